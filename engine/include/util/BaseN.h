@@ -17,7 +17,7 @@ class BaseN
 {
 public:
 	/** Number of bits one symbol carries. */
-	static const int sm_encodedBlockSize = 8 * IN_BYTES / OUT_SYMBOLS;
+	static constexpr int sm_encodedBlockSize = 8 * IN_BYTES / OUT_SYMBOLS;
 
 	static_assert( IN_BYTES > 0 && IN_BYTES <= 8, "a unit holds at most 64 bits" );
 	static_assert( OUT_SYMBOLS > 0 && 8 * IN_BYTES % OUT_SYMBOLS == 0, "symbols must divide the unit's bits" );
