@@ -21,8 +21,8 @@ set(LUA_SRC_DIR ${DEPS_DIR}/src/lua-5.1.5)
 set(BOX2D_SRC_DIR ${DEPS_DIR}/src/box2d-2.4.1)
 set(LZMA_SRC_DIR ${DEPS_DIR}/src/lzma-9.22)
 
-foreach(dir ${LUA_SRC_DIR}/src ${BOX2D_SRC_DIR}/src ${LZMA_SRC_DIR}/C)
-  if(NOT IS_DIRECTORY ${dir})
+foreach(dir ${LUA_SRC_DIR}/src ${BOX2D_SRC_DIR}/src ${LZMA_SRC_DIR}/C ${DEPS_DIR}/.stamp)
+  if(NOT EXISTS ${dir})
     message(FATAL_ERROR
       "Source dependency missing: ${dir}\n"
       "Run scripts/setup (as root) to fetch, unpack and patch Lua, Box2D and the LZMA SDK into ${DEPS_DIR}.")
