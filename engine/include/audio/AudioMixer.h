@@ -1,0 +1,98 @@
+#ifndef AUDIO_AUDIOMIXER_H
+#define AUDIO_AUDIOMIXER_H
+
+#include <audio/AudioClipInstance.h>
+#include <audio/AudioConfiguration.h>
+#include <lang/Mutex.h>
+#include <lang/Object.h>
+#include <atomic>
+#include <stdint.h>
+#include <vector>
+
+namespace audio
+{
+
+class AudioClip;
+
+/**
+ * Eight-track software mixer. The application plays, stops and changes
+ * instances; the output's feeder thread mixes them into device buffers.
+ *
+ * Every operation taking a track checks it first: a track outside 0 to 7
+ * raises lang::Exception.
+ *
+ * Threads: the mixer mutex covers each whole mix and every change the
+ * application makes to the instances (queueing, ending, volumes). The
+ * started flag, track volumes and limits are atomic.
+ */
+class AudioMixer : public lang::Object
+{
+public:
+	enum { TRACK_COUNT = 8 };
+
+	AudioMixer();
+	~AudioMixer() override;
+
+	void start();
+	void stop();
+	bool isStarted() const { return m_started.load(); }
+
+	/**
+	 * Queues an instance of the clip; it sounds from the next mix.
+	 * @return The instance id, or -1 when the mixer is stopped, the track is
+	 * at its limit or the clip is null.
+	 */
+	int playClip( AudioClip* clip, float volume, bool loop, int track );
+	/** Instances on the track, queued or playing, that have not ended. */
+	int getPlayingClipCount( int track );
+	bool isClipPlaying( AudioClip* clip );
+	bool isClipPlaying( int id );
+	/** Ends every instance of the clip. */
+	void stopClip( AudioClip* clip );
+	/** Ends every instance. */
+	void stopClips();
+	/** Sets the volume of the instance with that id (unclamped; an unknown id changes nothing). */
+	void setClipVolume( int id, float volume );
+	/** Stores the volume clamped to 0..1. */
+	void setTrackVolume( float volume, int track );
+	float getTrackVolume( int track ) const;
+	/** -1 = unlimited. */
+	void setClipCountLimit( int track, int limit );
+
+	/** Moves queued instances to the playing list and drops ended ones. */
+	void flushQueueAndRemoveEndedClips();
+
+	/** Fills bytes bytes of signed 16-bit output. */
+	void mixUnlimited16( const AudioConfiguration& output, void* out, unsigned bytes );
+	/** Fills bytes bytes of unsigned 8-bit output. */
+	void mixUnlimited8( const AudioConfiguration& output, void* out, unsigned bytes );
+
+	/**
+	 * Fixed-point gain of a volume pair: volume x trackVolume x one, toward
+	 * zero, limited to 0..65535 (NaN gives 0). one is 4096 for 16-bit and
+	 * 256 for 8-bit output.
+	 */
+	static int gain( float volume, float trackVolume, double one );
+
+private:
+	lang::Mutex m_mutex;
+	std::atomic<float> m_trackVolume[TRACK_COUNT];
+	std::atomic<int> m_clipCountLimit[TRACK_COUNT];
+	std::vector<uint8_t> m_scratch;
+	std::vector<int32_t> m_accumulator;
+	std::vector<AudioClipInstance> m_playing;
+	std::vector<AudioClipInstance> m_queued;
+	int m_nextId;
+	std::atomic<bool> m_started;
+
+	static void checkTrack( int track );
+	/** Fetches for one instance, ending it (with a log line) when its clip fails. */
+	int fetch( AudioClipInstance& instance, int n );
+
+	AudioMixer( const AudioMixer& ) = delete;
+	AudioMixer& operator=( const AudioMixer& ) = delete;
+};
+
+} // audio
+
+#endif // AUDIO_AUDIOMIXER_H

@@ -1,0 +1,100 @@
+#ifndef AUDIO_AUDIOREADER_H
+#define AUDIO_AUDIOREADER_H
+
+#include <audio/AudioConfiguration.h>
+#include <io/FileFormat.h>
+#include <io/InputStream.h>
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+#include <mutex>
+
+struct mpg123_handle_struct;
+
+namespace audio
+{
+
+/**
+ * Turns a byte stream into PCM sample data: parses a WAV header, decodes
+ * MP3 through libmpg123's feed interface (always as signed 16-bit samples),
+ * or takes raw PCM in a given configuration. Reads then answer any byte
+ * position of the decoded sound.
+ *
+ * Sample data is little-endian signed 16-bit or unsigned 8-bit PCM,
+ * interleaved by channel. All failures are io::IOException.
+ */
+class AudioReader : public lang::Object
+{
+public:
+	/** Reads the header of a WAV (FILEFORMAT_WAV) or MP3 (FILEFORMAT_MP3) stream. */
+	AudioReader( lang::Ptr<io::InputStream> stream, io::FileFormat format );
+	/** Raw PCM in the given configuration; the whole stream is sound data. */
+	AudioReader( lang::Ptr<io::InputStream> stream, const AudioConfiguration& configuration );
+	~AudioReader() override;
+
+	/**
+	 * Takes the stream and reads its header by format: FILEFORMAT_UNKNOWN is raw
+	 * PCM in the configuration, FILEFORMAT_WAV and FILEFORMAT_MP3 read their headers;
+	 * any other format fails with "Unsupported audio file format while reading {0}".
+	 */
+	void reset( lang::Ptr<io::InputStream> stream, io::FileFormat format, const AudioConfiguration& configuration );
+
+	/**
+	 * Writes up to n bytes of PCM starting at byte position pos of the sound.
+	 * @return Bytes written; 0 at the end.
+	 */
+	int readData( void* buffer, int pos, int n );
+
+	int audioFormat() const { return m_audioFormat; }
+	int channels() const { return m_channels; }
+	int sampleRate() const { return m_sampleRate; }
+	int byteRate() const { return m_byteRate; }
+	int blockAlign() const { return m_blockAlign; }
+	int bitsPerSample() const { return m_bitsPerSample; }
+	/** Bytes of PCM; -1 when unknown (MP3). */
+	int dataSize() const { return m_dataSize; }
+	/** Stream position of the first PCM byte. */
+	int dataOffset() const { return m_dataOffset; }
+	/** FILEFORMAT_WAV (also for raw PCM) or FILEFORMAT_MP3. */
+	int format() const { return m_format; }
+
+	/** One read that must deliver exactly n bytes, else "Failed to read {0} bytes from {1}". */
+	static void readFully( lang::Ptr<io::InputStream> stream, void* buffer, int n );
+	static unsigned getUInt16LE( const void* data, int offset );
+	static unsigned getUInt32LE( const void* data, int offset );
+
+	/** Number of MP3 readers alive (the decoder library is initialised while it is above 0). */
+	static int mp3ReaderCount();
+
+private:
+	lang::Ptr<io::InputStream> m_stream;
+	int m_format;
+	int m_audioFormat;
+	int m_channels;
+	int m_sampleRate;
+	int m_byteRate;
+	int m_blockAlign;
+	int m_bitsPerSample;
+	int m_dataSize;
+	int m_dataOffset;
+	mpg123_handle_struct* m_mpg123;
+	bool m_mp3Counted;
+	std::mutex m_readMutex;
+
+	static int sm_refCount;
+
+	void clear();
+	void readHeader_raw( const AudioConfiguration& configuration );
+	void readHeader_wav();
+	void init_mp3();
+	void readHeader_mp3();
+	void close_mp3();
+	int readData_wav( void* buffer, int pos, int n );
+	int readData_mp3( void* buffer, int pos, int n );
+
+	AudioReader( const AudioReader& ) = delete;
+	AudioReader& operator=( const AudioReader& ) = delete;
+};
+
+} // audio
+
+#endif // AUDIO_AUDIOREADER_H
