@@ -73,7 +73,7 @@ std::string foldDots(const std::string& path)
 		// Folding ended at a leading "..": the rest stays as it is.
 		for (size_t k = i; k < segs.size(); ++k)
 		{
-			if (k > 0)
+			if (!result.empty() || k > i)
 				result += '/';
 			result += segs[k];
 		}

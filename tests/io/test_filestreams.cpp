@@ -1,0 +1,322 @@
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/BundleInputStream.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/FileInputStream.h>
+#include <io/FileOutputStream.h>
+#include <io/IOException.h>
+#include <io/detail/detail.h>
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace io;
+
+namespace
+{
+
+bool exists(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0;
+}
+
+std::string readFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream ss;
+	ss << in.rdbuf();
+	return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+	std::ofstream out(path, std::ios::binary);
+	out << content;
+}
+
+std::string messageOf(const std::function<void()>& f)
+{
+	try
+	{
+		f();
+	}
+	catch (const IOException& e)
+	{
+		return e.what();
+	}
+	return "(no exception)";
+}
+
+/** A fresh folder used as both roots. */
+class FileStreams : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		char tmpl[] = "/tmp/flindor_io_XXXXXX";
+		ASSERT_NE(nullptr, mkdtemp(tmpl));
+		dir = tmpl;
+		detail::setBundlePath(dir);
+		detail::setAppdataPath(dir);
+	}
+
+	void TearDown() override
+	{
+		const std::string cmd = "rm -rf '" + dir + "'";
+		ASSERT_EQ(0, system(cmd.c_str()));
+	}
+
+	std::string dir;
+};
+
+} // namespace
+
+TEST(FileRoots, DefaultToCurrentFolderAndSaveThere)
+{
+	// A fresh process, so the roots have never been set.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+		{
+			char tmpl[] = "/tmp/flindor_io_root_XXXXXX";
+			if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
+				_exit(10);
+			if (detail::bundlePath() != "." || detail::appdataPath() != ".")
+				_exit(11);
+			{
+				AppDataOutputStream out("save.dat");
+				if (out.toString() != "save.dat")
+					_exit(12);
+				out.write("abc", 3);
+				if (!exists("save.dat.tmp") || exists("save.dat"))
+					_exit(13);
+			}
+			if (readFile("save.dat") != "abc" || exists("save.dat.tmp"))
+				_exit(14);
+			_exit(0);
+		},
+		::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FileStreams, RootsAreMadeAbsolute)
+{
+	char* cwdName = get_current_dir_name();
+	const std::string cwd = cwdName;
+	free(cwdName);
+	detail::setBundlePath("data/./bundle/");
+	EXPECT_EQ(cwd + "/data/bundle", detail::bundlePath());
+	detail::setAppdataPath(dir + "/sub/..");
+	EXPECT_EQ(dir, detail::appdataPath());
+}
+
+TEST_F(FileStreams, BundleNamesWithOrWithoutLeadingSlashOpenTheSameFile)
+{
+	ASSERT_EQ(0, mkdir((dir + "/data").c_str(), 0700));
+	writeFile(dir + "/data/x.lua", "print(1)");
+	BundleInputStream a("/data/x.lua");
+	BundleInputStream b("data/x.lua");
+	EXPECT_EQ(dir + "/data/x.lua", a.toString());
+	EXPECT_EQ(a.toString(), b.toString());
+	EXPECT_EQ(8, a.available());
+}
+
+TEST_F(FileStreams, AvailableReadSeekAndSkip)
+{
+	writeFile(dir + "/f.bin", "0123456789");
+	AppDataInputStream in("f.bin");
+	EXPECT_EQ(10, in.available());
+	char buf[16];
+	EXPECT_EQ(4, in.read(buf, 4));
+	EXPECT_EQ(6, in.available());
+	EXPECT_EQ(6, in.available()); // the call leaves the position alone
+	EXPECT_EQ(2, in.skip(2));
+	EXPECT_EQ(4, in.read(buf, 16));
+	EXPECT_EQ("6789", std::string(buf, 4));
+	EXPECT_EQ(0, in.available());
+	EXPECT_EQ(0, in.read(buf, 16));
+	EXPECT_FALSE(in.seek(-5, InputStream::SEEK_FROM_START));
+	EXPECT_TRUE(in.seek(-3, InputStream::SEEK_FROM_END));
+	EXPECT_EQ(3, in.read(buf, 16));
+	EXPECT_TRUE(in.seek(1, InputStream::SEEK_FROM_START));
+	EXPECT_TRUE(in.seek(1, InputStream::SEEK_FROM_CURRENT));
+	EXPECT_EQ(8, in.available());
+	EXPECT_EQ(dir + "/f.bin", in.toString());
+
+	ByteArrayInputStream whole(in);
+	EXPECT_EQ(8, whole.available());
+	EXPECT_EQ(dir + "/f.bin", whole.toString());
+}
+
+TEST_F(FileStreams, MissingFilesAndFoldersDoNotOpen)
+{
+	EXPECT_EQ("Failed to open " + dir + "/missing.png with errno 2",
+		messageOf([] { BundleInputStream("missing.png"); }));
+	ASSERT_EQ(0, mkdir((dir + "/folder").c_str(), 0700));
+	EXPECT_EQ("Failed to open " + dir + "/folder with errno 21", messageOf([this] { FileInputStream(dir + "/folder"); }));
+	EXPECT_EQ("Failed to open " + dir + "/folder for writing with errno 21", messageOf([this] { FileOutputStream(dir + "/folder"); }));
+	EXPECT_EQ("Failed to open " + dir + "/nodir/x for writing, with errno 2", messageOf([] { AppDataOutputStream("nodir/x"); }));
+}
+
+TEST_F(FileStreams, LongPathsAreShortenedInOpenErrors)
+{
+	const std::string path = dir + "/" + std::string(200, 'p');
+	EXPECT_EQ("Failed to open ... " + path.substr(path.size() - 124) + " with errno 2",
+		messageOf([&] { FileInputStream in(path); }));
+	const std::string exact = dir + "/" + std::string(128 - dir.size() - 1, 'q');
+	ASSERT_EQ(128u, exact.size());
+	EXPECT_EQ("Failed to open " + exact + " with errno 2", messageOf([&] { FileInputStream in(exact); }));
+}
+
+TEST_F(FileStreams, FileOutputStreamWritesDirectly)
+{
+	{
+		FileOutputStream out(dir + "/./out.txt");
+		EXPECT_EQ(dir + "/out.txt", out.toString());
+		out.write("hello ", 6);
+		out.write("world", 5);
+		out.write("", 0);
+	}
+	EXPECT_EQ("hello world", readFile(dir + "/out.txt"));
+	{
+		FileOutputStream out(dir + "/out.txt");
+	}
+	EXPECT_EQ("", readFile(dir + "/out.txt"));
+}
+
+TEST_F(FileStreams, AtomicSaveReplacesTheTargetOnlyWhenDone)
+{
+	const std::string target = dir + "/highscores.lua";
+	writeFile(target, "old");
+	{
+		AppDataOutputStream out("/highscores.lua");
+		EXPECT_EQ(target, out.toString());
+		out.write("new ", 4);
+		out.write("content", 7);
+		EXPECT_EQ("old", readFile(target));
+		EXPECT_TRUE(exists(target + ".tmp"));
+	}
+	EXPECT_EQ("new content", readFile(target));
+	EXPECT_FALSE(exists(target + ".tmp"));
+}
+
+TEST_F(FileStreams, AtomicSaveCreatesAMissingTarget)
+{
+	{
+		AppDataOutputStream out("fresh.dat");
+		out.write("x", 1);
+	}
+	EXPECT_EQ("x", readFile(dir + "/fresh.dat"));
+}
+
+TEST_F(FileStreams, AtomicSaveIsDiscardedWhenAnExceptionUnwinds)
+{
+	const std::string target = dir + "/settings.lua";
+	writeFile(target, "old");
+	try
+	{
+		AppDataOutputStream out("settings.lua");
+		out.write("half", 4);
+		throw std::runtime_error("serialiser failed");
+	}
+	catch (const std::runtime_error&)
+	{
+	}
+	EXPECT_EQ("old", readFile(target));
+	EXPECT_FALSE(exists(target + ".tmp"));
+}
+
+TEST_F(FileStreams, AtomicSaveMadeDuringUnwindingStillCommits)
+{
+	// A destructor that saves while some unrelated exception unwinds: its
+	// stream was made during the unwinding, so its own write is complete.
+	struct SavesOnDestruction
+	{
+		~SavesOnDestruction()
+		{
+			AppDataOutputStream out("bi_data.lua");
+			out.write("saved", 5);
+		}
+	};
+	try
+	{
+		SavesOnDestruction s;
+		throw std::runtime_error("quit");
+	}
+	catch (const std::runtime_error&)
+	{
+	}
+	EXPECT_EQ("saved", readFile(dir + "/bi_data.lua"));
+}
+
+TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenAWriteFails)
+{
+	const std::string target = dir + "/settings.lua";
+	writeFile(target, "old");
+	const pid_t pid = fork();
+	ASSERT_NE(-1, pid);
+	if (pid == 0)
+	{
+		// The child may not grow files beyond 1000 bytes.
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = {1000, 1000};
+		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+			_exit(20);
+		int result = 1;
+		try
+		{
+			AppDataOutputStream out("settings.lua");
+			const std::string block(512, 'z');
+			for (int i = 0; i < 64; ++i)
+				out.write(block.data(), static_cast<int>(block.size()));
+		}
+		catch (const IOException& e)
+		{
+			result = std::string(e.what()) == "Failed to write 512 bytes to " + target ? 0 : 2;
+		}
+		_exit(result);
+	}
+	int status = 0;
+	ASSERT_EQ(pid, waitpid(pid, &status, 0));
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(0, WEXITSTATUS(status)) << "the write did not report the failure";
+	EXPECT_EQ("old", readFile(target));
+	EXPECT_FALSE(exists(target + ".tmp"));
+}
+
+TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenOnlyTheFlushFails)
+{
+	// Less than a stdio buffer: the writes succeed, the flush at the end fails.
+	const std::string target = dir + "/small.lua";
+	writeFile(target, "old");
+	const pid_t pid = fork();
+	ASSERT_NE(-1, pid);
+	if (pid == 0)
+	{
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = {10, 10};
+		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+			_exit(20);
+		{
+			AppDataOutputStream out("small.lua");
+			out.write("more than ten bytes", 19);
+		}
+		_exit(0);
+	}
+	int status = 0;
+	ASSERT_EQ(pid, waitpid(pid, &status, 0));
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(0, WEXITSTATUS(status));
+	EXPECT_EQ("old", readFile(target));
+	EXPECT_FALSE(exists(target + ".tmp"));
+}
