@@ -1,0 +1,33 @@
+#include <net/HttpRequest.h>
+#include "HttpRequestImpl.h"
+
+namespace net
+{
+
+HttpRequest::HttpRequest() :
+	m_impl(new Impl)
+{
+}
+
+HttpRequest::~HttpRequest()
+{
+}
+
+HttpResponse HttpRequest::get(const std::string& url)
+{
+	HttpResponse response;
+	m_impl->executeRequest(response, url, std::string(), true);
+	return response;
+}
+
+void HttpRequest::setTimeout(float milliseconds)
+{
+	m_impl->m_timeout = milliseconds;
+}
+
+void HttpRequest::Impl::executeRequest(HttpResponse& response, const std::string& url, const std::string& body, bool isGet)
+{
+	executeRequestSynchronously(response, url, body, isGet);
+}
+
+} // net

@@ -1,0 +1,10 @@
+#include <net/HttpRequestException.h>
+
+namespace net
+{
+
+HttpRequestException::~HttpRequestException()
+{
+}
+
+} // net

@@ -1,0 +1,33 @@
+#ifndef NET_HTTPREQUESTIMPL_H
+#define NET_HTTPREQUESTIMPL_H
+
+// The platform side of net::HttpRequest. Private to the engine.
+
+#include <net/HttpRequest.h>
+#include <map>
+#include <string>
+
+namespace net
+{
+
+class HttpRequest::Impl : public lang::Object
+{
+public:
+	Impl() : m_timeout(0.f) {}
+
+	/** Fills response: a GET when isGet, else a POST of body. Throws net::HttpRequestException on a transport failure. */
+	void executeRequest(HttpResponse& response, const std::string& url, const std::string& body, bool isGet);
+
+	/** Runs the whole transfer on the calling thread (platform code). */
+	void executeRequestSynchronously(HttpResponse& response, const std::string& url, const std::string& body, bool isGet);
+
+	/** Milliseconds; 0 or less means HttpRequest::DEFAULT_TIMEOUT_MS. */
+	float m_timeout;
+
+	/** Request header fields, name to value. */
+	std::map<std::string, std::string> m_headers;
+};
+
+} // net
+
+#endif
