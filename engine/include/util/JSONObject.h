@@ -41,7 +41,7 @@ public:
 	static const JSONObject nullObject;
 
 private:
-	explicit JSONObject(cJSON* node, bool owns);
+	constexpr explicit JSONObject(cJSON* node, bool owns) : m_node(node), m_owns(owns) {}
 
 	cJSON* m_node;
 	bool m_owns;

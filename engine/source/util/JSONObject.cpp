@@ -4,17 +4,12 @@
 namespace util
 {
 
+// Constant-initialised, so it is usable from other static initialisers.
 const JSONObject JSONObject::nullObject(nullptr, false);
 
 JSONObject::JSONObject(const char* text) :
 	m_node(text ? cJSON_Parse(text) : nullptr),
 	m_owns(true)
-{
-}
-
-JSONObject::JSONObject(cJSON* node, bool owns) :
-	m_node(node),
-	m_owns(owns)
 {
 }
 
