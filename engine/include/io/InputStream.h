@@ -29,7 +29,12 @@ public:
 	/** Stand-alone stream: the subclass overrides every operation. */
 	InputStream();
 
-	/** Borrows source (not owned; it must outlive this stream). */
+	/**
+	 * Borrows source (not owned; it must outlive this stream).
+	 * Its signature makes it a copy constructor to C++, so `using
+	 * InputStream::InputStream` does not inherit it: decorators declare
+	 * their own constructor taking InputStream&.
+	 */
 	explicit InputStream(InputStream& source);
 
 	/** Owns stream (reference count +1). A null pointer makes a stand-alone stream. */
