@@ -1,0 +1,8 @@
+#include <lua/LuaException.h>
+
+namespace lua
+{
+
+LuaException::~LuaException() {}
+
+} // lua
