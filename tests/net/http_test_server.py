@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""A small HTTP server for the net tests, on 127.0.0.1 and an ephemeral port.
+
+Prints "PORT <n>" on its first line, then serves until its standard input
+closes (the test process ended) or it is killed.
+
+Paths:
+  /text            200, "hello", Content-Type: text/html
+  /status/404      404 with the body "not here"
+  /redirect/<n>    302 to /redirect/<n-1>; /redirect/0 answers 200 "final"
+  /setcookie/<p>   sets <p>_session (no expiry), <p>_keep (expires in a day)
+                   and <p>_other (path /elsewhere); body "cookies"
+  /echo-cookie     the request's Cookie header as the body
+  /gzip            a gzip-encoded text (Content-Encoding: gzip)
+  /empty           200 with an empty body
+  /stall           accepts and never answers
+  /to-file         302 to file:///etc/passwd
+  /loop            302 to itself
+"""
+
+import gzip
+import http.server
+import os
+import sys
+import threading
+import time
+
+GZIP_TEXT = b"compressed text " * 200
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body=b"", headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        p = self.path
+        if p == "/text":
+            self.reply(200, b"hello", [("Content-Type", "text/html")])
+        elif p == "/status/404":
+            self.reply(404, b"not here", [("Content-Type", "text/plain")])
+        elif p.startswith("/redirect/"):
+            n = int(p.rsplit("/", 1)[1])
+            if n == 0:
+                self.reply(200, b"final", [("X-Hop", "0")])
+            else:
+                self.reply(302, b"moved", [("Location", "/redirect/%d" % (n - 1)), ("X-Hop", str(n))])
+        elif p.startswith("/setcookie/"):
+            prefix = p.rsplit("/", 1)[1]
+            expires = time.strftime("%a, %d %b %Y %H:%M:%S GMT", time.gmtime(time.time() + 86400))
+            self.reply(200, b"cookies", [
+                ("Set-Cookie", "%s_session=abc; Path=/" % prefix),
+                ("Set-Cookie", "%s_keep=xyz; Expires=%s; Path=/" % (prefix, expires)),
+                ("Set-Cookie", "%s_other=no; Path=/elsewhere" % prefix),
+            ])
+        elif p == "/echo-cookie":
+            self.reply(200, (self.headers.get("Cookie") or "").encode())
+        elif p == "/gzip":
+            self.reply(200, gzip.compress(GZIP_TEXT), [("Content-Encoding", "gzip")])
+        elif p == "/empty":
+            self.reply(200, b"")
+        elif p == "/stall":
+            time.sleep(3600)
+        elif p == "/to-file":
+            self.reply(302, b"", [("Location", "file:///etc/passwd")])
+        elif p == "/loop":
+            self.reply(302, b"", [("Location", "/loop")])
+        else:
+            self.reply(400, b"unknown path")
+
+
+def main():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print("PORT %d" % server.server_address[1], flush=True)
+
+    def watch_stdin():
+        sys.stdin.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
