@@ -53,11 +53,14 @@ TEST( Object, CopyStartsUnreferenced )
 
 TEST( Object, ReleaseOfUnheldObjectOnlyDecrements )
 {
+	// An object that no Ptr ever held (owned directly, like a member or a plain new).
 	int destroyed = 0;
-	Tracked onStack( &destroyed );
-	onStack.release();
-	EXPECT_EQ( -1, onStack.references() );
+	Tracked* owned = new Tracked( &destroyed );
+	owned->release();
+	EXPECT_EQ( -1, owned->references() );
 	EXPECT_EQ( 0, destroyed );
+	delete owned;
+	EXPECT_EQ( 1, destroyed );
 }
 
 TEST( Ptr, AssigningTheHeldObjectKeepsItAlive )
