@@ -294,3 +294,24 @@ TEST_F( Mp3Fixture, TruncatedFileEndsTheSoundEarly )
 	Bytes buf( 1024 );
 	EXPECT_EQ( 0, reader.readData( buf.data(), int( s_reference.size() * 4 ), 1024 ) );
 }
+
+TEST( AudioReaderWav, EveryTruncationFailsCleanlyOrParses )
+{
+	Bytes file = riff( { chunk( "fmt ", fmtBody( 1, 2, 8000, 16, 18 ) ), chunk( "LIST", Bytes( 5, 'x' ) ), Bytes( 1, 0 ),
+		chunk( "data", Bytes( 64, 0x11 ) ) } );
+	for ( size_t len = 0; len <= file.size(); ++len )
+	{
+		Bytes part( file.begin(), file.begin() + long( len ) );
+		try
+		{
+			AudioReader reader( memory( part ), io::FILEFORMAT_WAV );
+			EXPECT_GE( reader.dataSize(), 0 );
+			EXPECT_LE( reader.dataOffset() + reader.dataSize(), int( len ) );
+			Bytes buf( 128 );
+			EXPECT_EQ( reader.dataSize(), reader.readData( buf.data(), 0, 128 ) );
+		}
+		catch ( const io::IOException& )
+		{
+		}
+	}
+}
