@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -138,13 +139,33 @@ inline void writeFile( const std::string& path, const Bytes& bytes )
 	out.write( reinterpret_cast<const char*>( bytes.data() ), std::streamsize( bytes.size() ) );
 }
 
-/** A fresh scratch folder for this test program. */
+/** A scratch folder of this test process (tests may run in parallel), removed with its files at exit. */
 inline std::string scratchDir()
 {
-	std::string dir = std::string( FLINDOR_BINARY_DIR ) + "/tests/audio_scratch";
-	mkdir( ( std::string( FLINDOR_BINARY_DIR ) + "/tests" ).c_str(), 0755 );
-	mkdir( dir.c_str(), 0755 );
-	return dir;
+	struct Folder
+	{
+		std::string path;
+		Folder()
+		{
+			std::string tests = std::string( FLINDOR_BINARY_DIR ) + "/tests";
+			mkdir( tests.c_str(), 0755 );
+			path = tests + "/audio_scratch_" + std::to_string( getpid() );
+			mkdir( path.c_str(), 0755 );
+		}
+		~Folder()
+		{
+			if ( DIR* d = opendir( path.c_str() ) )
+			{
+				while ( dirent* e = readdir( d ) )
+					if ( std::strcmp( e->d_name, "." ) != 0 && std::strcmp( e->d_name, ".." ) != 0 )
+						unlink( ( path + "/" + e->d_name ).c_str() );
+				closedir( d );
+			}
+			rmdir( path.c_str() );
+		}
+	};
+	static Folder folder;
+	return folder.path;
 }
 
 /** The PCM bytes of a WAV file's "data" chunk (any fmt tag), with its channel count. */

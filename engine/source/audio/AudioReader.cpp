@@ -34,14 +34,12 @@ int AudioReader::sm_refCount = 0;
 AudioReader::AudioReader( lang::Ptr<io::InputStream> stream, io::FileFormat format )
 	: m_mpg123( nullptr ), m_mp3Counted( false )
 {
-	clear();
 	reset( stream, format, AudioConfiguration() );
 }
 
 AudioReader::AudioReader( lang::Ptr<io::InputStream> stream, const AudioConfiguration& configuration )
 	: m_mpg123( nullptr ), m_mp3Counted( false )
 {
-	clear();
 	reset( stream, io::FILEFORMAT_UNKNOWN, configuration );
 }
 
