@@ -2,6 +2,7 @@
 #define LANG_LOG_H
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
