@@ -315,3 +315,41 @@ TEST( AudioReaderWav, EveryTruncationFailsCleanlyOrParses )
 		}
 	}
 }
+
+TEST( AudioReaderMp3, FormatChangeInMidStreamKeepsDecoding )
+{
+	// two MP3 files of different rate and channel count, one after the other (no gapless tags, so nothing is trimmed)
+	std::string dir = scratchDir();
+	std::string cmd = "cd '" + dir + "' && sox -q -n -r 44100 -c 2 -b 16 a.wav synth 0.2 sine 440 && sox -q -n -r 22050 -c 1 -b 16 b.wav synth 0.2 sine 660" +
+		" && lame --quiet -t a.wav a.mp3 && lame --quiet -t b.wav b.mp3 && cat a.mp3 b.mp3 > ab.mp3";
+	ASSERT_EQ( 0, std::system( cmd.c_str() ) ) << cmd;
+
+	auto decode = [&]( const std::string& name ) {
+		AudioReader reader( new io::FileInputStream( dir + "/" + name ), io::FILEFORMAT_MP3 );
+		Bytes out, buf( 4096 );
+		for ( ;; )
+		{
+			int got = reader.readData( buf.data(), int( out.size() ), 4096 );
+			if ( got <= 0 )
+				break;
+			out.insert( out.end(), buf.begin(), buf.begin() + got );
+		}
+		return out;
+	};
+	Bytes a = decode( "a.mp3" );
+	Bytes b = decode( "b.mp3" );
+	Bytes ab = decode( "ab.mp3" );
+	ASSERT_GT( a.size(), 0u );
+	ASSERT_GT( b.size(), 0u );
+	Bytes joined = a;
+	joined.insert( joined.end(), b.begin(), b.end() );
+	ASSERT_EQ( joined.size(), ab.size() );
+	EXPECT_TRUE( std::equal( a.begin(), a.end(), ab.begin() ) );
+	// the second part decodes as on its own, but for rounding in the decoder's carried-over filter state
+	std::vector<int16_t> bAlone = samples16( b.data(), b.size() );
+	std::vector<int16_t> bJoined = samples16( ab.data() + a.size(), b.size() );
+	int maxDiff = 0;
+	for ( size_t i = 0; i < bAlone.size(); ++i )
+		maxDiff = std::max( maxDiff, std::abs( int( bAlone[i] ) - int( bJoined[i] ) ) );
+	EXPECT_LE( maxDiff, 2 );
+}

@@ -7,6 +7,7 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <mutex>
+#include <stdint.h>
 
 struct mpg123_handle_struct;
 
@@ -77,6 +78,8 @@ private:
 	int m_dataSize;
 	int m_dataOffset;
 	mpg123_handle_struct* m_mpg123;
+	/** Byte position of the decoder's next output (counts every byte decoded, across format changes). */
+	int64_t m_mp3BytePos;
 	bool m_mp3Counted;
 	std::mutex m_readMutex;
 

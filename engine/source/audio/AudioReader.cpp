@@ -32,13 +32,13 @@ std::mutex& mp3LibraryMutex()
 int AudioReader::sm_refCount = 0;
 
 AudioReader::AudioReader( lang::Ptr<io::InputStream> stream, io::FileFormat format )
-	: m_mpg123( nullptr ), m_mp3Counted( false )
+	: m_mpg123( nullptr ), m_mp3BytePos( 0 ), m_mp3Counted( false )
 {
 	reset( stream, format, AudioConfiguration() );
 }
 
 AudioReader::AudioReader( lang::Ptr<io::InputStream> stream, const AudioConfiguration& configuration )
-	: m_mpg123( nullptr ), m_mp3Counted( false )
+	: m_mpg123( nullptr ), m_mp3BytePos( 0 ), m_mp3Counted( false )
 {
 	reset( stream, io::FILEFORMAT_UNKNOWN, configuration );
 }
@@ -61,6 +61,7 @@ void AudioReader::clear()
 	m_bitsPerSample = 0;
 	m_dataSize = 0;
 	m_dataOffset = 0;
+	m_mp3BytePos = 0;
 }
 
 void AudioReader::reset( lang::Ptr<io::InputStream> stream, io::FileFormat format, const AudioConfiguration& configuration )
@@ -317,15 +318,17 @@ int AudioReader::readData_mp3( void* buffer, int pos, int n )
 		return 0;
 
 	unsigned char input[MP3_INPUT_CHUNK];
-	const off_t wanted = pos / frameBytes;
-	if ( mpg123_tell( m_mpg123 ) != wanted )
+	// The decoder's position is followed in bytes: a stream whose format changes
+	// on the way has no single sample size to convert positions with.
+	if ( pos != m_mp3BytePos )
 	{
+		const off_t wanted = pos / frameBytes;
 		off_t inputOffset = 0;
 		off_t result;
 		for ( ;; )
 		{
 			result = mpg123_feedseek( m_mpg123, wanted, SEEK_SET, &inputOffset );
-			if ( result >= 0 || result != MPG123_NEED_MORE )
+			if ( result != MPG123_NEED_MORE )
 				break;
 			int len = m_stream->read( input, MP3_INPUT_CHUNK );
 			if ( len < 1 )
@@ -336,6 +339,7 @@ int AudioReader::readData_mp3( void* buffer, int pos, int n )
 			return 0;
 		if ( !m_stream->seek( int( inputOffset ), io::InputStream::SEEK_FROM_START ) )
 			return 0;
+		m_mp3BytePos = int64_t( result ) * frameBytes;
 	}
 
 	unsigned char* out = static_cast<unsigned char*>( buffer );
@@ -372,6 +376,7 @@ int AudioReader::readData_mp3( void* buffer, int pos, int n )
 			break;
 		}
 	}
+	m_mp3BytePos += int64_t( total );
 	return int( total );
 }
 
