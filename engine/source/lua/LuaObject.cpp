@@ -11,10 +11,13 @@ namespace lua
  * Shared between the object and its method closures (a full userdata, kept
  * alive by the closures): the object clears it when it is destroyed, so a
  * closure that outlives the object fails instead of reaching freed memory.
+ * The layout (object word, then state word) is read by
+ * LuaState::getDispatchData.
  */
 struct LuaObject::Liveness
 {
 	void* object;
+	LuaState* state;
 };
 
 LuaObject::LuaObject( LuaState* state ) : LuaTable( state ), m_liveness( nullptr ), m_livenessRef( LUA_NOREF )
@@ -25,6 +28,7 @@ LuaObject::LuaObject( LuaState* state ) : LuaTable( state ), m_liveness( nullptr
 
 	m_liveness = static_cast<Liveness*>( lua_newuserdata( L, sizeof( Liveness ) ) );
 	m_liveness->object = this;
+	m_liveness->state = state;
 	m_livenessRef = luaL_ref( L, LUA_REGISTRYINDEX );
 
 	LuaState::pushTable( L, this );

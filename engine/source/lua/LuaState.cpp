@@ -516,17 +516,23 @@ LuaState* LuaState::fromLuaState( lua_State* L )
 
 void LuaState::getDispatchData( lua_State* L, LuaState** state, LuaFunctor* functor )
 {
-	*state = fromLuaState( L );
-	if ( !*state )
-		throw LuaException( lang::Format( "Native method called from an interpreter without a state{0}", getStackTrace( L ) ) );
 	functor->object = lua_touserdata( L, lua_upvalueindex( 1 ) );
 	functor->method[0] = lua_touserdata( L, lua_upvalueindex( 2 ) );
 	functor->method[1] = lua_touserdata( L, lua_upvalueindex( 3 ) );
-	// Methods of a lua::LuaObject carry a fourth upvalue: a box whose first
-	// word the object clears when it is destroyed.
-	void* box = lua_touserdata( L, lua_upvalueindex( 4 ) );
-	if ( box && !*static_cast<void**>( box ) )
-		throw LuaException( lang::Format( "Native method called after its object was destroyed{0}", getStackTrace( L ) ) );
+	// Methods of a lua::LuaObject carry a fourth upvalue: a box holding the
+	// object (cleared when it is destroyed) and the owning state, which
+	// spares the registry lookup.
+	void* const* box = static_cast<void* const*>( lua_touserdata( L, lua_upvalueindex( 4 ) ) );
+	if ( box )
+	{
+		if ( !box[0] )
+			throw LuaException( lang::Format( "Native method called after its object was destroyed{0}", getStackTrace( L ) ) );
+		*state = static_cast<LuaState*>( box[1] );
+		return;
+	}
+	*state = fromLuaState( L );
+	if ( !*state )
+		throw LuaException( lang::Format( "Native method called from an interpreter without a state{0}", getStackTrace( L ) ) );
 }
 
 int LuaState::raiseFailure( lua_State* L, const std::exception_ptr& failure )
