@@ -53,7 +53,7 @@ class LuaState : public lang::Object
 {
 public:
 	/** Value types, numbered as the interpreter numbers them; NONE is an index beyond the top. */
-	enum Type
+	enum Type : int
 	{
 		NONE = -1,
 		NIL = 0,

@@ -9,6 +9,10 @@ namespace lua
 /**
  * Closure function of a raw method int (T::*)(LuaState*): the method reads
  * its own arguments from the state, pushes its results and returns their count.
+ * A raw method reports failures by throwing (LuaException from the strict
+ * reads, or any std::exception): the script call then ends and the native
+ * caller receives the exception. A Lua error raised with the interpreter's
+ * own API (luaL_error) stays an ordinary script error that pcall can catch.
  */
 template <class T>
 class LuaStateMethodDispatcher
