@@ -244,6 +244,32 @@ TEST( LuaState, CompileReadsTheStreamInBlocksOf2048 )
 	EXPECT_EQ( 1.0f, state.globals().getNumber( "x" ) );
 }
 
+TEST( LuaState, CompileReadsAStreamOfUnknownLengthToItsEnd )
+{
+	class UnknownLength : public RecordingStream
+	{
+	public:
+		using RecordingStream::RecordingStream;
+		int available() const override { return -1; }
+	};
+	LuaState state;
+	std::string code = "y = 2";
+	code.resize( 3000, ' ' );
+	UnknownLength stream( code );
+	state.compile( stream, "unknown", nullptr );
+	EXPECT_EQ( 2.0f, state.globals().getNumber( "y" ) );
+	EXPECT_EQ( ( std::vector<int>{ 2048, 2048, 2048 } ), stream.m_requests );
+}
+
+TEST( LuaState, XpcallWithAHandlerThatIsNoFunction )
+{
+	LuaState state;
+	run( state, "ok, msg = xpcall(function() local t; t.x = 1 end, 5)\nreached = true" );
+	EXPECT_FALSE( state.globals().getBoolean( "ok" ) );
+	EXPECT_EQ( "error in error handling", state.globals().getString( "msg" ) );
+	EXPECT_THROW( run( state, "xpcall(function() error('boom') end, 5)" ), LuaException );
+}
+
 TEST( LuaState, CompileErrorNamesTheChunk )
 {
 	LuaState state;

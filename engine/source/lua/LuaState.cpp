@@ -601,6 +601,12 @@ int LuaState::xpcallHandler( lua_State* L )
 		lua_settop( L, 1 );
 		return 1;
 	}
+	if ( !lua_isfunction( L, lua_upvalueindex( 1 ) ) )
+	{
+		// As the stock xpcall reports a handler that cannot be called.
+		lua_pushliteral( L, "error in error handling" );
+		return 1;
+	}
 	lua_pushvalue( L, lua_upvalueindex( 1 ) );
 	lua_insert( L, 1 );
 	lua_call( L, lua_gettop( L ) - 1, 1 );
