@@ -2,6 +2,8 @@
 #define LUA_LUAOBJECT_H
 
 #include <lang/Assert.h>
+#include <lang/Format.h>
+#include <lua/LuaException.h>
 #include <lua/LuaFunctor.h>
 #include <lua/LuaRawMethodDispatcher.h>
 #include <lua/LuaStackRestore.h>
@@ -66,6 +68,8 @@ public:
 	{
 		LuaState* state = luaState();
 		LuaStackRestore restore( state );
+		if ( !lua_checkstack( state->getLuaState(), static_cast<int>( sizeof...( Args ) ) + 2 ) )
+			throw LuaException( lang::Format( "Lua stack overflow calling {0}", name ) );
 		pushMember( name );
 		int dummy[] = { 0, ( pushArgument( state, args ), 0 )... };
 		(void)dummy;
