@@ -2,6 +2,7 @@
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <cstring>
+#include <string>
 
 namespace img
 {
@@ -180,7 +181,7 @@ void ImageReader::checkRemaining(uint64_t bytes) const
 	const int available = m_in->available();
 	if (available >= 0 && bytes > uint64_t(available))
 	{
-		throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", double(bytes), m_in->toString()));
+		throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", std::to_string(bytes), m_in->toString()));
 	}
 }
 

@@ -2,6 +2,7 @@
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <cstring>
+#include <string>
 
 namespace img
 {
@@ -91,7 +92,7 @@ void ImageReader::readHeader_bmp()
 			const int step = left > 0x40000000 ? 0x40000000 : int(left);
 			const int skipped = m_in->skip(step);
 			if (skipped <= 0)
-				throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", double(left), name));
+				throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", std::to_string(left), name));
 			left -= skipped;
 		}
 	}

@@ -3,6 +3,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace img
@@ -145,7 +146,7 @@ void ImageReader::readHeader_pvr()
 				const int step = left > 0x40000000u ? 0x40000000 : int(left);
 				const int skipped = m_in->skip(step);
 				if (skipped <= 0)
-					throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", double(left), name));
+					throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", std::to_string(left), name));
 				left -= uint32_t(skipped);
 			}
 		}
