@@ -26,31 +26,46 @@ const int SZ_ERROR_DIRECTORY = -1;
 const int SZ_ERROR_TOO_LARGE = -2;
 
 /**
- * The SDK's allocator with a budget: every byte handed out counts until it
- * is freed, so huge sizes declared by a damaged archive fail as SZ_ERROR_MEM
- * instead of exhausting memory. `iface` must stay the first member: the SDK
- * passes the ISzAlloc pointer back to the callbacks.
+ * The SDK's allocator: a budget and an arena. Every byte handed out counts
+ * until it is freed, so huge sizes declared by a damaged archive fail as
+ * SZ_ERROR_MEM instead of exhausting memory; and every block is listed, so
+ * what the SDK loses on a damaged header (a property given twice replaces
+ * its first allocation) is freed with the archive. `iface` must stay the
+ * first member: the SDK passes the ISzAlloc pointer back to the callbacks.
  */
+struct Block
+{
+	Block* prev;
+	Block* next;
+	size_t size;
+	size_t pad; // keeps the payload 16-byte aligned
+};
+
+static_assert(sizeof(Block) % 16 == 0, "block header keeps the alignment");
+
 struct BudgetAlloc
 {
 	ISzAlloc iface;
 	size_t used;
 	size_t limit;
+	Block blocks; // list head
 };
-
-const size_t ALLOC_HEADER = 16; // keeps the malloc alignment
 
 void* budgetAlloc(void* p, size_t size)
 {
 	BudgetAlloc* a = static_cast<BudgetAlloc*>(p);
 	if (size == 0 || size > a->limit - a->used)
 		return nullptr;
-	unsigned char* block = static_cast<unsigned char*>(std::malloc(size + ALLOC_HEADER));
+	Block* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
 	if (!block)
 		return nullptr;
-	std::memcpy(block, &size, sizeof(size));
+	block->size = size;
+	block->prev = &a->blocks;
+	block->next = a->blocks.next;
+	a->blocks.next->prev = block;
+	a->blocks.next = block;
 	a->used += size;
-	return block + ALLOC_HEADER;
+	return block + 1;
 }
 
 void budgetFree(void* p, void* address)
@@ -58,11 +73,27 @@ void budgetFree(void* p, void* address)
 	if (!address)
 		return;
 	BudgetAlloc* a = static_cast<BudgetAlloc*>(p);
-	unsigned char* block = static_cast<unsigned char*>(address) - ALLOC_HEADER;
-	size_t size;
-	std::memcpy(&size, block, sizeof(size));
-	a->used -= size;
+	Block* block = static_cast<Block*>(address) - 1;
+	block->prev->next = block->next;
+	block->next->prev = block->prev;
+	a->used -= block->size;
 	std::free(block);
+}
+
+void budgetInit(BudgetAlloc& a, size_t limit)
+{
+	a.iface.Alloc = budgetAlloc;
+	a.iface.Free = budgetFree;
+	a.used = 0;
+	a.limit = limit;
+	a.blocks.prev = a.blocks.next = &a.blocks;
+}
+
+/** Frees every block still listed. */
+void budgetFreeAll(BudgetAlloc& a)
+{
+	while (a.blocks.next != &a.blocks)
+		budgetFree(&a, a.blocks.next + 1);
 }
 
 /** The SDK's seekable stream over the archive source. */
@@ -118,19 +149,20 @@ public:
 	{
 		// One budget for both pairs: the header tables, the decoder state
 		// and the decoded solid block together.
-		m_alloc.iface.Alloc = budgetAlloc;
-		m_alloc.iface.Free = budgetFree;
-		m_alloc.used = 0;
-		m_alloc.limit = 2 * MAX_ENTRY_BYTES;
+		budgetInit(m_alloc, 2 * MAX_ENTRY_BYTES);
 		std::memset(&m_adapter, 0, sizeof(m_adapter));
 		std::memset(&m_look, 0, sizeof(m_look));
 		SzArEx_Init(&m_db);
 	}
 
+	ZipFile7Zip(const ZipFile7Zip&) = delete;
+	ZipFile7Zip& operator=(const ZipFile7Zip&) = delete;
+
 	~ZipFile7Zip() override
 	{
 		flushCache();
 		SzArEx_Free(&m_db, &m_alloc.iface);
+		budgetFreeAll(m_alloc);
 	}
 
 	int open(InputStream& source) override
