@@ -1,0 +1,74 @@
+#include <game/SpriteSheet.h>
+#include "QX4F.h"
+#include <gr/Context.h>
+#include <io/PathName.h>
+
+namespace game
+{
+
+namespace
+{
+
+/** image UTF, int16 count, records: name UTF, int16 x, y, width, height, pivotX, pivotY. */
+void readSheet(SpriteSheet* sheet, lang::Ptr<gr::Image>& image, gr::Context* context, io::DataInputStream& in,
+	const std::string& fileName)
+{
+	const std::string imageName = in.readUTF();
+	image = context->createImagefromBundle(io::PathName(io::PathName(fileName).parent().fullPath(), imageName).fullPath());
+	const int count = in.readShort();
+	for (int i = 0; i < count; ++i)
+	{
+		const std::string name = in.readUTF();
+		const int x = in.readShort();
+		const int y = in.readShort();
+		const int width = in.readShort();
+		const int height = in.readShort();
+		const int pivotX = in.readShort();
+		const int pivotY = in.readShort();
+		sheet->createSprite(name, x, y, width, height, pivotX, pivotY);
+	}
+}
+
+} // namespace
+
+SpriteSheet::SpriteSheet(gr::Context* context, const std::string& fileName)
+{
+	lang::Ptr<io::ByteArrayInputStream> data = qx4f::readBundleFile(fileName);
+	io::DataInputStream in(*data);
+	if (!qx4f::readHeader(in, fileName))
+	{
+		readSheet(this, m_image, context, in, fileName);
+		return;
+	}
+	qx4f::forEachChunk(in, fileName, qx4f::TAG_SPRT,
+		[](int version) {return version == 1;},
+		[&](int)
+		{
+			readSheet(this, m_image, context, in, fileName);
+			return true;
+		});
+}
+
+SpriteSheet::SpriteSheet(gr::Image* image) :
+	m_image(image)
+{
+}
+
+SpriteSheet::~SpriteSheet()
+{
+}
+
+Sprite* SpriteSheet::createSprite(const std::string& name, int x, int y, int width, int height, int pivotX, int pivotY)
+{
+	lang::Ptr<Sprite> sprite = new Sprite(this, name, x, y, width, height, pivotX, pivotY);
+	m_sprites[name] = sprite;
+	return sprite.get();
+}
+
+Sprite* SpriteSheet::getSprite(const std::string& name) const
+{
+	auto it = m_sprites.find(name);
+	return it == m_sprites.end() ? nullptr : it->second.get();
+}
+
+} // game
