@@ -1,7 +1,96 @@
-#include <cstdio>
+// The program's entry on Linux: console logging, the command line, the two
+// file roots, then the SDL host with the game's hooks.
 
-int main()
+#include <framework/App.h>
+#include <framework/GameHooks.h>
+#include <framework/HostOptions.h>
+#include <framework/StdoutLogger.h>
+#include <framework/linux/SDLHost.h>
+#include <io/detail/detail.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/log.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
 {
-    std::printf("flindor: the application shell is not built yet; nothing to run.\n");
-    return 0;
+
+/** The folder of the running program ("." when it cannot be told). */
+std::string programFolder()
+{
+	char buffer[PATH_MAX];
+	const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+	if (n <= 0)
+		return ".";
+	const std::string path(buffer, size_t(n));
+	const size_t slash = path.rfind('/');
+	return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+/** Creates the folder and its missing parents. */
+void makeFolders(const std::string& path)
+{
+	for (size_t i = 1; i <= path.size(); ++i)
+	{
+		if (i < path.size() && path[i] != '/')
+			continue;
+		const std::string part = path.substr(0, i);
+		if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+			throw lang::Exception(lang::Format("Cannot create the documents folder {0}: {1}", part, std::string(std::strerror(errno))));
+	}
+	struct stat st;
+	if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		throw lang::Exception(lang::Format("The documents root is not a folder: {0}", path));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::setvbuf(stdout, nullptr, _IOLBF, 0);
+	framework::StdoutLogger logger;
+
+	framework::HostOptions options;
+	try
+	{
+		options = framework::HostOptions::parse(argc - 1, argv + 1);
+	}
+	catch (const std::exception& e)
+	{
+		LANG_LOG_ERROR("main", "%s", e.what());
+		std::fputs(framework::HostOptions::usage(), stderr);
+		return 1;
+	}
+	if (options.help)
+	{
+		std::fputs(framework::HostOptions::usage(), stdout);
+		return 0;
+	}
+
+	try
+	{
+		const std::string documents = options.documentsDir.empty() ?
+			framework::HostOptions::defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")) :
+			options.documentsDir;
+		makeFolders(documents);
+		io::detail::setAppdataPath(documents);
+		io::detail::setBundlePath(options.dataDir.empty() ? programFolder() : options.dataDir);
+
+		framework::SDLHost host(options, framework::GameHooks(&framework::configure, &framework::init));
+		return host.run();
+	}
+	catch (const std::exception& e)
+	{
+		LANG_LOG_ERROR("main", "%s", e.what());
+		return 1;
+	}
 }

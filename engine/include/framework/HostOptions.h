@@ -1,0 +1,59 @@
+#ifndef FRAMEWORK_HOSTOPTIONS_H
+#define FRAMEWORK_HOSTOPTIONS_H
+
+#include <string>
+
+namespace framework
+{
+
+/**
+ * The program's command line:
+ *   --data DIR         bundle root (the folder holding the data folder)
+ *   --documents DIR    documents root
+ *   --headless         SDL's offscreen video driver, no display needed
+ *   --frames N         quit after N frames (N >= 1)
+ *   --fixed-step       every frame advances exactly 1/60 s, unpaced
+ *   --renderer es1|es2 only this renderer instead of the configured list
+ *   --size WxH         screen size in pixels (landscape when W > H)
+ *   --screenshot FILE  capture the last frame as PNG
+ *   URL                handed to the application as an opened URL
+ * Options also take the form --name=value.
+ */
+struct HostOptions
+{
+	std::string dataDir;
+	std::string documentsDir;
+	bool headless;
+	/** 0: no limit. */
+	int frames;
+	bool fixedStep;
+	/** -1: the configured list; else gr::Context::PlatformType. */
+	int renderer;
+	/** 0: the default screen. */
+	int width;
+	int height;
+	std::string screenshot;
+	std::string url;
+	bool help;
+
+	HostOptions();
+
+	/**
+	 * Parses the arguments after the program name.
+	 * @exception lang::Exception naming the offending argument.
+	 */
+	static HostOptions parse(int argc, const char* const* argv);
+
+	/** The option summary printed for --help and after a bad argument. */
+	static const char* usage();
+
+	/**
+	 * The documents root when --documents is not given: $XDG_DATA_HOME/flindor,
+	 * else $HOME/.local/share/flindor, else "flindor-documents" in the working folder.
+	 */
+	static std::string defaultDocumentsDir(const char* xdgDataHome, const char* home);
+};
+
+} // framework
+
+#endif // FRAMEWORK_HOSTOPTIONS_H

@@ -1,0 +1,61 @@
+#ifndef FRAMEWORK_LINUX_GLVIEW_H
+#define FRAMEWORK_LINUX_GLVIEW_H
+
+#include <framework/View.h>
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+
+namespace framework
+{
+
+/**
+ * The SDL window with its OpenGL ES context. The renderers of the list are
+ * tried in order (0 OpenGL ES 1.1, 1 OpenGL ES 2.0, other values make
+ * nothing), with a new window for each attempt; the first that yields a
+ * context is kept and made current. The back buffer is the window's default
+ * framebuffer (0).
+ */
+class GLView : public View
+{
+public:
+	/**
+	 * @exception gr::GraphicsException "No renderer was chosen" when no entry
+	 * of the list (or an empty list) makes a context, or when the context
+	 * cannot be made current.
+	 */
+	GLView(const ViewParameters& parameters, const std::string& title, bool hidden);
+
+	/** Clears the current GL context when it is this view's, then deletes the context and the window. */
+	~GLView() override;
+
+	gr::Context::PlatformType selectedRenderer() const override {return m_selectedRenderer;}
+	void present() override;
+	void makeCurrent() override;
+	void setSurfaceSize(int width, int height) override;
+	int surfaceWidth() const override;
+	int surfaceHeight() const override;
+	float contentScale() const override;
+
+	SDL_Window* window() const {return m_window;}
+	uint32_t windowID() const;
+	void setTitle(const std::string& title);
+
+	/** Channel sizes asked for colour bits: 32 gives 8/8/8/8, any other value 5/6/5/0. */
+	static void colourSizes(int bits, int* red, int* green, int* blue, int* alpha);
+
+private:
+	SDL_Window* m_window;
+	void* m_glContext;
+	gr::Context::PlatformType m_selectedRenderer;
+
+	void destroy();
+
+	GLView(const GLView&) = delete;
+	GLView& operator=(const GLView&) = delete;
+};
+
+} // framework
+
+#endif // FRAMEWORK_LINUX_GLVIEW_H

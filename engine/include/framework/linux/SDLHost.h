@@ -1,0 +1,62 @@
+#ifndef FRAMEWORK_LINUX_SDLHOST_H
+#define FRAMEWORK_LINUX_SDLHOST_H
+
+#include <framework/GameHooks.h>
+#include <framework/HostOptions.h>
+#include <framework/linux/GLContextFactory.h>
+
+namespace framework
+{
+
+class AppController;
+
+/**
+ * The program's host on SDL2: starts SDL, launches the application
+ * controller with the game's hooks, announces the first activation, runs
+ * the frame loop (poll events, then a paced frame; blocking on events while
+ * the loop is stopped) and terminates cleanly on window close, SIGINT,
+ * SIGTERM or after the requested number of frames. The key F5 turns the
+ * device orientation (the desktop has no sensor) on to the next value.
+ *
+ * File roots are set by the caller before run().
+ */
+class SDLHost
+{
+public:
+	SDLHost(const HostOptions& options, const GameHooks& hooks, ContextFactory contextFactory = &createGLContext);
+	~SDLHost();
+
+	/**
+	 * Runs until quit and returns the exit status (0). A failure at start-up
+	 * or in a frame tears everything down and is thrown on to the caller.
+	 */
+	int run();
+
+	/** The controller while run() runs, else null. */
+	AppController* controller() const {return m_controller;}
+
+	/** Frames run so far. */
+	int frames() const {return m_frames;}
+
+private:
+	class Platform;
+
+	HostOptions m_options;
+	GameHooks m_hooks;
+	ContextFactory m_contextFactory;
+	AppController* m_controller;
+	Platform* m_platform;
+	int m_frames;
+	bool m_quit;
+	bool m_mouseDown;
+	int m_deviceOrientation;
+
+	void handleEvent(const void* event);
+
+	SDLHost(const SDLHost&) = delete;
+	SDLHost& operator=(const SDLHost&) = delete;
+};
+
+} // framework
+
+#endif // FRAMEWORK_LINUX_SDLHOST_H

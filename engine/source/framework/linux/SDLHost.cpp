@@ -1,0 +1,338 @@
+#include <framework/linux/SDLHost.h>
+#include <framework/App.h>
+#include <framework/AppController.h>
+#include <framework/FramePacer.h>
+#include <framework/HostPlatform.h>
+#include <framework/TouchRouter.h>
+#include <framework/linux/GLView.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/System.h>
+#include <lang/log.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace framework
+{
+
+namespace
+{
+
+const char* const TAG = "SDLHost";
+
+/** The default screen: the tablet's 768 x 1024 points, portrait. */
+const int DEFAULT_SCREEN_WIDTH = 768;
+const int DEFAULT_SCREEN_HEIGHT = 1024;
+
+/** The platform touch key of the mouse acting as a finger. */
+const TouchRouter::Key MOUSE_TOUCH = ~TouchRouter::Key(0);
+
+int64_t monotonicMicros()
+{
+	return std::chrono::duration_cast<std::chrono::microseconds>(
+		std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+/** The SDL side of the application controller. */
+class SDLHost::Platform : public HostPlatform
+{
+public:
+	Platform(const HostOptions& options, ContextFactory factory) :
+		m_options(options),
+		m_factory(factory),
+		m_view(nullptr)
+	{
+	}
+
+	int64_t currentTimeMicros() override
+	{
+		return lang::System::currentTimeMicros();
+	}
+
+	ScreenBounds screenBounds() override
+	{
+		if (m_options.width > 0 && m_options.height > 0)
+			return ScreenBounds(std::min(m_options.width, m_options.height), std::max(m_options.width, m_options.height), 1.0f);
+		return ScreenBounds(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT, 1.0f);
+	}
+
+	int interfaceOrientation() override
+	{
+		// A screen wider than high starts in landscape (left), else portrait.
+		return m_options.width > m_options.height ? 3 : 1;
+	}
+
+	int userInterfaceIdiom() override
+	{
+		return 1;
+	}
+
+	View* createView(const ViewParameters& parameters) override
+	{
+		ViewParameters p = parameters;
+		if (m_options.renderer >= 0)
+			p.renderers.assign(1, gr::Context::PlatformType(m_options.renderer));
+		m_view = new GLView(p, "flindor", false);
+		return m_view;
+	}
+
+	gr::Context* createContext(gr::Context::PlatformType platform, int width, int height,
+		gr::Context::OrientationType orientation, void (*present)()) override
+	{
+		return m_factory(platform, width, height, orientation, present);
+	}
+
+	void allowSleep(bool allow) override
+	{
+		if (allow)
+			SDL_EnableScreenSaver();
+		else
+			SDL_DisableScreenSaver();
+	}
+
+	/** The view made by createView (owned by the controller). */
+	GLView* view(AppController& controller) const
+	{
+		return controller.view() ? m_view : nullptr;
+	}
+
+private:
+	const HostOptions& m_options;
+	ContextFactory m_factory;
+	GLView* m_view;
+};
+
+SDLHost::SDLHost(const HostOptions& options, const GameHooks& hooks, ContextFactory contextFactory) :
+	m_options(options),
+	m_hooks(hooks),
+	m_contextFactory(contextFactory),
+	m_controller(nullptr),
+	m_platform(nullptr),
+	m_frames(0),
+	m_quit(false),
+	m_mouseDown(false),
+	m_deviceOrientation(0)
+{
+}
+
+SDLHost::~SDLHost()
+{
+}
+
+int SDLHost::run()
+{
+	if (m_options.headless)
+		setenv("SDL_VIDEODRIVER", "offscreen", 1);
+	// Touches and the mouse stay apart: no synthetic mouse from fingers and no fingers from the mouse.
+	SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+	SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+		throw lang::Exception(lang::Format("Cannot start SDL: {0}", std::string(SDL_GetError())));
+
+	Platform platform(m_options, m_contextFactory);
+	AppController* controller = new AppController(platform, m_hooks);
+	m_platform = &platform;
+	m_controller = controller;
+	m_frames = 0;
+	m_quit = false;
+	m_mouseDown = false;
+
+	struct Cleanup
+	{
+		SDLHost* host;
+		AppController*& controller;
+		~Cleanup()
+		{
+			// Termination order: application, context, OS interface, view, then SDL.
+			delete controller;
+			controller = nullptr;
+			host->m_controller = nullptr;
+			host->m_platform = nullptr;
+			SDL_Quit();
+		}
+	} cleanup = {this, controller};
+
+	if (!m_options.screenshot.empty())
+		LANG_LOG_INFO(TAG, "Screen capture is not available yet; --screenshot %s is ignored", m_options.screenshot.c_str());
+
+	controller->setFixedTimeStep(m_options.fixedStep ? 1.0f / 60.0f : 0.0f);
+	controller->didFinishLaunching();
+	if (GLView* view = platform.view(*controller))
+	{
+		if (!controller->config().name.empty())
+			view->setTitle(controller->config().name);
+	}
+	m_deviceOrientation = platform.interfaceOrientation();
+	if (!m_options.url.empty())
+		controller->openURL(m_options.url);
+
+	// No focus event may ever come (the offscreen driver sends none): the
+	// host announces the first activation itself; a later focus-gained
+	// event is a repeat and changes nothing.
+	controller->focusChanged(true);
+
+	FramePacer pacer;
+	bool wasUpdating = false;
+	while (!m_quit)
+	{
+		SDL_Event event;
+		if (!controller->isUpdating())
+		{
+			if (SDL_WaitEvent(&event))
+				handleEvent(&event);
+		}
+		while (!m_quit && SDL_PollEvent(&event))
+			handleEvent(&event);
+		if (m_quit)
+			break;
+		if (!controller->isUpdating())
+		{
+			wasUpdating = false;
+			continue;
+		}
+		if (!wasUpdating)
+			pacer.reset();
+		wasUpdating = true;
+		pacer.setFrameInterval(controller->frameInterval());
+
+		if (!m_options.fixedStep)
+		{
+			const int64_t delay = pacer.delayBefore(monotonicMicros());
+			if (delay >= 2000)
+			{
+				// Wait for the frame's time, waking for events.
+				if (SDL_WaitEventTimeout(&event, int(delay / 1000)))
+					handleEvent(&event);
+				continue;
+			}
+			if (delay > 0)
+				std::this_thread::sleep_for(std::chrono::microseconds(delay));
+			pacer.frameStarted(monotonicMicros());
+		}
+
+		controller->update();
+		++m_frames;
+		if (m_options.frames > 0 && m_frames >= m_options.frames)
+			m_quit = true;
+	}
+
+	controller->willTerminate();
+	return 0;
+}
+
+void SDLHost::handleEvent(const void* e)
+{
+	const SDL_Event& event = *static_cast<const SDL_Event*>(e);
+	AppController* controller = m_controller;
+	GLView* view = m_platform ? m_platform->view(*controller) : nullptr;
+	const uint32_t windowID = view ? view->windowID() : 0;
+
+	switch (event.type)
+	{
+	case SDL_QUIT:
+		m_quit = true;
+		break;
+
+	case SDL_WINDOWEVENT:
+		if (event.window.windowID != windowID)
+			break;
+		switch (event.window.event)
+		{
+		case SDL_WINDOWEVENT_FOCUS_GAINED:
+		case SDL_WINDOWEVENT_RESTORED:
+			controller->focusChanged(true);
+			break;
+		case SDL_WINDOWEVENT_FOCUS_LOST:
+		case SDL_WINDOWEVENT_MINIMIZED:
+			controller->focusChanged(false);
+			break;
+		case SDL_WINDOWEVENT_HIDDEN:
+			controller->touchRouter().viewDidDisappear();
+			break;
+		case SDL_WINDOWEVENT_CLOSE:
+			m_quit = true;
+			break;
+		default:
+			break;
+		}
+		break;
+
+	case SDL_FINGERDOWN:
+	case SDL_FINGERMOTION:
+	case SDL_FINGERUP:
+	{
+		if (!view || event.tfinger.touchId == SDL_MOUSE_TOUCHID)
+			break;
+		if (event.tfinger.windowID != 0 && event.tfinger.windowID != windowID)
+			break;
+		const TouchRouter::Key key = (TouchRouter::Key(event.tfinger.touchId) << 40) ^ TouchRouter::Key(event.tfinger.fingerId);
+		const int x = TouchRouter::toPixels(event.tfinger.x, float(view->surfaceWidth()));
+		const int y = TouchRouter::toPixels(event.tfinger.y, float(view->surfaceHeight()));
+		if (event.type == SDL_FINGERDOWN)
+			controller->touchRouter().began(key, x, y);
+		else if (event.type == SDL_FINGERMOTION)
+			controller->touchRouter().moved(key, x, y);
+		else
+			controller->touchRouter().ended(key, x, y);
+		break;
+	}
+
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+	{
+		if (!view || event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+			break;
+		if (event.button.windowID != windowID)
+			break;
+		const float scale = view->contentScale();
+		const int x = TouchRouter::toPixels(float(event.button.x), scale);
+		const int y = TouchRouter::toPixels(float(event.button.y), scale);
+		if (event.type == SDL_MOUSEBUTTONDOWN && !m_mouseDown)
+		{
+			m_mouseDown = true;
+			controller->touchRouter().began(MOUSE_TOUCH, x, y);
+		}
+		else if (event.type == SDL_MOUSEBUTTONUP && m_mouseDown)
+		{
+			m_mouseDown = false;
+			controller->touchRouter().ended(MOUSE_TOUCH, x, y);
+		}
+		break;
+	}
+
+	case SDL_MOUSEMOTION:
+		if (!view || event.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown || event.motion.windowID != windowID)
+			break;
+		controller->touchRouter().moved(MOUSE_TOUCH, TouchRouter::toPixels(float(event.motion.x), view->contentScale()),
+			TouchRouter::toPixels(float(event.motion.y), view->contentScale()));
+		break;
+
+	case SDL_MOUSEWHEEL:
+		if (event.wheel.which == SDL_TOUCH_MOUSEID || event.wheel.windowID != windowID || !App::initialized())
+			break;
+		App::get()->mouseWheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+		break;
+
+	case SDL_KEYDOWN:
+		if (event.key.keysym.sym == SDLK_F5 && !event.key.repeat && event.key.windowID == windowID)
+		{
+			// Device orientations in turn: portrait, landscape left, upside down, landscape right.
+			static const int next[5] = {1, 3, 4, 2, 1};
+			m_deviceOrientation = (m_deviceOrientation >= 1 && m_deviceOrientation <= 4) ? next[m_deviceOrientation] : 1;
+			controller->deviceOrientationChanged(m_deviceOrientation);
+		}
+		break;
+
+	default:
+		break;
+	}
+}
+
+} // framework
