@@ -102,6 +102,12 @@ public:
 	IFont* createBitmapFont(const std::string& file, bool reload);
 	TextGroupSet* createTextGroupSet(const std::string& file, bool reload);
 
+	/**
+	 * A platform font stored under name (as given); colour as game::SystemFont
+	 * takes it. Replacing the current font clears it.
+	 */
+	IFont* createSystemFont(const std::string& name, const std::string& fontName, int size, int colour, bool reload);
+
 	/** Stores a sheet built elsewhere under key (shared: the map takes a reference). */
 	void addSpriteSheet(const std::string& key, SpriteSheet* sheet);
 
@@ -143,7 +149,7 @@ public:
 	// releasing (by base name; unknown keys do nothing)
 	void releaseSpriteSheet(const std::string& name);
 	void releaseCompoSpriteSet(const std::string& name);
-	/** Releasing the current font clears it. */
+	/** Releasing the current font clears it (text operations then raise "No font is set ..."). */
 	void releaseFont(const std::string& name);
 	void releaseTextGroupSet(const std::string& name);
 

@@ -4,6 +4,7 @@
 #include <game/CompoSpriteSet.h>
 #include <game/IFont.h>
 #include <game/Sprite.h>
+#include <game/SystemFont.h>
 #include <game/SpriteSheet.h>
 #include <game/TextGroupSet.h>
 #include "QX4F.h"
@@ -182,6 +183,17 @@ IFont* Resources::createBitmapFont(const std::string& file, bool reload)
 
 	lang::Ptr<IFont> font = new BitmapFont(m_context, resourcePath(file));
 	storeFont(key, font.get());
+	return font.get();
+}
+
+IFont* Resources::createSystemFont(const std::string& name, const std::string& fontName, int size, int colour, bool reload)
+{
+	auto it = m_fonts.find(name);
+	if (!reload && it != m_fonts.end())
+		return it->second.get();
+
+	lang::Ptr<IFont> font = new SystemFont(m_context, fontName, size, colour, 0);
+	storeFont(name, font.get());
 	return font.get();
 }
 
