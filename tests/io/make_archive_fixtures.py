@@ -19,6 +19,10 @@ OUTDIR receives:
   huge_unpack.7z  hand-made: one stored file declaring 2^40 bytes
   short_data.7z   hand-made: one stored file declaring 1000 bytes over 10
   many_files.7z   hand-made: a header declaring 2^28 - 1 files
+  no_substreams.7z, more_files.7z, no_streams.7z
+                  hand-made headers that broke the LZMA SDK's reader: files
+                  with a stream but no substream record, three files over
+                  one substream, a file without any streams record
   src/            the input files
 """
 
@@ -50,20 +54,28 @@ def number(n):
     return bytes([n]) if n < 0x80 else b"\xff" + n.to_bytes(8, "little")
 
 
-def handmade_7z(path, unpack_size, packed=b"0123456789", num_files=1):
+def handmade_7z(path, unpack_size, packed=b"0123456789", num_files=1, variant=""):
     """A 7z archive with a plain (not encoded) header: one folder with the
     Copy method over `packed`, declaring `unpack_size` bytes, and `num_files`
-    files of which only the first has a name."""
+    files of which only the first has a name. A variant damages the header:
+    "no_substreams" drops the substreams record, "more_files" names three
+    files over the one substream, "no_streams" drops the streams record."""
     name = "f.bin".encode("utf-16-le") + b"\0\0"
-    header = b"".join([
-        b"\x01",                                                  # Header
+    if variant == "more_files":
+        num_files = 3
+        name = ("a".encode("utf-16-le") + b"\0\0") * 3
+    streams = b"".join([
         b"\x04",                                                  # MainStreamsInfo
         b"\x06", number(0), number(1), b"\x09", number(len(packed)), b"\x00",
         b"\x07", b"\x0b", number(1), b"\x00",                      # UnpackInfo, 1 folder
         number(1), b"\x01\x00",                                   # 1 coder: Copy
         b"\x0c", number(unpack_size), b"\x00",
-        b"\x08\x00",                                              # SubStreamsInfo
+        b"" if variant == "no_substreams" else b"\x08\x00",        # SubStreamsInfo
         b"\x00",
+    ])
+    header = b"".join([
+        b"\x01",                                                  # Header
+        b"" if variant == "no_streams" else streams,
         b"\x05", number(num_files),                               # FilesInfo
         b"\x11", number(len(name) + 1), b"\x00", name,
         b"\x00",
@@ -117,6 +129,8 @@ def main():
     handmade_7z(os.path.join(out, "huge_unpack.7z"), 1 << 40)
     handmade_7z(os.path.join(out, "short_data.7z"), 1000)
     handmade_7z(os.path.join(out, "many_files.7z"), 10, num_files=(1 << 28) - 1)
+    for variant in ("no_substreams", "more_files", "no_streams"):
+        handmade_7z(os.path.join(out, variant + ".7z"), 10, variant=variant)
 
     for name in ("tree.zip", "py.zip"):
         if os.path.exists(os.path.join(out, name)):

@@ -356,7 +356,7 @@ TEST(Archive, SourceStreamFailurePassesItsException)
 				FailingStream in(data, failAfter);
 				ZipFileInputStream zip(in, c.format);
 				for (int i = 0; i < zip.getEntryCount(); ++i)
-					zip.getEntryStream(i)->release();
+					lang::Ptr<io::ZipEntryInputStream> entry = zip.getEntryStream(i);
 			}
 			catch (const io::IOException& e)
 			{
@@ -364,5 +364,24 @@ TEST(Archive, SourceStreamFailurePassesItsException)
 			}
 			EXPECT_EQ(message, "Disk gone while reading ByteArrayInputStream") << failAfter;
 		}
+	}
+}
+
+// Headers that broke the LZMA SDK's reader (out-of-bounds reads and writes):
+// each is now a plain open error. Run under -DSANITIZE=ON to see the difference.
+TEST(SevenZip, CraftedHeadersAreRejected)
+{
+	std::vector<std::string> files;
+	for (const char* name : {"no_substreams.7z", "more_files.7z", "no_streams.7z"})
+		files.push_back(archive_fixtures::path(name));
+	const std::string seeds = std::string(FLINDOR_SOURCE_DIR) + "/tests/fuzz/seeds/fuzz_archive/";
+	for (const char* name : {"empty-name-record.7z", "repeated-substream-crc.7z", "repeated-unpack-info.7z"})
+		files.push_back(seeds + name);
+	for (const std::string& file : files)
+	{
+		std::vector<char> data = readFile(file);
+		io::ByteArrayInputStream in(data.data(), static_cast<int>(data.size()));
+		std::string message = messageOf([&] { ZipFileInputStream zip(in, SEVENZIP); });
+		EXPECT_EQ(message.rfind("Error opening 7zip file. Error ", 0), 0u) << file << ": " << message;
 	}
 }
