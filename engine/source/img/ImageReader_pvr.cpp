@@ -2,6 +2,7 @@
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -132,9 +133,10 @@ void ImageReader::readHeader_pvr()
 		if (format == gr::SurfaceFormat::UNKNOWN)
 		{
 			if (formatHigh == 0)
-				throw lang::Exception(lang::Format("Unsupported surface format {0} while reading PVR texture: {1}", double(formatLow), name));
-			throw lang::Exception(lang::Format("Unsupported surface format 0x{0,x} 0x{1,x} while reading PVR texture: {2}",
-				double(formatHigh), double(formatLow), name));
+				throw lang::Exception(lang::Format("Unsupported surface format {0} while reading PVR texture: {1}", std::to_string(formatLow), name));
+			char words[40];
+			std::snprintf(words, sizeof(words), "0x%08x 0x%08x", unsigned(formatHigh), unsigned(formatLow));
+			throw lang::Exception(lang::Format("Unsupported surface format {0} while reading PVR texture: {1}", std::string(words), name));
 		}
 
 		if (metadataSize > 0)
@@ -155,7 +157,7 @@ void ImageReader::readHeader_pvr()
 	else
 	{
 		if (first != LEGACY_HEADER_SIZE)
-			throw io::IOException(lang::Format("Invalid PVR header size ({0}) in {1}", double(first), name));
+			throw io::IOException(lang::Format("Invalid PVR header size ({0}) in {1}", std::to_string(first), name));
 		uint8_t h[LEGACY_HEADER_SIZE];
 		std::memcpy(h, word, 4);
 		readFully(m_in, h + 4, int(LEGACY_HEADER_SIZE) - 4);
@@ -176,15 +178,15 @@ void ImageReader::readHeader_pvr()
 	}
 
 	if (width < 1 || height < 1 || width > MAX_DIMENSION || height > MAX_DIMENSION)
-		throw io::IOException(lang::Format("Invalid PVR texture size ({0}x{1}) in {2}", double(width), double(height), name));
+		throw io::IOException(lang::Format("Invalid PVR texture size ({0}x{1}) in {2}", std::to_string(width), std::to_string(height), name));
 	if (mips < 1 || mips > MAX_MIP_LEVELS)
-		throw io::IOException(lang::Format("Invalid PVR MIP level count ({0}) in {1}", double(mips), name));
+		throw io::IOException(lang::Format("Invalid PVR MIP level count ({0}) in {1}", std::to_string(mips), name));
 	if (faces < 1 || faces > MAX_FACES)
-		throw io::IOException(lang::Format("Invalid PVR face count ({0}) in {1}", double(faces), name));
+		throw io::IOException(lang::Format("Invalid PVR face count ({0}) in {1}", std::to_string(faces), name));
 	if (surfaces < 1)
-		throw io::IOException(lang::Format("Invalid PVR surface count ({0}) in {1}", double(surfaces), name));
+		throw io::IOException(lang::Format("Invalid PVR surface count ({0}) in {1}", std::to_string(surfaces), name));
 	if (depth < 1)
-		throw io::IOException(lang::Format("Invalid PVR depth ({0}) in {1}", double(depth), name));
+		throw io::IOException(lang::Format("Invalid PVR depth ({0}) in {1}", std::to_string(depth), name));
 	if (isPVRTC(format) && (!isPowerOfTwo(width) || !isPowerOfTwo(height)))
 	{
 		throw io::IOException(lang::Format("PVRTC texture {0} has sizes that are not powers of two ({1}x{2})",
@@ -226,7 +228,7 @@ void ImageReader::readHeader_pvr()
 		// entries are added as their data arrive, so a huge surface count in a short file costs nothing
 		const uint64_t count = uint64_t(mips) * surfaces;
 		if (count > 0x7FFFFFFF)
-			throw io::IOException(lang::Format("Invalid PVR surface count ({0}) in {1}", double(surfaces), name));
+			throw io::IOException(lang::Format("Invalid PVR surface count ({0}) in {1}", std::to_string(surfaces), name));
 		for (uint32_t s = 0; s < surfaces; ++s)
 		{
 			for (uint32_t m = 0; m < mips; ++m)
