@@ -16,6 +16,7 @@ Paths:
   /stall           accepts and never answers
   /to-file         302 to file:///etc/passwd
   /loop            302 to itself
+  /lying-length    declares 10^12 bytes, sends 3 and closes
 """
 
 import gzip
@@ -70,6 +71,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(3600)
         elif p == "/to-file":
             self.reply(302, b"", [("Location", "file:///etc/passwd")])
+        elif p == "/lying-length":
+            self.send_response(200)
+            self.send_header("Content-Length", str(10 ** 12))
+            self.end_headers()
+            self.wfile.write(b"abc")
+            self.wfile.flush()
+            self.close_connection = True
         elif p == "/loop":
             self.reply(302, b"", [("Location", "/loop")])
         else:

@@ -216,6 +216,12 @@ TEST_F(Http, EmptyBody)
 	EXPECT_EQ(in.toString(), url("/empty"));
 }
 
+TEST_F(Http, DeclaredLengthLongerThanTheBodyThrows)
+{
+	std::string message = failureOf([] { net::HttpRequest().get(url("/lying-length")); });
+	EXPECT_NE(message, "(nothing thrown)");
+}
+
 TEST_F(Http, ClosedPortThrows)
 {
 	std::string address = "http://127.0.0.1:" + std::to_string(closedPort()) + "/x";

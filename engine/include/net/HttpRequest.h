@@ -20,7 +20,7 @@ class HttpRequest : public lang::Object
 {
 public:
 	/** Default time-out of a request in milliseconds. */
-	static const int DEFAULT_TIMEOUT_MS = 60000;
+	static constexpr int DEFAULT_TIMEOUT_MS = 60000;
 
 	HttpRequest();
 	~HttpRequest() override;
