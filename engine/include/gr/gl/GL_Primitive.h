@@ -1,0 +1,70 @@
+// Included once per OpenGL ES build through <gr/gl/gles1.h> or <gr/gl/gles2.h>.
+#if !defined(GR_GL_ES) || !defined(GR_GL_NS)
+#error "include <gr/gl/gles1.h> or <gr/gl/gles2.h>"
+#endif
+
+#include <gr/Context.h>
+#include <gr/DIPrimitive.h>
+#include <gr/Shader.h>
+#include <lang/Ptr.h>
+#include <cstdint>
+
+namespace gr
+{
+namespace GR_GL_NS
+{
+
+class GL_Context;
+
+/**
+ * A primitive of the GL back-end: its data live in the client memory of
+ * gr::DIPrimitive and, when the device has buffer objects and the primitive
+ * is not USAGE_DYNAMIC, are mirrored into GL buffers on a write unlock.
+ * Drawn with its shader's current pass.
+ */
+class GL_Primitive : public DIPrimitive
+{
+public:
+	GL_Primitive(GL_Context* context, PrimType type, const VertexFormat& format, int vertices, int indices, Context::UsageFlags usage);
+	~GL_Primitive() override;
+
+	void setShader(Shader* shader) override;
+	Shader* shader() const override {return m_shader.get();}
+	PrimType type() const override {return m_type;}
+	void lock(LockType type) override;
+	void unlock() override;
+	void render() override;
+
+	void allocate(const VertexFormat& format, int vertices, int indices) override;
+	void deallocate() override;
+
+	Context::UsageFlags usage() const {return m_usage;}
+
+	/** Whether the last primitive made found a buffer-object extension. */
+	static bool hasVBOsupport() {return s_hasVBOsupport;}
+
+#if GR_GL_ES == 1
+	/** Enables a client array (vertex, normal, colour, point size, texture coordinates of the client active unit) when the mirror shows it off. */
+	static void enableClientState(uint32_t array);
+	/** Disables a client array when the mirror shows it on. */
+	static void disableClientState(uint32_t array);
+#endif
+
+private:
+	GL_Context* m_context;
+	lang::Ptr<Shader> m_shader;
+	uint32_t m_indexBuffer;
+	uint32_t m_vertexBuffers[VertexFormat::DT_SIZE];
+	PrimType m_type;
+	int m_lockState;
+	Context::UsageFlags m_usage;
+	bool m_uploaded;
+
+	static bool s_hasVBOsupport;
+
+	void upload();
+	void releaseBuffers();
+};
+
+} // GR_GL_NS
+} // gr

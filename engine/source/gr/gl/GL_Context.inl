@@ -1,0 +1,616 @@
+// GL context of one build: creation, state, transforms, targets, resources,
+// clear and present; included by gles1.cpp and gles2.cpp.
+
+namespace gr
+{
+namespace GR_GL_NS
+{
+
+namespace
+{
+
+int roundUp32(int n)
+{
+	return n <= 0 ? 0 : ((n + 31) / 32) * 32;
+}
+
+} // namespace
+
+GL_Context::GL_Context(int width, int height, OrientationType orientation, void (*present)()) :
+	m_worldTransform(1.0f),
+	m_cameraPosition(0.0f, 0.0f, 0.0f, 1.0f),
+	m_projection(1.0f),
+	m_modelView(1.0f),
+	m_customModelTransform(1.0f),
+	m_viewport(-32000, -32000, 32000, 32000),
+	m_width(width),
+	m_height(height),
+	m_windingOrder(GL_CW),
+	m_customModelTransformEnabled(false),
+	m_orientation(orientation),
+	m_renderTarget(nullptr),
+	m_time(0.0f),
+	m_fovScaleBias(1.0f, 0.0f),
+#if GR_GL_ES == 1
+	m_worldMatrix(1.0f),
+	m_viewMatrix(1.0f),
+	m_modelViewOutdated(false),
+#endif
+	m_present(present)
+{
+	// A mirror left by an earlier context knows nothing of this one.
+	GL_State::reset();
+#if GR_GL_ES == 2
+	GL_Shader_Platform::sm_currentPlatformShader = nullptr;
+#endif
+
+	const unsigned char* extensions = gl.GetString(GL_EXTENSIONS);
+	if (extensions)
+		m_extensions = reinterpret_cast<const char*>(extensions);
+
+	GL_State::setFrontFace(m_windingOrder);
+	GL_State::enable(GL_DEPTH_TEST);
+	GL_State().begin(true);
+	setViewport(Rect(0, 0, m_width, m_height));
+}
+
+GL_Context::~GL_Context()
+{
+	renderBatcher()->reset();
+	m_plainShader = nullptr;
+	m_plainAlphaShader = nullptr;
+	m_spriteShader = nullptr;
+	m_spriteAlphaShader = nullptr;
+	m_dynamicPrimitives.clear();
+	m_shaders.clear();
+	m_shadowedTextures.clear();
+	m_cachedStates.clear();
+}
+
+Context::PlatformType GL_Context::platform() const
+{
+#if GR_GL_ES == 1
+	return PLATFORM_GLES1;
+#else
+	return PLATFORM_GLES2;
+#endif
+}
+
+bool GL_Context::isExtensionSupported(const char* name) const
+{
+	if (!name || !*name || std::strchr(name, ' '))
+		return false;
+	const size_t len = std::strlen(name);
+	const std::string& ext = m_extensions;
+	for (size_t pos = ext.find(name); pos != std::string::npos; pos = ext.find(name, pos + 1))
+	{
+		const bool startOk = pos == 0 || ext[pos - 1] == ' ';
+		const bool endOk = pos + len == ext.size() || ext[pos + len] == ' ';
+		if (startOk && endOk)
+			return true;
+	}
+	return false;
+}
+
+SurfaceFormat GL_Context::convertToCompatibleSurfaceFormat(const SurfaceFormat& format) const
+{
+	switch (format.type())
+	{
+	case SurfaceFormat::SURFACE_R8G8B8:
+		return SurfaceFormat::B8G8R8;
+	case SurfaceFormat::SURFACE_A8R8G8B8:
+	case SurfaceFormat::SURFACE_P4:
+	case SurfaceFormat::SURFACE_P8:
+		return SurfaceFormat::A8B8G8R8;
+	case SurfaceFormat::SURFACE_ETC1_RGB_4BPP:
+		return isExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture") ? format : SurfaceFormat(SurfaceFormat::R5G6B5);
+	case SurfaceFormat::SURFACE_RGB_PVRTC_GL_2BPP:
+	case SurfaceFormat::SURFACE_RGBA_PVRTC_GL_2BPP:
+	case SurfaceFormat::SURFACE_RGB_PVRTC_GL_4BPP:
+	case SurfaceFormat::SURFACE_RGBA_PVRTC_GL_4BPP:
+		// Decoded on the CPU where the device cannot sample PVRTC.
+		return isExtensionSupported("GL_IMG_texture_compression_pvrtc") ? format : SurfaceFormat(SurfaceFormat::A8B8G8R8);
+	default:
+		return format;
+	}
+}
+
+// --- transforms ----------------------------------------------------------
+
+void GL_Context::setProjection(const math::float4x4& proj)
+{
+	m_projection = proj;
+#if GR_GL_ES == 1
+	loadProjectionMatrix(proj);
+#endif
+}
+
+void GL_Context::setPerspectiveProjection(float fov, float front, float back, float aspect)
+{
+	math::float4x4 m(1.0f);
+	m.setPerspectiveProjection(fov, front, back, aspect);
+	setProjection(m);
+}
+
+void GL_Context::setOrthographicProjection()
+{
+	setProjection(math::float4x4(1.0f));
+}
+
+#if GR_GL_ES == 1
+
+void GL_Context::loadProjectionMatrix(const math::float4x4& proj)
+{
+	GL_State::sm_current.targetMatrixMode = GL_PROJECTION;
+	GL_State::loadMatrixf(proj.data());
+}
+
+void GL_Context::addShaderTemplate(Shader* shader)
+{
+	m_shaders[shader->name()] = shader;
+}
+
+void GL_Context::setWorldMatrix(const math::float4x4& tm)
+{
+	m_worldMatrix = tm;
+	m_modelViewOutdated = true;
+}
+
+void GL_Context::setViewMatrix(const math::float4x4& tm)
+{
+	m_viewMatrix = tm;
+	m_modelViewOutdated = true;
+}
+
+void GL_Context::applyViewMatrix()
+{
+	GL_State::sm_current.targetMatrixMode = GL_MODELVIEW;
+	GL_State::loadMatrixf(m_viewMatrix.data());
+}
+
+void GL_Context::applyModelViewMatrix(const math::float4& scaleBias)
+{
+	if (m_modelViewOutdated)
+	{
+		m_modelView = m_viewMatrix * m_worldMatrix;
+		m_modelViewOutdated = false;
+	}
+	math::float4x4 m = m_modelView;
+	const float s = scaleBias.x;
+	for (int r = 0; r < 4; ++r)
+	{
+		const float m0 = m_modelView(r, 0);
+		const float m1 = m_modelView(r, 1);
+		const float m2 = m_modelView(r, 2);
+		if (s != 1.0f)
+		{
+			m(r, 0) = m0 * s;
+			m(r, 1) = m1 * s;
+			m(r, 2) = m2 * s;
+		}
+		m(r, 3) = m0 * scaleBias.y + m1 * scaleBias.z + m2 * scaleBias.w + m_modelView(r, 3);
+	}
+	GL_State::sm_current.targetMatrixMode = GL_MODELVIEW;
+	GL_State::loadMatrixf(m.data());
+}
+
+#endif
+
+void GL_Context::setBoneMatrices(math::float4x4** matrices, int count)
+{
+	m_boneMatrices.resize(size_t(std::max(count, 0)));
+	for (int i = 0; i < count; ++i)
+		m_boneMatrices[size_t(i)] = (matrices && matrices[i]) ? *matrices[i] : math::float4x4(0.0f);
+}
+
+// --- viewport, clip, targets ------------------------------------------------
+
+void GL_Context::renderTargetSize(int* w, int* h) const
+{
+	if (m_renderTarget)
+	{
+		*w = m_renderTarget->width();
+		*h = m_renderTarget->height();
+	}
+	else
+	{
+		*w = m_width;
+		*h = m_height;
+	}
+}
+
+void GL_Context::setViewport(const Rect& r)
+{
+	flush();
+	m_viewport = r;
+	int tw, th;
+	renderTargetSize(&tw, &th);
+	GL_State::setViewport(r.left, th - r.bottom, r.right - r.left, r.bottom - r.top);
+}
+
+void GL_Context::setClipRect(const Rect& r)
+{
+	flush();
+	GL_State::enable(GL_SCISSOR_TEST);
+	int tw, th;
+	renderTargetSize(&tw, &th);
+	GL_State::setScissor(r.left, th - r.bottom, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0));
+}
+
+void GL_Context::bindFrameBuffer(uint32_t name)
+{
+#if GR_GL_ES == 1
+	if (gl.BindFramebufferOES)
+		gl.BindFramebufferOES(GL_FRAMEBUFFER_OES, name);
+#else
+	gl.BindFramebuffer(GL_FRAMEBUFFER, name);
+#endif
+}
+
+void GL_Context::setRenderTarget(Texture* target)
+{
+	flush();
+	m_renderTarget = target;
+	int w, h;
+	renderTargetSize(&w, &h);
+	// The back buffer is frame buffer 0.
+	bindFrameBuffer(target ? static_cast<GL_Texture*>(target)->frameBuffer() : 0);
+	setViewport(Rect(0, 0, w, h));
+}
+
+void GL_Context::reset(int width, int height)
+{
+	if (m_orientation == ORIENTATION_LANDSCAPE_LEFT || m_orientation == ORIENTATION_LANDSCAPE_RIGHT)
+		std::swap(width, height);
+	if (width == m_width && height == m_height)
+		return;
+	m_width = width;
+	m_height = height;
+	setViewport(Rect(0, 0, m_width, m_height));
+}
+
+// --- frame ------------------------------------------------------------------
+
+void GL_Context::present()
+{
+	flush();
+	if (m_present)
+		m_present();
+}
+
+void GL_Context::flush()
+{
+	renderBatcher()->flush();
+}
+
+math::float4 GL_Context::colourOf(uint32_t colour) const
+{
+	float rgba[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	SurfaceFormat(SurfaceFormat::A32B32G32R32F).copyPixels(rgba, SurfaceFormat(), nullptr,
+		SurfaceFormat(SurfaceFormat::A8R8G8B8), &colour, SurfaceFormat(), nullptr, 1);
+	return math::float4(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+void GL_Context::clear(uint32_t colour, bool clearColour, bool clearDepth, bool clearStencil)
+{
+	setClipRect(m_renderState2D.clipRect);
+	uint32_t mask = 0;
+	if (clearColour)
+	{
+		const math::float4 c = colourOf(colour);
+		GL_State::setClearColor(c.x, c.y, c.z, c.w);
+		mask |= GL_COLOR_BUFFER_BIT;
+	}
+	if (clearDepth)
+	{
+		GL_State::setDepthMask(true);
+		mask |= GL_DEPTH_BUFFER_BIT;
+	}
+	if (clearStencil)
+		mask |= GL_STENCIL_BUFFER_BIT;
+	if (mask)
+		gl.Clear(mask);
+	if (clearDepth)
+		GL_State::setDepthMask(false);
+}
+
+void GL_Context::flipWindingOrder()
+{
+	flush();
+	m_windingOrder = m_windingOrder == GL_CCW ? GL_CW : GL_CCW;
+	GL_State::setFrontFace(m_windingOrder);
+}
+
+// --- resources ------------------------------------------------------------
+
+Texture* GL_Context::createTexture(int width, int height, int mips, const SurfaceFormat& format, int usage)
+{
+	GL_Texture* texture = new GL_Texture(this, width, height, mips, convertToCompatibleSurfaceFormat(format), usage);
+	stats.textures += 1;
+	stats.textureBytes += texture->format().getMemoryUsage(width, height);
+	if (isTextureShadowingEnabled())
+		m_shadowedTextures.push_back(texture);
+	return texture;
+}
+
+Image* GL_Context::createImage(int width, int height, int mips, const SurfaceFormat& format, UsageFlags usage)
+{
+	GL_Image* image = new GL_Image(this, width, height, mips, convertToCompatibleSurfaceFormat(format), usage);
+	stats.images += 1;
+	stats.imageBytes += image->format().getMemoryUsage(width, height);
+	return image;
+}
+
+Texture* GL_Context::createCubeTexture(const std::string&)
+{
+	throw GraphicsException(lang::Format("Cube textures not supported"));
+}
+
+Texture* GL_Context::createTexture(const std::string& name)
+{
+	lang::Ptr<io::InputStream> in = new io::BundleInputStream(name);
+	lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::guessFileFormat(name));
+	const int w = reader->surfaceWidth();
+	const int h = reader->surfaceHeight();
+	const SurfaceFormat f = reader->format();
+	const int levels = std::max(reader->mipLevels(), 1);
+
+	Texture* texture = createTexture(w, h, levels - 1, f, USAGE_FROMSTREAM);
+	try
+	{
+	texture->setName(name);
+	const SurfaceFormat t = texture->format();
+	lang::log::log("GL", __FILE__, "createTexture", __LINE__, lang::log::INFO, "Loading texture %s: %dx%d %s (as %s) mips: %d",
+		name.c_str(), w, h, f.toString(), t.toString(), levels - 1);
+
+	for (int i = 0; i < levels; ++i)
+	{
+		const int lw = reader->surfaceWidth();
+		const int lh = reader->surfaceHeight();
+		std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
+		const int pitch = t.getMemoryUsage(lw, 1);
+		reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
+		texture->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
+		if (i >= 1)
+			stats.textureBytes += t.getMemoryUsage(lw, lh);
+	}
+	}
+	catch (...)
+	{
+		// A failed load releases the texture it made.
+		lang::Ptr<Texture> drop(texture);
+		throw;
+	}
+	return texture;
+}
+
+Image* GL_Context::createImage(io::InputStream& stream, const std::string& name)
+{
+	lang::Ptr<io::InputStream> in = new io::InputStream(stream);
+	lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::guessFileFormat(name));
+	const int w = reader->surfaceWidth();
+	const int h = reader->surfaceHeight();
+	const SurfaceFormat f = reader->format();
+	const int levels = std::max(reader->mipLevels(), 1);
+
+	Image* image = createImage(w, h, levels - 1, f, USAGE_FROMSTREAM);
+	try
+	{
+	Texture* backing = image->getTexture();
+	backing->setName(name);
+	const SurfaceFormat t = image->format();
+	lang::log::log("GL", __FILE__, "createImage", __LINE__, lang::log::INFO, "Loading image %s: %dx%d %s (as %dx%d %s) mips: %d",
+		name.c_str(), w, h, f.toString(), backing->width(), backing->height(), t.toString(), levels - 1);
+
+	for (int i = 0; i < levels; ++i)
+	{
+		const int lw = reader->surfaceWidth();
+		const int lh = reader->surfaceHeight();
+		std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
+		const int pitch = t.getMemoryUsage(lw, 1);
+		reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
+		image->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
+		if (i >= 1)
+			stats.imageBytes += t.getMemoryUsage(lw, lh);
+	}
+	}
+	catch (...)
+	{
+		lang::Ptr<Image> drop(image);
+		throw;
+	}
+	return image;
+}
+
+Primitive* GL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices, UsageFlags usage)
+{
+	return new GL_Primitive(this, type, format, vertices, indices, usage);
+}
+
+Primitive* GL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices)
+{
+	for (const lang::Ptr<GL_Primitive>& p : m_dynamicPrimitives)
+	{
+		if (p->vertexFormat() == format && p->type() == type && p->vertices() >= vertices && p->indices() >= indices)
+			return p.get();
+	}
+	GL_Primitive* p = new GL_Primitive(this, type, format, roundUp32(vertices), roundUp32(indices), USAGE_DYNAMIC);
+	m_dynamicPrimitives.push_back(p);
+	return p;
+}
+
+Shader* GL_Context::createShader(const std::string& name, int flags)
+{
+	const std::string key = io::PathName(name).basename();
+	auto it = m_shaders.find(key);
+#if GR_GL_ES == 1
+	(void)flags;
+	if (it == m_shaders.end())
+		throw GraphicsException(lang::Format("Shader template {0} not found", name));
+	return it->second->clone();
+#else
+	if (it != m_shaders.end())
+		return it->second->clone();
+	const std::string path = io::PathName(io::PathName(name).parent().fullPath(), key + ".fx").fullPath();
+	lang::Ptr<Shader> shader = new GL_Shader(this, key, path, flags);
+	m_shaders[key] = shader;
+	return shader.get();
+#endif
+}
+
+Shader* GL_Context::getShader(lang::Ptr<Shader>& slot, const char* name)
+{
+	if (!slot)
+		slot = createShader(io::PathName(m_shaderPath, name).fullPath(), 0);
+	return slot.get();
+}
+
+Shader* GL_Context::getPlainShader()
+{
+	return getShader(m_plainShader, "2d-vertexcolor");
+}
+
+Shader* GL_Context::getPlainAlphaShader()
+{
+	return getShader(m_plainAlphaShader, "2d-vertexcolor-alpha");
+}
+
+Shader* GL_Context::getSpriteShader()
+{
+#if GR_GL_ES == 1
+	return getShader(m_spriteShader, "sprite");
+#else
+	return getShader(m_spriteShader, "2d-sprite");
+#endif
+}
+
+Shader* GL_Context::getSpriteAlphaShader()
+{
+#if GR_GL_ES == 1
+	return getShader(m_spriteAlphaShader, "sprite-alpha");
+#else
+	return getShader(m_spriteAlphaShader, "2d-sprite-alpha");
+#endif
+}
+
+void GL_Context::removeTexture(Texture* texture)
+{
+	for (size_t i = m_shadowedTextures.size(); i-- > 0;)
+	{
+		if (m_shadowedTextures[i] == texture)
+			m_shadowedTextures.erase(m_shadowedTextures.begin() + std::ptrdiff_t(i));
+	}
+}
+
+// --- capture, hibernation, cached states ----------------------------------
+
+void GL_Context::capture(const std::string& fileName)
+{
+	lang::Ptr<io::FileOutputStream> out = new io::FileOutputStream(fileName);
+	capture(*out, io::guessFileFormat(fileName));
+}
+
+void GL_Context::capture(io::OutputStream& out, io::FileFormat format)
+{
+	flush();
+	int w, h;
+	renderTargetSize(&w, &h);
+	const size_t bytes = size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4;
+	std::vector<uint8_t> frame(bytes, 0);
+	std::vector<uint8_t> flipped(bytes, 0);
+	if (bytes)
+	{
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.ReadPixels(m_viewport.left, h - m_viewport.bottom, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+		const size_t row = size_t(w) * 4;
+		for (int i = 0; i < h; ++i)
+			std::memcpy(&flipped[size_t(h - 1 - i) * row], &frame[size_t(i) * row], row);
+	}
+	img::ImageWriter::write(out, format, flipped.data(), w, h, SurfaceFormat::A8B8G8R8, SurfaceFormat::A8B8G8R8);
+}
+
+Image* GL_Context::capture(Image* target)
+{
+	int w, h;
+	renderTargetSize(&w, &h);
+	lang::Ptr<io::ByteArrayOutputStream> out = new io::ByteArrayOutputStream();
+	capture(*out, io::FILEFORMAT_RAW);
+	Image* image = target ? target : createImage(w, h, 0, SurfaceFormat::A8B8G8R8, USAGE_FROMSTREAM);
+	const SurfaceFormat f = image->format();
+	if (!out->data().empty())
+		image->blt(0, 0, out->data().data(), f.getMemoryUsage(w, 1), 0, w, h, f);
+	return image;
+}
+
+void GL_Context::hibernateContext()
+{
+	if (!isTextureShadowingEnabled())
+		return;
+	GL_State::setActiveTexture(GL_TEXTURE0);
+	for (int unit = 0; unit < GL_State::TEXTURE_UNITS; ++unit)
+	{
+		GL_State::sm_current.boundTexture[unit] = 0;
+		gl.BindTexture(GL_TEXTURE_2D, 0);
+		const uint32_t next = GL_TEXTURE0 + uint32_t((unit + 1) % GL_State::TEXTURE_UNITS);
+		GL_State::sm_current.activeTexture = next;
+		gl.ActiveTexture(next);
+	}
+	for (GL_Texture* texture : m_shadowedTextures)
+		texture->deallocate();
+	gl.Finish();
+}
+
+void GL_Context::resumeContext()
+{
+	if (!isTextureShadowingEnabled())
+		return;
+	for (GL_Texture* texture : m_shadowedTextures)
+	{
+		texture->reallocate();
+		texture->replayShadows();
+	}
+	gl.Finish();
+}
+
+void GL_Context::saveCachedState(const std::string& name)
+{
+	m_cachedStates[name] = GL_State::sm_current;
+}
+
+void GL_Context::restoreCachedState(const std::string& name)
+{
+	auto it = m_cachedStates.find(name);
+	if (it != m_cachedStates.end())
+		GL_State::sm_current = it->second;
+}
+
+void GL_Context::resetCachedState()
+{
+	GL_State::reset();
+}
+
+// --- factory ----------------------------------------------------------------
+
+Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(),
+	GL_GetProcAddress getProcAddress)
+{
+	gl.load(getProcAddress);
+	if (orientation == Context::ORIENTATION_LANDSCAPE_LEFT || orientation == Context::ORIENTATION_LANDSCAPE_RIGHT)
+		std::swap(width, height);
+	GL_Context* context = new GL_Context(width, height, orientation, present);
+#if GR_GL_ES == 1
+	try
+	{
+		createShadersTemplates(context);
+	}
+	catch (...)
+	{
+		lang::Ptr<GL_Context> drop(context);
+		throw;
+	}
+#endif
+	return context;
+}
+
+} // GR_GL_NS
+} // gr
