@@ -24,7 +24,7 @@ class LabelPool
 {
 public:
 	/** Bytes of label images the pool keeps at most (5 MiB). */
-	static const int BUDGET = 5242880;
+	static constexpr int BUDGET = 5242880;
 
 	/**
 	 * The cache key: the whole (font name, text, size, colour, style), ordered

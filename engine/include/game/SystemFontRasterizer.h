@@ -18,17 +18,17 @@ namespace game
 class SystemFontRasterizer : public lang::Object
 {
 public:
-	/** Size of a rendered text in pixels. */
-	struct Extent
-	{
-		float width;
-		float height;
-	};
-
 	/** One font at one size. */
 	class Face : public lang::Object
 	{
 	public:
+		/** Size of a rendered text in pixels. */
+		struct Extent
+		{
+			float width;
+			float height;
+		};
+
 		/** Height above the baseline in pixels (positive). */
 		virtual float ascender() const = 0;
 

@@ -153,7 +153,7 @@ void SystemFont::drawString(gr::Context* context, const std::string& text, int f
 		return;
 	}
 
-	const SystemFontRasterizer::Extent extent = font.face->measure(label);
+	const SystemFontRasterizer::Face::Extent extent = font.face->measure(label);
 	const int w = int(extent.width);
 	const int h = int(extent.height);
 	if (w <= 0 || h <= 0)

@@ -268,9 +268,9 @@ public:
 	float descender() const override {return -float(m_face->size->metrics.descender) / 64.0f;}
 	float leading() const override {return float(m_face->size->metrics.height) / 64.0f;}
 
-	SystemFontRasterizer::Extent measure(const std::string& text) const override
+	SystemFontRasterizer::Face::Extent measure(const std::string& text) const override
 	{
-		SystemFontRasterizer::Extent e = {0.0f, 0.0f};
+		SystemFontRasterizer::Face::Extent e = {0.0f, 0.0f};
 		if (text.empty() || !isValidUTF8(text))
 			return e;
 		const std::u32string cps = lang::string::toUTF32string(text);
