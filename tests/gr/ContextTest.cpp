@@ -5,6 +5,8 @@
 #include <gr/Shader.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace gr;
 using gr::test::FakeContext;
 
@@ -162,4 +164,38 @@ TEST(RenderState2D, IdentityDefaults)
 	EXPECT_TRUE(s.transform == math::float4x4(1.0f));
 	EXPECT_EQ(1, s.reservedInt0);
 	EXPECT_EQ(5, s.reservedInt1);
+}
+
+#include <io/IOException.h>
+#include <io/detail/detail.h>
+#include <fstream>
+
+TEST(Context, CreateImageFromBundleDecodesTheFile)
+{
+	// a 2x1 24-bit BMP in a bundle folder of our own
+	const std::string root = std::string(FLINDOR_BINARY_DIR) + "/tests/gr-bundle";
+	ASSERT_EQ(0, std::system(("mkdir -p '" + root + "'").c_str()));
+	const unsigned char bmp[] = {
+		'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+		40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+		0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+		0x30, 0x20, 0x10, 0xFF, 0x00, 0x00, 0, 0};
+	std::ofstream(root + "/pic.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof(bmp));
+	io::detail::setBundlePath(root);
+
+	lang::Ptr<FakeContext> ctx = new FakeContext;
+	lang::Ptr<Image> image = ctx->createImagefromBundle("/pic.bmp");
+	ASSERT_TRUE(image);
+	EXPECT_EQ(1, image->references()) << "handed out without a reference of the context's";
+	EXPECT_EQ(2, image->width());
+	EXPECT_EQ(1, image->height());
+	void* data;
+	int pitch;
+	image->getData(&data, &pitch);
+	const uint8_t* px = static_cast<const uint8_t*>(data);	// R8G8B8: bytes B, G, R
+	EXPECT_EQ(0x30, px[0]);
+	EXPECT_EQ(0x10, px[2]);
+	EXPECT_EQ(0xFF, px[3]);
+
+	EXPECT_THROW(ctx->createImagefromBundle("missing.bmp"), io::IOException);
 }
