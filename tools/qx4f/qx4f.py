@@ -295,9 +295,10 @@ MALFORMED_KINDS = (
     "bad-chunk-size",       # a chunk size one more than what remains
     "negative-chunk-size",  # a chunk size of -8
     "negative-string",      # the first string's length is -1
-    "truncated",            # cut in the middle of the records
+    "truncated",            # the records end early (length and chunk size fit the cut)
     "unknown-version",      # the reader's own tag with version 7 (skipped), then a good chunk
-    "no-magic",             # the payload without the container (the older layout, or an error)
+    "no-magic",             # the payload without container and version: the older layout of
+                            # SPRT and FONT, an error for COMP and TEXT
 )
 
 
@@ -334,8 +335,10 @@ def malformed(kind, fmt):
             at = 8 + 2
         return container([good[:at] + i16(-1) + good[at + 2:]])
     if kind == "truncated":
-        data = container([good])
-        return data[:len(data) - 5]
+        # the records end early; the length and the chunk size say so (a file
+        # cut without that fails the length check: bad-length)
+        cut = good[:len(good) - 5]
+        return container([cut[:4] + i32(len(cut) - 8) + cut[8:]])
     if kind == "unknown-version":
         return container([sample_chunk(fmt, version=7), good])
     if kind == "no-magic":
