@@ -1,0 +1,470 @@
+#include <game/LuaResources.h>
+#include <game/Anchor.h>
+#include <game/CompoSprite.h>
+#include <game/SystemFont.h>
+#include <audio/AudioClip.h>
+#include <audio/AudioConfiguration.h>
+#include <audio/AudioOutput.h>
+#include <gr/Rect.h>
+#include <lang/Ptr.h>
+#include <lua/LuaState.h>
+#include <pf/Launcher.h>
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace game
+{
+
+namespace
+{
+
+/** A script number as an int: truncated toward zero, saturated at the int limits, NaN as 0. */
+int toInt(float value)
+{
+	if (value != value)
+		return 0;
+	if (value >= 2147483648.0f)
+		return INT_MAX;
+	if (value <= -2147483648.0f)
+		return INT_MIN;
+	return static_cast<int>(value);
+}
+
+/** The optional "reload" flag at index: read only when it is a boolean. */
+bool reloadArgument(lua::LuaState* state, int index)
+{
+	return state->top() >= index && state->type(index) == lua::LuaState::BOOLEAN && state->toBoolean(index);
+}
+
+} // namespace
+
+LuaResources::LuaResources(lua::LuaState* state, gr::Context* context) :
+	lua::LuaObject(state),
+	m_resources(context)
+{
+	registerMethod("setPath", this, &LuaResources::setPath);
+	registerLuaMethod("createSpriteSheet", this, &LuaResources::createSpriteSheet);
+	registerLuaMethod("createCompoSpriteSet", this, &LuaResources::createCompoSpriteSet);
+	registerLuaMethod("createBitmapFont", this, &LuaResources::createBitmapFont);
+	registerLuaMethod("createSystemFont", this, &LuaResources::createSystemFont);
+	registerLuaMethod("createTextGroupSet", this, &LuaResources::createTextGroupSet);
+	registerMethod("createAudioOutput", this, &LuaResources::createAudioOutput);
+	registerMethod("createAudioInput", this, &LuaResources::createAudioInput);
+	registerLuaMethod("createAudio", this, &LuaResources::createAudio);
+	registerMethod("createCompositeAudio", this, &LuaResources::createCompositeAudio);
+	registerMethod("captureSprite", this, &LuaResources::captureSprite);
+	registerMethod("releaseSpriteSheet", this, &LuaResources::releaseSpriteSheet);
+	registerMethod("releaseCompoSpriteSet", this, &LuaResources::releaseCompoSpriteSet);
+	registerMethod("releaseFont", this, &LuaResources::releaseFont);
+	registerMethod("releaseTextGroupSet", this, &LuaResources::releaseTextGroupSet);
+	registerMethod("loadLocale", this, &LuaResources::loadLocale);
+	registerMethod("useLocale", this, &LuaResources::useLocale);
+	registerMethod("useFont", this, &LuaResources::useFont);
+	registerMethod("getAvailableSystemFonts", this, &LuaResources::getAvailableSystemFonts);
+	registerLuaMethod("drawSprite", this, &LuaResources::drawSprite);
+	registerLuaMethod("drawCompoSprite", this, &LuaResources::drawSprite);
+	registerLuaMethod("drawString", this, &LuaResources::drawString);
+	registerMethod("setClipRect", this, &LuaResources::setClipRect);
+	registerLuaMethod("getClipRect", this, &LuaResources::getClipRect);
+	registerMethod("getString", this, &LuaResources::getString);
+	registerLuaMethod("playAudio", this, &LuaResources::playAudio);
+	registerMethod("stopAudio", this, &LuaResources::stopAudio);
+	registerMethod("stopAllAudio", this, &LuaResources::stopAllAudio);
+	registerLuaMethod("isAudioPlaying", this, &LuaResources::isAudioPlaying);
+	registerLuaMethod("getSpriteBounds", this, &LuaResources::getSpriteBounds);
+	registerLuaMethod("getSpritePivot", this, &LuaResources::getSpritePivot);
+	registerLuaMethod("getCompoSpriteBounds", this, &LuaResources::getCompoSpriteBounds);
+	registerLuaMethod("getCompoSpriteData", this, &LuaResources::getCompoSpriteData);
+	registerMethod("getStringWidth", this, &LuaResources::getStringWidth);
+	registerMethod("getFontMaxAscending", this, &LuaResources::getFontMaxAscending);
+	registerMethod("getFontMaxDescending", this, &LuaResources::getFontMaxDescending);
+	registerMethod("getFontLeading", this, &LuaResources::getFontLeading);
+	registerMethod("getFontTracking", this, &LuaResources::getFontTracking);
+	registerMethod("getFontHeight", this, &LuaResources::getFontHeight);
+	registerMethod("getLocale", this, &LuaResources::getLocale);
+	registerMethod("startAudioOutput", this, &LuaResources::startAudioOutput);
+	registerMethod("stopAudioOutput", this, &LuaResources::stopAudioOutput);
+	registerMethod("startAudioInput", this, &LuaResources::startAudioInput);
+	registerMethod("stopAudioInput", this, &LuaResources::stopAudioInput);
+	registerMethod("setMasterVolume", this, &LuaResources::setMasterVolume);
+	registerMethod("setTrackVolume", this, &LuaResources::setTrackVolume);
+	registerMethod("getTrackVolume", this, &LuaResources::getTrackVolume);
+	registerMethod("openURL", this, &LuaResources::openURL);
+
+	state->globals().setTable("res", *this);
+}
+
+LuaResources::~LuaResources()
+{
+}
+
+void LuaResources::setPath(const std::string& path)
+{
+	m_resources.setPath(path);
+}
+
+void LuaResources::setMasterVolume(float volume)
+{
+	m_resources.setMasterVolume(volume);
+}
+
+float LuaResources::getMasterVolume()
+{
+	return m_resources.getMasterVolume();
+}
+
+// raw methods
+
+int LuaResources::createSpriteSheet(lua::LuaState* state)
+{
+	const std::string file = state->toString(1);
+	m_resources.createSpriteSheet(file, reloadArgument(state, 2));
+	return 0;
+}
+
+int LuaResources::createCompoSpriteSet(lua::LuaState* state)
+{
+	const std::string file = state->toString(1);
+	m_resources.createCompoSpriteSet(file, reloadArgument(state, 2));
+	return 0;
+}
+
+int LuaResources::createBitmapFont(lua::LuaState* state)
+{
+	const std::string file = state->toString(1);
+	m_resources.createBitmapFont(file, reloadArgument(state, 2));
+	return 0;
+}
+
+int LuaResources::createSystemFont(lua::LuaState* state)
+{
+	const std::string name = state->toString(1);
+	const std::string fontName = state->toString(2);
+	const int size = toInt(state->toNumber(3));
+	// packed without signed overflow: c1 of 128 or more lands in the top bits unchanged
+	const uint32_t c1 = uint32_t(toInt(state->toNumber(4)));
+	const uint32_t c2 = uint32_t(toInt(state->toNumber(5)));
+	const uint32_t c3 = uint32_t(toInt(state->toNumber(6)));
+	const uint32_t c4 = uint32_t(toInt(state->toNumber(7)));
+	const uint32_t colour = (c1 << 24) | (c2 << 16) | (c3 << 8) | c4;
+	m_resources.createSystemFont(name, fontName, size, int(colour), reloadArgument(state, 8));
+	return 0;
+}
+
+int LuaResources::createTextGroupSet(lua::LuaState* state)
+{
+	const std::string file = state->toString(1);
+	m_resources.createTextGroupSet(file, reloadArgument(state, 2));
+	return 0;
+}
+
+int LuaResources::createAudio(lua::LuaState* state)
+{
+	const std::string name = state->toString(1);
+	const std::string file = state->toString(2);
+	const bool stream = state->top() < 3 ? true : state->toBoolean(3);
+	m_resources.createAudio(name, file, stream);
+	return 0;
+}
+
+int LuaResources::drawSprite(lua::LuaState* state)
+{
+	// a colon call puts the table first: then the name is argument 2
+	const int start = state->type(2) == lua::LuaState::NUMBER ? 1 : 2;
+	const int count = state->top() - start + 1;
+	const std::string name = state->toString(start);
+	const float x = state->toNumber(start + 1);
+	const float y = state->toNumber(start + 2);
+	Anchor anchor(Anchor::VPIVOT, Anchor::HPIVOT);
+	if (count >= 4)
+		anchor.fromString(state->toString(start + 3));
+	if (count >= 5)
+		anchor.fromString(state->toString(start + 4));
+	if (count >= 7)
+	{
+		const float w = state->toNumber(start + 5);
+		const float h = state->toNumber(start + 6);
+		m_resources.drawSprite(name, x, y, w, h, anchor);
+	}
+	else
+	{
+		m_resources.drawSprite(name, x, y, anchor);
+	}
+	return 0;
+}
+
+int LuaResources::drawString(lua::LuaState* state)
+{
+	const std::string set = state->toString(1);
+	const std::string key = state->toString(2);
+	const float x = state->toNumber(3);
+	const float y = state->toNumber(4);
+	Anchor anchor(Anchor::TOP, Anchor::LEFT);
+	if (state->top() >= 5)
+		anchor.fromString(state->toString(5));
+	if (state->top() >= 6)
+		anchor.fromString(state->toString(6));
+	m_resources.drawString(set, key, x, y, anchor);
+	return 0;
+}
+
+int LuaResources::getClipRect(lua::LuaState* state)
+{
+	const gr::Rect& rect = m_resources.getClipRect();
+	state->pushNumber(float(rect.left));
+	state->pushNumber(float(rect.top));
+	state->pushNumber(float(int64_t(rect.right) - int64_t(rect.left)));
+	state->pushNumber(float(int64_t(rect.bottom) - int64_t(rect.top)));
+	return 4;
+}
+
+int LuaResources::playAudio(lua::LuaState* state)
+{
+	const std::string name = state->toString(1);
+	const int top = state->top();
+	const float volume = top >= 2 ? state->toNumber(2) : 1.0f;
+	const bool loop = top >= 3 ? state->toBoolean(3) : false;
+	const int track = top >= 4 ? toInt(state->toNumber(4)) : 0;
+	state->pushNumber(float(m_resources.playAudio(name, volume, loop, track)));
+	return 1;
+}
+
+int LuaResources::isAudioPlaying(lua::LuaState* state)
+{
+	bool playing = false;
+	const lua::LuaState::Type type = state->type(1);
+	if (type == lua::LuaState::NUMBER)
+		playing = m_resources.isAudioPlaying(toInt(state->toNumber(1)));
+	else if (type == lua::LuaState::STRING)
+		playing = m_resources.isAudioPlaying(std::string(state->toString(1)));
+	state->pushBoolean(playing);
+	return 1;
+}
+
+std::string LuaResources::spriteNameArgument(lua::LuaState* state)
+{
+	return state->toString(state->top() == 1 ? 1 : 2);
+}
+
+int LuaResources::getSpriteBounds(lua::LuaState* state)
+{
+	const std::string name = spriteNameArgument(state);
+	state->pushNumber(float(m_resources.getSpriteWidth(name)));
+	state->pushNumber(float(m_resources.getSpriteHeight(name)));
+	return 2;
+}
+
+int LuaResources::getSpritePivot(lua::LuaState* state)
+{
+	const std::string name = spriteNameArgument(state);
+	state->pushNumber(float(m_resources.getSpritePivotX(name)));
+	state->pushNumber(float(m_resources.getSpritePivotY(name)));
+	return 2;
+}
+
+int LuaResources::getCompoSpriteBounds(lua::LuaState* state)
+{
+	const std::string name = spriteNameArgument(state);
+	const int width = m_resources.getSpriteWidth(name);
+	const int height = m_resources.getSpriteHeight(name);
+	const int pivotX = m_resources.getSpritePivotX(name);
+	const int pivotY = m_resources.getSpritePivotY(name);
+	state->pushNumber(float(-pivotX));
+	state->pushNumber(float(-pivotY));
+	state->pushNumber(float(width - pivotX));
+	state->pushNumber(float(height - pivotY));
+	return 4;
+}
+
+int LuaResources::getCompoSpriteData(lua::LuaState* state)
+{
+	const std::string name = state->toString(1);
+	const CompoSprite* composite = m_resources.getCompoSprite(name);
+	state->newTable();
+	if (composite)
+	{
+		for (int i = 0; i < composite->getSpriteCount(); ++i)
+		{
+			const CompoSprite::Entry& entry = composite->getSpriteEntry(i);
+			state->newTable();
+			state->pushString(entry.name);
+			state->rawSetI(-2, 1);
+			state->pushNumber(entry.x);
+			state->rawSetI(-2, 2);
+			state->pushNumber(entry.y);
+			state->rawSetI(-2, 3);
+			state->rawSetI(-2, i + 1);
+		}
+	}
+	return 1;
+}
+
+// typed methods
+
+void LuaResources::createAudioOutput(int channels, int bitsPerSample, int samplesPerSecond)
+{
+	m_resources.createAudioOutput(audio::AudioConfiguration(channels, bitsPerSample, samplesPerSecond));
+}
+
+void LuaResources::createAudioInput(int channels, int bitsPerSample, int samplesPerSecond)
+{
+	m_resources.createAudioInput(audio::AudioConfiguration(channels, bitsPerSample, samplesPerSecond));
+}
+
+void LuaResources::createCompositeAudio(std::string name, lua::LuaTable clipNames)
+{
+	std::vector<lang::Ptr<audio::AudioClip>> clips;
+	for (int i = 1; clipNames.isString(i); ++i)
+	{
+		if (audio::AudioClip* clip = m_resources.getAudioClip(clipNames.getString(i)))
+			clips.push_back(clip);
+	}
+	m_resources.createCompositeAudio(name, clips);
+}
+
+void LuaResources::captureSprite(std::string name)
+{
+	m_resources.captureSprite(name);
+}
+
+void LuaResources::releaseSpriteSheet(std::string name)
+{
+	m_resources.releaseSpriteSheet(name);
+}
+
+void LuaResources::releaseCompoSpriteSet(std::string name)
+{
+	m_resources.releaseCompoSpriteSet(name);
+}
+
+void LuaResources::releaseFont(std::string name)
+{
+	m_resources.releaseFont(name);
+}
+
+void LuaResources::releaseTextGroupSet(std::string name)
+{
+	m_resources.releaseTextGroupSet(name);
+}
+
+void LuaResources::loadLocale(std::string set, std::string language)
+{
+	m_resources.loadLocale(set, language);
+}
+
+void LuaResources::useLocale(std::string language)
+{
+	m_resources.useLocale(language);
+}
+
+void LuaResources::useFont(std::string name)
+{
+	m_resources.useFont(name);
+}
+
+lua::LuaTable LuaResources::getAvailableSystemFonts()
+{
+	lua::LuaTable names(luaState());
+	const std::vector<std::string> fonts = SystemFont::getAvailableFontNames();
+	for (size_t i = 0; i < fonts.size(); ++i)
+		names.setString(int(i + 1), fonts[i]);
+	return names;
+}
+
+void LuaResources::setClipRect(float x, float y, float w, float h)
+{
+	m_resources.setClipRect(gr::Rect(toInt(x), toInt(y), toInt(x + w), toInt(y + h)));
+}
+
+std::string LuaResources::getString(std::string set, std::string key)
+{
+	return m_resources.getString(set, key);
+}
+
+void LuaResources::stopAudio(std::string name)
+{
+	m_resources.stopAudio(name);
+}
+
+void LuaResources::stopAllAudio()
+{
+	m_resources.stopAllAudio();
+}
+
+float LuaResources::getStringWidth(std::string text)
+{
+	return float(m_resources.getStringWidth(text, 0, INT_MAX));
+}
+
+float LuaResources::getFontMaxAscending()
+{
+	return float(m_resources.getFontMaxAscending());
+}
+
+float LuaResources::getFontMaxDescending()
+{
+	return float(m_resources.getFontMaxDescending());
+}
+
+float LuaResources::getFontLeading()
+{
+	return float(m_resources.getFontLeading());
+}
+
+float LuaResources::getFontTracking()
+{
+	return float(m_resources.getFontTracking());
+}
+
+float LuaResources::getFontHeight()
+{
+	return float(m_resources.getFontHeight());
+}
+
+std::string LuaResources::getLocale()
+{
+	return m_resources.getLocale();
+}
+
+void LuaResources::startAudioOutput()
+{
+	m_resources.startAudioOutput();
+}
+
+void LuaResources::stopAudioOutput()
+{
+	m_resources.stopAudioOutput();
+}
+
+void LuaResources::startAudioInput()
+{
+	m_resources.startAudioInput();
+}
+
+void LuaResources::stopAudioInput()
+{
+	m_resources.stopAudioInput();
+}
+
+void LuaResources::setTrackVolume(float volume, int track)
+{
+	// before "createAudioOutput" there is nothing to set
+	if (audio::AudioOutput* output = m_resources.getAudioOutput())
+		output->setTrackVolume(volume, track);
+}
+
+float LuaResources::getTrackVolume(int track)
+{
+	audio::AudioOutput* output = m_resources.getAudioOutput();
+	return output ? output->getTrackVolume(track) : 0.0f;
+}
+
+bool LuaResources::openURL(std::string url)
+{
+	lang::Ptr<pf::Launcher> launcher = new pf::Launcher;
+	return launcher->openURL(url);
+}
+
+} // game
