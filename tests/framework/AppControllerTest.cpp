@@ -271,6 +271,15 @@ TEST_F(AppControllerTest, TerminationWhileTheApplicationStoppedTheLoop)
 	EXPECT_EQ((Lines{"~App", "makeCurrent", "~Context", "~View"}), calls.lines);
 }
 
+TEST_F(AppControllerTest, TerminationAfterResigningDoesNotPauseTwice)
+{
+	launchAndActivate();
+	controller->willResignActive();
+	calls.clear();
+	controller->willTerminate();
+	EXPECT_EQ((Lines{"~App", "makeCurrent", "~Context", "~View"}), calls.lines);
+}
+
 TEST_F(AppControllerTest, UrlsBeforeAndAfterLaunch)
 {
 	controller->openURL("flindor://early");

@@ -219,8 +219,10 @@ void AppController::willTerminate()
 {
 	if (m_terminated)
 		return;
+	// An application that resigned active is paused already: it is not paused twice.
+	const bool wasAllowed = m_allowUpdate;
 	m_allowUpdate = false;
-	if (!(m_os && m_os->updateStopped()))
+	if (wasAllowed && !(m_os && m_os->updateStopped()))
 		stopUpdate();
 	m_config = App::Configuration();
 	teardown();

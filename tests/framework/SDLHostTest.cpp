@@ -1,0 +1,389 @@
+// End-to-end runs of the SDL host with a small recording game, headless
+// (SDL's offscreen driver with Mesa), on both renderers.
+
+#include "Recording.h"
+
+#include <framework/AppController.h>
+#include <framework/linux/SDLHost.h>
+#include <gr/GraphicsException.h>
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using framework::App;
+using framework::HostOptions;
+using framework::SDLHost;
+using shelltest::Calls;
+using shelltest::RecordingApp;
+using shelltest::fmt;
+typedef std::vector<std::string> Lines;
+
+namespace
+{
+
+Calls* g_calls = nullptr;
+std::vector<gr::Context::PlatformType> g_renderers;
+int g_frame = 0;
+/** Runs at the start of each frame, with the frame's number (1, 2, ...). */
+void (*g_onFrame)(int frame) = nullptr;
+std::string g_glVersion;
+int g_contextPlatform = -1;
+
+void configureHook(App::Configuration& config, framework::OSInterface&)
+{
+	g_calls->add("configure");
+	config.autoOrientations = {gr::Context::ORIENTATION_LANDSCAPE_LEFT, gr::Context::ORIENTATION_LANDSCAPE_RIGHT};
+	config.renderer = g_renderers;
+}
+
+App* initHook(framework::OSInterface* os, gr::Context* context)
+{
+	g_calls->add(fmt("init %dx%d", context->width(), context->height()));
+	typedef const unsigned char* (*GetString)(unsigned int);
+	GetString getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+	const unsigned char* version = getString ? getString(0x1F02) : nullptr;
+	g_glVersion = version ? reinterpret_cast<const char*>(version) : "";
+	g_contextPlatform = int(context->platform());
+	RecordingApp* app = new RecordingApp(os, g_calls);
+	app->onUpdate = [](RecordingApp* a) {
+		++g_frame;
+		// The real window and GL context work: clear and present through the context.
+		a->lastContext->clear(0xFF102030, true, false, false);
+		a->lastContext->present();
+		if (g_onFrame)
+			g_onFrame(g_frame);
+	};
+	return app;
+}
+
+uint32_t currentWindowID()
+{
+	SDL_Window* window = SDL_GL_GetCurrentWindow();
+	return window ? SDL_GetWindowID(window) : 0;
+}
+
+void pushWindowEvent(Uint8 what)
+{
+	SDL_Event e;
+	SDL_zero(e);
+	e.type = SDL_WINDOWEVENT;
+	e.window.windowID = currentWindowID();
+	e.window.event = what;
+	SDL_PushEvent(&e);
+}
+
+void pushQuit()
+{
+	SDL_Event e;
+	SDL_zero(e);
+	e.type = SDL_QUIT;
+	SDL_PushEvent(&e);
+}
+
+class SDLHostTest : public ::testing::Test
+{
+protected:
+	Calls calls;
+	HostOptions options;
+
+	void SetUp() override
+	{
+		g_calls = &calls;
+		g_renderers = {gr::Context::PLATFORM_GLES2};
+		g_frame = 0;
+		g_onFrame = nullptr;
+		g_glVersion.clear();
+		g_contextPlatform = -1;
+		options.headless = true;
+		options.fixedStep = true;
+		options.frames = 3;
+	}
+
+	void TearDown() override
+	{
+		g_calls = nullptr;
+		g_onFrame = nullptr;
+		EXPECT_FALSE(App::initialized());
+	}
+
+	int run()
+	{
+		SDLHost host(options, framework::GameHooks(&configureHook, &initHook));
+		const int status = host.run();
+		EXPECT_EQ(nullptr, host.controller());
+		return status;
+	}
+
+	/** The lifecycle lines of the log. */
+	Lines lifecycle() const
+	{
+		return calls.only({"configure", "init", "activate ", "update", "loadFromUrl", "~App"});
+	}
+};
+
+const Lines threeFrames = {
+	"configure", "init 1024x768",
+	"activate 1", "update 0.016667 3", "update 0.016667 3", "update 0.016667 3",
+	"activate 0", "~App"};
+
+} // namespace
+
+TEST_F(SDLHostTest, ThreeFramesOnOpenGLES2)
+{
+	EXPECT_EQ(0, run());
+	EXPECT_EQ(threeFrames, lifecycle());
+	EXPECT_EQ(1, g_contextPlatform);
+	EXPECT_EQ(0u, g_glVersion.find("OpenGL ES ")) << g_glVersion;
+}
+
+TEST_F(SDLHostTest, ThreeFramesOnOpenGLES1)
+{
+	g_renderers = {gr::Context::PLATFORM_GLES1};
+	EXPECT_EQ(0, run());
+	EXPECT_EQ(threeFrames, lifecycle());
+	EXPECT_EQ(0, g_contextPlatform);
+	EXPECT_EQ(0u, g_glVersion.find("OpenGL ES-CM 1.1")) << g_glVersion;
+}
+
+TEST_F(SDLHostTest, RendererOptionOverridesTheList)
+{
+	g_renderers = {gr::Context::PLATFORM_GLES2};
+	options.renderer = gr::Context::PLATFORM_GLES1;
+	EXPECT_EQ(0, run());
+	EXPECT_EQ(0, g_contextPlatform);
+}
+
+TEST_F(SDLHostTest, UnusableEntriesArePassedOver)
+{
+	g_renderers = {gr::Context::PlatformType(7), gr::Context::PLATFORM_GLES1};
+	EXPECT_EQ(0, run());
+	EXPECT_EQ(0, g_contextPlatform);
+}
+
+TEST_F(SDLHostTest, ExhaustedRendererListFailsBeforeInit)
+{
+	for (const std::vector<gr::Context::PlatformType>& list : {std::vector<gr::Context::PlatformType>{gr::Context::PlatformType(5)},
+		std::vector<gr::Context::PlatformType>{}})
+	{
+		calls.clear();
+		g_renderers = list;
+		try
+		{
+			run();
+			ADD_FAILURE() << "no exception";
+		}
+		catch (const gr::GraphicsException& e)
+		{
+			EXPECT_STREQ("No renderer was chosen", e.what());
+		}
+		EXPECT_EQ((Lines{"configure"}), lifecycle());
+	}
+}
+
+TEST_F(SDLHostTest, FocusLostGainedAndQuit)
+{
+	options.frames = 0;
+	g_onFrame = [](int frame) {
+		if (frame == 2)
+		{
+			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);   // repeats change nothing
+			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+		}
+		if (frame == 3)
+			pushQuit();
+	};
+	EXPECT_EQ(0, run());
+	EXPECT_EQ((Lines{"configure", "init 1024x768", "activate 1", "update 0.016667 3", "update 0.016667 3",
+		"activate 0", "activate 1", "update 0.016667 3", "activate 0", "~App"}), lifecycle());
+}
+
+TEST_F(SDLHostTest, MinimizedWhileRunningThenWindowClosed)
+{
+	options.frames = 0;
+	g_onFrame = [](int frame) {
+		if (frame == 1)
+		{
+			pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+			pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+		}
+	};
+	EXPECT_EQ(0, run());
+	// Closed while inactive: the loop is stopped already, nothing more is paused.
+	EXPECT_EQ((Lines{"configure", "init 1024x768", "activate 1", "update 0.016667 3", "activate 0", "~App"}), lifecycle());
+}
+
+TEST_F(SDLHostTest, SignalsEndTheRunCleanly)
+{
+	for (int sig : {SIGINT, SIGTERM})
+	{
+		calls.clear();
+		g_frame = 0;
+		options.frames = 0;
+		static int s_signal;
+		s_signal = sig;
+		g_onFrame = [](int frame) {
+			if (frame == 2)
+				raise(s_signal);
+		};
+		EXPECT_EQ(0, run());
+		EXPECT_EQ((Lines{"configure", "init 1024x768", "activate 1", "update 0.016667 3", "update 0.016667 3",
+			"activate 0", "~App"}), lifecycle()) << "signal " << sig;
+	}
+}
+
+TEST_F(SDLHostTest, UrlArgumentReachesTheApplicationBeforeTheFirstFrame)
+{
+	options.url = "flindor://level/3";
+	options.frames = 1;
+	EXPECT_EQ(0, run());
+	EXPECT_EQ((Lines{"configure", "init 1024x768", "loadFromUrl flindor://level/3", "activate 1", "update 0.016667 3",
+		"activate 0", "~App"}), lifecycle());
+}
+
+TEST_F(SDLHostTest, MouseAndFingersBecomeTouches)
+{
+	options.frames = 2;
+	g_onFrame = [](int frame) {
+		if (frame != 1)
+			return;
+		const uint32_t window = currentWindowID();
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = SDL_MOUSEBUTTONDOWN;
+		e.button.windowID = window;
+		e.button.which = 0;
+		e.button.button = SDL_BUTTON_LEFT;
+		e.button.x = 10;
+		e.button.y = 20;
+		SDL_PushEvent(&e);
+
+		SDL_zero(e);
+		e.type = SDL_FINGERDOWN;
+		e.tfinger.touchId = 3;
+		e.tfinger.fingerId = 9;
+		e.tfinger.windowID = window;
+		e.tfinger.x = 0.5f;
+		e.tfinger.y = 0.25f;
+		SDL_PushEvent(&e);
+
+		// Mouse events made from touches, and another window's events, are ignored.
+		SDL_zero(e);
+		e.type = SDL_MOUSEBUTTONDOWN;
+		e.button.windowID = window;
+		e.button.which = SDL_TOUCH_MOUSEID;
+		e.button.button = SDL_BUTTON_LEFT;
+		SDL_PushEvent(&e);
+		SDL_zero(e);
+		e.type = SDL_FINGERDOWN;
+		e.tfinger.touchId = 4;
+		e.tfinger.windowID = window + 100;
+		SDL_PushEvent(&e);
+
+		SDL_zero(e);
+		e.type = SDL_MOUSEMOTION;
+		e.motion.windowID = window;
+		e.motion.which = 0;
+		e.motion.state = SDL_BUTTON_LMASK;
+		e.motion.x = 15;
+		e.motion.y = 25;
+		SDL_PushEvent(&e);
+
+		SDL_zero(e);
+		e.type = SDL_FINGERUP;
+		e.tfinger.touchId = 3;
+		e.tfinger.fingerId = 9;
+		e.tfinger.windowID = window;
+		e.tfinger.x = 1.0f;
+		e.tfinger.y = 1.0f;
+		SDL_PushEvent(&e);
+
+		SDL_zero(e);
+		e.type = SDL_MOUSEBUTTONUP;
+		e.button.windowID = window;
+		e.button.which = 0;
+		e.button.button = SDL_BUTTON_LEFT;
+		e.button.x = 16;
+		e.button.y = 26;
+		SDL_PushEvent(&e);
+
+		SDL_zero(e);
+		e.type = SDL_MOUSEWHEEL;
+		e.wheel.windowID = window;
+		e.wheel.which = 0;
+		e.wheel.y = -2;
+		SDL_PushEvent(&e);
+	};
+	EXPECT_EQ(0, run());
+	EXPECT_EQ((Lines{
+		"touchBegan 1 10 20", "mouseMove 10 20", "keyDown 57",
+		"touchBegan 2 512 192",
+		"touchMoved 1 15 25", "mouseMove 15 25",
+		"touchEnded 2 1024 768",
+		"touchEnded 1 16 26", "mouseMove 16 26", "keyUp 57",
+		"mouseWheel -2"}), calls.only({"touchBegan", "touchMoved", "touchEnded", "mouse", "key"}));
+}
+
+TEST_F(SDLHostTest, RotateKeyTurnsTheScreen)
+{
+	options.frames = 2;
+	g_onFrame = [](int frame) {
+		if (frame != 1)
+			return;
+		// Portrait start: landscape left (current), upside down (not allowed), landscape right.
+		for (int i = 0; i < 3; ++i)
+		{
+			SDL_Event e;
+			SDL_zero(e);
+			e.type = SDL_KEYDOWN;
+			e.key.windowID = currentWindowID();
+			e.key.keysym.sym = SDLK_F5;
+			SDL_PushEvent(&e);
+		}
+	};
+	EXPECT_EQ(0, run());
+	EXPECT_EQ((Lines{"resolutionChanged", "orientationChanged"}), calls.only({"resolutionChanged", "orientationChanged"}));
+}
+
+TEST_F(SDLHostTest, UnfixedFramesArePaced)
+{
+	options.fixedStep = false;
+	options.frames = 6;
+	const auto start = std::chrono::steady_clock::now();
+	EXPECT_EQ(0, run());
+	const auto elapsed = std::chrono::steady_clock::now() - start;
+	// Six frames at 60 per second start at least five periods apart.
+	EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count(), 5 * 16667);
+	EXPECT_EQ(6, g_frame);
+}
+
+TEST(FlindorProgram, ExhaustedRendererListExitsWithStatus1)
+{
+	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
+	struct stat st;
+	if (stat(program.c_str(), &st) != 0)
+		GTEST_SKIP() << program << " is not built";
+	// SDL's dummy video driver has no OpenGL: no renderer of the list can start.
+	const std::string command = "SDL_VIDEODRIVER=dummy '" + program + "' --frames 3 --fixed-step --documents '" +
+		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents' 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	ASSERT_NE(nullptr, pipe);
+	std::string output;
+	char buffer[512];
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, n);
+	const int status = pclose(pipe);
+	ASSERT_TRUE(WIFEXITED(status)) << output;
+	EXPECT_EQ(1, WEXITSTATUS(status)) << output;
+	EXPECT_NE(std::string::npos, output.find("[ERROR] (main): No renderer was chosen\n")) << output;
+}
