@@ -142,7 +142,6 @@ class ZipFile7Zip : public ZipFile
 {
 public:
 	ZipFile7Zip() :
-		m_opened(false),
 		m_blockIndex(0xFFFFFFFFu),
 		m_outBuffer(nullptr),
 		m_outBufferSize(0)
@@ -175,9 +174,7 @@ public:
 		m_look.realStream = &m_adapter.iface;
 		LookToRead_Init(&m_look);
 		std::call_once(crcTableOnce, CrcGenerateTable);
-		SRes res = SzArEx_Open(&m_db, &m_look.s, &m_alloc.iface, &m_alloc.iface);
-		m_opened = res == SZ_OK;
-		return res;
+		return SzArEx_Open(&m_db, &m_look.s, &m_alloc.iface, &m_alloc.iface);
 	}
 
 	int readHeader(std::vector<std::string>& names) override
@@ -262,7 +259,6 @@ private:
 	CLookToRead m_look;
 	CSzArEx m_db;
 	BudgetAlloc m_alloc;
-	bool m_opened;
 	std::vector<UInt32> m_fileIndex; // name-list index -> database file index
 
 	// Decode cache of SzArEx_Extract: the last decoded solid block.
