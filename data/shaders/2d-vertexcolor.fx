@@ -1,0 +1,16 @@
+#version 100
+
+technique Default
+{
+	pass P0
+	{
+		VertexShader = 2d-vertexcolor.vert;
+		PixelShader = 2d-vertexcolor.frag;
+		EnableCulling = FALSE;
+		EnableDepthTest = FALSE;
+		EnableDepthMask = FALSE;
+		EnableBlending = FALSE;
+		BlendFuncSrc = ONE;
+		BlendFuncDst = ZERO;
+	}
+}
