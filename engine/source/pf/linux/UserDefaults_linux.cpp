@@ -167,8 +167,10 @@ void UserDefaults::load()
 		return;
 	}
 
-	cJSON* root = cJSON_ParseWithLength(text.data(), text.size());
-	if (!root || !cJSON_IsObject(root))
+	// The whole text must be one object: trailing text (or a NUL byte) is refused, not ignored.
+	const char* end = nullptr;
+	cJSON* root = cJSON_ParseWithOpts(text.c_str(), &end, 1);
+	if (!root || !cJSON_IsObject(root) || end != text.c_str() + text.size())
 	{
 		LANG_LOG_WARNING(TAG, "%s is not a JSON object; read as empty", path().c_str());
 		cJSON_Delete(root);
