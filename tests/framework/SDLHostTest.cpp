@@ -11,6 +11,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +37,8 @@ int g_frame = 0;
 /** Runs at the start of each frame, with the frame's number (1, 2, ...). */
 void (*g_onFrame)(int frame) = nullptr;
 std::string g_glVersion;
+/** A pixel of the back buffer read after the frame's clear (RGBA). */
+unsigned char g_pixel[4];
 int g_contextPlatform = -1;
 
 void configureHook(App::Configuration& config, framework::OSInterface&)
@@ -57,6 +61,10 @@ App* initHook(framework::OSInterface* os, gr::Context* context)
 		++g_frame;
 		// The real window and GL context work: clear and present through the context.
 		a->lastContext->clear(0xFF102030, true, false, false);
+		typedef void (*ReadPixels)(int, int, int, int, unsigned int, unsigned int, void*);
+		ReadPixels readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
+		if (readPixels)
+			readPixels(5, 5, 1, 1, 0x1908 /* RGBA */, 0x1401 /* UNSIGNED_BYTE */, g_pixel);
 		a->lastContext->present();
 		if (g_onFrame)
 			g_onFrame(g_frame);
@@ -102,6 +110,7 @@ protected:
 		g_onFrame = nullptr;
 		g_glVersion.clear();
 		g_contextPlatform = -1;
+		std::fill(g_pixel, g_pixel + 4, 0);
 		options.headless = true;
 		options.fixedStep = true;
 		options.frames = 3;
@@ -129,6 +138,14 @@ protected:
 	}
 };
 
+/** The frame's clear reached the window's back buffer (16-bit colour rounds a little). */
+void expectClearColour()
+{
+	EXPECT_NEAR(0x10, g_pixel[0], 8);
+	EXPECT_NEAR(0x20, g_pixel[1], 8);
+	EXPECT_NEAR(0x30, g_pixel[2], 8);
+}
+
 const Lines threeFrames = {
 	"configure", "init 1024x768",
 	"activate 1", "update 0.016667 3", "update 0.016667 3", "update 0.016667 3",
@@ -142,6 +159,7 @@ TEST_F(SDLHostTest, ThreeFramesOnOpenGLES2)
 	EXPECT_EQ(threeFrames, lifecycle());
 	EXPECT_EQ(1, g_contextPlatform);
 	EXPECT_EQ(0u, g_glVersion.find("OpenGL ES ")) << g_glVersion;
+	expectClearColour();
 }
 
 TEST_F(SDLHostTest, ThreeFramesOnOpenGLES1)
@@ -151,6 +169,7 @@ TEST_F(SDLHostTest, ThreeFramesOnOpenGLES1)
 	EXPECT_EQ(threeFrames, lifecycle());
 	EXPECT_EQ(0, g_contextPlatform);
 	EXPECT_EQ(0u, g_glVersion.find("OpenGL ES-CM 1.1")) << g_glVersion;
+	expectClearColour();
 }
 
 TEST_F(SDLHostTest, RendererOptionOverridesTheList)

@@ -1,6 +1,7 @@
 #include <framework/linux/GLContextFactory.h>
+#include <gr/gl/GL_createContext.h>
 
-#include "PlaceholderContext_linux.h"
+#include <SDL2/SDL.h>
 
 namespace framework
 {
@@ -8,10 +9,8 @@ namespace framework
 gr::Context* createGLContext(gr::Context::PlatformType platform, int width, int height,
 	gr::Context::OrientationType orientation, void (*present)())
 {
-	// Until the OpenGL ES back-end exists: a context that clears and presents.
-	// The back-end replaces this with gr::gles1::GL_createContext (platform 0)
-	// and gr::gles2::GL_createContext (platform 1).
-	return new PlaceholderContext(platform, width, height, orientation, present);
+	// The back-end's GL entry points come through SDL, which made the GL context.
+	return gr::GL_createContext(platform, width, height, orientation, present, &SDL_GL_GetProcAddress);
 }
 
 } // framework
