@@ -24,14 +24,14 @@ struct RasterLog
 };
 
 /**
- * 10 pixels per printable code point, 20 pixels high, ascender 15,
- * descender 5, leading 21. Control characters measure nothing. render fills
+ * 10 pixels per printable code point, size + 8 pixels high (20 at size
+ * 12), ascender 15, descender 5, leading 21. Control characters measure nothing. render fills
  * the whole label with the colour (as premultiplied R, G, B, A).
  */
 class FakeFace : public SystemFontRasterizer::Face
 {
 public:
-	explicit FakeFace(RasterLog* log) : m_log(log) {}
+	FakeFace(RasterLog* log, int size) : m_log(log), m_size(size) {}
 
 	float ascender() const override {return 15.7f;}
 	float descender() const override {return 5.2f;}
@@ -42,7 +42,7 @@ public:
 		int n = 0;
 		for (char32_t c : lang::string::toUTF32string(text))
 			n += c >= 0x20 ? 1 : 0;
-		Extent e = {n ? 10.0f * float(n) + 0.5f : 0.0f, n ? 20.5f : 0.0f};
+		Extent e = {n ? 10.0f * float(n) + 0.5f : 0.0f, n ? float(m_size + 8) + 0.5f : 0.0f};
 		return e;
 	}
 
@@ -65,6 +65,7 @@ public:
 
 private:
 	RasterLog* m_log;
+	int m_size;
 };
 
 class FakeRasterizer : public SystemFontRasterizer
@@ -72,9 +73,9 @@ class FakeRasterizer : public SystemFontRasterizer
 public:
 	explicit FakeRasterizer(RasterLog* log) : m_log(log) {}
 
-	Face* openFace(const std::string& name, int) override
+	Face* openFace(const std::string& name, int size) override
 	{
-		return name == "Fake" || name == "Other" ? new FakeFace(m_log) : nullptr;
+		return name == "Fake" || name == "Other" ? new FakeFace(m_log, size) : nullptr;
 	}
 
 	std::vector<std::string> fontNames() override

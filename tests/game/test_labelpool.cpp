@@ -261,9 +261,9 @@ TEST_F(LabelPoolTest, ExactFitEvictsNothingAndOneByteOverEvictsTheOldest)
 
 TEST_F(LabelPoolTest, EvictionFollowsTheOrderOfMakingNotOfUse)
 {
-	lang::Ptr<SystemFont> f = font();
-	// each label of n letters is 10n x 20 pixels, 800n bytes; 2000 letters fill 1,600,000 bytes
-	const std::string a(2000, 'a'), b(2000, 'b'), c(2000, 'c'), d(2000, 'd');
+	lang::Ptr<SystemFont> f = font(OPAQUE_RED, "Fake", 392);
+	// each label of 100 letters is 1000 x 400 pixels, 1,600,000 bytes
+	const std::string a(100, 'a'), b(100, 'b'), c(100, 'c'), d(100, 'd');
 	f->drawString(context.get(), a, 0, 0, Anchor());
 	f->drawString(context.get(), b, 0, 0, Anchor());
 	f->drawString(context.get(), c, 0, 0, Anchor());
@@ -271,7 +271,7 @@ TEST_F(LabelPoolTest, EvictionFollowsTheOrderOfMakingNotOfUse)
 	EXPECT_EQ(3u, raster.rendered.size());
 	f->drawString(context.get(), d, 0, 0, Anchor()); // 6.4 MB > 5 MiB: "a" goes
 	EXPECT_EQ(3, LabelPool::get().size());
-	EXPECT_EQ(nullptr, LabelPool::get().getLabel(LabelPool::Text("Fake", a, 12, OPAQUE_RED, 0)));
+	EXPECT_EQ(nullptr, LabelPool::get().getLabel(LabelPool::Text("Fake", a, 392, OPAQUE_RED, 0)));
 	EXPECT_EQ(3 * 1600000, LabelPool::get().bytesInUse());
 	f->drawString(context.get(), a, 0, 0, Anchor());
 	EXPECT_EQ(5u, raster.rendered.size());
@@ -281,9 +281,10 @@ TEST_F(LabelPoolTest, LabelLargerThanTheBudgetIsDrawnButNotKept)
 {
 	lang::Ptr<SystemFont> f = font();
 	f->drawString(context.get(), "keep", 0, 0, Anchor());
-	const std::string huge(7000, 'w'); // 70000 x 20 x 4 = 5,600,000 bytes
-	f->drawString(context.get(), huge, 0, 0, Anchor());
-	f->drawString(context.get(), huge, 0, 0, Anchor());
+	lang::Ptr<SystemFont> big = font(OPAQUE_RED, "Fake", 1000);
+	const std::string huge(200, 'w'); // 2000 x 1008 x 4 = 8,064,000 bytes
+	big->drawString(context.get(), huge, 0, 0, Anchor());
+	big->drawString(context.get(), huge, 0, 0, Anchor());
 
 	EXPECT_EQ(3u, raster.rendered.size()); // rendered each time
 	EXPECT_EQ(3u, draws().size());
@@ -294,6 +295,19 @@ TEST_F(LabelPoolTest, LabelLargerThanTheBudgetIsDrawnButNotKept)
 	EXPECT_FALSE(pool.addLabel("F", 1, 0, "big", 0, labelOf(context.get(), LabelPool::BUDGET + 1).get()));
 	EXPECT_EQ(0, pool.size());
 	EXPECT_EQ(0, pool.bytesInUse());
+}
+
+TEST_F(LabelPoolTest, LabelsBeyondTextureSizesAreNotDrawn)
+{
+	lang::Ptr<SystemFont> f = font();
+	f->drawString(context.get(), std::string(819, 'w'), 0, 0, Anchor()); // 8190 wide
+	EXPECT_EQ(1u, draws().size());
+	f->drawString(context.get(), std::string(820, 'w'), 0, 0, Anchor()); // 8200 wide
+	lang::Ptr<SystemFont> tall = font(OPAQUE_RED, "Fake", 8200);
+	tall->drawString(context.get(), "w", 0, 0, Anchor());
+	EXPECT_EQ(1u, draws().size());
+	EXPECT_EQ(1u, raster.rendered.size());
+	EXPECT_EQ(1, imagesMade());
 }
 
 TEST_F(LabelPoolTest, DestroyingTheLastFontEmptiesThePool)

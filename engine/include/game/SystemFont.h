@@ -45,8 +45,9 @@ public:
 	 * Draws count code points from first with the top-left corner of the
 	 * label at (x, y) moved by the anchor: VCENTER moves down by half the
 	 * leading, BOTTOM up by the leading, BASELINE up by leading - descender;
-	 * HCENTER moves left by half the width, RIGHT by the width. An empty range
-	 * or a text that measures 0 x 0 draws nothing.
+	 * HCENTER moves left by half the width, RIGHT by the width. An empty range,
+	 * a text that measures 0 x 0 and a label wider or higher than 8192 pixels
+	 * draw nothing.
 	 */
 	void drawString(gr::Context* context, const std::string& text, int first, int count, float x, float y, Anchor anchor) override;
 

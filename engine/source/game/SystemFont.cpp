@@ -39,6 +39,9 @@ FontNames& fontNames()
 
 int s_liveFonts = 0;
 
+/** Labels wider or higher than this (in pixels) are not drawn: no renderer takes such textures. */
+const int MAX_LABEL_SIDE = 8192;
+
 const char* styleName(int style)
 {
 	switch (style)
@@ -158,10 +161,10 @@ void SystemFont::drawString(gr::Context* context, const std::string& text, int f
 	const int h = int(extent.height);
 	if (w <= 0 || h <= 0)
 		return;
+	if (w > MAX_LABEL_SIDE || h > MAX_LABEL_SIDE)
+		return; // no texture of that size can be made
 	const gr::SurfaceFormat format(gr::SurfaceFormat::A8B8G8R8);
 	const uint64_t bytes = format.getMemoryUsage64(w, h);
-	if (bytes > uint64_t(INT_MAX))
-		return; // no image of that size can be made
 	const int pitch = format.getMemoryUsage(w, 1);
 
 	lang::Ptr<LabelPool::Label> made = new LabelPool::Label(context->createImage(w, h, 0, format, gr::Context::USAGE_STATIC), w, h);
