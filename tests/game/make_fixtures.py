@@ -28,7 +28,6 @@ independent implementations of the format.
                    dot (10,0)], "turn" [dot (10,0)]
   comp2.qx4f       the same as COMP v2 with extra records
   comp_missing.qx4f  COMP naming the unloaded sprite "ghost"
-  comp_shared.qx4f   COMP "usesShared" [shared (0,0)]
   texts.qx4f       TEXT: en_EN, de_DE; ids hello, bye
   texts_old.dat    older layout: en_EN, de_DE, fr_FR; ids hello, bye
   texts_nolids.qx4f  TXGP before LIDS
@@ -109,7 +108,6 @@ def main(out):
     write(out, "comp2.qx4f", qx4f.comp_file(
         [(name, entries, [("extra", 1, 2), ("more", -3, 4)]) for name, entries in COMPOSITES], version=2))
     write(out, "comp_missing.qx4f", qx4f.comp_file([("bad", [("box", 0, 0), ("ghost", 1, 1)])]))
-    write(out, "comp_shared.qx4f", qx4f.comp_file([("usesShared", [("shared", 0, 0)])]))
 
     # texts
     langs2 = ["en_EN", "de_DE"]
