@@ -21,6 +21,13 @@ namespace io
 namespace
 {
 
+/**
+ * What the header of an archive may take: its tables and, for a compressed
+ * header, its decoded bytes. A damaged header of a few bytes may declare
+ * millions of items; this keeps the memory it makes us allocate and clear small.
+ */
+const size_t HEADER_BUDGET = 64u << 20;
+
 // Our own result beside the SDK's SZ_* numbers.
 const int SZ_ERROR_DIRECTORY = -1;
 const int SZ_ERROR_TOO_LARGE = -2;
@@ -146,9 +153,9 @@ public:
 		m_outBuffer(nullptr),
 		m_outBufferSize(0)
 	{
-		// One budget for both pairs: the header tables, the decoder state
-		// and the decoded solid block together.
-		budgetInit(m_alloc, 2 * MAX_ENTRY_BYTES);
+		// One budget for both pairs: first for the header, then raised for
+		// the decoder state and the decoded solid block.
+		budgetInit(m_alloc, HEADER_BUDGET);
 		std::memset(&m_adapter, 0, sizeof(m_adapter));
 		std::memset(&m_look, 0, sizeof(m_look));
 		SzArEx_Init(&m_db);
@@ -174,7 +181,9 @@ public:
 		m_look.realStream = &m_adapter.iface;
 		LookToRead_Init(&m_look);
 		std::call_once(crcTableOnce, CrcGenerateTable);
-		return SzArEx_Open(&m_db, &m_look.s, &m_alloc.iface, &m_alloc.iface);
+		SRes res = SzArEx_Open(&m_db, &m_look.s, &m_alloc.iface, &m_alloc.iface);
+		m_alloc.limit = m_alloc.used + 2 * MAX_ENTRY_BYTES;
+		return res;
 	}
 
 	int readHeader(std::vector<std::string>& names) override
