@@ -8,8 +8,15 @@
 #include <random>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define HAVE_F16C_CHECK 1
+
+static bool cpuHasF16C()
+{
+	unsigned a, b, c, d;
+	return __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 29)) != 0;
+}
 #endif
 
 using gr::VertexFormat;
@@ -232,7 +239,7 @@ __attribute__((target("f16c"))) static float hardwareFloat(uint16_t h)
 TEST(VertexFormat, HalfConversionsAgreeWithF16CApartFromTies)
 {
 #ifdef HAVE_F16C_CHECK
-	if (!__builtin_cpu_supports("f16c"))
+	if (!cpuHasF16C())
 		GTEST_SKIP() << "CPU has no F16C";
 	for (uint32_t h = 0; h < 0x10000; ++h)
 	{

@@ -15,7 +15,7 @@ class BaseTexture;
 class Shader : public ContextObject
 {
 public:
-	enum ParamType
+	enum ParamType : int
 	{
 		PARAM_NONE = 0,
 		PARAM_CAMERAP,

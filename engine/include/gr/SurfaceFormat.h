@@ -20,7 +20,7 @@ namespace gr
 class SurfaceFormat
 {
 public:
-	enum SurfaceFormatType
+	enum SurfaceFormatType : int
 	{
 		SURFACE_UNKNOWN = 0,
 		SURFACE_R8G8B8,

@@ -19,7 +19,7 @@ namespace gr
 class VertexFormat
 {
 public:
-	enum DataType
+	enum DataType : int
 	{
 		DT_POSITION = 0,
 		DT_POSITIONT,
@@ -36,7 +36,7 @@ public:
 		DT_SIZE
 	};
 
-	enum DataFormat
+	enum DataFormat : int
 	{
 		DF_NONE = 0,
 		DF_F1,
