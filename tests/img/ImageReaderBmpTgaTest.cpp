@@ -188,10 +188,10 @@ TEST(BmpReader, MatchesImageMagick)
 	TempDir dir;
 	const struct {const char* name; const char* args; int bpp;} cases[] = {
 		{"bmp3-24.bmp", "-size 7x5 gradient:red-blue -type TrueColor BMP3:", 24},
-		{"bmp3-8.bmp", "-size 7x5 plasma:red-green -colors 40 -type Palette -compress None BMP3:", 8},
-		{"bmp3-4.bmp", "-size 9x5 plasma:red-green -colors 10 -type Palette -compress None BMP3:", 4},
+		{"bmp3-8.bmp", "-size 7x5 plasma:red-green -dither None -colors 40 -type Palette -compress None BMP3:", 8},
+		{"bmp3-4.bmp", "-size 9x5 plasma:red-green -dither None -colors 10 -type Palette -compress None BMP3:", 4},
 		{"bmp2-24.bmp", "-size 6x3 gradient:yellow-blue -type TrueColor BMP2:", 24},
-		{"bmp2-8.bmp", "-size 6x3 plasma:red-green -colors 40 -type Palette BMP2:", 8},
+		{"bmp2-8.bmp", "-size 6x3 plasma:red-green -dither None -colors 40 -type Palette BMP2:", 8},
 	};
 	for (const auto& c : cases)
 	{

@@ -60,8 +60,8 @@ TEST(PngReader, MatchesImageMagickPixelForPixel)
 	const struct {const char* name; const char* args; int depth; int colorType; int interlace; SurfaceFormat::SurfaceFormatType format;} cases[] = {
 		{"png24.png", "-size 9x7 gradient:red-blue PNG24:", 8, 2, 0, SurfaceFormat::B8G8R8},
 		{"png32.png", "-size 9x7 gradient:red-blue -alpha set -channel A -fx 'i/9' +channel PNG32:", 8, 6, 0, SurfaceFormat::A8B8G8R8},
-		{"png8.png", "-size 9x7 plasma:red-green -colors 40 PNG8:", 8, 3, 0, SurfaceFormat::P8},
-		{"png8-4bit.png", "-size 9x7 plasma:red-green -colors 10 -define png:bit-depth=4 -define png:color-type=3 PNG:", 4, 3, 0, SurfaceFormat::B8G8R8},
+		{"png8.png", "-size 9x7 plasma:red-green -dither None -colors 40 PNG8:", 8, 3, 0, SurfaceFormat::P8},
+		{"png8-4bit.png", "-size 9x7 plasma:red-green -dither None -colors 10 -define png:bit-depth=4 -define png:color-type=3 PNG:", 4, 3, 0, SurfaceFormat::B8G8R8},
 		{"grey.png", "-size 9x7 gradient:white-black -colorspace Gray -depth 8 PNG:", 8, 0, 0, SurfaceFormat::L8},
 		{"grey-alpha.png", "-size 9x7 gradient:white-black -colorspace Gray -alpha set -channel A -fx 'j/7' +channel -depth 8 PNG:", 8, 4, 0, SurfaceFormat::A8L8},
 		{"png48.png", "-size 9x7 gradient:'#102030'-'#f0e0d0' -depth 16 PNG48:", 16, 2, 0, SurfaceFormat::B8G8R8},
@@ -89,7 +89,7 @@ TEST(PngReader, TransparencyChunks)
 {
 	TempDir dir;
 	// more than 16 colours and one of them transparent: an 8-bit palette with tRNS
-	const Made p8 = magick(dir, "p8t.png", "-size 9x7 plasma:red-green -alpha set -channel A -fx 'i==0&&j==0?0:1' +channel -colors 30 PNG8:");
+	const Made p8 = magick(dir, "p8t.png", "-size 9x7 plasma:red-green -alpha set -channel A -fx 'i==0&&j==0?0:1' +channel -dither None -colors 30 PNG8:");
 	ASSERT_FALSE(p8.file.empty());
 	lang::Ptr<img::ImageReader> r = reader(p8.file, io::FILEFORMAT_PNG);
 	EXPECT_EQ(SurfaceFormat::P8, r->format().type());
@@ -102,7 +102,7 @@ TEST(PngReader, TransparencyChunks)
 	EXPECT_EQ(magickRGBA(dir, p8.path), readAs(*r, SurfaceFormat::A8B8G8R8));
 
 	// a few colours: 4 bits, expanded to RGB with alpha
-	const Made p4 = magick(dir, "p4t.png", "-size 9x7 plasma:red-green -alpha set -channel A -fx 'i==0&&j==0?0:1' +channel -colors 6 -define png:bit-depth=4 PNG8:");
+	const Made p4 = magick(dir, "p4t.png", "-size 9x7 plasma:red-green -alpha set -channel A -fx 'i==0&&j==0?0:1' +channel -dither None -colors 6 -define png:bit-depth=4 PNG8:");
 	ASSERT_FALSE(p4.file.empty());
 	int depth, colorType, interlace;
 	pngHeader(p4.file, &depth, &colorType, &interlace);
