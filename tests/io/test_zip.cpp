@@ -166,3 +166,26 @@ TEST(Zip, DeclaredSizeIsChecked)
 		EXPECT_EQ(extractMessage(bad, "deflated.txt"), std::string("Failed to extract deflated.txt from ByteArrayInputStream: ") + c.what);
 	}
 }
+
+// A damaged central directory fails the open instead of listing part of the archive.
+TEST(Zip, DamagedDirectoryFailsToOpen)
+{
+	std::vector<char> data = readFile(archive_fixtures::path("py.zip"));
+	std::vector<size_t> records;
+	for (size_t at = 0; at + 4 <= data.size(); ++at)
+		if (le32(data, at) == 0x02014b50)
+			records.push_back(at);
+	ASSERT_EQ(records.size(), 5u);
+	data[records[2]] ^= 0xFF; // the third record's signature
+	io::ByteArrayInputStream in(data.data(), static_cast<int>(data.size()));
+	std::string message;
+	try
+	{
+		ZipFileInputStream zip(in, ZIP);
+	}
+	catch (const lang::Exception& e)
+	{
+		message = e.what();
+	}
+	EXPECT_EQ(message, "Error opening 7zip file. Error -103");
+}
