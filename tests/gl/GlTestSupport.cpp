@@ -213,6 +213,8 @@ Session::Session(int es) :
 	if (!getenv("SDL_VIDEODRIVER"))
 		setenv("SDL_VIDEODRIVER", "offscreen", 1);
 	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+	// Small frames need no rasterizer thread per core; fewer threads start faster side by side under ctest -j.
+	setenv("LP_NUM_THREADS", "2", 0);
 
 	Windows& w = windows();
 	if (!w.initialised)
