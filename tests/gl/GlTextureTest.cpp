@@ -297,3 +297,20 @@ TYPED_TEST(GlTextureTest, AFailedLoadReleasesTheTextureItMade)
 	EXPECT_EQ(1, rec.count("GenTextures"));
 	EXPECT_EQ(1, rec.count("DeleteTextures"));
 }
+
+TYPED_TEST(GlTextureTest, PVRTCFilesAreDecodedWhereGLCannotSampleThem)
+{
+	// A version-3 PVR header (RGBA PVRTC 4 bits, 8 x 8, one level) and 32 bytes of blocks.
+	const uint32_t header[13] = {0x03525650, 0, 3, 0, 0, 0, 8, 8, 1, 1, 1, 1, 0};
+	std::string pvr(reinterpret_cast<const char*>(header), sizeof(header));
+	for (int i = 0; i < 32; ++i)
+		pvr += char(i * 37);
+	const std::string path = Session::writeFile("blocks.pvr", pvr);
+
+	Recorder rec(TypeParam::es);
+	lang::Ptr<gr::Texture> t = this->context->createTexture(path);
+	EXPECT_EQ(gr::SurfaceFormat::A8B8G8R8, t->format().type());
+	EXPECT_EQ(0, rec.count("CompressedTexImage2D"));
+	EXPECT_EQ((std::vector<std::string>{"TexSubImage2D(3553,0,0,0,8,8,6408,5121,ptr)"}), rec.calls("TexSubImage2D"));
+	EXPECT_EQ(0u, glError(TypeParam::es));
+}
