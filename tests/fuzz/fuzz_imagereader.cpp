@@ -43,9 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		{
 			const int w = reader->surfaceWidth();
 			const int h = reader->surfaceHeight();
-			if (uint64_t(w) * uint64_t(h) > (uint64_t(1) << 22))
-				break;	// the caller's memory, not the reader's: keep the run small
 			const gr::SurfaceFormat format = wanted == gr::SurfaceFormat::UNKNOWN ? reader->format() : gr::SurfaceFormat(wanted);
+			// the caller's memory and time, not the reader's: keep the run small (a palette
+			// destination searches the whole palette for every pixel)
+			if (uint64_t(w) * uint64_t(h) > (uint64_t(1) << (format.palettized() ? 16 : 20)))
+				break;
 			std::vector<uint8_t> pixels(size_t(format.getMemoryUsage64(w, h)) + 1);
 			reader->readSurface(pixels.data(), format.getMemoryUsage(w, 1), w, h, format, palette, gr::SurfaceFormat::A8R8G8B8);
 		}
