@@ -23,7 +23,9 @@ std::vector<char> entryBytes(ZipFileInputStream& zip, int index)
 	lang::Ptr<io::ZipEntryInputStream> entry = zip.getEntryStream(index);
 	std::vector<char> out(entry->available());
 	if (!out.empty())
+	{
 		EXPECT_EQ(entry->read(out.data(), static_cast<int>(out.size())), static_cast<int>(out.size()));
+	}
 	return out;
 }
 
