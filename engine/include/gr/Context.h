@@ -44,7 +44,7 @@ class Texture;
 class Context : public lang::Object
 {
 public:
-	enum OrientationType
+	enum OrientationType : int
 	{
 		ORIENTATION_PORTRAIT = 0,
 		ORIENTATION_LANDSCAPE_LEFT = 1,
@@ -52,7 +52,7 @@ public:
 		ORIENTATION_LANDSCAPE_RIGHT = 3,
 	};
 
-	enum PlatformType
+	enum PlatformType : int
 	{
 		PLATFORM_GLES1 = 0,
 		PLATFORM_GLES2 = 1,
