@@ -43,6 +43,17 @@ public:
 	/** Whether the last primitive made found a buffer-object extension. */
 	static bool hasVBOsupport() {return s_hasVBOsupport;}
 
+	/**
+	 * How new primitives decide whether the device has buffer objects:
+	 * VBO_DETECT asks the context for the buffer-object extension (Mesa
+	 * lists none, so every primitive is dynamic there); VBO_ON and VBO_OFF
+	 * answer yes or no without asking (buffer objects are core in OpenGL ES
+	 * 1.1 and 2.0, so VBO_ON runs the buffer path anywhere).
+	 */
+	enum VBOSupport {VBO_DETECT, VBO_ON, VBO_OFF};
+	static void setVBOSupport(VBOSupport support) {s_vboSupport = support;}
+	static VBOSupport vboSupport() {return s_vboSupport;}
+
 #if GR_GL_ES == 1
 	/** Enables a client array (vertex, normal, colour, point size, texture coordinates of the client active unit) when the mirror shows it off. */
 	static void enableClientState(uint32_t array);
@@ -61,6 +72,7 @@ private:
 	bool m_uploaded;
 
 	static bool s_hasVBOsupport;
+	static VBOSupport s_vboSupport;
 
 	void upload();
 	void releaseBuffers();

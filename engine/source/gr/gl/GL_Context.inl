@@ -537,8 +537,24 @@ Image* GL_Context::capture(Image* target)
 	capture(*out, io::FILEFORMAT_RAW);
 	Image* image = target ? target : createImage(w, h, 0, SurfaceFormat::A8B8G8R8, USAGE_FROMSTREAM);
 	const SurfaceFormat f = image->format();
-	if (!out->data().empty())
+	if (out->data().empty())
+		return image;
+	if (f == SurfaceFormat::A8B8G8R8 && image->width() >= w && image->height() >= h)
+	{
 		image->blt(0, 0, out->data().data(), f.getMemoryUsage(w, 1), 0, w, h, f);
+		return image;
+	}
+	// A caller's image of another format or a smaller size: the frame is
+	// converted to its format and cut to its size (its top-left part).
+	const int cw = std::min(w, image->width());
+	const int ch = std::min(h, image->height());
+	if (cw <= 0 || ch <= 0 || f.compressed())
+		return image;
+	const int pitch = f.getMemoryUsage(cw, 1);
+	std::vector<uint8_t> converted(size_t(f.getMemoryUsage(cw, ch)), 0);
+	f.copyPixels(converted.data(), pitch, SurfaceFormat(), nullptr, SurfaceFormat(SurfaceFormat::A8B8G8R8), out->data().data(),
+		w * 4, SurfaceFormat(), nullptr, cw, ch);
+	image->blt(0, 0, converted.data(), pitch, 0, cw, ch, f);
 	return image;
 }
 

@@ -33,9 +33,57 @@ uint32_t glElementType(int dataType, VertexFormat::DataFormat df)
 	return dataType == VertexFormat::DT_DIFFUSE ? GL_UNSIGNED_BYTE : GL_BYTE;
 }
 
+#if GR_GL_ES == 1
+/**
+ * OpenGL ES 1.1 takes vertex colours only as four unsigned bytes or four
+ * floats: any other diffuse format is widened here to four floats (missing
+ * channels 0, missing alpha 1; bytes and shorts normalised). False for a
+ * format with no such reading (half floats, packed 5551): no colour array.
+ */
+bool convertDiffuse(VertexFormat::DataFormat df, const uint8_t* data, int stride, int count, std::vector<float>& out)
+{
+	const int dim = VertexFormat::getDataDim(df);
+	const int size = VertexFormat::getDataSize(df);
+	if (dim < 1 || dim > 4 || size % dim != 0)
+		return false;
+	const int bytes = size / dim;
+	const bool isFloat = df == VertexFormat::DF_F1 || df == VertexFormat::DF_F2 || df == VertexFormat::DF_F3 || df == VertexFormat::DF_F4;
+	const bool isShort = df == VertexFormat::DF_S1 || df == VertexFormat::DF_S2 || df == VertexFormat::DF_S3 || df == VertexFormat::DF_S4;
+	const bool isByte = df == VertexFormat::DF_B1 || df == VertexFormat::DF_B2 || df == VertexFormat::DF_B3 || df == VertexFormat::DF_B4;
+	if (!(isFloat && bytes == 4) && !(isShort && bytes == 2) && !(isByte && bytes == 1))
+		return false;
+	out.assign(size_t(count) * 4, 0.0f);
+	for (int i = 0; i < count; ++i)
+	{
+		const uint8_t* v = data + std::ptrdiff_t(i) * stride;
+		float* c = &out[size_t(i) * 4];
+		c[3] = 1.0f;
+		for (int k = 0; k < dim; ++k)
+		{
+			if (isFloat)
+			{
+				std::memcpy(&c[k], v + 4 * k, 4);
+			}
+			else if (isShort)
+			{
+				int16_t x;
+				std::memcpy(&x, v + 2 * k, 2);
+				c[k] = std::max(float(x) / 32767.0f, -1.0f);
+			}
+			else
+			{
+				c[k] = float(v[k]) / 255.0f;
+			}
+		}
+	}
+	return true;
+}
+#endif
+
 } // namespace
 
 bool GL_Primitive::s_hasVBOsupport = false;
+GL_Primitive::VBOSupport GL_Primitive::s_vboSupport = GL_Primitive::VBO_DETECT;
 
 GL_Primitive::GL_Primitive(GL_Context* context, PrimType type, const VertexFormat& format, int vertices, int indices,
 	Context::UsageFlags usage) :
@@ -46,8 +94,11 @@ GL_Primitive::GL_Primitive(GL_Context* context, PrimType type, const VertexForma
 	m_usage(usage),
 	m_uploaded(false)
 {
-	s_hasVBOsupport = context->isExtensionSupported("GL_ARB_vertex_buffer_object") ||
-		context->isExtensionSupported("GL_OES_vertex_buffer_object");
+	if (s_vboSupport == VBO_DETECT)
+		s_hasVBOsupport = context->isExtensionSupported("GL_ARB_vertex_buffer_object") ||
+			context->isExtensionSupported("GL_OES_vertex_buffer_object");
+	else
+		s_hasVBOsupport = s_vboSupport == VBO_ON;
 	if (!s_hasVBOsupport)
 		m_usage = Context::USAGE_DYNAMIC;
 
@@ -240,7 +291,9 @@ void GL_Primitive::render()
 	const bool dynamic = m_usage == Context::USAGE_DYNAMIC;
 	if (!dynamic && !m_uploaded)
 		upload();
-	if (s_hasVBOsupport && dynamic)
+	// A dynamic primitive reads client memory: no array buffer may stay bound
+	// (the mirror makes this free when none is).
+	if (dynamic)
 		GL_State::bindBuffer(GL_ARRAY_BUFFER, 0);
 
 	const VertexFormat& vf = vertexFormat();
@@ -310,9 +363,23 @@ void GL_Primitive::render()
 		}
 		else if (dt == VertexFormat::DT_DIFFUSE)
 		{
-			enableClientState(GL_COLOR_ARRAY);
-			gl.ColorPointer(dim, type, stride, pointer);
-			usedDiffuse = true;
+			if (df == VertexFormat::DF_B4 || df == VertexFormat::DF_F4)
+			{
+				enableClientState(GL_COLOR_ARRAY);
+				gl.ColorPointer(dim, type, stride, pointer);
+				usedDiffuse = true;
+			}
+			else
+			{
+				static std::vector<float> widened;
+				if (convertDiffuse(df, data, stride, vertices(), widened))
+				{
+					GL_State::bindBuffer(GL_ARRAY_BUFFER, 0);
+					enableClientState(GL_COLOR_ARRAY);
+					gl.ColorPointer(4, GL_FLOAT, 0, widened.data());
+					usedDiffuse = true;
+				}
+			}
 		}
 		else
 		{
@@ -349,8 +416,7 @@ void GL_Primitive::render()
 	const int vertexCount = vertexRangeEnd() - vertexRangeBegin();
 	if (indices() > 0)
 	{
-		if (s_hasVBOsupport)
-			GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamic ? 0 : m_indexBuffer);
+		GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamic ? 0 : m_indexBuffer);
 		uint16_t* data = nullptr;
 		int stride = 0;
 		getIndexDataPtr(&data, &stride);
@@ -362,8 +428,7 @@ void GL_Primitive::render()
 	}
 	else
 	{
-		if (s_hasVBOsupport)
-			GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+		GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 		gl.DrawArrays(glPrimitiveMode(m_type), vertexRangeBegin(), vertexCount);
 		m_context->stats.vertices += vertexCount;
 		m_context->stats.primitives += vertexCount - 2;
