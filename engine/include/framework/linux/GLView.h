@@ -3,6 +3,7 @@
 
 #include <framework/View.h>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct SDL_Window;
@@ -38,17 +39,21 @@ public:
 	int surfaceHeight() const override;
 	float contentScale() const override;
 
+	/** Called by present() before the swap, while the frame is still in the back buffer; empty for none. */
+	void setBeforePresent(std::function<void()> hook) {m_beforePresent = std::move(hook);}
+
 	SDL_Window* window() const {return m_window;}
 	uint32_t windowID() const;
 	void setTitle(const std::string& title);
 
-	/** Channel sizes asked for colour bits: 32 gives 8/8/8/8, any other value 5/6/5/0. */
+	/** Channel sizes asked for colour bits: 32 gives 8/8/8/0, any other value 5/6/5/0 (the screen has no alpha channel). */
 	static void colourSizes(int bits, int* red, int* green, int* blue, int* alpha);
 
 private:
 	SDL_Window* m_window;
 	void* m_glContext;
 	gr::Context::PlatformType m_selectedRenderer;
+	std::function<void()> m_beforePresent;
 
 	void destroy();
 

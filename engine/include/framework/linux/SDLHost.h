@@ -17,6 +17,8 @@ class AppController;
  * the loop is stopped) and terminates cleanly on window close, SIGINT,
  * SIGTERM or after the requested number of frames. The key F5 turns the
  * device orientation (the desktop has no sensor) on to the next value.
+ * With --screenshot FILE the last frame shown is written to FILE as an
+ * opaque PNG when the run ends.
  *
  * File roots are set by the caller before run().
  */

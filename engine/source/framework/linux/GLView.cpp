@@ -25,7 +25,7 @@ void GLView::colourSizes(int bits, int* red, int* green, int* blue, int* alpha)
 		*red = 8;
 		*green = 8;
 		*blue = 8;
-		*alpha = 8;
+		*alpha = 0;
 	}
 	else
 	{
@@ -137,6 +137,8 @@ void GLView::destroy()
 
 void GLView::present()
 {
+	if (m_beforePresent)
+		m_beforePresent();
 	if (m_window)
 		SDL_GL_SwapWindow(m_window);
 }

@@ -5,6 +5,10 @@
 #include <framework/HostPlatform.h>
 #include <framework/TouchRouter.h>
 #include <framework/linux/GLView.h>
+#include <gr/Context.h>
+#include <img/ImageWriter.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/FileOutputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/System.h>
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace framework
 {
@@ -37,6 +42,37 @@ int64_t monotonicMicros()
 	return std::chrono::duration_cast<std::chrono::microseconds>(
 		std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+/** The frame kept for --screenshot: RGBA rows from the top. */
+struct Screenshot
+{
+	std::vector<uint8_t> pixels;
+	int width = 0;
+	int height = 0;
+
+	/** Reads the frame now in the context's frame buffer. */
+	void take(gr::Context* context)
+	{
+		lang::Ptr<io::ByteArrayOutputStream> out = new io::ByteArrayOutputStream();
+		context->capture(*out, io::FILEFORMAT_RAW);
+		width = context->width();
+		height = context->height();
+		pixels.assign(out->data().begin(), out->data().end());
+		// The screen shows no alpha: whatever the surface holds there, the picture is opaque.
+		for (size_t i = 3; i < pixels.size(); i += 4)
+			pixels[i] = 0xFF;
+	}
+
+	/** Writes the kept frame as PNG. */
+	void write(const std::string& fileName) const
+	{
+		if (pixels.empty() || pixels.size() != size_t(width) * size_t(height) * 4)
+			throw lang::Exception(lang::Format("No frame to write to {0}", fileName));
+		lang::Ptr<io::FileOutputStream> out = new io::FileOutputStream(fileName);
+		img::ImageWriter::write(*out, io::FILEFORMAT_PNG, pixels.data(), width, height, gr::SurfaceFormat::A8B8G8R8,
+			gr::SurfaceFormat::A8B8G8R8);
+	}
+};
 
 } // namespace
 
@@ -136,6 +172,7 @@ int SDLHost::run()
 	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
 		throw lang::Exception(lang::Format("Cannot start SDL: {0}", std::string(SDL_GetError())));
 
+	Screenshot screenshot;
 	Platform platform(m_options, m_contextFactory);
 	AppController* controller = new AppController(platform, m_hooks);
 	m_platform = &platform;
@@ -159,15 +196,22 @@ int SDLHost::run()
 		}
 	} cleanup = {this, controller};
 
-	if (!m_options.screenshot.empty())
-		LANG_LOG_INFO(TAG, "Screen capture is not available yet; --screenshot %s is ignored", m_options.screenshot.c_str());
-
 	controller->setFixedTimeStep(m_options.fixedStep ? 1.0f / 60.0f : 0.0f);
 	controller->didFinishLaunching();
 	if (GLView* view = platform.view(*controller))
 	{
 		if (!controller->config().name.empty())
 			view->setTitle(controller->config().name);
+		// --screenshot keeps the last frame shown: read before the swap, when
+		// the back buffer still holds it. With a frame limit only the last
+		// frame is read, else every frame (the last one wins).
+		if (!m_options.screenshot.empty())
+		{
+			view->setBeforePresent([this, &screenshot] {
+				if (m_controller && m_controller->context() && (m_options.frames <= 0 || m_frames + 1 >= m_options.frames))
+					screenshot.take(m_controller->context());
+			});
+		}
 	}
 	m_deviceOrientation = platform.interfaceOrientation();
 	if (!m_options.url.empty())
@@ -223,7 +267,20 @@ int SDLHost::run()
 			m_quit = true;
 	}
 
+	if (!m_options.screenshot.empty())
+	{
+		if (GLView* view = platform.view(*controller))
+			view->setBeforePresent(nullptr);
+		// A run that ended before any frame was shown keeps what the frame buffer holds.
+		if (screenshot.pixels.empty() && controller->context())
+			screenshot.take(controller->context());
+	}
 	controller->willTerminate();
+	if (!m_options.screenshot.empty())
+	{
+		screenshot.write(m_options.screenshot);
+		LANG_LOG_INFO(TAG, "Wrote the last frame (%dx%d) to %s", screenshot.width, screenshot.height, m_options.screenshot.c_str());
+	}
 	return 0;
 }
 
