@@ -216,6 +216,10 @@ public:
 	/** The context's 2-D batcher. */
 	RenderBatcher* renderBatcher() const {return m_batcher.get();}
 
+protected:
+	/** Texture shadowing stays off in this system; a context made for tests may turn it on. */
+	void setTextureShadowingEnabled(bool enabled) {m_textureShadowing = enabled;}
+
 private:
 	lang::Ptr<RenderBatcher> m_batcher;
 	bool m_textureShadowing;
