@@ -350,10 +350,11 @@ TYPED_TEST(GlPrimitiveTest, VertexColoursOfEveryWidthReachTheScreen)
 	}
 }
 
-TYPED_TEST(GlPrimitiveTest, ClientArraysAreSwitchedOnlyWhenTheMirrorDiffers)
+// Client arrays belong to OpenGL ES 1.1.
+typedef GlTest<Build<1>> GlClientArrayTest;
+
+TEST_F(GlClientArrayTest, ArraysAreSwitchedOnlyWhenTheMirrorDiffers)
 {
-	if (TypeParam::es != 1)
-		GTEST_SKIP() << "client arrays belong to OpenGL ES 1.1";
 	Recorder rec(1);
 	gr::gles1::GL_Primitive::enableClientState(ES1_VERTEX_ARRAY);
 	gr::gles1::GL_Primitive::enableClientState(ES1_VERTEX_ARRAY);
