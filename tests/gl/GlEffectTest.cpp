@@ -252,7 +252,8 @@ TEST_F(GlEffectTest, ClonesShareProgramsAndSkipUnchangedUploads)
 	const std::string path = effect("cache", std::string("technique Default { ") + PASS + " }");
 	lang::Ptr<gr::Shader> first = context->createShader(path, 0);
 	first->setFloat("ALPHA_FACTOR", 0.5f);
-	lang::Ptr<gr::Shader> second = context->createShader(dir + "/../fx/cache", 0);
+	// Found by base name: no file is read for the second request.
+	lang::Ptr<gr::Shader> second = context->createShader("nowhere/cache.fx", 0);
 	EXPECT_NE(first.get(), second.get());
 	EXPECT_EQ(0.5f, second->getFloat("ALPHA_FACTOR")) << "clones start with the first instance's values";
 	EXPECT_EQ(0.0f, second->getFloat("NEVER_SET"));

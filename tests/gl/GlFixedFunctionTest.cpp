@@ -149,7 +149,8 @@ TEST_F(GlFixedFunctionTest, BlendAndSortAreSharedByAllClones)
 	a->setBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 	a->setSort(gr::Shader::SORT_FRONTTOBACK);
 	EXPECT_EQ(unsigned(GL_SRC_ALPHA), b->blendSrc());
-	EXPECT_EQ(gr::Shader::SORT_FRONTTOBACK, shader("sprite")->sort());
+	lang::Ptr<gr::gles1::GL_Shader_Default> c = shader("sprite");
+	EXPECT_EQ(gr::Shader::SORT_FRONTTOBACK, c->sort());
 	a->setName("renamed");
 	EXPECT_EQ("sprite", b->name());
 
