@@ -1,6 +1,10 @@
+#include <pf/LocalNotifications.h>
 #include <pf/LocalNotificationsListener.h>
 #include <pf/RemoteNotificationsListener.h>
 #include <pf/detail/NotificationRelay.h>
+
+#include <lang/Ptr.h>
+#include <util/JSONValue.h>
 
 #include <gtest/gtest.h>
 
@@ -103,4 +107,50 @@ TEST(NotificationRelay, RemotePayloadsAndTokens)
 		"x payload {\"a\":1}", "x token AB", "y token AB", "y payload {\"a\":1}", "x token ", "y token "}), g_calls);
 	EXPECT_EQ("{\"b\":2}", pf::detail::lastRemoteNotification());
 	EXPECT_EQ("", pf::detail::lastRemoteNotificationToken());
+}
+
+TEST(LocalNotifications, EventNameOfAReceivedNotification)
+{
+	using Impl = pf::LocalNotifications::LocalNotificationsImpl;
+	EXPECT_EQ(nullptr, Impl::getEventName(nullptr)); // no notification, or no user information
+
+	util::JSONValue info = util::JSONValue::dictionary();
+	EXPECT_EQ(nullptr, Impl::getEventName(&info));
+	info.set("other", "x");
+	EXPECT_EQ(nullptr, Impl::getEventName(&info));
+	info.set("eventName", 3.0); // not a text
+	EXPECT_EQ(nullptr, Impl::getEventName(&info));
+	info.set("eventName", "rewardReady");
+	ASSERT_NE(nullptr, Impl::getEventName(&info));
+	EXPECT_STREQ("rewardReady", Impl::getEventName(&info));
+	info.set("eventName", "");
+	ASSERT_NE(nullptr, Impl::getEventName(&info));
+	EXPECT_STREQ("", Impl::getEventName(&info));
+
+	const util::JSONValue notADictionary("eventName");
+	EXPECT_EQ(nullptr, Impl::getEventName(&notADictionary));
+	EXPECT_TRUE(pf::LocalNotifications::isSupported());
+}
+
+TEST(LocalNotifications, ListenersOfTheServiceHearTheHostsRelay)
+{
+	g_calls.clear();
+	Local a("a");
+	Local b("b");
+	{
+		lang::Ptr<pf::LocalNotifications> service = new pf::LocalNotifications();
+		service->addListener(&a);
+		service->addListener(&a); // listed once
+		pf::detail::addLocalNotificationsListener(&b);
+		EXPECT_EQ((std::vector<pf::LocalNotificationsListener*>{&a, &b}),
+			pf::LocalNotifications::LocalNotificationsImpl::sm_listeners);
+
+		pf::LocalNotifications::LocalNotificationsImpl::notifyListeners("one");
+		pf::detail::notifyLocalNotificationListeners("two");
+		service->removeListener(&b);
+		service->removeListener(&a);
+	}
+	pf::detail::notifyLocalNotificationListeners("nobody");
+	EXPECT_EQ((std::vector<std::string>{"a one", "b one", "a two", "b two"}), g_calls);
+	EXPECT_TRUE(pf::LocalNotifications::LocalNotificationsImpl::sm_listeners.empty());
 }

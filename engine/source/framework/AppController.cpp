@@ -4,6 +4,7 @@
 #include <framework/OrientationRules.h>
 #include <framework/linux/LinuxOSInterface.h>
 #include <lang/log.h>
+#include <pf/LocalNotifications.h>
 #include <pf/detail/NotificationRelay.h>
 #include <util/Base16.h>
 #include <util/JSONValue.h>
@@ -261,7 +262,7 @@ void AppController::openURL(const std::string& url)
 void AppController::didReceiveLocalNotification(const char* eventName)
 {
 	if (eventName)
-		pf::detail::notifyLocalNotificationListeners(eventName);
+		pf::LocalNotifications::LocalNotificationsImpl::notifyListeners(eventName);
 }
 
 void AppController::didRegisterForRemoteNotifications(const std::string* tokenBytes)

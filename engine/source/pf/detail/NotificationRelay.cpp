@@ -1,4 +1,5 @@
 #include <pf/detail/NotificationRelay.h>
+#include <pf/LocalNotifications.h>
 #include <pf/LocalNotificationsListener.h>
 #include <pf/RemoteNotificationsListener.h>
 #include <lang/Mutex.h>
@@ -14,12 +15,6 @@ namespace detail
 
 namespace
 {
-
-std::vector<LocalNotificationsListener*>& localListeners()
-{
-	static std::vector<LocalNotificationsListener*> listeners;
-	return listeners;
-}
 
 struct RemoteRelay
 {
@@ -43,27 +38,24 @@ bool listed(const std::vector<T*>& list, T* listener)
 
 } // namespace
 
+// The local listeners are those of pf::LocalNotifications: one list, whoever registers.
+
 void addLocalNotificationsListener(LocalNotificationsListener* listener)
 {
-	std::vector<LocalNotificationsListener*>& list = localListeners();
+	std::vector<LocalNotificationsListener*>& list = LocalNotifications::LocalNotificationsImpl::sm_listeners;
 	if (listener && !listed(list, listener))
 		list.push_back(listener);
 }
 
 void removeLocalNotificationsListener(LocalNotificationsListener* listener)
 {
-	std::vector<LocalNotificationsListener*>& list = localListeners();
+	std::vector<LocalNotificationsListener*>& list = LocalNotifications::LocalNotificationsImpl::sm_listeners;
 	list.erase(std::remove(list.begin(), list.end(), listener), list.end());
 }
 
 void notifyLocalNotificationListeners(const std::string& eventName)
 {
-	const std::vector<LocalNotificationsListener*> snapshot = localListeners();
-	for (LocalNotificationsListener* listener : snapshot)
-	{
-		if (listed(localListeners(), listener))
-			listener->notificationReceived(eventName);
-	}
+	LocalNotifications::LocalNotificationsImpl::notifyListeners(eventName);
 }
 
 void addRemoteNotificationsListener(RemoteNotificationsListener* listener)

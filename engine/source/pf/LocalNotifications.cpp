@@ -1,0 +1,62 @@
+#include <pf/LocalNotifications.h>
+#include <pf/LocalNotificationsListener.h>
+#include <util/JSONValue.h>
+
+#include <algorithm>
+
+namespace pf
+{
+
+std::vector<LocalNotificationsListener*> LocalNotifications::LocalNotificationsImpl::sm_listeners;
+
+LocalNotifications::LocalNotifications() :
+	m_impl(new LocalNotificationsImpl)
+{
+}
+
+LocalNotifications::~LocalNotifications()
+{
+}
+
+bool LocalNotifications::isSupported()
+{
+	return true;
+}
+
+void LocalNotifications::addListener(LocalNotificationsListener* listener)
+{
+	std::vector<LocalNotificationsListener*>& list = LocalNotificationsImpl::sm_listeners;
+	if (listener && std::find(list.begin(), list.end(), listener) == list.end())
+		list.push_back(listener);
+}
+
+void LocalNotifications::removeListener(LocalNotificationsListener* listener)
+{
+	std::vector<LocalNotificationsListener*>& list = LocalNotificationsImpl::sm_listeners;
+	list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+}
+
+const char* LocalNotifications::LocalNotificationsImpl::getEventName(const util::JSONValue* userInfo)
+{
+	if (!userInfo || userInfo->type() != util::JSONValue::TYPE_DICTIONARY)
+		return nullptr;
+	const util::JSONValue* name = userInfo->find("eventName");
+	if (!name || name->type() != util::JSONValue::TYPE_STRING)
+		return nullptr;
+	return name->stringValue().c_str();
+}
+
+void LocalNotifications::LocalNotificationsImpl::notifyListeners(const std::string& eventName)
+{
+	// A copy of the name and of the list: a listener may remove listeners,
+	// or the notification that carried the name, while it is told.
+	const std::string name = eventName;
+	const std::vector<LocalNotificationsListener*> snapshot = sm_listeners;
+	for (LocalNotificationsListener* listener : snapshot)
+	{
+		if (std::find(sm_listeners.begin(), sm_listeners.end(), listener) != sm_listeners.end())
+			listener->notificationReceived(name);
+	}
+}
+
+} // pf
