@@ -1,6 +1,7 @@
 #include <framework/FramePacer.h>
 #include <framework/FrameTiming.h>
 #include <framework/OrientationRules.h>
+#include <framework/linux/GLView.h>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +158,21 @@ TEST(OrientationRules, Masks)
 	EXPECT_EQ(24, OrientationRules::supportedInterfaceOrientations());
 	EXPECT_EQ(30, OrientationRules::supportedInterfaceOrientationsForWindow(1));
 	EXPECT_EQ(26, OrientationRules::supportedInterfaceOrientationsForWindow(0));
+}
+
+TEST(GLView, ColourBitsChooseTheSurface)
+{
+	// Only 32 bits ask for 8 bits a channel; any other depth gets RGB565.
+	const struct {int bits; int r, g, b, a;} cases[] = {
+		{32, 8, 8, 8, 0}, {16, 5, 6, 5, 0}, {24, 5, 6, 5, 0}, {0, 5, 6, 5, 0}, {-1, 5, 6, 5, 0},
+	};
+	for (const auto& c : cases)
+	{
+		int r = -1, g = -1, b = -1, a = -1;
+		framework::GLView::colourSizes(c.bits, &r, &g, &b, &a);
+		EXPECT_EQ(c.r, r) << c.bits;
+		EXPECT_EQ(c.g, g) << c.bits;
+		EXPECT_EQ(c.b, b) << c.bits;
+		EXPECT_EQ(c.a, a) << c.bits;
+	}
 }

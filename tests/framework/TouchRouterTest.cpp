@@ -116,3 +116,25 @@ TEST(TouchRouter, NothingWithoutAnApplication)
 	router.ended(1, 0, 0);
 	router.viewDidDisappear();
 }
+
+TEST(TouchRouter, MovesOfATouchThatNeverBeganHoldNoId)
+{
+	// A finger put down before the application existed moves afterwards.
+	TouchRouter router;
+	router.began(7, 0, 0); // no application yet: nothing
+	Calls calls;
+	RecordingApp app(nullptr, &calls);
+	router.began(1, 5, 5);
+	router.moved(7, 10, 10);
+	router.moved(7, 11, 11);
+	EXPECT_EQ(-1, router.idOf(7));
+	// It moves nothing of the live touch and takes no id from later touches.
+	ASSERT_EQ(1u, app.touches().size());
+	EXPECT_EQ(5, app.touches()[0].x);
+	router.began(2, 0, 0);
+	EXPECT_EQ(2, router.idOf(2));
+	router.ended(7, 12, 12);
+	EXPECT_EQ(2u, app.touches().size());
+	EXPECT_EQ((Lines{"touchBegan 1 5 5", "mouseMove 5 5", "keyDown 57", "touchMoved 2 10 10", "touchMoved 2 11 11",
+		"touchBegan 2 0 0", "touchEnded 3 12 12"}), calls.lines);
+}

@@ -50,6 +50,7 @@ private:
 	bool m_hasSingle;
 
 	int acquireId(Key key);
+	int freeId() const;
 	void releaseId(Key key);
 };
 

@@ -33,6 +33,13 @@ int TouchRouter::acquireId(Key key)
 	const int known = idOf(key);
 	if (known >= 0)
 		return known;
+	const int id = freeId();
+	m_ids.push_back(std::make_pair(key, id));
+	return id;
+}
+
+int TouchRouter::freeId() const
+{
 	// The smallest id not held by a live touch.
 	int id = 1;
 	for (bool taken = true; taken; )
@@ -48,7 +55,6 @@ int TouchRouter::acquireId(Key key)
 			}
 		}
 	}
-	m_ids.push_back(std::make_pair(key, id));
 	return id;
 }
 
@@ -89,7 +95,10 @@ void TouchRouter::moved(Key key, int x, int y)
 	App* app = App::get();
 	if (!app)
 		return;
-	const TouchEvent event = {acquireId(key), x, y};
+	// A touch that never began here (it began before the application
+	// existed) gets an id no live touch holds, and keeps none.
+	const int known = idOf(key);
+	const TouchEvent event = {known >= 0 ? known : freeId(), x, y};
 	app->touchMoved(event);
 	if (m_hasSingle && m_single == key)
 	{
