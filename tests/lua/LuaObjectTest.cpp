@@ -234,6 +234,31 @@ TEST( LuaObject, NativeExceptionsReachTheNativeCallerWithTheirType )
 	EXPECT_TRUE( state.globals().getBoolean( "ok" ) );
 }
 
+TEST( LuaObject, NativeExceptionsInsideCoroutinesKeepTheirType )
+{
+	// Thrown on a coroutine's thread, under pcall there and resumed under xpcall.
+	LuaState state;
+	Probe probe( &state );
+	state.globals().setTable( "probe", probe );
+	run( state,
+		"function probe.viaCoroutine(path)\n"
+		"  local co = coroutine.create(function() pcall(probe.fail, path) end)\n"
+		"  xpcall(function() coroutine.resume(co) end, function(m) return m end)\n"
+		"  reached = true\n"
+		"end\n" );
+	try
+	{
+		probe.call( "viaCoroutine", "deep.png" );
+		FAIL() << "no exception";
+	}
+	catch ( const io::IOException& e )
+	{
+		EXPECT_STREQ( "Failed to open deep.png with errno 2", e.what() );
+	}
+	EXPECT_TRUE( state.globals().isNil( "reached" ) );
+	EXPECT_EQ( 0, state.top() );
+}
+
 TEST( LuaObject, NestedScriptErrorsCrossNativeFrames )
 {
 	LuaState state;
