@@ -406,3 +406,31 @@ TEST(FlindorProgram, ExhaustedRendererListExitsWithStatus1)
 	EXPECT_EQ(1, WEXITSTATUS(status)) << output;
 	EXPECT_NE(std::string::npos, output.find("[ERROR] (main): No renderer was chosen\n")) << output;
 }
+
+TEST(FlindorProgram, ThreeFramesHeadlessOnEachRendererExitWith0)
+{
+	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
+	struct stat st;
+	if (stat(program.c_str(), &st) != 0)
+		GTEST_SKIP() << program << " is not built";
+	for (const char* renderer : {"es1", "es2"})
+	{
+		const std::string command = "'" + program + "' --headless --frames 3 --fixed-step --renderer " + renderer +
+			" --documents '" + std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents' 2>&1";
+		FILE* pipe = popen(command.c_str(), "r");
+		ASSERT_NE(nullptr, pipe);
+		std::string output;
+		char buffer[512];
+		size_t n;
+		while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+			output.append(buffer, n);
+		const int status = pclose(pipe);
+		ASSERT_TRUE(WIFEXITED(status)) << output;
+		EXPECT_EQ(0, WEXITSTATUS(status)) << renderer << "\n" << output;
+		EXPECT_EQ(std::string::npos, output.find("[ERROR]")) << output;
+		const std::string chosen = std::string("[INFO] (GLView): Renderer ") + (renderer[2] == '1' ? "0" : "1") + ": OpenGL ES";
+		EXPECT_NE(std::string::npos, output.find(chosen)) << output;
+		// The game's application object was deleted after its three frames (its destructor logs).
+		EXPECT_NE(std::string::npos, output.find("Ended after 3 frames\n")) << output;
+	}
+}
