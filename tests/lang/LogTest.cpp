@@ -4,6 +4,7 @@
 #include <lang/log.h>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -185,17 +186,23 @@ TEST( Log, ListenersComeAndGoWhileOtherThreadsLog )
 {
 	LogCapture keeper( false );
 	std::atomic<bool> stop{ false };
+	std::atomic<int> running{ 0 };
 	std::vector<std::thread> loggers;
 	for ( int t = 0; t < 3; ++t )
-		loggers.emplace_back( [&stop, t] {
+		loggers.emplace_back( [&stop, &running, t] {
 			const std::string big( 700, 'x' );
+			++running;
 			for ( int i = 0; !stop; ++i )
 				lg::log( "T", __FILE__, __func__, __LINE__, lg::INFO, "%d %d %s", t, i, ( i % 4 ) ? "s" : big.c_str() );
 		} );
+	while ( running < 3 )
+		std::this_thread::yield();
 
+	// At least 300 rounds, and on a busy machine more until some event got through.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
 	int late = 0;
 	int delivered = 0;
-	for ( int round = 0; round < 300; ++round )
+	for ( int round = 0; round < 300 || ( delivered == 0 && std::chrono::steady_clock::now() < deadline ); ++round )
 	{
 		CountingListener l;
 		lg::addListener( &l );
