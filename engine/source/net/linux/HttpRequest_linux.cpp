@@ -263,11 +263,20 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 	for (const auto& h : m_headers)
 		headers = curl_slist_append(headers, (h.first + ": " + h.second).c_str());
 
+	// Addresses come from fetched documents: a transfer that could not be
+	// limited to http and https (and to a bounded redirect chain) is not made.
+	const bool restricted =
+		curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+		curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+		curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS) == CURLE_OK;
+	if (!restricted)
+	{
+		curl_easy_cleanup(curl);
+		curl_slist_free_all(headers);
+		throw HttpRequestException(lang::Format("{0}", "Unable to create a URL Connection"));
+	}
 	curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-	curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-	curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 	curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-	curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
 	curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
 	curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout);
 	curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout);
