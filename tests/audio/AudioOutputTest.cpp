@@ -193,9 +193,10 @@ TEST( AudioSession, InterruptionStopsAndRestartsOutput )
 {
 	lang::Ptr<AudioOutput> out = new AudioOutput( TEST_CONFIG );
 	ASSERT_TRUE( out->startOutput() );
-	// four buffers of sound: more than the feeder can mix before the interruption, less than a start mixes
+	// twelve buffers of sound (about 0.4 s): more than the feeder mixes before the interruption even on a
+	// busy machine, and more than a start mixes, so the feeder thread itself must resume after the restart
 	const int bufferSamples = AudioOutputImpl::bufferBytesFor( TEST_CONFIG ) / 2;
-	lang::Ptr<AudioClip> clip = clip16( noise( size_t( bufferSamples * 4 ), 1000 ), 2 );
+	lang::Ptr<AudioClip> clip = clip16( noise( size_t( bufferSamples * 12 ), 1000 ), 2 );
 	int id = out->playClip( clip.get(), 1.f, false, 0 );
 	ASSERT_GE( id, 0 );
 
@@ -207,8 +208,8 @@ TEST( AudioSession, InterruptionStopsAndRestartsOutput )
 	AudioSession::simulateInterruption( AudioSession::END_INTERRUPTION );
 	EXPECT_TRUE( out->impl()->isStarted() );
 	EXPECT_TRUE( AudioSession::isActive() );
-	// restarting mixes a full queue, which plays the rest of the sound
-	EXPECT_TRUE( waitFor( [&] { return !out->isClipPlaying( id ); }, 2000 ) );
+	// the restarted output plays the rest of the sound
+	EXPECT_TRUE( waitFor( [&] { return !out->isClipPlaying( id ); }, 5000 ) );
 	out->stopOutput();
 }
 
