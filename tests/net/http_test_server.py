@@ -2,7 +2,9 @@
 """A small HTTP server for the net tests, on 127.0.0.1 and an ephemeral port.
 
 Prints "PORT <n>" on its first line, then serves until its standard input
-closes (the test process ended) or it is killed.
+closes (the test process ended) or it is killed. With --idle SECONDS TOKEN it
+ignores its input and ends once no request came for that many seconds; /ping
+answers TOKEN, so the test programs can share one server (see test_http.cpp).
 
 Paths:
   /text            200, "hello", Content-Type: text/html
@@ -17,6 +19,7 @@ Paths:
   /to-file         302 to file:///etc/passwd
   /loop            302 to itself
   /lying-length    declares 10^12 bytes, sends 3 and closes
+  /ping            the token given with --idle
 """
 
 import gzip
@@ -27,6 +30,8 @@ import threading
 import time
 
 GZIP_TEXT = b"compressed text " * 200
+TOKEN = b""
+last_request = time.monotonic()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -42,8 +47,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
+        global last_request
+        last_request = time.monotonic()
         p = self.path
-        if p == "/text":
+        if p == "/ping":
+            self.reply(200, TOKEN)
+        elif p == "/text":
             self.reply(200, b"hello", [("Content-Type", "text/html")])
         elif p == "/status/404":
             self.reply(404, b"not here", [("Content-Type", "text/plain")])
@@ -85,6 +94,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
+    global TOKEN
+    idle = None
+    if len(sys.argv) == 4 and sys.argv[1] == "--idle":
+        idle = float(sys.argv[2])
+        TOKEN = sys.argv[3].encode()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     print("PORT %d" % server.server_address[1], flush=True)
@@ -93,7 +107,13 @@ def main():
         sys.stdin.read()
         os._exit(0)
 
-    threading.Thread(target=watch_stdin, daemon=True).start()
+    def watch_idle():
+        while True:
+            time.sleep(0.5)
+            if time.monotonic() - last_request > idle:
+                os._exit(0)
+
+    threading.Thread(target=watch_stdin if idle is None else watch_idle, daemon=True).start()
     server.serve_forever()
 
 

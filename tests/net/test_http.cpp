@@ -12,6 +12,10 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -23,7 +27,15 @@
 namespace
 {
 
-/** The local server, started once per test program. */
+/**
+ * The local server, shared by the test processes of one build tree: CTest
+ * runs every test case in a process of its own, and starting Python for each
+ * costs more than the tests. The first process starts a detached server that
+ * ends by itself after SERVER_IDLE_SECONDS without requests and records its
+ * port; the others find it there and check it with /ping, which answers a
+ * token made from the server script (so a server of an older script is not
+ * reused). A lock file keeps two processes from starting servers at once.
+ */
 class Server
 {
 public:
@@ -38,8 +50,8 @@ public:
 	bool running() const { return m_port > 0; }
 
 private:
-	pid_t m_pid = -1;
-	int m_stdin = -1;
+	static constexpr int SERVER_IDLE_SECONDS = 20;
+
 	int m_port = 0;
 
 	Server()
@@ -47,39 +59,130 @@ private:
 		// Nothing between the tests and the local server.
 		setenv("no_proxy", "127.0.0.1,localhost", 1);
 		setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-		int in[2], out[2];
-		if (pipe(in) != 0 || pipe(out) != 0)
-			return;
-		m_pid = fork();
-		if (m_pid == 0)
+
+		const std::string script = std::string(FLINDOR_SOURCE_DIR) + "/tests/net/http_test_server.py";
+		const std::string token = tokenOf(script);
+		const std::string dir = std::string(FLINDOR_BINARY_DIR) + "/tests";
+		mkdir(dir.c_str(), 0755);
+		const std::string portFile = dir + "/http-test-server.port";
+
+		int lock = open((dir + "/http-test-server.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+		if (lock < 0 || flock(lock, LOCK_EX) != 0)
 		{
-			dup2(in[0], 0);
-			dup2(out[1], 1);
-			close(in[1]);
-			close(out[0]);
-			std::string script = std::string(FLINDOR_SOURCE_DIR) + "/tests/net/http_test_server.py";
-			execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
-			_exit(127);
+			if (lock >= 0)
+				close(lock);
+			return;
 		}
-		close(in[0]);
-		close(out[1]);
-		m_stdin = in[1];
-		FILE* f = fdopen(out[0], "r");
-		if (f && std::fscanf(f, "PORT %d", &m_port) != 1)
-			m_port = 0;
-		if (f)
+		int port = 0;
+		if (FILE* f = std::fopen(portFile.c_str(), "r"))
+		{
+			if (std::fscanf(f, "%d", &port) != 1)
+				port = 0;
 			std::fclose(f);
+		}
+		if (port <= 0 || ping(port) != token)
+		{
+			port = start(script, token);
+			const std::string tmp = portFile + ".tmp";
+			if (FILE* f = std::fopen(tmp.c_str(), "w"))
+			{
+				std::fprintf(f, "%d\n", port);
+				std::fclose(f);
+				std::rename(tmp.c_str(), portFile.c_str());
+			}
+		}
+		m_port = port;
+		flock(lock, LOCK_UN);
+		close(lock);
 	}
 
-	~Server()
+	static std::string tokenOf(const std::string& path)
 	{
-		if (m_stdin >= 0)
-			close(m_stdin); // the server exits when its input closes
-		if (m_pid > 0)
+		std::string text;
+		if (FILE* f = std::fopen(path.c_str(), "rb"))
 		{
-			kill(m_pid, SIGTERM);
-			waitpid(m_pid, nullptr, 0);
+			char buf[4096];
+			size_t n;
+			while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+				text.append(buf, n);
+			std::fclose(f);
 		}
+		return "flindor-" + std::to_string(std::hash<std::string>()(text));
+	}
+
+	/** The body of GET /ping on 127.0.0.1:port, or "" when nothing answers in time. */
+	static std::string ping(int port)
+	{
+		int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (s < 0)
+			return std::string();
+		timeval tv = {2, 0};
+		setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+		setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+		sockaddr_in a = {};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		a.sin_port = htons(static_cast<uint16_t>(port));
+		std::string reply;
+		if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0)
+		{
+			const char request[] = "GET /ping HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+			if (send(s, request, sizeof(request) - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(request) - 1))
+			{
+				char buf[512];
+				ssize_t n;
+				while (reply.size() < 4096 && (n = recv(s, buf, sizeof(buf), 0)) > 0)
+					reply.append(buf, static_cast<size_t>(n));
+			}
+		}
+		close(s);
+		const size_t body = reply.find("\r\n\r\n");
+		if (reply.rfind("HTTP/1.0 200", 0) != 0 || body == std::string::npos)
+			return std::string();
+		return reply.substr(body + 4);
+	}
+
+	/** Starts a detached server (its own session, no descriptor of ours but the port pipe); its port, or 0. */
+	static int start(const std::string& script, const std::string& token)
+	{
+		int out[2];
+		if (pipe2(out, O_CLOEXEC) != 0)
+			return 0;
+		const std::string idle = std::to_string(SERVER_IDLE_SECONDS);
+		pid_t child = fork();
+		if (child == 0)
+		{
+			setsid();
+			if (fork() != 0)
+				_exit(0);
+			// Keep none of the test process's descriptors (CTest waits for its output pipes to close).
+			int null = open("/dev/null", O_RDWR);
+			dup2(null, 0);
+			dup2(out[1], 1);
+			dup2(null, 2);
+			for (int fd = 3; fd < 1024; ++fd)
+				close(fd);
+			execlp("python3", "python3", script.c_str(), "--idle", idle.c_str(), token.c_str(), static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		close(out[1]);
+		int port = 0;
+		if (child > 0)
+		{
+			waitpid(child, nullptr, 0);
+			FILE* f = fdopen(out[0], "r");
+			if (f && std::fscanf(f, "PORT %d", &port) != 1)
+				port = 0;
+			if (f)
+				std::fclose(f);
+			else
+				close(out[0]);
+		}
+		else
+		{
+			close(out[0]);
+		}
+		return port;
 	}
 };
 
