@@ -340,6 +340,34 @@ TEST(Archive, StreamOfUnknownLengthIsRead)
 	EXPECT_EQ(entryBytes(zip, top), readFile(archive_fixtures::path("solid_x/top.bin")));
 }
 
+/** A stream of known length that hands out at most 7 bytes per read. */
+class TrickleStream : public io::ByteArrayInputStream
+{
+public:
+	explicit TrickleStream(const std::vector<char>& data) :
+		io::ByteArrayInputStream(data.data(), static_cast<int>(data.size())) {}
+	int read(void* buffer, int count) override { return io::ByteArrayInputStream::read(buffer, std::min(count, 7)); }
+};
+
+// A source that delivers less than asked is read on until the data ends
+// (minizip takes a short read for an error).
+TEST(Archive, SourceDeliveringInPiecesIsReadWhole)
+{
+	struct Case { const char* archive; ZipFileInputStream::FileFormat format; const char* entry; const char* extracted; };
+	for (const Case& c : {Case{"solid.7z", SEVENZIP, "top.bin", "solid_x/top.bin"}, Case{"tree.zip", ZIP, "top.bin", "src/solid/top.bin"}})
+	{
+		SCOPED_TRACE(c.archive);
+		std::vector<char> data = readFile(archive_fixtures::path(c.archive));
+		TrickleStream in(data);
+		ZipFileInputStream zip(in, c.format);
+		int index = 0;
+		while (index < zip.getEntryCount() && zip.getEntryName(index) != c.entry)
+			++index;
+		ASSERT_LT(index, zip.getEntryCount());
+		EXPECT_EQ(entryBytes(zip, index), readFile(archive_fixtures::path(c.extracted)));
+	}
+}
+
 // The source's own exception comes out (after the C library has returned).
 TEST(Archive, SourceStreamFailurePassesItsException)
 {

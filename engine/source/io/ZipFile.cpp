@@ -38,25 +38,35 @@ long ArchiveSource::read(void* buffer, size_t size) noexcept
 	int64_t left = m_size - m_pos;
 	if (left <= 0)
 		return 0;
-	int count = static_cast<int>(std::min<int64_t>(std::min<int64_t>(static_cast<int64_t>(size), left), INT_MAX));
-	int got = -1;
-	try
+	const int count = static_cast<int>(std::min<int64_t>(std::min<int64_t>(static_cast<int64_t>(size), left), INT_MAX));
+	// A stream may deliver less than asked; the decoders take a short read
+	// for the end of the data, so read on until the count or a 0 read.
+	char* out = static_cast<char*>(buffer);
+	int total = 0;
+	while (total < count)
 	{
-		got = m_stream->read(buffer, count);
+		int got = -1;
+		try
+		{
+			got = m_stream->read(out + total, count - total);
+		}
+		catch (...)
+		{
+			if (!m_error)
+				m_error = std::current_exception();
+			got = -1;
+		}
+		if (got < 0 || got > count - total)
+		{
+			m_failed = true;
+			return -1;
+		}
+		if (got == 0)
+			break;
+		total += got;
+		m_pos += got;
 	}
-	catch (...)
-	{
-		if (!m_error)
-			m_error = std::current_exception();
-		got = -1;
-	}
-	if (got < 0 || got > count)
-	{
-		m_failed = true;
-		return -1;
-	}
-	m_pos += got;
-	return got;
+	return total;
 }
 
 bool ArchiveSource::seekTo(int64_t pos) noexcept

@@ -33,7 +33,7 @@ public:
 	ArchiveSource(const ArchiveSource&) = delete;
 	ArchiveSource& operator=(const ArchiveSource&) = delete;
 
-	/** Reads up to size bytes at the current position: the count read (0 at the end), or -1 on failure. */
+	/** Reads size bytes at the current position (fewer only at the end of the data): the count read, or -1 on failure. */
 	long read(void* buffer, size_t size) noexcept;
 
 	/** Moves to the absolute position pos (0 to size()); false on failure. */
