@@ -157,6 +157,28 @@ TEST(ByteArrayInputStream, KnownLengthKeepsOnlyTheBytesDelivered)
 	}
 }
 
+TEST(ByteArrayInputStream, AnnouncedLengthIsOnlyAClaim)
+{
+	// Announces 2 GiB, has 3 bytes: no room for the announced length is made up front.
+	ScriptedSource liar("abc", 0x7fffffff, 1 << 30);
+	ByteArrayInputStream s(liar);
+	EXPECT_EQ("abc", contentOf(s));
+	ASSERT_FALSE(liar.calls.empty());
+	EXPECT_LE(liar.calls[0], 1 << 20);
+
+	// A true length beyond the first step is read whole.
+	const int big = (3 << 20) + 5;
+	ScriptedSource honest(pattern(big), big, 1 << 30);
+	ByteArrayInputStream t(honest);
+	EXPECT_EQ(big, t.available());
+	EXPECT_TRUE(pattern(big) == contentOf(t));
+
+	// Up to the first step, one read as before.
+	ScriptedSource small(pattern(5000), 5000, 1 << 30);
+	ByteArrayInputStream u(small);
+	EXPECT_EQ((std::vector<int>{5000}), small.calls);
+}
+
 TEST(ByteArrayInputStream, FromAnotherMemoryStreamTakesTheRest)
 {
 	ByteArrayInputStream a("0123456789", 10);

@@ -40,15 +40,20 @@ ByteArrayInputStream::ByteArrayInputStream(InputStream& source) :
 	else if (n > 0)
 	{
 		// Keep only what the source really delivers, even if it delivers it
-		// in several pieces or fewer bytes than announced.
-		m_bytes.resize(n);
+		// in several pieces or fewer bytes than announced. The announced
+		// length is only a claim: room grows with the data actually read
+		// (at most doubling), so a source that announces gigabytes and
+		// delivers a few bytes costs a few bytes.
+		const int firstStep = 1 << 20;
 		int total = 0;
 		while (total < n)
 		{
-			int got = source.read(m_bytes.data() + total, n - total);
+			const int step = std::min(n - total, std::max(firstStep, total));
+			m_bytes.resize(static_cast<size_t>(total) + step);
+			int got = source.read(m_bytes.data() + total, step);
 			if (got <= 0)
 				break;
-			total += std::min(got, n - total);
+			total += std::min(got, step);
 		}
 		m_bytes.resize(total);
 	}
