@@ -190,6 +190,18 @@ TEST( LuaState, InterpreterErrorOutsidePcallCarriesTheStackWhereItHappened )
 	EXPECT_EQ( "(end)\n", message.substr( message.size() - 6 ) );
 }
 
+TEST( LuaState, ScriptErrorInAFinaliserOutsideAnyCallKeepsItsMessage )
+{
+	// A failing finaliser that runs while native code collects garbage,
+	// outside every protected call.
+	LuaState state;
+	run( state, "local p = newproxy(true)\ngetmetatable(p).__gc = function() error('finaliser failed') end\np = nil", "gc.lua" );
+	std::string message = luaError( [&] { lua_gc( state.getLuaState(), LUA_GCCOLLECT, 0 ); } );
+	EXPECT_TRUE( startsWith( message, "finaliser failed\nCall stack:\ngc.lua(2)\n" ) ) << message;
+	run( state, "ok = true" );
+	EXPECT_TRUE( state.globals().getBoolean( "ok" ) );
+}
+
 TEST( LuaState, CallStackStopsAtTenLevels )
 {
 	LuaState state;

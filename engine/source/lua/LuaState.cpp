@@ -578,8 +578,18 @@ int LuaState::messageHandler( lua_State* L )
 int LuaState::panic( lua_State* L )
 {
 	// Only an error outside every protected call gets here (out of memory
-	// in a push at the native top level); the interpreter has already reset
-	// its stack.
+	// in a push at the native top level, or a script finaliser that fails
+	// while a native operation collects garbage); the interpreter has
+	// already reset its stack.
+	if ( isFailureMarker( L, -1 ) )
+	{
+		LuaState* state = fromLuaState( L );
+		std::exception_ptr failure;
+		if ( state )
+			failure.swap( state->m_pending );
+		if ( failure )
+			std::rethrow_exception( failure );
+	}
 	throw LuaException( lang::Format( "{0}{1}", valueText( L, -1 ), getStackTrace( L ) ) );
 }
 
