@@ -107,19 +107,19 @@ TEST(DXT, InterpolatedAlpha)
 		return b;
 	};
 
-	const std::vector<uint8_t> eight = block(200, 100);
-	EXPECT_EQ(uint32_t((1 * 200 + 6 * 100 + 3) / 7), gr::getPixelDXT5(1, 0, eight.data(), 16) >> 24);
-	EXPECT_EQ(uint32_t((6 * 200 + 1 * 100 + 3) / 7), gr::getPixelDXT5(2, 0, eight.data(), 16) >> 24);
-	EXPECT_EQ(100u, gr::getPixelDXT5(0, 2, eight.data(), 16) >> 24);
+	const std::vector<uint8_t> sixValues = block(200, 100);
+	EXPECT_EQ(uint32_t((1 * 200 + 6 * 100 + 3) / 7), gr::getPixelDXT5(1, 0, sixValues.data(), 16) >> 24);
+	EXPECT_EQ(uint32_t((6 * 200 + 1 * 100 + 3) / 7), gr::getPixelDXT5(2, 0, sixValues.data(), 16) >> 24);
+	EXPECT_EQ(100u, gr::getPixelDXT5(0, 2, sixValues.data(), 16) >> 24);
 
-	const std::vector<uint8_t> six = block(100, 200);
-	EXPECT_EQ(0u, gr::getPixelDXT5(0, 0, six.data(), 16) >> 24);
-	EXPECT_EQ(255u, gr::getPixelDXT5(1, 0, six.data(), 16) >> 24);
-	EXPECT_EQ(120u, gr::getPixelDXT5(2, 0, six.data(), 16) >> 24);
-	EXPECT_EQ(180u, gr::getPixelDXT5(3, 0, six.data(), 16) >> 24);
+	const std::vector<uint8_t> fourValues = block(100, 200);
+	EXPECT_EQ(0u, gr::getPixelDXT5(0, 0, fourValues.data(), 16) >> 24);
+	EXPECT_EQ(255u, gr::getPixelDXT5(1, 0, fourValues.data(), 16) >> 24);
+	EXPECT_EQ(120u, gr::getPixelDXT5(2, 0, fourValues.data(), 16) >> 24);
+	EXPECT_EQ(180u, gr::getPixelDXT5(3, 0, fourValues.data(), 16) >> 24);
 
 	const std::vector<uint8_t> equal = block(100, 100);
-	EXPECT_EQ(0u, gr::getPixelDXT5(0, 0, equal.data(), 16) >> 24) << "equal endpoints use the six-value table";
+	EXPECT_EQ(0u, gr::getPixelDXT5(0, 0, equal.data(), 16) >> 24) << "equal endpoints use the four-value table: index 6 is 0, index 7 is 255";
 	EXPECT_EQ(255u, gr::getPixelDXT5(1, 0, equal.data(), 16) >> 24);
 	EXPECT_EQ(0x00FFFFFFu, gr::getPixelDXT5(0, 0, equal.data(), 16) & 0x00FFFFFF);
 }

@@ -101,13 +101,16 @@ TEST(PngReader, TransparencyChunks)
 	EXPECT_TRUE(transparent);
 	EXPECT_EQ(magickRGBA(dir, p8.path), readAs(*r, SurfaceFormat::A8B8G8R8));
 
-	// a few colours: 4 bits, expanded to RGB with alpha
-	const Made p4 = magick(dir, "p4t.png", "-size 9x7 plasma:red-green -alpha set -channel A -fx 'i==0&&j==0?0:1' +channel -dither None -colors 6 -define png:bit-depth=4 PNG8:");
+	// a few exact colours and one transparent pixel: 4 bits, expanded to RGB with alpha
+	// (a fixed picture: quantizing a random plasma sometimes merges the transparent pixel away)
+	const Made p4 = magick(dir, "p4t.png", "-size 9x7 xc:red -fill blue -draw 'rectangle 0,3 8,6' -fill lime -draw 'point 4,1' "
+		"-alpha set -channel A -fx 'i==0&&j==0?0:1' +channel -define png:bit-depth=4 PNG8:");
 	ASSERT_FALSE(p4.file.empty());
 	int depth, colorType, interlace;
 	pngHeader(p4.file, &depth, &colorType, &interlace);
 	ASSERT_EQ(3, colorType);
 	ASSERT_LT(depth, 8);
+	ASSERT_NE(std::string::npos, std::string(p4.file.begin(), p4.file.end()).find("tRNS")) << "the fixture has a transparency chunk";
 	lang::Ptr<img::ImageReader> r4 = reader(p4.file, io::FILEFORMAT_PNG);
 	EXPECT_EQ(SurfaceFormat::A8B8G8R8, r4->format().type());
 	EXPECT_EQ(magickRGBA(dir, p4.path), readAs(*r4, SurfaceFormat::A8B8G8R8));
