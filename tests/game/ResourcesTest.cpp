@@ -3,7 +3,11 @@
 #include "GameTestSupport.h"
 
 #include <audio/AudioClip.h>
+#include <audio/AudioClipCursor.h>
 #include <audio/AudioOutput.h>
+#include <audio/AudioReader.h>
+#include <io/BundleInputStream.h>
+#include <io/FileFormat.h>
 #include <game/BitmapFont.h>
 #include <game/CompoSprite.h>
 #include <game/CompoSpriteSet.h>
@@ -371,18 +375,50 @@ TEST_F(ResourcesTest, AudioClips)
 	EXPECT_EQ(2000, res.getAudioClip("both")->dataSize());
 }
 
+/** PCM of a file decoded on its own, in pieces of another size than the loader's. */
+std::string decodeAlone(const std::string& file)
+{
+	lang::Ptr<audio::AudioReader> reader = new audio::AudioReader(new io::BundleInputStream(file), io::guessFileFormat(file));
+	EXPECT_LT(reader->dataSize(), 0) << file;
+	std::string pcm;
+	std::vector<char> buffer(1000);
+	for (int got; (got = reader->readData(buffer.data(), int(pcm.size()), int(buffer.size()))) > 0;)
+		pcm.append(buffer.data(), size_t(got));
+	return pcm;
+}
+
+/** The PCM a clip holds. */
+std::string clipData(audio::AudioClip* clip)
+{
+	std::string pcm;
+	std::vector<char> buffer(1000);
+	audio::AudioClipCursor cursor;
+	for (int got; (got = clip->getData(buffer.data(), int(buffer.size()), &cursor)) > 0;)
+		pcm.append(buffer.data(), size_t(got));
+	return pcm;
+}
+
 TEST_F(ResourcesTest, UnknownSizeIsReadInPieces)
 {
 	if (access((gametest::fixtureDir() + "/audio/tone.mp3").c_str(), R_OK) != 0)
 		GTEST_SKIP() << "lame was not installed when the fixtures were made";
 	res.createAudioOutput(audio::AudioConfiguration(2, 16, 44100));
-	res.createAudio("mp3", "audio/tone.mp3", false);
-	audio::AudioClip* clip = res.getAudioClip("mp3");
-	ASSERT_NE(nullptr, clip);
-	// decoded whole into memory: the size is known now, and it is exactly what was decoded
-	EXPECT_GT(clip->dataSize(), 0);
-	EXPECT_EQ(0, clip->dataSize() % 2);
-	EXPECT_EQ(16, clip->bitsPerSample());
+	// tone.mp3 fits one piece; long.mp3 grows the buffer several times
+	for (const char* file : {"audio/tone.mp3", "audio/long.mp3"})
+	{
+		res.createAudio("mp3", file, false);
+		audio::AudioClip* clip = res.getAudioClip("mp3");
+		ASSERT_NE(nullptr, clip) << file;
+		EXPECT_EQ(16, clip->bitsPerSample()) << file;
+
+		// decoded whole into memory: exactly the bytes the decoder gave, no more
+		const std::string pcm = decodeAlone(file);
+		ASSERT_NE(0u, pcm.size() % 4096) << file << ": a piece-aligned size would hide a buffer left uncut";
+		EXPECT_EQ(int(pcm.size()), clip->dataSize()) << file;
+		EXPECT_TRUE(pcm == clipData(clip)) << file;
+	}
+	EXPECT_GT(decodeAlone("audio/long.mp3").size(), 3u * 4096u);
+
 	res.createAudio("mp3s", "audio/tone.mp3", true);
 	EXPECT_EQ(-1, res.getAudioClip("mp3s")->dataSize());
 }

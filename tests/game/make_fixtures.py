@@ -39,6 +39,7 @@ independent implementations of the format.
   baked/texts_old.dat  the same with --older
   audio/tone.wav   8-bit mono 8000 Hz, 1000 samples
   audio/tone.mp3   made from tone.wav by lame when it is installed
+  audio/long.wav, audio/long.mp3  the same tone for 16000 samples (2 s)
 """
 
 import json
@@ -153,9 +154,17 @@ def main(out):
         w.setsampwidth(1)
         w.setframerate(8000)
         w.writeframes(bytes((128 + (40 if (i // 8) % 2 else -40)) for i in range(1000)))
+    # two seconds: decoded in several 4096-byte pieces
+    long_wav = os.path.join(out, "audio", "long.wav")
+    with wave.open(long_wav, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(1)
+        w.setframerate(8000)
+        w.writeframes(bytes((128 + (40 if (i // 8) % 2 else -40)) for i in range(16000)))
     lame = shutil.which("lame")
     if lame:
         subprocess.run([lame, "--quiet", "-b", "32", wav, os.path.join(out, "audio", "tone.mp3")], check=True)
+        subprocess.run([lame, "--quiet", "-b", "32", long_wav, os.path.join(out, "audio", "long.mp3")], check=True)
 
 
 if __name__ == "__main__":
