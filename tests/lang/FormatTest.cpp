@@ -202,9 +202,14 @@ TEST( Format, CallerBufferGetsWhatFitsAndLearnsTheNeededSize )
 TEST( Format, OverlongNumbersAreCutSafely )
 {
 	// Fixed notation of a huge value and a very wide spec both exceed 31 characters.
-	const std::string huge = Format( "{0,0}", 1e40 ).format();
-	EXPECT_EQ( 31u, huge.size() );
-	EXPECT_EQ( "1000000000000000030378602842700", huge );
+	// Integer digits are never cut (that would print a wrong number): six significant digits instead.
+	EXPECT_EQ( "1e+40", Format( "{0,0}", 1e40 ).format() );
+	EXPECT_EQ( "-1.23457e+35", Format( "{0,0.00}", -1.23456789e35 ).format() );
+	EXPECT_EQ( "1e+31", Format( "{0,0000000000000000000000000000000000000000}", 1e31 ).format() );
+	// Below the limit, fixed notation stays.
+	EXPECT_EQ( "1000000000000000000000", Format( "{0,0}", 1e21 ).format() );
+	// Long decimals are cut after the point: the value keeps its integer part.
+	EXPECT_EQ( "2.50000000000000000000000000000", Format( "{0,.0000000000000000000000000000000000000000}", 2.5 ).format() );
 
 	const std::string wide = Format( "[{0,0000000000000000000000000000000000000000.00000000000000000000000000000000000000000}]", 1 ).format();
 	EXPECT_EQ( 33u, wide.size() );

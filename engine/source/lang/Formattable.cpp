@@ -90,7 +90,6 @@ int formatNumber( char* buf, double value, const std::string& pattern, int specS
 		n = std::snprintf( buf, NUMBER_BUFFER, conv, value );
 	}
 
-	// A longer text is cut to what the buffer holds.
 	if ( n < 0 )
 	{
 		buf[0] = 0;
@@ -98,7 +97,13 @@ int formatNumber( char* buf, double value, const std::string& pattern, int specS
 	}
 	else if ( n >= NUMBER_BUFFER )
 	{
-		n = NUMBER_BUFFER - 1;
+		// Too long for the buffer. Cutting decimals only loses precision, but a
+		// cut inside the integer digits would print a wrong number: such values
+		// fall back to six significant digits, which always fit.
+		if ( std::memchr( buf, '.', NUMBER_BUFFER - 1 ) )
+			n = NUMBER_BUFFER - 1;
+		else
+			n = std::snprintf( buf, NUMBER_BUFFER, "%g", value );
 	}
 	return n;
 }
