@@ -367,12 +367,22 @@ TEST_F(ResourcesTest, AudioClips)
 	res.stopAudio("unknown");
 	EXPECT_FALSE(res.isAudioPlaying("unknown"));
 
-	// a new clip of a name replaces the old one
+	// a new clip of a name replaces the old one, which stops playing
+	res.startAudioOutput();
+	const int playing = res.playAudio("tone", 1, true, 0);
+	ASSERT_GE(playing, 0);
+	EXPECT_TRUE(res.isAudioPlaying(playing));
 	res.createAudio("tone", "audio/tone.wav", true);
 	EXPECT_NE(tone, res.getAudioClip("tone"));
+	EXPECT_FALSE(res.isAudioPlaying(playing));
 
 	res.createCompositeAudio("both", {res.getAudioClip("tone"), res.getAudioClip("streamed")});
 	EXPECT_EQ(2000, res.getAudioClip("both")->dataSize());
+	const int both = res.playAudio("both", 1, true, 1);
+	ASSERT_GE(both, 0);
+	res.createCompositeAudio("both", {res.getAudioClip("tone")});
+	EXPECT_FALSE(res.isAudioPlaying(both));
+	EXPECT_EQ(1000, res.getAudioClip("both")->dataSize());
 }
 
 /** PCM of a file decoded on its own, in pieces of another size than the loader's. */
