@@ -108,6 +108,22 @@ TEST(BmpReader, SameFormatCopiesRowsUnchangedLastRowFirst)
 	EXPECT_EQ((Bytes{4, 5, 6, 1, 2, 3}), px);
 }
 
+TEST(BmpReader, SixteenAndThirtyTwoBitPixels)
+{
+	// 16 bits: R5G5B5, the top bit unused; 3 pixels of 2 bytes, padded to 8
+	const Bytes rows16 = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x80, 0xEE, 0xEE};
+	lang::Ptr<img::ImageReader> r16 = reader(makeBmp(40, 3, 1, 16, Bytes(), rows16), io::FILEFORMAT_BMP);
+	EXPECT_EQ(SurfaceFormat::R5G5B5, r16->format().type());
+	EXPECT_EQ(SurfaceFormat::UNKNOWN, r16->paletteFormat().type());
+	EXPECT_EQ((Bytes{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255}), readAs(*r16, SurfaceFormat::A8B8G8R8));
+
+	// 32 bits under the 64-byte header: bytes B, G, R and an unused byte, last row first
+	const Bytes rows32 = {1, 2, 3, 0x80, 4, 5, 6, 0x00};
+	lang::Ptr<img::ImageReader> r32 = reader(makeBmp(64, 1, 2, 32, Bytes(), rows32), io::FILEFORMAT_BMP);
+	EXPECT_EQ(SurfaceFormat::X8R8G8B8, r32->format().type());
+	EXPECT_EQ((Bytes{6, 5, 4, 255, 3, 2, 1, 255}), readAs(*r32, SurfaceFormat::A8B8G8R8)) << "the fourth byte is not alpha";
+}
+
 TEST(BmpReader, TopDownRowsWithNegativeHeight)
 {
 	const Bytes rows = {1, 2, 3, 0, 4, 5, 6, 0};
@@ -261,6 +277,15 @@ TEST(TgaReader, ColourMapAndGreyImages)
 	// 32 bits carry alpha
 	const Bytes bgra = cat(tgaHeader(2, 1, 1, 32, 0x28), Bytes{1, 2, 3, 4});
 	EXPECT_EQ((Bytes{3, 2, 1, 4}), decodeRGBA(bgra, io::FILEFORMAT_TGA));
+}
+
+TEST(TgaReader, SixteenBitPixelsAreR5G5B5)
+{
+	// the attribute bit (15) is not read as alpha
+	const Bytes file = cat(tgaHeader(2, 2, 1, 16, 0x20), Bytes{0xE0, 0x83, 0x1F, 0x7C});
+	lang::Ptr<img::ImageReader> r = reader(file, io::FILEFORMAT_TGA);
+	EXPECT_EQ(SurfaceFormat::R5G5B5, r->format().type());
+	EXPECT_EQ((Bytes{0, 255, 0, 255, 255, 0, 255, 255}), readAs(*r, SurfaceFormat::A8B8G8R8));
 }
 
 TEST(TgaReader, RunLengthRowsDropWhatCrossesTheRowEnd)
