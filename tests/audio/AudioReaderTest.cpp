@@ -176,7 +176,8 @@ TEST( AudioReader, RefusesOtherFormats )
 namespace
 {
 
-/** A half-second MP3 made by sox and lame, and the same file decoded by the mpg123 tool. */
+/** A half-second MP3 made by sox (without dither, so every run makes the same file) and lame,
+    and the same file decoded by the mpg123 tool. */
 class Mp3Fixture : public ::testing::Test
 {
 protected:
@@ -190,7 +191,7 @@ protected:
 		std::string wav = dir + "/sine.wav";
 		s_mp3 = dir + "/sine.mp3";
 		std::string ref = dir + "/sine_ref.wav";
-		std::string cmd = "sox -q -n -r 44100 -c 2 -b 16 '" + wav + "' synth 0.5 sine 440 && lame --quiet '" + wav + "' '" + s_mp3 +
+		std::string cmd = "sox -q -D -n -r 44100 -c 2 -b 16 '" + wav + "' synth 0.5 sine 440 && lame --quiet '" + wav + "' '" + s_mp3 +
 			"' && mpg123 -q -w '" + ref + "' '" + s_mp3 + "'";
 		ASSERT_EQ( 0, std::system( cmd.c_str() ) ) << cmd;
 		ASSERT_TRUE( wavData( readFile( ref ), s_reference, s_referenceChannels ) );
@@ -320,7 +321,7 @@ TEST( AudioReaderMp3, FormatChangeInMidStreamKeepsDecoding )
 {
 	// two MP3 files of different rate and channel count, one after the other (no gapless tags, so nothing is trimmed)
 	std::string dir = scratchDir();
-	std::string cmd = "cd '" + dir + "' && sox -q -n -r 44100 -c 2 -b 16 a.wav synth 0.2 sine 440 && sox -q -n -r 22050 -c 1 -b 16 b.wav synth 0.2 sine 660" +
+	std::string cmd = "cd '" + dir + "' && sox -q -D -n -r 44100 -c 2 -b 16 a.wav synth 0.2 sine 440 && sox -q -D -n -r 22050 -c 1 -b 16 b.wav synth 0.2 sine 660" +
 		" && lame --quiet -t a.wav a.mp3 && lame --quiet -t b.wav b.mp3 && cat a.mp3 b.mp3 > ab.mp3";
 	ASSERT_EQ( 0, std::system( cmd.c_str() ) ) << cmd;
 

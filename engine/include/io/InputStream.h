@@ -19,7 +19,7 @@ class InputStream : public lang::Object
 {
 public:
 	/** Origin of seek(): the stdio SEEK_SET/SEEK_CUR/SEEK_END numbering. */
-	enum SeekMode
+	enum SeekMode : int
 	{
 		SEEK_FROM_START = 0,
 		SEEK_FROM_CURRENT = 1,
