@@ -270,6 +270,10 @@ void AudioReader::readHeader_mp3()
 	if ( !m_mpg123 )
 		throw io::IOException( lang::Format( "Failed to allocate MPG123 while reading {0}", m_stream->toString() ) );
 	mpg123_param( m_mpg123, MPG123_ADD_FLAGS, MPG123_QUIET, 0 );
+	// After a seek, decode a few frames ahead of the target: a layer III frame
+	// can take its data from the bit reservoir of earlier frames, and with only
+	// one frame of lead-in some files decode differently than when played through.
+	mpg123_param( m_mpg123, MPG123_PREFRAMES, 4, 0 );
 
 	// The mixer takes 16-bit samples: allow no other encoding, at any rate.
 	mpg123_format_none( m_mpg123 );
