@@ -49,7 +49,7 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 TEST( Format, RendersTable )
 {
 	const RenderCase cases[] = {
-		// numbers without and with a spec
+		// numbers without and with a number format
 		{ "{0}", { 3.5 }, "3.5" },
 		{ "{0,0.00}", { 3.14159 }, "3.14" },
 		{ "{0,0.00}", { -2.5 }, "-2.50" },
@@ -73,14 +73,14 @@ TEST( Format, RendersTable )
 		{ "{0,d}", { -1e12 }, "-2147483648" },
 		{ "{0,d}", { NaN }, "0" },
 		{ "{0,0.0x}", { 16.7 }, "10" },
-		// other spec characters are ignored
+		// other format characters are ignored
 		{ "{0, 5 }", { 2.5 }, "2.5" },
-		// strings ignore the spec
+		// strings ignore the number format
 		{ "{0,0.00}", { "abc" }, "abc" },
 		{ "{0,x}", { std::string( "def" ) }, "def" },
 		{ "<{0}>", { Formattable() }, "<>" },
 		{ "<{0}>", { static_cast<const char*>( nullptr ) }, "<>" },
-		// only one digit is the index: {12} is argument 1 with spec "2"
+		// only one digit is the index: {12} is argument 1 with the number format "2"
 		{ "{12}", { "a", "b" }, "b" },
 		{ "{12}", { "a", 7 }, "7" },
 		// order, repetition and all ten slots
@@ -201,7 +201,7 @@ TEST( Format, CallerBufferGetsWhatFitsAndLearnsTheNeededSize )
 
 TEST( Format, OverlongNumbersAreCutSafely )
 {
-	// Fixed notation of a huge value and a very wide spec both exceed 31 characters.
+	// Fixed notation of a huge value and a very wide number format both exceed 31 characters.
 	// Integer digits are never cut (that would print a wrong number): six significant digits instead.
 	EXPECT_EQ( "1e+40", Format( "{0,0}", 1e40 ).format() );
 	EXPECT_EQ( "-1.23457e+35", Format( "{0,0.00}", -1.23456789e35 ).format() );

@@ -37,11 +37,11 @@ public:
 
 	/**
 	 * Renders the argument into buffer (at most size bytes).
-	 * For a number, the format spec is read from pattern starting at specStart
+	 * For a number, the number format is read from pattern starting at specStart
 	 * up to the first '}' (or the pattern's end): '0' and '#' before a '.'
 	 * make fixed notation ('0' also counts one digit of width), '0' and '#'
 	 * after the '.' count decimals, and 'x', 'X', 'd' or 'i' print a 32-bit
-	 * integer with that conversion. A text ignores the spec.
+	 * integer with that conversion. A text ignores the number format.
 	 * @return Full length of the argument's text (without the terminator),
 	 * also when it did not fit. The written text is zero-terminated when it
 	 * fits, else the last byte of the buffer gets the zero (when size >= 1).

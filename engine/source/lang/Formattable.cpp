@@ -33,7 +33,7 @@ uint32_t toUInt32( double v )
 	return static_cast<uint32_t>( v );
 }
 
-/** Renders a number by its spec into buf (NUMBER_BUFFER bytes); returns the text length (at most NUMBER_BUFFER - 1). */
+/** Renders a number by its number format into buf (NUMBER_BUFFER bytes); returns the text length (at most NUMBER_BUFFER - 1). */
 int formatNumber( char* buf, double value, const std::string& pattern, int specStart )
 {
 	int width = 0;
