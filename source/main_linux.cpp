@@ -78,9 +78,7 @@ int main(int argc, char** argv)
 
 	try
 	{
-		const std::string documents = options.documentsDir.empty() ?
-			framework::HostOptions::defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")) :
-			options.documentsDir;
+		const std::string documents = options.documentsDir.empty() ? framework::HostOptions::defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")) : options.documentsDir;
 		makeFolders(documents);
 		io::detail::setAppdataPath(documents);
 		io::detail::setBundlePath(options.dataDir.empty() ? programFolder() : options.dataDir);

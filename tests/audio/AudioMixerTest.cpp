@@ -18,22 +18,22 @@ using namespace audiotest;
 namespace
 {
 
-const AudioConfiguration STEREO16( 2, 16, 8000 );
-const AudioConfiguration MONO16( 1, 16, 8000 );
-const AudioConfiguration STEREO8( 2, 8, 8000 );
-const AudioConfiguration MONO8( 1, 8, 8000 );
+const AudioConfiguration STEREO16(2, 16, 8000);
+const AudioConfiguration MONO16(1, 16, 8000);
+const AudioConfiguration STEREO8(2, 8, 8000);
+const AudioConfiguration MONO8(1, 8, 8000);
 
-std::vector<int16_t> mix16( AudioMixer& mixer, const AudioConfiguration& out, unsigned bytes )
+std::vector<int16_t> mix16(AudioMixer& mixer, const AudioConfiguration& out, unsigned bytes)
 {
-	Bytes buf( bytes, 0xAB );
-	mixer.mixUnlimited16( out, buf.data(), bytes );
-	return samples16( buf.data(), bytes );
+	Bytes buf(bytes, 0xAB);
+	mixer.mixUnlimited16(out, buf.data(), bytes);
+	return samples16(buf.data(), bytes);
 }
 
-Bytes mix8( AudioMixer& mixer, const AudioConfiguration& out, unsigned bytes )
+Bytes mix8(AudioMixer& mixer, const AudioConfiguration& out, unsigned bytes)
 {
-	Bytes buf( bytes, 0xAB );
-	mixer.mixUnlimited8( out, buf.data(), bytes );
+	Bytes buf(bytes, 0xAB);
+	mixer.mixUnlimited8(out, buf.data(), bytes);
 	return buf;
 }
 
@@ -41,17 +41,19 @@ Bytes mix8( AudioMixer& mixer, const AudioConfiguration& out, unsigned bytes )
 class FailingClip : public AudioClip
 {
 public:
-	FailingClip() : AudioClip( nullptr ) {}
-	int getData( void*, int, AudioClipCursor* ) override
+	FailingClip() :
+		AudioClip(nullptr)
+	{}
+	int getData(void*, int, AudioClipCursor*) override
 	{
-		throw io::IOException( lang::Format( "disk gone" ) );
+		throw io::IOException(lang::Format("disk gone"));
 	}
 	int channels() const override { return 2; }
 };
 
 } // namespace
 
-TEST( AudioMixer, GainTable )
+TEST(AudioMixer, GainTable)
 {
 	struct Case
 	{
@@ -59,344 +61,344 @@ TEST( AudioMixer, GainTable )
 		double one;
 		int gain;
 	} cases[] = {
-		{ 1.f, 1.f, 4096.0, 4096 },
-		{ 0.5f, 1.f, 4096.0, 2048 },
-		{ 0.5f, 0.5f, 256.0, 64 },
-		{ 0.0001f, 1.f, 4096.0, 0 },
-		{ 16.f, 1.f, 4096.0, 65535 },
-		{ 1e30f, 1.f, 4096.0, 65535 },
-		{ -1.f, 1.f, 4096.0, 0 },
-		{ std::numeric_limits<float>::quiet_NaN(), 1.f, 4096.0, 0 },
-		{ std::numeric_limits<float>::infinity(), 1.f, 256.0, 65535 },
+		{1.f, 1.f, 4096.0, 4096},
+		{0.5f, 1.f, 4096.0, 2048},
+		{0.5f, 0.5f, 256.0, 64},
+		{0.0001f, 1.f, 4096.0, 0},
+		{16.f, 1.f, 4096.0, 65535},
+		{1e30f, 1.f, 4096.0, 65535},
+		{-1.f, 1.f, 4096.0, 0},
+		{std::numeric_limits<float>::quiet_NaN(), 1.f, 4096.0, 0},
+		{std::numeric_limits<float>::infinity(), 1.f, 256.0, 65535},
 	};
-	for ( const Case& c : cases )
-		EXPECT_EQ( c.gain, AudioMixer::gain( c.volume, c.track, c.one ) ) << c.volume << " x " << c.track;
+	for (const Case& c : cases)
+		EXPECT_EQ(c.gain, AudioMixer::gain(c.volume, c.track, c.one)) << c.volume << " x " << c.track;
 }
 
-TEST( AudioMixer, FullScaleInstancesSaturate )
+TEST(AudioMixer, FullScaleInstancesSaturate)
 {
 	AudioMixer mixer;
 	mixer.start();
-	lang::Ptr<AudioClip> clip = clip16( { 30000, -30000, 20000, -20000, 100, -100, 0, 0 }, 2 );
-	mixer.playClip( clip.get(), 1.f, false, 0 );
-	mixer.playClip( clip.get(), 1.f, false, 1 );
-	std::vector<int16_t> out = mix16( mixer, STEREO16, 16 );
-	EXPECT_EQ( ( std::vector<int16_t>{ 32767, -32768, 32767, -32768, 200, -200, 0, 0 } ), out );
+	lang::Ptr<AudioClip> clip = clip16({30000, -30000, 20000, -20000, 100, -100, 0, 0}, 2);
+	mixer.playClip(clip.get(), 1.f, false, 0);
+	mixer.playClip(clip.get(), 1.f, false, 1);
+	std::vector<int16_t> out = mix16(mixer, STEREO16, 16);
+	EXPECT_EQ((std::vector<int16_t>{32767, -32768, 32767, -32768, 200, -200, 0, 0}), out);
 }
 
-TEST( AudioMixer, LoudVolumeClampsInsteadOfWrapping )
+TEST(AudioMixer, LoudVolumeClampsInsteadOfWrapping)
 {
 	AudioMixer mixer;
 	mixer.start();
-	lang::Ptr<AudioClip> clip = clip16( { 32767, -32768, 1000, -1000 }, 2 );
-	mixer.playClip( clip.get(), 16.f, false, 0 );
-	EXPECT_EQ( ( std::vector<int16_t>{ 32767, -32768, 15999, -16000 } ), mix16( mixer, STEREO16, 8 ) );
+	lang::Ptr<AudioClip> clip = clip16({32767, -32768, 1000, -1000}, 2);
+	mixer.playClip(clip.get(), 16.f, false, 0);
+	EXPECT_EQ((std::vector<int16_t>{32767, -32768, 15999, -16000}), mix16(mixer, STEREO16, 8));
 
-	lang::Ptr<AudioClip> nanClip = clip16( { 5000, 5000 }, 2 );
-	mixer.playClip( nanClip.get(), std::numeric_limits<float>::quiet_NaN(), false, 0 );
-	EXPECT_EQ( ( std::vector<int16_t>{ 0, 0 } ), mix16( mixer, STEREO16, 4 ) );
+	lang::Ptr<AudioClip> nanClip = clip16({5000, 5000}, 2);
+	mixer.playClip(nanClip.get(), std::numeric_limits<float>::quiet_NaN(), false, 0);
+	EXPECT_EQ((std::vector<int16_t>{0, 0}), mix16(mixer, STEREO16, 4));
 }
 
-TEST( AudioMixer, EightBitAtFullVolumeReproducesTheBytes )
+TEST(AudioMixer, EightBitAtFullVolumeReproducesTheBytes)
 {
 	AudioMixer mixer;
 	mixer.start();
 	Bytes data;
-	for ( int i = 0; i < 256; ++i )
-		data.push_back( uint8_t( i ) );
-	lang::Ptr<AudioClip> clip = clip8( data, 1 );
-	mixer.playClip( clip.get(), 1.f, false, 3 );
-	EXPECT_EQ( data, mix8( mixer, MONO8, 256 ) );
+	for (int i = 0; i < 256; ++i)
+		data.push_back(uint8_t(i));
+	lang::Ptr<AudioClip> clip = clip8(data, 1);
+	mixer.playClip(clip.get(), 1.f, false, 3);
+	EXPECT_EQ(data, mix8(mixer, MONO8, 256));
 	// after the end: silence
-	EXPECT_EQ( Bytes( 64, 128 ), mix8( mixer, MONO8, 64 ) );
+	EXPECT_EQ(Bytes(64, 128), mix8(mixer, MONO8, 64));
 }
 
-TEST( AudioMixer, MonoClipFillsBothStereoChannels )
+TEST(AudioMixer, MonoClipFillsBothStereoChannels)
 {
 	{
 		AudioMixer mixer;
 		mixer.start();
-		lang::Ptr<AudioClip> clip = clip16( { 100, -200, 300, 32767 }, 1 );
-		mixer.playClip( clip.get(), 1.f, false, 0 );
-		EXPECT_EQ( ( std::vector<int16_t>{ 100, 100, -200, -200, 300, 300, 32767, 32767 } ), mix16( mixer, STEREO16, 16 ) );
+		lang::Ptr<AudioClip> clip = clip16({100, -200, 300, 32767}, 1);
+		mixer.playClip(clip.get(), 1.f, false, 0);
+		EXPECT_EQ((std::vector<int16_t>{100, 100, -200, -200, 300, 300, 32767, 32767}), mix16(mixer, STEREO16, 16));
 	}
 	{
 		AudioMixer mixer;
 		mixer.start();
-		lang::Ptr<AudioClip> clip = clip8( { 0, 128, 255, 10 }, 1 );
-		mixer.playClip( clip.get(), 1.f, false, 0 );
-		EXPECT_EQ( ( Bytes{ 0, 0, 128, 128, 255, 255, 10, 10 } ), mix8( mixer, STEREO8, 8 ) );
+		lang::Ptr<AudioClip> clip = clip8({0, 128, 255, 10}, 1);
+		mixer.playClip(clip.get(), 1.f, false, 0);
+		EXPECT_EQ((Bytes{0, 0, 128, 128, 255, 255, 10, 10}), mix8(mixer, STEREO8, 8));
 	}
 }
 
-TEST( AudioMixer, QuietInstanceAdvancesAndEndsOnTime )
+TEST(AudioMixer, QuietInstanceAdvancesAndEndsOnTime)
 {
 	AudioMixer mixer;
 	mixer.start();
 	// 3.5 buffers of 16 bytes
-	lang::Ptr<AudioClip> loud = clip16( noise( 28, 1000 ), 2 );
-	lang::Ptr<AudioClip> quiet = clip16( noise( 28, 1000 ), 2 );
-	int a = mixer.playClip( loud.get(), 1.f, false, 0 );
-	int b = mixer.playClip( quiet.get(), 0.0001f, false, 0 );
-	for ( int i = 0; i < 6; ++i )
+	lang::Ptr<AudioClip> loud = clip16(noise(28, 1000), 2);
+	lang::Ptr<AudioClip> quiet = clip16(noise(28, 1000), 2);
+	int a = mixer.playClip(loud.get(), 1.f, false, 0);
+	int b = mixer.playClip(quiet.get(), 0.0001f, false, 0);
+	for (int i = 0; i < 6; ++i)
 	{
-		mix16( mixer, STEREO16, 16 );
-		EXPECT_EQ( mixer.isClipPlaying( a ), mixer.isClipPlaying( b ) ) << "mix " << i;
+		mix16(mixer, STEREO16, 16);
+		EXPECT_EQ(mixer.isClipPlaying(a), mixer.isClipPlaying(b)) << "mix " << i;
 	}
-	EXPECT_FALSE( mixer.isClipPlaying( b ) );
+	EXPECT_FALSE(mixer.isClipPlaying(b));
 }
 
-TEST( AudioMixer, QuietInstanceIsInaudible )
+TEST(AudioMixer, QuietInstanceIsInaudible)
 {
 	AudioMixer mixer;
 	mixer.start();
-	lang::Ptr<AudioClip> clip = clip16( { 30000, 30000 }, 2 );
-	mixer.playClip( clip.get(), 0.0001f, false, 0 );
-	EXPECT_EQ( ( std::vector<int16_t>{ 0, 0 } ), mix16( mixer, STEREO16, 4 ) );
+	lang::Ptr<AudioClip> clip = clip16({30000, 30000}, 2);
+	mixer.playClip(clip.get(), 0.0001f, false, 0);
+	EXPECT_EQ((std::vector<int16_t>{0, 0}), mix16(mixer, STEREO16, 4));
 }
 
-TEST( AudioMixer, TrackLimit )
+TEST(AudioMixer, TrackLimit)
 {
 	AudioMixer mixer;
 	mixer.start();
-	lang::Ptr<AudioClip> clip = clip16( noise( 64, 100 ), 2 );
-	mixer.setClipCountLimit( 4, 2 );
-	int a = mixer.playClip( clip.get(), 1.f, false, 4 );
-	int b = mixer.playClip( clip.get(), 1.f, false, 4 );
-	EXPECT_EQ( 0, a );
-	EXPECT_EQ( 1, b );
-	EXPECT_EQ( -1, mixer.playClip( clip.get(), 1.f, false, 4 ) );
+	lang::Ptr<AudioClip> clip = clip16(noise(64, 100), 2);
+	mixer.setClipCountLimit(4, 2);
+	int a = mixer.playClip(clip.get(), 1.f, false, 4);
+	int b = mixer.playClip(clip.get(), 1.f, false, 4);
+	EXPECT_EQ(0, a);
+	EXPECT_EQ(1, b);
+	EXPECT_EQ(-1, mixer.playClip(clip.get(), 1.f, false, 4));
 	// other tracks are not limited
-	EXPECT_EQ( 2, mixer.playClip( clip.get(), 1.f, false, 5 ) );
-	EXPECT_EQ( 2, mixer.getPlayingClipCount( 4 ) );
+	EXPECT_EQ(2, mixer.playClip(clip.get(), 1.f, false, 5));
+	EXPECT_EQ(2, mixer.getPlayingClipCount(4));
 
-	mixer.stopClip( clip.get() );
-	EXPECT_EQ( 0, mixer.getPlayingClipCount( 4 ) );
+	mixer.stopClip(clip.get());
+	EXPECT_EQ(0, mixer.getPlayingClipCount(4));
 	mixer.flushQueueAndRemoveEndedClips();
-	EXPECT_EQ( 3, mixer.playClip( clip.get(), 1.f, false, 4 ) );
+	EXPECT_EQ(3, mixer.playClip(clip.get(), 1.f, false, 4));
 
-	mixer.setClipCountLimit( 4, -1 );
-	for ( int i = 0; i < 10; ++i )
-		EXPECT_GE( mixer.playClip( clip.get(), 1.f, false, 4 ), 0 );
+	mixer.setClipCountLimit(4, -1);
+	for (int i = 0; i < 10; ++i)
+		EXPECT_GE(mixer.playClip(clip.get(), 1.f, false, 4), 0);
 }
 
-TEST( AudioMixer, InstanceThatEndsFreesItsPlaceOnTheTrack )
+TEST(AudioMixer, InstanceThatEndsFreesItsPlaceOnTheTrack)
 {
 	AudioMixer mixer;
 	mixer.start();
-	mixer.setClipCountLimit( 0, 1 );
-	lang::Ptr<AudioClip> shortClip = clip16( { 1, 2 }, 2 );
-	ASSERT_EQ( 0, mixer.playClip( shortClip.get(), 1.f, false, 0 ) );
-	EXPECT_EQ( -1, mixer.playClip( shortClip.get(), 1.f, false, 0 ) );
-	mix16( mixer, STEREO16, 16 ); // plays it to its end
-	mix16( mixer, STEREO16, 16 ); // finds the end
-	EXPECT_EQ( 0, mixer.getPlayingClipCount( 0 ) );
-	EXPECT_EQ( 1, mixer.playClip( shortClip.get(), 1.f, false, 0 ) );
+	mixer.setClipCountLimit(0, 1);
+	lang::Ptr<AudioClip> shortClip = clip16({1, 2}, 2);
+	ASSERT_EQ(0, mixer.playClip(shortClip.get(), 1.f, false, 0));
+	EXPECT_EQ(-1, mixer.playClip(shortClip.get(), 1.f, false, 0));
+	mix16(mixer, STEREO16, 16); // plays it to its end
+	mix16(mixer, STEREO16, 16); // finds the end
+	EXPECT_EQ(0, mixer.getPlayingClipCount(0));
+	EXPECT_EQ(1, mixer.playClip(shortClip.get(), 1.f, false, 0));
 }
 
-TEST( AudioMixer, ShortLoopRepeatsWithinOneBuffer )
+TEST(AudioMixer, ShortLoopRepeatsWithinOneBuffer)
 {
 	AudioMixer mixer;
 	mixer.start();
-	std::vector<int16_t> pattern = { 1, 2, 3, 4, 5, 6 };
-	lang::Ptr<AudioClip> clip = clip16( pattern, 2 );
-	int id = mixer.playClip( clip.get(), 1.f, true, 0 );
-	std::vector<int16_t> out = mix16( mixer, STEREO16, 64 );
-	for ( size_t i = 0; i < out.size(); ++i )
-		ASSERT_EQ( pattern[i % pattern.size()], out[i] ) << i;
+	std::vector<int16_t> pattern = {1, 2, 3, 4, 5, 6};
+	lang::Ptr<AudioClip> clip = clip16(pattern, 2);
+	int id = mixer.playClip(clip.get(), 1.f, true, 0);
+	std::vector<int16_t> out = mix16(mixer, STEREO16, 64);
+	for (size_t i = 0; i < out.size(); ++i)
+		ASSERT_EQ(pattern[i % pattern.size()], out[i]) << i;
 	// the next buffer continues where this one stopped
-	std::vector<int16_t> next = mix16( mixer, STEREO16, 8 );
-	for ( size_t i = 0; i < next.size(); ++i )
-		EXPECT_EQ( pattern[( out.size() + i ) % pattern.size()], next[i] );
-	EXPECT_TRUE( mixer.isClipPlaying( id ) );
+	std::vector<int16_t> next = mix16(mixer, STEREO16, 8);
+	for (size_t i = 0; i < next.size(); ++i)
+		EXPECT_EQ(pattern[(out.size() + i) % pattern.size()], next[i]);
+	EXPECT_TRUE(mixer.isClipPlaying(id));
 }
 
-TEST( AudioMixer, LoopWithoutDataEnds )
+TEST(AudioMixer, LoopWithoutDataEnds)
 {
 	AudioMixer mixer;
 	mixer.start();
-	lang::Ptr<AudioClip> empty = clip16( {}, 2 );
-	int id = mixer.playClip( empty.get(), 1.f, true, 0 );
-	EXPECT_EQ( ( std::vector<int16_t>( 8, 0 ) ), mix16( mixer, STEREO16, 16 ) );
-	EXPECT_FALSE( mixer.isClipPlaying( id ) );
+	lang::Ptr<AudioClip> empty = clip16({}, 2);
+	int id = mixer.playClip(empty.get(), 1.f, true, 0);
+	EXPECT_EQ((std::vector<int16_t>(8, 0)), mix16(mixer, STEREO16, 16));
+	EXPECT_FALSE(mixer.isClipPlaying(id));
 
 	AudioClipInstance instance;
 	instance.clip = empty;
 	instance.cursor = new AudioClipCursor;
 	instance.loop = true;
 	uint8_t buf[8];
-	EXPECT_EQ( 0, instance.fetchData( buf, 8 ) );
-	EXPECT_TRUE( instance.ended );
+	EXPECT_EQ(0, instance.fetchData(buf, 8));
+	EXPECT_TRUE(instance.ended);
 }
 
-TEST( AudioMixer, CompositePlaysPartsBackToBack )
+TEST(AudioMixer, CompositePlaysPartsBackToBack)
 {
 	// part sizes in samples: 5 ends inside the first buffer, 3 ends exactly at its end, 6 crosses into the next
-	std::vector<int16_t> p1 = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
-	std::vector<int16_t> p2 = { 11, 12, 13, 14, 15, 16 };
-	std::vector<int16_t> p3 = { 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32 };
+	std::vector<int16_t> p1 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+	std::vector<int16_t> p2 = {11, 12, 13, 14, 15, 16};
+	std::vector<int16_t> p3 = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 	lang::Ptr<AudioClip> composite =
-		new CompositeAudioClip( nullptr, { clip16( p1, 2 ), clip16( p2, 2 ), clip16( p3, 2 ) } );
-	EXPECT_EQ( 56, composite->dataSize() );
-	EXPECT_EQ( 2, composite->channels() );
+		new CompositeAudioClip(nullptr, {clip16(p1, 2), clip16(p2, 2), clip16(p3, 2)});
+	EXPECT_EQ(56, composite->dataSize());
+	EXPECT_EQ(2, composite->channels());
 
 	AudioMixer mixer;
 	mixer.start();
-	int id = mixer.playClip( composite.get(), 1.f, false, 0 );
-	std::vector<int16_t> out = mix16( mixer, STEREO16, 32 ); // 16 samples: p1 and p2 exactly
+	int id = mixer.playClip(composite.get(), 1.f, false, 0);
+	std::vector<int16_t> out = mix16(mixer, STEREO16, 32); // 16 samples: p1 and p2 exactly
 	std::vector<int16_t> expected = p1;
-	expected.insert( expected.end(), p2.begin(), p2.end() );
-	EXPECT_EQ( expected, out );
-	std::vector<int16_t> out2 = mix16( mixer, STEREO16, 32 );
+	expected.insert(expected.end(), p2.begin(), p2.end());
+	EXPECT_EQ(expected, out);
+	std::vector<int16_t> out2 = mix16(mixer, STEREO16, 32);
 	std::vector<int16_t> expected2 = p3;
-	expected2.resize( 16, 0 );
-	EXPECT_EQ( expected2, out2 );
-	mix16( mixer, STEREO16, 32 );
-	EXPECT_FALSE( mixer.isClipPlaying( id ) );
+	expected2.resize(16, 0);
+	EXPECT_EQ(expected2, out2);
+	mix16(mixer, STEREO16, 32);
+	EXPECT_FALSE(mixer.isClipPlaying(id));
 }
 
-TEST( AudioMixer, LoopingCompositeStartsOverAtItsFirstPart )
+TEST(AudioMixer, LoopingCompositeStartsOverAtItsFirstPart)
 {
-	lang::Ptr<AudioClip> composite = new CompositeAudioClip( nullptr, { clip16( { 1, 2 }, 2 ), clip16( { 3, 4 }, 2 ) } );
+	lang::Ptr<AudioClip> composite = new CompositeAudioClip(nullptr, {clip16({1, 2}, 2), clip16({3, 4}, 2)});
 	AudioMixer mixer;
 	mixer.start();
-	mixer.playClip( composite.get(), 1.f, true, 0 );
-	EXPECT_EQ( ( std::vector<int16_t>{ 1, 2, 3, 4, 1, 2, 3, 4, 1, 2 } ), mix16( mixer, STEREO16, 20 ) );
+	mixer.playClip(composite.get(), 1.f, true, 0);
+	EXPECT_EQ((std::vector<int16_t>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2}), mix16(mixer, STEREO16, 20));
 }
 
-TEST( AudioMixer, CompositeNeedsParts )
+TEST(AudioMixer, CompositeNeedsParts)
 {
-	EXPECT_THROW( CompositeAudioClip( nullptr, {} ), lang::Exception );
-	EXPECT_THROW( CompositeAudioClip( nullptr, { clip16( { 1 }, 1 ), nullptr } ), lang::Exception );
+	EXPECT_THROW(CompositeAudioClip(nullptr, {}), lang::Exception);
+	EXPECT_THROW(CompositeAudioClip(nullptr, {clip16({1}, 1), nullptr}), lang::Exception);
 }
 
-TEST( AudioMixer, TrackVolumes )
+TEST(AudioMixer, TrackVolumes)
 {
 	AudioMixer mixer;
-	EXPECT_FLOAT_EQ( 1.f, mixer.getTrackVolume( 7 ) );
-	mixer.setTrackVolume( 1.5f, 2 );
-	EXPECT_FLOAT_EQ( 1.f, mixer.getTrackVolume( 2 ) );
-	mixer.setTrackVolume( -0.5f, 2 );
-	EXPECT_FLOAT_EQ( 0.f, mixer.getTrackVolume( 2 ) );
-	mixer.setTrackVolume( std::numeric_limits<float>::quiet_NaN(), 2 );
-	EXPECT_FLOAT_EQ( 0.f, mixer.getTrackVolume( 2 ) );
-	mixer.setTrackVolume( 0.5f, 1 );
-	EXPECT_FLOAT_EQ( 0.5f, mixer.getTrackVolume( 1 ) );
+	EXPECT_FLOAT_EQ(1.f, mixer.getTrackVolume(7));
+	mixer.setTrackVolume(1.5f, 2);
+	EXPECT_FLOAT_EQ(1.f, mixer.getTrackVolume(2));
+	mixer.setTrackVolume(-0.5f, 2);
+	EXPECT_FLOAT_EQ(0.f, mixer.getTrackVolume(2));
+	mixer.setTrackVolume(std::numeric_limits<float>::quiet_NaN(), 2);
+	EXPECT_FLOAT_EQ(0.f, mixer.getTrackVolume(2));
+	mixer.setTrackVolume(0.5f, 1);
+	EXPECT_FLOAT_EQ(0.5f, mixer.getTrackVolume(1));
 
 	try
 	{
-		mixer.setTrackVolume( 0.5f, 8 );
+		mixer.setTrackVolume(0.5f, 8);
 		ADD_FAILURE() << "no exception";
 	}
-	catch ( const lang::Exception& e )
+	catch (const lang::Exception& e)
 	{
-		EXPECT_NE( std::string( e.what() ).find( "8" ), std::string::npos ) << e.what();
+		EXPECT_NE(std::string(e.what()).find("8"), std::string::npos) << e.what();
 	}
-	EXPECT_THROW( mixer.getTrackVolume( -1 ), lang::Exception );
-	EXPECT_THROW( mixer.setClipCountLimit( 8, 1 ), lang::Exception );
-	EXPECT_THROW( mixer.getPlayingClipCount( 100 ), lang::Exception );
+	EXPECT_THROW(mixer.getTrackVolume(-1), lang::Exception);
+	EXPECT_THROW(mixer.setClipCountLimit(8, 1), lang::Exception);
+	EXPECT_THROW(mixer.getPlayingClipCount(100), lang::Exception);
 	mixer.start();
-	lang::Ptr<AudioClip> clip = clip16( { 1 }, 1 );
-	EXPECT_THROW( mixer.playClip( clip.get(), 1.f, false, 8 ), lang::Exception );
+	lang::Ptr<AudioClip> clip = clip16({1}, 1);
+	EXPECT_THROW(mixer.playClip(clip.get(), 1.f, false, 8), lang::Exception);
 
 	// track volume scales the track's instances
-	mixer.playClip( clip16( { 1000, 1000 }, 2 ).get(), 1.f, false, 1 );
-	EXPECT_EQ( ( std::vector<int16_t>{ 500, 500 } ), mix16( mixer, STEREO16, 4 ) );
+	mixer.playClip(clip16({1000, 1000}, 2).get(), 1.f, false, 1);
+	EXPECT_EQ((std::vector<int16_t>{500, 500}), mix16(mixer, STEREO16, 4));
 }
 
-TEST( AudioMixer, PlayStopAndQueries )
+TEST(AudioMixer, PlayStopAndQueries)
 {
 	AudioMixer mixer;
-	lang::Ptr<AudioClip> clip = clip16( noise( 100, 100 ), 2 );
-	EXPECT_EQ( -1, mixer.playClip( clip.get(), 1.f, false, 0 ) ); // stopped
+	lang::Ptr<AudioClip> clip = clip16(noise(100, 100), 2);
+	EXPECT_EQ(-1, mixer.playClip(clip.get(), 1.f, false, 0)); // stopped
 	mixer.start();
-	EXPECT_EQ( -1, mixer.playClip( nullptr, 1.f, false, 0 ) );
-	int a = mixer.playClip( clip.get(), 1.f, false, 0 );
-	EXPECT_EQ( 0, a );
-	EXPECT_TRUE( mixer.isClipPlaying( a ) ); // queued counts
-	EXPECT_TRUE( mixer.isClipPlaying( clip.get() ) );
-	EXPECT_FALSE( mixer.isClipPlaying( 99 ) );
-	mixer.stopClip( clip.get() );
-	EXPECT_FALSE( mixer.isClipPlaying( a ) );
-	EXPECT_FALSE( mixer.isClipPlaying( clip.get() ) );
+	EXPECT_EQ(-1, mixer.playClip(nullptr, 1.f, false, 0));
+	int a = mixer.playClip(clip.get(), 1.f, false, 0);
+	EXPECT_EQ(0, a);
+	EXPECT_TRUE(mixer.isClipPlaying(a)); // queued counts
+	EXPECT_TRUE(mixer.isClipPlaying(clip.get()));
+	EXPECT_FALSE(mixer.isClipPlaying(99));
+	mixer.stopClip(clip.get());
+	EXPECT_FALSE(mixer.isClipPlaying(a));
+	EXPECT_FALSE(mixer.isClipPlaying(clip.get()));
 
-	int b = mixer.playClip( clip.get(), 1.f, true, 1 );
-	int c = mixer.playClip( clip.get(), 1.f, true, 2 );
-	EXPECT_EQ( 1, b );
-	EXPECT_EQ( 2, c );
-	mix16( mixer, STEREO16, 8 );
-	mixer.setClipVolume( b, 0.f );
-	mixer.setClipVolume( 1234, 0.f );
-	EXPECT_TRUE( mixer.isClipPlaying( b ) );
+	int b = mixer.playClip(clip.get(), 1.f, true, 1);
+	int c = mixer.playClip(clip.get(), 1.f, true, 2);
+	EXPECT_EQ(1, b);
+	EXPECT_EQ(2, c);
+	mix16(mixer, STEREO16, 8);
+	mixer.setClipVolume(b, 0.f);
+	mixer.setClipVolume(1234, 0.f);
+	EXPECT_TRUE(mixer.isClipPlaying(b));
 	mixer.stopClips();
-	EXPECT_FALSE( mixer.isClipPlaying( b ) );
-	EXPECT_FALSE( mixer.isClipPlaying( c ) );
+	EXPECT_FALSE(mixer.isClipPlaying(b));
+	EXPECT_FALSE(mixer.isClipPlaying(c));
 
 	// instances survive a stop of the mixer
-	int d = mixer.playClip( clip.get(), 1.f, true, 0 );
+	int d = mixer.playClip(clip.get(), 1.f, true, 0);
 	mixer.stop();
-	EXPECT_TRUE( mixer.isClipPlaying( d ) );
-	EXPECT_EQ( -1, mixer.playClip( clip.get(), 1.f, false, 0 ) );
+	EXPECT_TRUE(mixer.isClipPlaying(d));
+	EXPECT_EQ(-1, mixer.playClip(clip.get(), 1.f, false, 0));
 }
 
-TEST( AudioMixer, ClipVolumeChangesAPlayingInstance )
+TEST(AudioMixer, ClipVolumeChangesAPlayingInstance)
 {
 	AudioMixer mixer;
 	mixer.start();
-	lang::Ptr<AudioClip> clip = clip16( { 1000, 1000 }, 2 );
-	int id = mixer.playClip( clip.get(), 1.f, true, 0 );
-	EXPECT_EQ( ( std::vector<int16_t>{ 1000, 1000 } ), mix16( mixer, STEREO16, 4 ) );
-	mixer.setClipVolume( id, 0.25f );
-	EXPECT_EQ( ( std::vector<int16_t>{ 250, 250 } ), mix16( mixer, STEREO16, 4 ) );
+	lang::Ptr<AudioClip> clip = clip16({1000, 1000}, 2);
+	int id = mixer.playClip(clip.get(), 1.f, true, 0);
+	EXPECT_EQ((std::vector<int16_t>{1000, 1000}), mix16(mixer, STEREO16, 4));
+	mixer.setClipVolume(id, 0.25f);
+	EXPECT_EQ((std::vector<int16_t>{250, 250}), mix16(mixer, STEREO16, 4));
 }
 
-TEST( AudioMixer, FailingClipEndsWithALogLine )
+TEST(AudioMixer, FailingClipEndsWithALogLine)
 {
 	LogCapture log;
 	AudioMixer mixer;
 	mixer.start();
 	lang::Ptr<AudioClip> bad = new FailingClip;
-	lang::Ptr<AudioClip> good = clip16( { 7, 7, 7, 7 }, 2 );
-	int b = mixer.playClip( bad.get(), 1.f, true, 0 );
-	int g = mixer.playClip( good.get(), 1.f, true, 1 );
-	EXPECT_EQ( ( std::vector<int16_t>{ 7, 7, 7, 7 } ), mix16( mixer, STEREO16, 8 ) );
-	EXPECT_FALSE( mixer.isClipPlaying( b ) );
-	EXPECT_TRUE( mixer.isClipPlaying( g ) );
+	lang::Ptr<AudioClip> good = clip16({7, 7, 7, 7}, 2);
+	int b = mixer.playClip(bad.get(), 1.f, true, 0);
+	int g = mixer.playClip(good.get(), 1.f, true, 1);
+	EXPECT_EQ((std::vector<int16_t>{7, 7, 7, 7}), mix16(mixer, STEREO16, 8));
+	EXPECT_FALSE(mixer.isClipPlaying(b));
+	EXPECT_TRUE(mixer.isClipPlaying(g));
 	bool found = false;
-	for ( const LogCapture::Record& r : log.withTag( "Audio" ) )
-		if ( r.priority == lang::log::ERROR && r.message.find( "disk gone" ) != std::string::npos )
+	for (const LogCapture::Record& r : log.withTag("Audio"))
+		if (r.priority == lang::log::ERROR && r.message.find("disk gone") != std::string::npos)
 			found = true;
-	EXPECT_TRUE( found );
+	EXPECT_TRUE(found);
 }
 
-TEST( AudioMixer, ConcurrentPlayAndStopWhileMixing )
+TEST(AudioMixer, ConcurrentPlayAndStopWhileMixing)
 {
 	AudioMixer mixer;
 	mixer.start();
-	lang::Ptr<AudioClip> clip = clip16( noise( 300, 2000 ), 2 );
-	lang::Ptr<AudioClip> mono = clip16( noise( 100, 2000 ), 1 );
-	mixer.setClipCountLimit( 3, 4 );
-	std::atomic<bool> done( false );
-	std::thread feeder( [&] {
-		Bytes buf( 256 );
-		while ( !done.load() )
-			mixer.mixUnlimited16( STEREO16, buf.data(), 256 );
-	} );
-	for ( int i = 0; i < 2000; ++i )
+	lang::Ptr<AudioClip> clip = clip16(noise(300, 2000), 2);
+	lang::Ptr<AudioClip> mono = clip16(noise(100, 2000), 1);
+	mixer.setClipCountLimit(3, 4);
+	std::atomic<bool> done(false);
+	std::thread feeder([&] {
+		Bytes buf(256);
+		while (!done.load())
+			mixer.mixUnlimited16(STEREO16, buf.data(), 256);
+	});
+	for (int i = 0; i < 2000; ++i)
 	{
-		int id = mixer.playClip( ( i & 1 ) ? clip.get() : mono.get(), 0.5f, ( i % 3 ) == 0, i % 8 );
-		mixer.setClipVolume( id, 0.7f );
-		mixer.setTrackVolume( float( i % 10 ) / 10.f, i % 8 );
-		mixer.isClipPlaying( id );
-		mixer.getPlayingClipCount( i % 8 );
-		if ( i % 5 == 0 )
-			mixer.stopClip( clip.get() );
-		if ( i % 50 == 0 )
+		int id = mixer.playClip((i & 1) ? clip.get() : mono.get(), 0.5f, (i % 3) == 0, i % 8);
+		mixer.setClipVolume(id, 0.7f);
+		mixer.setTrackVolume(float(i % 10) / 10.f, i % 8);
+		mixer.isClipPlaying(id);
+		mixer.getPlayingClipCount(i % 8);
+		if (i % 5 == 0)
+			mixer.stopClip(clip.get());
+		if (i % 50 == 0)
 			mixer.stopClips();
 	}
-	done.store( true );
+	done.store(true);
 	feeder.join();
 	mixer.stopClips();
 	mixer.flushQueueAndRemoveEndedClips();
-	EXPECT_EQ( 0, mixer.getPlayingClipCount( 3 ) );
+	EXPECT_EQ(0, mixer.getPlayingClipCount(3));
 }

@@ -45,8 +45,8 @@ class CallLog
 public:
 	std::vector<std::string> calls;
 
-	void add(const std::string& line) {calls.push_back(line);}
-	void clear() {calls.clear();}
+	void add(const std::string& line) { calls.push_back(line); }
+	void clear() { calls.clear(); }
 
 	/** Number of lines that start with prefix. */
 	int count(const std::string& prefix) const
@@ -85,16 +85,46 @@ public:
 class Line
 {
 public:
-	explicit Line(const std::string& name) {m_s << name;}
-	Line& operator<<(int v) {m_s << ' ' << v; return *this;}
-	Line& operator<<(float v) {m_s << ' ' << v; return *this;}
-	Line& operator<<(double v) {m_s << ' ' << v; return *this;}
-	Line& operator<<(bool v) {m_s << ' ' << (v ? "true" : "false"); return *this;}
-	Line& operator<<(const std::string& v) {m_s << ' ' << v; return *this;}
-	Line& operator<<(const char* v) {m_s << ' ' << (v ? v : "(null)"); return *this;}
-	Line& hex(uint32_t v) {char b[16]; std::snprintf(b, sizeof(b), " 0x%08x", v); m_s << b; return *this;}
-	std::string str() const {return m_s.str();}
-	operator std::string() const {return m_s.str();}
+	explicit Line(const std::string& name) { m_s << name; }
+	Line& operator<<(int v)
+	{
+		m_s << ' ' << v;
+		return *this;
+	}
+	Line& operator<<(float v)
+	{
+		m_s << ' ' << v;
+		return *this;
+	}
+	Line& operator<<(double v)
+	{
+		m_s << ' ' << v;
+		return *this;
+	}
+	Line& operator<<(bool v)
+	{
+		m_s << ' ' << (v ? "true" : "false");
+		return *this;
+	}
+	Line& operator<<(const std::string& v)
+	{
+		m_s << ' ' << v;
+		return *this;
+	}
+	Line& operator<<(const char* v)
+	{
+		m_s << ' ' << (v ? v : "(null)");
+		return *this;
+	}
+	Line& hex(uint32_t v)
+	{
+		char b[16];
+		std::snprintf(b, sizeof(b), " 0x%08x", v);
+		m_s << b;
+		return *this;
+	}
+	std::string str() const { return m_s.str(); }
+	operator std::string() const { return m_s.str(); }
 
 private:
 	std::ostringstream m_s;
@@ -104,8 +134,12 @@ class FakeTexture : public Texture
 {
 public:
 	FakeTexture(CallLog* log, int width, int height, const SurfaceFormat& format) :
-		m_log(log), m_width(width), m_height(height), m_format(format),
-		m_pixels(size_t(format.getMemoryUsage64(width, height)), 0) {}
+		m_log(log),
+		m_width(width),
+		m_height(height),
+		m_format(format),
+		m_pixels(size_t(format.getMemoryUsage64(width, height)), 0)
+	{}
 
 	void blt(int x, int y, const void* pixels, int pitch, int level, int width, int height, const SurfaceFormat& format) override
 	{
@@ -122,23 +156,27 @@ public:
 			}
 		}
 	}
-	void clear() override {m_log->add("Texture::clear"); std::fill(m_pixels.begin(), m_pixels.end(), 0);}
-	Rect rect() const override {return Rect(m_width, m_height);}
+	void clear() override
+	{
+		m_log->add("Texture::clear");
+		std::fill(m_pixels.begin(), m_pixels.end(), 0);
+	}
+	Rect rect() const override { return Rect(m_width, m_height); }
 	void getData(void** data, int* pitch) const override
 	{
 		*data = const_cast<uint8_t*>(m_pixels.data());
 		*pitch = m_format.getMemoryUsage(m_width, 1);
 	}
-	const std::string& getName() const override {return m_name;}
-	void setName(const std::string& name) override {m_name = name;}
-	int width() const override {return m_width;}
-	int height() const override {return m_height;}
-	SurfaceFormat format() const override {return m_format;}
-	void lock(LockType type) override {m_log->add(Line("Texture::lock") << int(type));}
-	void unlock() override {m_log->add("Texture::unlock");}
+	const std::string& getName() const override { return m_name; }
+	void setName(const std::string& name) override { m_name = name; }
+	int width() const override { return m_width; }
+	int height() const override { return m_height; }
+	SurfaceFormat format() const override { return m_format; }
+	void lock(LockType type) override { m_log->add(Line("Texture::lock") << int(type)); }
+	void unlock() override { m_log->add("Texture::unlock"); }
 
 	/** The level-0 pixels, in format(). */
-	const std::vector<uint8_t>& pixels() const {return m_pixels;}
+	const std::vector<uint8_t>& pixels() const { return m_pixels; }
 
 private:
 	CallLog* m_log;
@@ -153,7 +191,9 @@ class FakeImage : public Image
 {
 public:
 	FakeImage(CallLog* log, int width, int height, const SurfaceFormat& format) :
-		m_log(log), m_texture(new FakeTexture(log, width, height, format)) {}
+		m_log(log),
+		m_texture(new FakeTexture(log, width, height, format))
+	{}
 
 	void draw(Context*, float x, float y, int srcX, int srcY, int srcW, int srcH, float w, float h) override
 	{
@@ -179,14 +219,14 @@ public:
 	{
 		m_texture->blt(x, y, pixels, pitch, level, width, height, format);
 	}
-	void clear() override {m_texture->clear();}
-	int width() const override {return m_texture->width();}
-	int height() const override {return m_texture->height();}
-	SurfaceFormat format() const override {return m_texture->format();}
-	void getData(void** data, int* pitch) const override {m_texture->getData(data, pitch);}
-	Texture* getTexture() const override {return m_texture.get();}
+	void clear() override { m_texture->clear(); }
+	int width() const override { return m_texture->width(); }
+	int height() const override { return m_texture->height(); }
+	SurfaceFormat format() const override { return m_texture->format(); }
+	void getData(void** data, int* pitch) const override { m_texture->getData(data, pitch); }
+	Texture* getTexture() const override { return m_texture.get(); }
 
-	FakeTexture* fakeTexture() const {return m_texture.get();}
+	FakeTexture* fakeTexture() const { return m_texture.get(); }
 
 private:
 	CallLog* m_log;
@@ -197,51 +237,75 @@ class FakeShader : public Shader
 {
 public:
 	FakeShader(CallLog* log, const std::string& name, int passes = 1) :
-		m_log(log), m_name(name), m_passes(passes), m_sort(SORT_NONE) {}
+		m_log(log),
+		m_name(name),
+		m_passes(passes),
+		m_sort(SORT_NONE)
+	{}
 
-	Shader* clone() const override {return new FakeShader(m_log, m_name, m_passes);}
-	void setTechnique(const char* name) override {m_log->add(Line("Shader::setTechnique") << m_name << name);}
-	bool hasTechnique(const char* name) override {return std::string(name) == "Default";}
-	void setTexture(ParamType p, BaseTexture* t) override {setTexture(toString(p), t);}
+	Shader* clone() const override { return new FakeShader(m_log, m_name, m_passes); }
+	void setTechnique(const char* name) override { m_log->add(Line("Shader::setTechnique") << m_name << name); }
+	bool hasTechnique(const char* name) override { return std::string(name) == "Default"; }
+	void setTexture(ParamType p, BaseTexture* t) override { setTexture(toString(p), t); }
 	void setTexture(const char* name, BaseTexture* t) override
 	{
 		m_textures[name] = t;
 		const Texture* tex = dynamic_cast<const Texture*>(t);
 		m_log->add(Line("Shader::setTexture") << m_name << name << (t ? (tex ? tex->getName() : std::string("texture")) : std::string("null")));
 	}
-	void setMatrix(ParamType p, const math::float4x4& m) override {setMatrix(toString(p), m);}
+	void setMatrix(ParamType p, const math::float4x4& m) override { setMatrix(toString(p), m); }
 	void setMatrix(const char* name, const math::float4x4& m) override
 	{
 		m_matrices[name] = m;
 		m_log->add(Line("Shader::setMatrix") << m_name << name);
 	}
-	void setMatrixArray(ParamType p, math::float4x4**, int count) override {m_log->add(Line("Shader::setMatrixArray") << m_name << toString(p) << count);}
-	void setVector(ParamType p, const math::float4& v) override {setVector(toString(p), v);}
+	void setMatrixArray(ParamType p, math::float4x4**, int count) override { m_log->add(Line("Shader::setMatrixArray") << m_name << toString(p) << count); }
+	void setVector(ParamType p, const math::float4& v) override { setVector(toString(p), v); }
 	void setVector(const char* name, const math::float4& v) override
 	{
 		m_vectors[name] = v;
 		m_log->add(Line("Shader::setVector") << m_name << name << v.x << v.y << v.z << v.w);
 	}
-	void setFloat(ParamType p, float v) override {setFloat(toString(p), v);}
+	void setFloat(ParamType p, float v) override { setFloat(toString(p), v); }
 	void setFloat(const char* name, float v) override
 	{
 		m_floats[name] = v;
 		m_log->add(Line("Shader::setFloat") << m_name << name << v);
 	}
-	BaseTexture* getTexture(const char* name) override {auto it = m_textures.find(name); return it == m_textures.end() ? nullptr : it->second;}
-	math::float4x4 getMatrix(const char* name) override {auto it = m_matrices.find(name); return it == m_matrices.end() ? math::float4x4(0.0f) : it->second;}
-	math::float4 getVector(const char* name) override {auto it = m_vectors.find(name); return it == m_vectors.end() ? math::float4(0, 0, 0, 0) : it->second;}
-	float getFloat(const char* name) override {auto it = m_floats.find(name); return it == m_floats.end() ? 0.0f : it->second;}
-	int begin() override {m_log->add(Line("Shader::begin") << m_name); return m_passes;}
-	void beginPass(int pass) override {m_log->add(Line("Shader::beginPass") << m_name << pass);}
-	void endPass() override {m_log->add(Line("Shader::endPass") << m_name);}
-	void end() override {m_log->add(Line("Shader::end") << m_name);}
-	void setName(const std::string& name) override {m_name = name;}
-	void setSort(SortType sort) override {m_sort = sort;}
-	int priority() const override {return 0;}
-	SortType sort() const override {return m_sort;}
-	bool enabled() const override {return true;}
-	const std::string& name() const override {return m_name;}
+	BaseTexture* getTexture(const char* name) override
+	{
+		auto it = m_textures.find(name);
+		return it == m_textures.end() ? nullptr : it->second;
+	}
+	math::float4x4 getMatrix(const char* name) override
+	{
+		auto it = m_matrices.find(name);
+		return it == m_matrices.end() ? math::float4x4(0.0f) : it->second;
+	}
+	math::float4 getVector(const char* name) override
+	{
+		auto it = m_vectors.find(name);
+		return it == m_vectors.end() ? math::float4(0, 0, 0, 0) : it->second;
+	}
+	float getFloat(const char* name) override
+	{
+		auto it = m_floats.find(name);
+		return it == m_floats.end() ? 0.0f : it->second;
+	}
+	int begin() override
+	{
+		m_log->add(Line("Shader::begin") << m_name);
+		return m_passes;
+	}
+	void beginPass(int pass) override { m_log->add(Line("Shader::beginPass") << m_name << pass); }
+	void endPass() override { m_log->add(Line("Shader::endPass") << m_name); }
+	void end() override { m_log->add(Line("Shader::end") << m_name); }
+	void setName(const std::string& name) override { m_name = name; }
+	void setSort(SortType sort) override { m_sort = sort; }
+	int priority() const override { return 0; }
+	SortType sort() const override { return m_sort; }
+	bool enabled() const override { return true; }
+	const std::string& name() const override { return m_name; }
 
 private:
 	CallLog* m_log;
@@ -258,21 +322,22 @@ class FakePrimitive : public DIPrimitive
 {
 public:
 	FakePrimitive(CallLog* log, PrimType type, const VertexFormat& format, int vertices, int indices) :
-		m_log(log), m_type(type)
+		m_log(log),
+		m_type(type)
 	{
 		setFormat(format, vertices, indices);
 	}
 
-	void setShader(Shader* shader) override {m_shader = shader;}
+	void setShader(Shader* shader) override { m_shader = shader; }
 	void render() override
 	{
 		m_log->add(Line("Primitive::render") << int(m_type) << vertexRangeBegin() << vertexRangeEnd()
-			<< indexRangeBegin() << indexRangeEnd() << (m_shader ? m_shader->name() : std::string("(no shader)")));
+											 << indexRangeBegin() << indexRangeEnd() << (m_shader ? m_shader->name() : std::string("(no shader)")));
 	}
-	PrimType type() const override {return m_type;}
-	Shader* shader() const override {return m_shader.get();}
-	void lock(LockType type) override {m_log->add(Line("Primitive::lock") << int(type));}
-	void unlock() override {m_log->add("Primitive::unlock");}
+	PrimType type() const override { return m_type; }
+	Shader* shader() const override { return m_shader.get(); }
+	void lock(LockType type) override { m_log->add(Line("Primitive::lock") << int(type)); }
+	void unlock() override { m_log->add("Primitive::unlock"); }
 
 private:
 	CallLog* m_log;
@@ -288,9 +353,18 @@ class FakeContext : public Context
 {
 public:
 	explicit FakeContext(int width = 1024, int height = 768, PlatformType platform = PLATFORM_GLES2) :
-		m_width(width), m_height(height), m_platform(platform), m_orientation(ORIENTATION_PORTRAIT),
-		m_viewport(width, height), m_time(0), m_customTMEnabled(false), m_projection(1.0f),
-		m_customTM(1.0f), m_fovScaleBias(1, 0), m_passes(1) {}
+		m_width(width),
+		m_height(height),
+		m_platform(platform),
+		m_orientation(ORIENTATION_PORTRAIT),
+		m_viewport(width, height),
+		m_time(0),
+		m_customTMEnabled(false),
+		m_projection(1.0f),
+		m_customTM(1.0f),
+		m_fovScaleBias(1, 0),
+		m_passes(1)
+	{}
 
 	~FakeContext() override
 	{
@@ -302,10 +376,10 @@ public:
 	CallLog log;
 
 	/** Passes of the shaders created from now on. */
-	void setShaderPasses(int passes) {m_passes = passes;}
+	void setShaderPasses(int passes) { m_passes = passes; }
 
 	/** The dynamic primitives handed out, oldest first. */
-	const std::vector<lang::Ptr<FakePrimitive>>& dynamicPrimitives() const {return m_dynamic;}
+	const std::vector<lang::Ptr<FakePrimitive>>& dynamicPrimitives() const { return m_dynamic; }
 
 	Shader* createShader(const std::string& name, int flags) override
 	{
@@ -337,7 +411,9 @@ public:
 		log.add(Line("createImage") << name);
 		struct Borrowed : io::InputStream
 		{
-			explicit Borrowed(io::InputStream& s) : io::InputStream(s) {}
+			explicit Borrowed(io::InputStream& s) :
+				io::InputStream(s)
+			{}
 		};
 		lang::Ptr<img::ImageReader> reader = new img::ImageReader(new Borrowed(in), io::guessFileFormat(name));
 		SurfaceFormat format = reader->format();
@@ -374,62 +450,116 @@ public:
 		return p.get();
 	}
 
-	void begin2D() override {log.add("begin2D");}
-	void end2D() override {log.add("end2D");}
-	void drawLine2D(uint32_t c, int x0, int y0, int x1, int y1, int w) override {log.add(Line("drawLine2D").hex(c) << x0 << y0 << x1 << y1 << w);}
-	void drawLine2D(uint32_t c, int*, int count, int w) override {log.add(Line("drawLines2D").hex(c) << count << w);}
-	void drawCircle2D(uint32_t c, int x, int y, int r, int w) override {log.add(Line("drawCircle2D").hex(c) << x << y << r << w);}
-	void fillTriangle2D(uint32_t c, int x0, int y0, int x1, int y1, int x2, int y2) override {log.add(Line("fillTriangle2D").hex(c) << x0 << y0 << x1 << y1 << x2 << y2);}
-	void fillRect2D(uint32_t c, int x, int y, int w, int h) override {log.add(Line("fillRect2D").hex(c) << x << y << w << h);}
-	void fillCircle2D(uint32_t c, int x, int y, int r) override {log.add(Line("fillCircle2D").hex(c) << x << y << r);}
-	void texturizeTriangle2D(Image*, const math::float4&, int, int, int, int, int, int) override {log.add("texturizeTriangle2D");}
-	void texturizeRect2D(Image*, const math::float4&, int x, int y, int w, int h) override {log.add(Line("texturizeRect2D") << x << y << w << h);}
-	void texturizeCircle2D(Image*, const math::float4&, int, int, int) override {log.add("texturizeCircle2D");}
-	RenderState2D& getRenderState2D() override {return m_state;}
+	void begin2D() override { log.add("begin2D"); }
+	void end2D() override { log.add("end2D"); }
+	void drawLine2D(uint32_t c, int x0, int y0, int x1, int y1, int w) override { log.add(Line("drawLine2D").hex(c) << x0 << y0 << x1 << y1 << w); }
+	void drawLine2D(uint32_t c, int*, int count, int w) override { log.add(Line("drawLines2D").hex(c) << count << w); }
+	void drawCircle2D(uint32_t c, int x, int y, int r, int w) override { log.add(Line("drawCircle2D").hex(c) << x << y << r << w); }
+	void fillTriangle2D(uint32_t c, int x0, int y0, int x1, int y1, int x2, int y2) override { log.add(Line("fillTriangle2D").hex(c) << x0 << y0 << x1 << y1 << x2 << y2); }
+	void fillRect2D(uint32_t c, int x, int y, int w, int h) override { log.add(Line("fillRect2D").hex(c) << x << y << w << h); }
+	void fillCircle2D(uint32_t c, int x, int y, int r) override { log.add(Line("fillCircle2D").hex(c) << x << y << r); }
+	void texturizeTriangle2D(Image*, const math::float4&, int, int, int, int, int, int) override { log.add("texturizeTriangle2D"); }
+	void texturizeRect2D(Image*, const math::float4&, int x, int y, int w, int h) override { log.add(Line("texturizeRect2D") << x << y << w << h); }
+	void texturizeCircle2D(Image*, const math::float4&, int, int, int) override { log.add("texturizeCircle2D"); }
+	RenderState2D& getRenderState2D() override { return m_state; }
 
-	Rect viewport() const override {return m_viewport;}
-	SurfaceFormat surfaceFormat() const override {return SurfaceFormat::A8B8G8R8;}
-	int width() const override {return m_width;}
-	int height() const override {return m_height;}
-	float time() const override {return m_time;}
-	const math::float3x4& customModelTransform() const override {return m_customTM;}
-	bool customModelTransformEnabled() const override {return m_customTMEnabled;}
-	const math::float4x4& projectionTransform() const override {return m_projection;}
-	math::float2 getFovScaleBias() const override {return m_fovScaleBias;}
-	PlatformType platform() const override {return m_platform;}
-	OrientationType orientation() const override {return m_orientation;}
-	bool ready() const override {return true;}
-	const std::string& shaderPath() const override {return m_shaderPath;}
+	Rect viewport() const override { return m_viewport; }
+	SurfaceFormat surfaceFormat() const override { return SurfaceFormat::A8B8G8R8; }
+	int width() const override { return m_width; }
+	int height() const override { return m_height; }
+	float time() const override { return m_time; }
+	const math::float3x4& customModelTransform() const override { return m_customTM; }
+	bool customModelTransformEnabled() const override { return m_customTMEnabled; }
+	const math::float4x4& projectionTransform() const override { return m_projection; }
+	math::float2 getFovScaleBias() const override { return m_fovScaleBias; }
+	PlatformType platform() const override { return m_platform; }
+	OrientationType orientation() const override { return m_orientation; }
+	bool ready() const override { return true; }
+	const std::string& shaderPath() const override { return m_shaderPath; }
 
-	void setRenderState2D(const RenderState2D& s) override {log.add("setRenderState2D"); m_state = s;}
-	void setViewport(const Rect& r) override {flush(); log.add(Line("setViewport") << r.left << r.top << r.right << r.bottom); m_viewport = r;}
-	void setClipRect(const Rect& r) override {flush(); log.add(Line("setClipRect") << r.left << r.top << r.right << r.bottom);}
-	void setRenderTarget(Texture* t) override {flush(); log.add(Line("setRenderTarget") << (t ? t->getName() : std::string("null")));}
-	void setWireframeEnabled(bool e) override {log.add(Line("setWireframeEnabled") << e);}
-	void setOrientation(OrientationType o) override {log.add(Line("setOrientation") << int(o)); m_orientation = o;}
-	void setFovScaleBias(const math::float2& v) override {m_fovScaleBias = v;}
-	void setCustomModelTransform(const math::float3x4& tm) override {m_customTM = tm;}
-	void setCustomModelTransformEnabled(bool e) override {m_customTMEnabled = e;}
-	void setPerspectiveProjection(float fov, float front, float back, float aspect) override {log.add(Line("setPerspectiveProjection") << fov << front << back << aspect);}
-	void setOrthographicProjection() override {log.add("setOrthographicProjection"); m_projection = math::float4x4(1.0f);}
-	void setProjection(const math::float4x4& p) override {log.add("setProjection"); m_projection = p;}
-	void setTime(float t) override {m_time = t;}
-	void setShaderPath(const std::string& path) override {log.add(Line("setShaderPath") << path); m_shaderPath = path;}
-	void reset(int width, int height) override {log.add(Line("reset") << width << height); m_width = width; m_height = height;}
-	void beginScene() override {log.add("beginScene");}
-	void endScene() override {log.add("endScene");}
-	void reloadShaders() override {log.add("reloadShaders");}
-	void present() override {flush(); log.add("present");}
-	void clear(uint32_t c, bool colour, bool depth, bool stencil) override {log.add(Line("clear").hex(c) << colour << depth << stencil);}
-	void capture(const std::string& fileName) override {log.add(Line("capture") << fileName);}
-	void capture(io::OutputStream& out, io::FileFormat format) override {flush(); log.add(Line("captureStream") << out.toString() << io::toString(format));}
+	void setRenderState2D(const RenderState2D& s) override
+	{
+		log.add("setRenderState2D");
+		m_state = s;
+	}
+	void setViewport(const Rect& r) override
+	{
+		flush();
+		log.add(Line("setViewport") << r.left << r.top << r.right << r.bottom);
+		m_viewport = r;
+	}
+	void setClipRect(const Rect& r) override
+	{
+		flush();
+		log.add(Line("setClipRect") << r.left << r.top << r.right << r.bottom);
+	}
+	void setRenderTarget(Texture* t) override
+	{
+		flush();
+		log.add(Line("setRenderTarget") << (t ? t->getName() : std::string("null")));
+	}
+	void setWireframeEnabled(bool e) override { log.add(Line("setWireframeEnabled") << e); }
+	void setOrientation(OrientationType o) override
+	{
+		log.add(Line("setOrientation") << int(o));
+		m_orientation = o;
+	}
+	void setFovScaleBias(const math::float2& v) override { m_fovScaleBias = v; }
+	void setCustomModelTransform(const math::float3x4& tm) override { m_customTM = tm; }
+	void setCustomModelTransformEnabled(bool e) override { m_customTMEnabled = e; }
+	void setPerspectiveProjection(float fov, float front, float back, float aspect) override { log.add(Line("setPerspectiveProjection") << fov << front << back << aspect); }
+	void setOrthographicProjection() override
+	{
+		log.add("setOrthographicProjection");
+		m_projection = math::float4x4(1.0f);
+	}
+	void setProjection(const math::float4x4& p) override
+	{
+		log.add("setProjection");
+		m_projection = p;
+	}
+	void setTime(float t) override { m_time = t; }
+	void setShaderPath(const std::string& path) override
+	{
+		log.add(Line("setShaderPath") << path);
+		m_shaderPath = path;
+	}
+	void reset(int width, int height) override
+	{
+		log.add(Line("reset") << width << height);
+		m_width = width;
+		m_height = height;
+	}
+	void beginScene() override { log.add("beginScene"); }
+	void endScene() override { log.add("endScene"); }
+	void reloadShaders() override { log.add("reloadShaders"); }
+	void present() override
+	{
+		flush();
+		log.add("present");
+	}
+	void clear(uint32_t c, bool colour, bool depth, bool stencil) override { log.add(Line("clear").hex(c) << colour << depth << stencil); }
+	void capture(const std::string& fileName) override { log.add(Line("capture") << fileName); }
+	void capture(io::OutputStream& out, io::FileFormat format) override
+	{
+		flush();
+		log.add(Line("captureStream") << out.toString() << io::toString(format));
+	}
 	Image* capture(Image* target) override
 	{
 		log.add("captureImage");
 		return target ? target : createImage(m_width, m_height, 0, SurfaceFormat::A8B8G8R8, USAGE_STATIC);
 	}
-	void flipWindingOrder() override {flush(); log.add("flipWindingOrder");}
-	void flush() override {if (renderBatcher()) renderBatcher()->flush();}
+	void flipWindingOrder() override
+	{
+		flush();
+		log.add("flipWindingOrder");
+	}
+	void flush() override
+	{
+		if (renderBatcher())
+			renderBatcher()->flush();
+	}
 
 private:
 	int m_width;

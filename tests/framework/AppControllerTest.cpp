@@ -15,8 +15,8 @@ using framework::App;
 using framework::AppController;
 using shelltest::Calls;
 using shelltest::FakePlatform;
-using shelltest::RecordingApp;
 using shelltest::fmt;
+using shelltest::RecordingApp;
 typedef std::vector<std::string> Lines;
 
 namespace
@@ -82,7 +82,7 @@ protected:
 		EXPECT_FALSE(App::initialized());
 	}
 
-	framework::LinuxOSInterface* os() {return static_cast<framework::LinuxOSInterface*>(controller->os());}
+	framework::LinuxOSInterface* os() { return static_cast<framework::LinuxOSInterface*>(controller->os()); }
 
 	void launchAndActivate()
 	{
@@ -98,11 +98,12 @@ TEST_F(AppControllerTest, LaunchOrder)
 {
 	controller->didFinishLaunching();
 	EXPECT_EQ((Lines{
-		"configure 768x1024 o0",            // screen pixels and the status bar's orientation
-		"createView 1024x768 bits 16 depth 0", // the window takes the start orientation's shape
-		"createContext 1 768x1024 1",       // portrait-sense size; the context swaps it
-		"init context 1024x768",
-	}), calls.lines);
+				  "configure 768x1024 o0", // screen pixels and the status bar's orientation
+				  "createView 1024x768 bits 16 depth 0", // the window takes the start orientation's shape
+				  "createContext 1 768x1024 1", // portrait-sense size; the context swaps it
+				  "init context 1024x768",
+			  }),
+		calls.lines);
 	EXPECT_EQ(gr::Context::ORIENTATION_LANDSCAPE_LEFT, controller->config().orientation);
 	EXPECT_EQ(g_app, controller->app());
 	EXPECT_EQ(controller->context(), static_cast<gr::Context*>(platform.lastContext));
@@ -179,11 +180,11 @@ TEST_F(AppControllerTest, FixedTimeStepIgnoresTheClock)
 TEST_F(AppControllerTest, FrameInsideAFrameIsSkipped)
 {
 	launchAndActivate();
-	g_app->onUpdate = [](RecordingApp*) {g_controller->update();};
+	g_app->onUpdate = [](RecordingApp*) { g_controller->update(); };
 	controller->update();
 	EXPECT_EQ(1u, calls.lines.size());
 	// The guard is released after a frame that throws.
-	g_app->onUpdate = [](RecordingApp*) {throw lang::Exception(lang::Format("frame failed"));};
+	g_app->onUpdate = [](RecordingApp*) { throw lang::Exception(lang::Format("frame failed")); };
 	EXPECT_THROW(controller->update(), lang::Exception);
 	g_app->onUpdate = nullptr;
 	calls.clear();
@@ -212,8 +213,9 @@ TEST_F(AppControllerTest, FocusEventsAreEdgeTriggered)
 	controller->focusChanged(false);
 	controller->focusChanged(true);
 	EXPECT_EQ((Lines{"activate 1", "touchCancel", "activateAudio 1",
-		"activate 0", "touchCancel", "activateAudio 0",
-		"activate 1", "touchCancel", "activateAudio 1"}), calls.lines);
+				  "activate 0", "touchCancel", "activateAudio 0",
+				  "activate 1", "touchCancel", "activateAudio 1"}),
+		calls.lines);
 }
 
 TEST_F(AppControllerTest, ApplicationStoppedLoopStaysStoppedAcrossResign)
@@ -287,7 +289,8 @@ TEST_F(AppControllerTest, UrlsBeforeAndAfterLaunch)
 	controller->didFinishLaunching();
 	controller->openURL("flindor://late");
 	EXPECT_EQ((Lines{"configure 768x1024 o0", "createView 1024x768 bits 16 depth 0", "createContext 1 768x1024 1",
-		"init context 1024x768", "loadFromUrl flindor://early", "loadFromUrl flindor://during", "loadFromUrl flindor://late"}), calls.lines);
+				  "init context 1024x768", "loadFromUrl flindor://early", "loadFromUrl flindor://during", "loadFromUrl flindor://late"}),
+		calls.lines);
 	// A second launch request changes nothing.
 	calls.clear();
 	controller->didFinishLaunching();
@@ -348,24 +351,31 @@ struct Listener : framework::AppActivationListener
 {
 	Calls* calls;
 	const char* name;
-	Listener(Calls* c, const char* n) : calls(c), name(n) {}
-	void appDidBecomeActive() override {calls->add(std::string(name) + " active");}
-	void appWillResignActive() override {calls->add(std::string(name) + " resign");}
+	Listener(Calls* c, const char* n) :
+		calls(c),
+		name(n)
+	{}
+	void appDidBecomeActive() override { calls->add(std::string(name) + " active"); }
+	void appWillResignActive() override { calls->add(std::string(name) + " resign"); }
 };
 
 struct LocalListener : pf::LocalNotificationsListener
 {
 	Calls* calls;
-	explicit LocalListener(Calls* c) : calls(c) {}
-	void notificationReceived(const std::string& name) override {calls->add("local " + name);}
+	explicit LocalListener(Calls* c) :
+		calls(c)
+	{}
+	void notificationReceived(const std::string& name) override { calls->add("local " + name); }
 };
 
 struct RemoteListener : pf::RemoteNotificationsListener
 {
 	Calls* calls;
-	explicit RemoteListener(Calls* c) : calls(c) {}
-	void onRemoteNotification(const std::string& json) override {calls->add("remote " + json);}
-	void onRemoteNotificationToken(const std::string& token) override {calls->add("token [" + token + "]");}
+	explicit RemoteListener(Calls* c) :
+		calls(c)
+	{}
+	void onRemoteNotification(const std::string& json) override { calls->add("remote " + json); }
+	void onRemoteNotificationToken(const std::string& token) override { calls->add("token [" + token + "]"); }
 };
 
 struct CaptureLog : lang::log::Listener

@@ -17,25 +17,27 @@ public:
 	std::string dataPath;
 
 	void loadShaders(const std::string&, bool) override {}
-	std::string getDefaultDataPath() override {return dataPath;}
+	std::string getDefaultDataPath() override { return dataPath; }
 	void setResolution(int, int) override {}
 	void setOrientation(gr::Context::OrientationType) override {}
 	void allowSleep(bool) override {}
-	bool isSilentProfile() override {return false;}
+	bool isSilentProfile() override { return false; }
 	void startUpdate() override {}
 	void stopUpdate() override {}
 	void setFullscreen(bool) override {}
-	bool isFullscreen() const override {return true;}
-	bool captureMouse(bool) override {return true;}
-	bool isMouseCaptured() const override {return false;}
-	bool setMousePosition(int, int) override {return false;}
+	bool isFullscreen() const override { return true; }
+	bool captureMouse(bool) override { return true; }
+	bool isMouseCaptured() const override { return false; }
+	bool setMousePosition(int, int) override { return false; }
 	void setCursor(const std::string&) override {}
 };
 
 class PlainApp : public App
 {
 public:
-	explicit PlainApp(framework::OSInterface* os = nullptr) : App(os) {}
+	explicit PlainApp(framework::OSInterface* os = nullptr) :
+		App(os)
+	{}
 	void update(float, gr::Context*, int) override {}
 };
 

@@ -29,8 +29,8 @@ struct Calls
 {
 	std::vector<std::string> lines;
 
-	void add(const std::string& line) {lines.push_back(line);}
-	void clear() {lines.clear();}
+	void add(const std::string& line) { lines.push_back(line); }
+	void clear() { lines.clear(); }
 
 	/** The lines that start with one of the prefixes, in order. */
 	std::vector<std::string> only(const std::vector<std::string>& prefixes) const
@@ -82,8 +82,11 @@ inline std::string fmt(const char* format, ...)
 class RecordingApp : public framework::App
 {
 public:
-	RecordingApp(framework::OSInterface* os, Calls* calls) : framework::App(os), m_calls(calls) {}
-	~RecordingApp() override {m_calls->add("~App");}
+	RecordingApp(framework::OSInterface* os, Calls* calls) :
+		framework::App(os),
+		m_calls(calls)
+	{}
+	~RecordingApp() override { m_calls->add("~App"); }
 
 	void update(float dt, gr::Context* context, int flags) override
 	{
@@ -92,12 +95,12 @@ public:
 		if (onUpdate)
 			onUpdate(this);
 	}
-	void keyDown(KeyType key) override {m_calls->add(fmt("keyDown %d", int(key)));}
-	void keyUp(KeyType key) override {m_calls->add(fmt("keyUp %d", int(key)));}
-	void orientationChanged() override {m_calls->add("orientationChanged");}
-	void resolutionChanged() override {m_calls->add("resolutionChanged");}
-	void mouseMove(int x, int y) override {m_calls->add(fmt("mouseMove %d %d", x, y));}
-	void mouseWheel(int delta) override {m_calls->add(fmt("mouseWheel %d", delta));}
+	void keyDown(KeyType key) override { m_calls->add(fmt("keyDown %d", int(key))); }
+	void keyUp(KeyType key) override { m_calls->add(fmt("keyUp %d", int(key))); }
+	void orientationChanged() override { m_calls->add("orientationChanged"); }
+	void resolutionChanged() override { m_calls->add("resolutionChanged"); }
+	void mouseMove(int x, int y) override { m_calls->add(fmt("mouseMove %d %d", x, y)); }
+	void mouseWheel(int delta) override { m_calls->add(fmt("mouseWheel %d", delta)); }
 	void touchBegan(const framework::TouchEvent& t) override
 	{
 		m_calls->add(fmt("touchBegan %d %d %d", t.id, t.x, t.y));
@@ -128,7 +131,7 @@ public:
 		m_calls->add(fmt("activateAudio %d", int(active)));
 		return true;
 	}
-	void loadFromUrl(const std::string& url) override {m_calls->add("loadFromUrl " + url);}
+	void loadFromUrl(const std::string& url) override { m_calls->add("loadFromUrl " + url); }
 
 	gr::Context* lastContext = nullptr;
 	void (*onUpdate)(RecordingApp* app) = nullptr;
@@ -142,21 +145,25 @@ class FakeView : public framework::View
 {
 public:
 	FakeView(Calls* calls, gr::Context::PlatformType renderer, int width, int height) :
-		m_calls(calls), m_renderer(renderer), m_width(width), m_height(height) {}
-	~FakeView() override {m_calls->add("~View");}
+		m_calls(calls),
+		m_renderer(renderer),
+		m_width(width),
+		m_height(height)
+	{}
+	~FakeView() override { m_calls->add("~View"); }
 
-	gr::Context::PlatformType selectedRenderer() const override {return m_renderer;}
-	void present() override {m_calls->add("present");}
-	void makeCurrent() override {m_calls->add("makeCurrent");}
+	gr::Context::PlatformType selectedRenderer() const override { return m_renderer; }
+	void present() override { m_calls->add("present"); }
+	void makeCurrent() override { m_calls->add("makeCurrent"); }
 	void setSurfaceSize(int w, int h) override
 	{
 		m_calls->add(fmt("setSurfaceSize %d %d", w, h));
 		m_width = w;
 		m_height = h;
 	}
-	int surfaceWidth() const override {return m_width;}
-	int surfaceHeight() const override {return m_height;}
-	float contentScale() const override {return 1.0f;}
+	int surfaceWidth() const override { return m_width; }
+	int surfaceHeight() const override { return m_height; }
+	float contentScale() const override { return 1.0f; }
 
 private:
 	Calls* m_calls;
@@ -170,23 +177,28 @@ class RecordingContext : public gr::test::FakeContext
 {
 public:
 	RecordingContext(Calls* calls, int width, int height, PlatformType platform, OrientationType orientation) :
-		gr::test::FakeContext(width, height, platform), m_calls(calls), m_w(width), m_h(height), m_orientation(orientation) {}
-	~RecordingContext() override {m_calls->add("~Context");}
+		gr::test::FakeContext(width, height, platform),
+		m_calls(calls),
+		m_w(width),
+		m_h(height),
+		m_orientation(orientation)
+	{}
+	~RecordingContext() override { m_calls->add("~Context"); }
 
 	void setOrientation(OrientationType o) override
 	{
 		m_calls->add(fmt("context setOrientation %d", int(o)));
 		m_orientation = o;
 	}
-	OrientationType orientation() const override {return m_orientation;}
+	OrientationType orientation() const override { return m_orientation; }
 	void reset(int w, int h) override
 	{
 		m_calls->add(fmt("context reset %d %d", w, h));
 		m_w = w;
 		m_h = h;
 	}
-	int width() const override {return m_w;}
-	int height() const override {return m_h;}
+	int width() const override { return m_w; }
+	int height() const override { return m_h; }
 
 private:
 	Calls* m_calls;
@@ -199,7 +211,9 @@ private:
 class FakePlatform : public framework::HostPlatform
 {
 public:
-	explicit FakePlatform(Calls* calls) : m_calls(calls) {}
+	explicit FakePlatform(Calls* calls) :
+		m_calls(calls)
+	{}
 
 	int64_t now = 1000000000;
 	framework::ScreenBounds bounds = framework::ScreenBounds(768, 1024, 1.0f);
@@ -208,10 +222,10 @@ public:
 	framework::ViewParameters lastView;
 	RecordingContext* lastContext = nullptr;
 
-	int64_t currentTimeMicros() override {return now;}
-	framework::ScreenBounds screenBounds() override {return bounds;}
-	int interfaceOrientation() override {return orientation;}
-	int userInterfaceIdiom() override {return idiom;}
+	int64_t currentTimeMicros() override { return now; }
+	framework::ScreenBounds screenBounds() override { return bounds; }
+	int interfaceOrientation() override { return orientation; }
+	int userInterfaceIdiom() override { return idiom; }
 
 	framework::View* createView(const framework::ViewParameters& p) override
 	{
@@ -235,7 +249,7 @@ public:
 		return lastContext;
 	}
 
-	void allowSleep(bool allow) override {m_calls->add(fmt("allowSleep %d", int(allow)));}
+	void allowSleep(bool allow) override { m_calls->add(fmt("allowSleep %d", int(allow))); }
 
 	void (*presentCallback)() = nullptr;
 

@@ -20,8 +20,8 @@ TEST(FrameTiming, FrameInterval)
 TEST(FrameTiming, TimeStepIsClamped)
 {
 	EXPECT_FLOAT_EQ(16667.0f * 0.000001f, FrameTiming::timeStep(16667));
-	EXPECT_EQ(0.1f, FrameTiming::timeStep(5000000));        // a 5 s stall
-	EXPECT_EQ(0.0f, FrameTiming::timeStep(-250000));        // the clock went back
+	EXPECT_EQ(0.1f, FrameTiming::timeStep(5000000)); // a 5 s stall
+	EXPECT_EQ(0.0f, FrameTiming::timeStep(-250000)); // the clock went back
 	EXPECT_EQ(0.0f, FrameTiming::timeStep(0));
 	EXPECT_EQ(0.1f, FrameTiming::timeStep(100000));
 	EXPECT_EQ(0.1f, FrameTiming::timeStep(INT64_MAX));
@@ -143,7 +143,7 @@ TEST(OrientationRules, ViewAutorotation)
 	};
 	const Case cases[] = {
 		{false, 1, {false, false, true, true}}, // empty list: the landscapes only
-		{true, 1, {true, true, false, false}},  // tablet with {0, 2}: both portraits
+		{true, 1, {true, true, false, false}}, // tablet with {0, 2}: both portraits
 		{true, 0, {true, false, false, false}}, // phone with {0, 2}: only 0
 	};
 	for (const Case& c : cases)
@@ -163,8 +163,16 @@ TEST(OrientationRules, Masks)
 TEST(GLView, ColourBitsChooseTheSurface)
 {
 	// Only 32 bits ask for 8 bits a channel; any other depth gets RGB565.
-	const struct {int bits; int r, g, b, a;} cases[] = {
-		{32, 8, 8, 8, 0}, {16, 5, 6, 5, 0}, {24, 5, 6, 5, 0}, {0, 5, 6, 5, 0}, {-1, 5, 6, 5, 0},
+	const struct
+	{
+		int bits;
+		int r, g, b, a;
+	} cases[] = {
+		{32, 8, 8, 8, 0},
+		{16, 5, 6, 5, 0},
+		{24, 5, 6, 5, 0},
+		{0, 5, 6, 5, 0},
+		{-1, 5, 6, 5, 0},
 	};
 	for (const auto& c : cases)
 	{

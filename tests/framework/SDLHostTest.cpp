@@ -24,8 +24,8 @@ using framework::App;
 using framework::HostOptions;
 using framework::SDLHost;
 using shelltest::Calls;
-using shelltest::RecordingApp;
 using shelltest::fmt;
+using shelltest::RecordingApp;
 typedef std::vector<std::string> Lines;
 
 namespace
@@ -190,7 +190,7 @@ TEST_F(SDLHostTest, UnusableEntriesArePassedOver)
 TEST_F(SDLHostTest, ExhaustedRendererListFailsBeforeInit)
 {
 	for (const std::vector<gr::Context::PlatformType>& list : {std::vector<gr::Context::PlatformType>{gr::Context::PlatformType(5)},
-		std::vector<gr::Context::PlatformType>{}})
+			 std::vector<gr::Context::PlatformType>{}})
 	{
 		calls.clear();
 		g_renderers = list;
@@ -214,7 +214,7 @@ TEST_F(SDLHostTest, FocusLostGainedAndQuit)
 		if (frame == 2)
 		{
 			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);   // repeats change nothing
+			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); // repeats change nothing
 			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
 			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
 		}
@@ -223,7 +223,8 @@ TEST_F(SDLHostTest, FocusLostGainedAndQuit)
 	};
 	EXPECT_EQ(0, run());
 	EXPECT_EQ((Lines{"configure", "init 1024x768", "activate 1", "update 0.016667 3", "update 0.016667 3",
-		"activate 0", "activate 1", "update 0.016667 3", "activate 0", "~App"}), lifecycle());
+				  "activate 0", "activate 1", "update 0.016667 3", "activate 0", "~App"}),
+		lifecycle());
 }
 
 TEST_F(SDLHostTest, MinimizedWhileRunningThenWindowClosed)
@@ -256,7 +257,9 @@ TEST_F(SDLHostTest, SignalsEndTheRunCleanly)
 		};
 		EXPECT_EQ(0, run());
 		EXPECT_EQ((Lines{"configure", "init 1024x768", "activate 1", "update 0.016667 3", "update 0.016667 3",
-			"activate 0", "~App"}), lifecycle()) << "signal " << sig;
+					  "activate 0", "~App"}),
+			lifecycle())
+			<< "signal " << sig;
 	}
 }
 
@@ -266,7 +269,8 @@ TEST_F(SDLHostTest, UrlArgumentReachesTheApplicationBeforeTheFirstFrame)
 	options.frames = 1;
 	EXPECT_EQ(0, run());
 	EXPECT_EQ((Lines{"configure", "init 1024x768", "loadFromUrl flindor://level/3", "activate 1", "update 0.016667 3",
-		"activate 0", "~App"}), lifecycle());
+				  "activate 0", "~App"}),
+		lifecycle());
 }
 
 TEST_F(SDLHostTest, MouseAndFingersBecomeTouches)
@@ -344,12 +348,13 @@ TEST_F(SDLHostTest, MouseAndFingersBecomeTouches)
 	};
 	EXPECT_EQ(0, run());
 	EXPECT_EQ((Lines{
-		"touchBegan 1 10 20", "mouseMove 10 20", "keyDown 57",
-		"touchBegan 2 512 192",
-		"touchMoved 1 15 25", "mouseMove 15 25",
-		"touchEnded 2 1024 768",
-		"touchEnded 1 16 26", "mouseMove 16 26", "keyUp 57",
-		"mouseWheel -2"}), calls.only({"touchBegan", "touchMoved", "touchEnded", "mouse", "key"}));
+				  "touchBegan 1 10 20", "mouseMove 10 20", "keyDown 57",
+				  "touchBegan 2 512 192",
+				  "touchMoved 1 15 25", "mouseMove 15 25",
+				  "touchEnded 2 1024 768",
+				  "touchEnded 1 16 26", "mouseMove 16 26", "keyUp 57",
+				  "mouseWheel -2"}),
+		calls.only({"touchBegan", "touchMoved", "touchEnded", "mouse", "key"}));
 }
 
 TEST_F(SDLHostTest, RotateKeyTurnsTheScreen)
@@ -426,7 +431,8 @@ TEST(FlindorProgram, ThreeFramesHeadlessOnEachRendererExitWith0)
 			output.append(buffer, n);
 		const int status = pclose(pipe);
 		ASSERT_TRUE(WIFEXITED(status)) << output;
-		EXPECT_EQ(0, WEXITSTATUS(status)) << renderer << "\n" << output;
+		EXPECT_EQ(0, WEXITSTATUS(status)) << renderer << "\n"
+										  << output;
 		EXPECT_EQ(std::string::npos, output.find("[ERROR]")) << output;
 		const std::string chosen = std::string("[INFO] (GLView): Renderer ") + (renderer[2] == '1' ? "0" : "1") + ": OpenGL ES";
 		EXPECT_NE(std::string::npos, output.find(chosen)) << output;

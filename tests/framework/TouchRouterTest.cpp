@@ -35,13 +35,19 @@ TEST(TouchRouter, FirstFingerIsTheMouse)
 	router.ended(1001, 12, 22);
 
 	EXPECT_EQ((Lines{
-		"touchBegan 1 10 20", "mouseMove 10 20", "keyDown 57",
-		"touchBegan 2 30 40",
-		"touchMoved 2 31 41",
-		"touchMoved 1 11 21", "mouseMove 11 21",
-		"touchEnded 2 32 42",
-		"touchEnded 1 12 22", "mouseMove 12 22", "keyUp 57",
-	}), calls.lines);
+				  "touchBegan 1 10 20",
+				  "mouseMove 10 20",
+				  "keyDown 57",
+				  "touchBegan 2 30 40",
+				  "touchMoved 2 31 41",
+				  "touchMoved 1 11 21",
+				  "mouseMove 11 21",
+				  "touchEnded 2 32 42",
+				  "touchEnded 1 12 22",
+				  "mouseMove 12 22",
+				  "keyUp 57",
+			  }),
+		calls.lines);
 	EXPECT_FALSE(app.isKeyDown(App::KEY_LBUTTON));
 	EXPECT_TRUE(app.touches().empty());
 	EXPECT_FALSE(router.hasMouseTouch());
@@ -136,5 +142,6 @@ TEST(TouchRouter, MovesOfATouchThatNeverBeganHoldNoId)
 	router.ended(7, 12, 12);
 	EXPECT_EQ(2u, app.touches().size());
 	EXPECT_EQ((Lines{"touchBegan 1 5 5", "mouseMove 5 5", "keyDown 57", "touchMoved 2 10 10", "touchMoved 2 11 11",
-		"touchBegan 2 0 0", "touchEnded 3 12 12"}), calls.lines);
+				  "touchBegan 2 0 0", "touchEnded 3 12 12"}),
+		calls.lines);
 }

@@ -28,9 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			case 2: in.readByte(); break;
 			case 3: in.readChar(); break;
 			case 4: in.readUTF(); break;
-			case 5: { char buf[64]; in.readUTF(buf, sizeof(buf)); break; }
+			case 5:
+			{
+				char buf[64];
+				in.readUTF(buf, sizeof(buf));
+				break;
+			}
 			case 6: in.readChars(in.readByte()); break;
-			case 7: in.readFloat(); in.readDouble(); break;
+			case 7:
+				in.readFloat();
+				in.readDouble();
+				break;
 			case 8: in.readBoolean(); break;
 			case 9: in.skip(in.readChar()); break;
 			}

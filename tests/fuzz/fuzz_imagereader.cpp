@@ -19,8 +19,14 @@ namespace
 const io::FileFormat KINDS[5] = {io::FILEFORMAT_BMP, io::FILEFORMAT_TGA, io::FILEFORMAT_JPG, io::FILEFORMAT_PNG, io::FILEFORMAT_PVR};
 
 const gr::SurfaceFormat::SurfaceFormatType TARGETS[8] = {
-	gr::SurfaceFormat::A8R8G8B8, gr::SurfaceFormat::A8B8G8R8, gr::SurfaceFormat::R5G6B5, gr::SurfaceFormat::P8,
-	gr::SurfaceFormat::P4, gr::SurfaceFormat::A16B16G16R16F, gr::SurfaceFormat::UNKNOWN /* the file's own */, gr::SurfaceFormat::L8,
+	gr::SurfaceFormat::A8R8G8B8,
+	gr::SurfaceFormat::A8B8G8R8,
+	gr::SurfaceFormat::R5G6B5,
+	gr::SurfaceFormat::P8,
+	gr::SurfaceFormat::P4,
+	gr::SurfaceFormat::A16B16G16R16F,
+	gr::SurfaceFormat::UNKNOWN /* the file's own */,
+	gr::SurfaceFormat::L8,
 };
 
 } // namespace

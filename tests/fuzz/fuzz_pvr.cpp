@@ -60,8 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		// enumerated formats 0-11 and every accepted channel layout, small power-of-two sizes
 		static const uint32_t LAYOUTS[9][2] = {
-			{0x61726762, 0x08080808}, {0x61626772, 0x08080808}, {0x61626772, 0x04040404}, {0x61626772, 0x01050505},
-			{0x00626772, 0x00080808}, {0x00626772, 0x00050605}, {0x61, 0x08}, {0x6C, 0x08}, {0x616C, 0x0808},
+			{0x61726762, 0x08080808},
+			{0x61626772, 0x08080808},
+			{0x61626772, 0x04040404},
+			{0x61626772, 0x01050505},
+			{0x00626772, 0x00080808},
+			{0x00626772, 0x00050605},
+			{0x61, 0x08},
+			{0x6C, 0x08},
+			{0x616C, 0x0808},
 		};
 		const uint32_t pick = data[1] % 21;
 		std::vector<uint8_t> file;
@@ -71,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		put32(file, pick < 12 ? 0 : LAYOUTS[pick - 12][1]);
 		put32(file, 0);
 		put32(file, 0);
-		put32(file, 1u << (data[2] & 7));			// height
-		put32(file, 1u << ((data[2] >> 3) & 7));	// width
+		put32(file, 1u << (data[2] & 7)); // height
+		put32(file, 1u << ((data[2] >> 3) & 7)); // width
 		put32(file, 1);
 		put32(file, 1);
-		put32(file, 1 + (data[3] & 1) * 5);			// 1 or 6 faces
-		put32(file, 1 + ((data[3] >> 1) & 7));		// 1-8 levels
+		put32(file, 1 + (data[3] & 1) * 5); // 1 or 6 faces
+		put32(file, 1 + ((data[3] >> 1) & 7)); // 1-8 levels
 		put32(file, 0);
 		file.insert(file.end(), data + 4, data + size);
 		readAll(file.data(), file.size());

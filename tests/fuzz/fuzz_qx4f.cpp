@@ -61,8 +61,7 @@ public:
 
 std::string root()
 {
-	static const std::string dir = []
-	{
+	static const std::string dir = [] {
 		char tmpl[] = "/tmp/fuzz_qx4f.XXXXXX";
 		const char* made = mkdtemp(tmpl);
 		if (!made)
@@ -129,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			provider.sheet = new game::SpriteSheet(image.get());
 			io::ByteArrayInputStream in(data + 1, int(size - 1));
 			lang::Ptr<game::CompoSpriteSet> set = new game::CompoSpriteSet(in, &provider);
-			provider.sheet = nullptr;	// the composites keep it
+			provider.sheet = nullptr; // the composites keep it
 			gr::RenderState2D& state = context->getRenderState2D();
 			for (const auto& item : set->getCompoSprites())
 			{
@@ -145,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			lang::Ptr<game::TextGroupSet> set = new game::TextGroupSet(file);
 			set->loadLocaleCodes();
 			if (set->getLocaleCodes().size() > 64)
-				break;	// each language reads the file again
+				break; // each language reads the file again
 			set->loadTextGroup("ALL");
 			for (const std::string& language : set->getLocaleCodes())
 				set->getTextGroup(language)->get("x");

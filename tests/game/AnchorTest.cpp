@@ -47,7 +47,7 @@ TEST(Anchor, OtherWordsRaise)
 	for (const char* word : {"top", "Hcenter", "MIDDLE", " TOP", "TOP "})
 	{
 		Anchor a(Anchor::BOTTOM, Anchor::RIGHT);
-		EXPECT_EQ(std::string("Invalid anchor: ") + word, gametest::messageOf([&] {a.fromString(word);}));
+		EXPECT_EQ(std::string("Invalid anchor: ") + word, gametest::messageOf([&] { a.fromString(word); }));
 		EXPECT_EQ(Anchor(Anchor::BOTTOM, Anchor::RIGHT), a);
 	}
 }
@@ -100,7 +100,7 @@ TEST_F(SpriteDraw, AnchorMovesTheTopLeftCorner)
 		const char* expected;
 	} cases[] = {
 		{Anchor(Anchor::TOP, Anchor::LEFT), "sheet 50 10 8 7"},
-		{Anchor(Anchor::VCENTER, Anchor::LEFT), "sheet 50 7 8 7"},		// odd height 7 at y 10: from y 7
+		{Anchor(Anchor::VCENTER, Anchor::LEFT), "sheet 50 7 8 7"}, // odd height 7 at y 10: from y 7
 		{Anchor(Anchor::BOTTOM, Anchor::HCENTER), "sheet 46 3 8 7"},
 		{Anchor(Anchor::BASELINE, Anchor::RIGHT), "sheet 42 7 8 7"},
 		{Anchor(Anchor::VPIVOT, Anchor::HPIVOT), "sheet 46 7 8 7"},

@@ -32,13 +32,13 @@ protected:
 	}
 };
 
-const char* const E_ACUTE = "\xC3\xA9";		// U+00E9
-const char* const U_FFFF = "\xEF\xBF\xBF";	// U+FFFF
+const char* const E_ACUTE = "\xC3\xA9"; // U+00E9
+const char* const U_FFFF = "\xEF\xBF\xBF"; // U+FFFF
 
 TEST_F(BitmapFontTest, Metrics)
 {
 	EXPECT_EQ(15, font->getMaxAscending());
-	EXPECT_EQ(5, font->getMaxDescending());	// B's (10 - 12) does not count below 0
+	EXPECT_EQ(5, font->getMaxDescending()); // B's (10 - 12) does not count below 0
 	EXPECT_EQ(18, font->getLeading());
 	EXPECT_EQ(2, font->getTracking());
 }
@@ -53,13 +53,13 @@ TEST_F(BitmapFontTest, StringWidths)
 		int width;
 	} cases[] = {
 		{"AB", 0, 100, 24},
-		{"AxB", 0, 100, 26},		// x has no glyph but counts for the tracking
+		{"AxB", 0, 100, 26}, // x has no glyph but counts for the tracking
 		{"", 0, 100, 0},
-		{"AB", 2, 5, -2},			// first at the end: an empty range
+		{"AB", 2, 5, -2}, // first at the end: an empty range
 		{"AB", 7, 1, -2},
 		{"AB", 1, 1, 12},
 		{"AB", 0, 1, 10},
-		{"AB", -3, 1, 10},			// a negative first starts at the beginning
+		{"AB", -3, 1, 10}, // a negative first starts at the beginning
 		{"AB", 0, -1, -2},
 		{std::string(E_ACUTE) + U_FFFF + "B", 0, 3, 25},
 	};
@@ -87,9 +87,9 @@ TEST_F(BitmapFontTest, AnchorsMoveTheBaseline)
 	} cases[] = {
 		{Anchor(Anchor::BASELINE, Anchor::LEFT), "fonts/font.png 100 35 10 20"},
 		{Anchor(Anchor::VPIVOT, Anchor::HPIVOT), "fonts/font.png 100 35 10 20"},
-		{Anchor(Anchor::VCENTER, Anchor::LEFT), "fonts/font.png 100 40 10 20"},	// + 15 - (20 >> 1)
+		{Anchor(Anchor::VCENTER, Anchor::LEFT), "fonts/font.png 100 40 10 20"}, // + 15 - (20 >> 1)
 		{Anchor(Anchor::BOTTOM, Anchor::LEFT), "fonts/font.png 100 30 10 20"},
-		{Anchor(Anchor::BASELINE, Anchor::HCENTER), "fonts/font.png 88 35 10 20"},	// width 24
+		{Anchor(Anchor::BASELINE, Anchor::HCENTER), "fonts/font.png 88 35 10 20"}, // width 24
 		{Anchor(Anchor::BASELINE, Anchor::RIGHT), "fonts/font.png 76 35 10 20"},
 	};
 	for (const auto& c : cases)
@@ -191,7 +191,7 @@ TEST_F(BitmapFontTest, BrokenFiles)
 		{"malformed/truncated.font", "Unexpected end of file in " + root + "malformed/truncated.font."},
 	};
 	for (const auto& c : cases)
-		EXPECT_EQ(c.expected, gametest::messageOf([&] {lang::Ptr<game::BitmapFont> f = new game::BitmapFont(&context, c.file);})) << c.file;
+		EXPECT_EQ(c.expected, gametest::messageOf([&] { lang::Ptr<game::BitmapFont> f = new game::BitmapFont(&context, c.file); })) << c.file;
 }
 
 } // namespace

@@ -23,7 +23,9 @@ public:
 	std::vector<std::string> draws;
 	bool fail = false;
 
-	explicit PivotImage(gr::test::CallLog* log) : FakeImage(log, 64, 64, gr::SurfaceFormat::A8R8G8B8) {}
+	explicit PivotImage(gr::test::CallLog* log) :
+		FakeImage(log, 64, 64, gr::SurfaceFormat::A8R8G8B8)
+	{}
 
 	void draw(gr::Context* context, float x, float y, float w, float h, const math::float2*) override
 	{
@@ -104,7 +106,7 @@ TEST_F(CompoSpriteTest, AnchorsPlaceTheBoundingBox)
 	const struct
 	{
 		Anchor anchor;
-		const char* first;	// the first entry's top-left corner
+		const char* first; // the first entry's top-left corner
 	} cases[] = {
 		{Anchor(Anchor::TOP, Anchor::LEFT), "at 100 100 4 4 pivot 0 0"},
 		{Anchor(Anchor::VPIVOT, Anchor::HPIVOT), "at 88 98 4 4 pivot 0 0"},
@@ -148,7 +150,7 @@ class MapProvider : public game::SpriteProvider
 {
 public:
 	lang::Ptr<game::SpriteSheet> sheet;
-	game::Sprite* getSprite(const std::string& name) override {return sheet ? sheet->getSprite(name) : nullptr;}
+	game::Sprite* getSprite(const std::string& name) override { return sheet ? sheet->getSprite(name) : nullptr; }
 };
 
 TEST_F(CompoSpriteTest, ReaderNamesTheStream)
@@ -168,12 +170,12 @@ TEST_F(CompoSpriteTest, ReaderNamesTheStream)
 	// no magic: no older layout for composites
 	const std::string older = payload.str();
 	io::ByteArrayInputStream bad(older.data(), int(older.size()));
-	EXPECT_EQ("Malformed QX4F file: ByteArrayInputStream", gametest::messageOf([&] {game::CompoSpriteSet s(bad, &provider);}));
+	EXPECT_EQ("Malformed QX4F file: ByteArrayInputStream", gametest::messageOf([&] { game::CompoSpriteSet s(bad, &provider); }));
 
 	// a length beyond the data
 	const std::string longer = Bytes::container(Bytes().chunk("COMP", payload), 1);
 	io::ByteArrayInputStream bad2(longer.data(), int(longer.size()));
-	EXPECT_EQ("Malformed QX4F file: ByteArrayInputStream", gametest::messageOf([&] {game::CompoSpriteSet s(bad2, &provider);}));
+	EXPECT_EQ("Malformed QX4F file: ByteArrayInputStream", gametest::messageOf([&] { game::CompoSpriteSet s(bad2, &provider); }));
 
 	// an unknown version is skipped by its size
 	Bytes v9;
@@ -189,7 +191,7 @@ protected:
 	gr::test::FakeContext context;
 	game::Resources res{&context};
 
-	void SetUp() override {res.createSpriteSheet("sheet.qx4f", false);}
+	void SetUp() override { res.createSpriteSheet("sheet.qx4f", false); }
 };
 
 TEST_F(CompoSpriteFiles, VersionTwoReadsAsVersionOne)
@@ -225,7 +227,7 @@ TEST_F(CompoSpriteFiles, MissingSpriteIsNamed)
 {
 	const std::string path = io::detail::bundlePath() + "/comp_missing.qx4f";
 	EXPECT_EQ("Sprite \"ghost\" not loaded while loading " + path,
-		gametest::messageOf([&] {res.createCompoSpriteSet("comp_missing.qx4f", false);}));
+		gametest::messageOf([&] { res.createCompoSpriteSet("comp_missing.qx4f", false); }));
 	EXPECT_EQ(nullptr, res.getCompoSpriteSet("comp_missing"));
 	EXPECT_EQ(nullptr, res.getSpriteEntry("bad"));
 }
@@ -249,7 +251,7 @@ TEST_F(CompoSpriteFiles, CompositesKeepTheirSheetsAlive)
 
 TEST_F(CompoSpriteFiles, BrokenFiles)
 {
-	res.createSpriteSheet("malformed/unknown-chunk.sprt", false);	// sprites a and b
+	res.createSpriteSheet("malformed/unknown-chunk.sprt", false); // sprites a and b
 	const std::string root = io::detail::bundlePath() + "/";
 	const struct
 	{
@@ -266,7 +268,7 @@ TEST_F(CompoSpriteFiles, BrokenFiles)
 		{"malformed/truncated.comp", "Unexpected end of file in " + root + "malformed/truncated.comp."},
 	};
 	for (const auto& c : cases)
-		EXPECT_EQ(c.expected, gametest::messageOf([&] {res.createCompoSpriteSet(c.file, true);})) << c.file;
+		EXPECT_EQ(c.expected, gametest::messageOf([&] { res.createCompoSpriteSet(c.file, true); })) << c.file;
 	EXPECT_NE(nullptr, res.getCompoSprite("pair"));
 }
 

@@ -71,8 +71,7 @@ inline int run(const std::string& command, std::string* output = nullptr)
 /** The fixture folder, made on first use. */
 inline const std::string& fixtureDir()
 {
-	static const std::string dir = []
-	{
+	static const std::string dir = [] {
 		namespace fs = std::filesystem;
 		const std::string script = std::string(FLINDOR_SOURCE_DIR) + "/tests/game/make_fixtures.py";
 		const size_t hash = std::hash<std::string>()(readText(script) + readText(toolPath()));
@@ -98,7 +97,7 @@ inline const std::string& fixtureDir()
 		std::error_code ec;
 		fs::rename(tmp, final, ec);
 		if (ec)
-			fs::remove_all(tmp);	// another process was first
+			fs::remove_all(tmp); // another process was first
 		return final.string();
 	}();
 	return dir;
@@ -131,16 +130,41 @@ inline std::string writeScratch(const std::string& name, const std::string& byte
 class Bytes
 {
 public:
-	Bytes& raw(const std::string& s) {m_s += s; return *this;}
-	Bytes& i8(int v) {m_s += char(uint8_t(v)); return *this;}
-	Bytes& i16(int v) {i8(v >> 8); return i8(v);}
-	Bytes& i32(int32_t v) {i16(int(uint32_t(v) >> 16)); return i16(v & 0xFFFF);}
-	Bytes& utf(const std::string& s) {i16(int(s.size())); return raw(s);}
-	Bytes& tag(const char* t) {return raw(std::string(t, 4));}
+	Bytes& raw(const std::string& s)
+	{
+		m_s += s;
+		return *this;
+	}
+	Bytes& i8(int v)
+	{
+		m_s += char(uint8_t(v));
+		return *this;
+	}
+	Bytes& i16(int v)
+	{
+		i8(v >> 8);
+		return i8(v);
+	}
+	Bytes& i32(int32_t v)
+	{
+		i16(int(uint32_t(v) >> 16));
+		return i16(v & 0xFFFF);
+	}
+	Bytes& utf(const std::string& s)
+	{
+		i16(int(s.size()));
+		return raw(s);
+	}
+	Bytes& tag(const char* t) { return raw(std::string(t, 4)); }
 	/** A chunk: tag, size of payload, payload. */
-	Bytes& chunk(const char* t, const Bytes& payload) {tag(t); i32(int32_t(payload.size())); return raw(payload.str());}
-	const std::string& str() const {return m_s;}
-	size_t size() const {return m_s.size();}
+	Bytes& chunk(const char* t, const Bytes& payload)
+	{
+		tag(t);
+		i32(int32_t(payload.size()));
+		return raw(payload.str());
+	}
+	const std::string& str() const { return m_s; }
+	size_t size() const { return m_s.size(); }
 
 	/** "QX4F", the length (the rest's size plus lengthDelta), the chunks. */
 	static std::string container(const Bytes& chunks, int lengthDelta = 0)
@@ -156,11 +180,11 @@ private:
 class Environment : public ::testing::Environment
 {
 public:
-	void SetUp() override {io::detail::setBundlePath(fixtureDir());}
+	void SetUp() override { io::detail::setBundlePath(fixtureDir()); }
 };
 
 /** Runs f and returns the message of the lang::Exception it raises ("" when none). */
-template <class F>
+template<class F>
 std::string messageOf(F f)
 {
 	try

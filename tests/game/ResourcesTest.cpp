@@ -103,7 +103,7 @@ TEST_F(ResourcesTest, SharedNameBelongsToTheLastSheet)
 	EXPECT_EQ(nullptr, res.getSprite("shared"));
 	EXPECT_EQ(nullptr, res.getSprite("box"));
 	EXPECT_NE(nullptr, res.getSprite("solo"));
-	res.releaseSpriteSheet("nothing");	// unknown: nothing happens
+	res.releaseSpriteSheet("nothing"); // unknown: nothing happens
 }
 
 TEST_F(ResourcesTest, FailedLoadChangesNothing)
@@ -163,7 +163,7 @@ TEST_F(ResourcesTest, QueueKeepsOneEntryPerName)
 	res.loadAllQueued();
 	EXPECT_EQ(0, res.queueSize());
 	EXPECT_NE(nullptr, res.getCompoSprite("pair"));
-	res.loadQueued();	// empty: nothing
+	res.loadQueued(); // empty: nothing
 	EXPECT_EQ(0, res.queueSize());
 }
 
@@ -212,7 +212,8 @@ TEST_F(ResourcesTest, SpritesAndCompositesByName)
 	res.drawSprite("pair", 10, 20, 40, 30, Anchor());
 	res.drawSprite("unknown", 10, 20, 40, 30, Anchor());
 	EXPECT_EQ((std::vector<std::string>{"images/sheet.png -10 10 40 30", "images/sheet.png 10 20 4 4",
-		"images/sheet.png 30 20 4 4"}), gametest::draws(context.log));
+				  "images/sheet.png 30 20 4 4"}),
+		gametest::draws(context.log));
 
 	res.releaseCompoSpriteSet("x/comp.y");
 	EXPECT_EQ(nullptr, res.getSpriteEntry("pair"));
@@ -233,13 +234,13 @@ TEST_F(ResourcesTest, WithoutFontTextOperationsRaise)
 		std::function<void()> call;
 		const char* message;
 	} cases[] = {
-		{[&] {res.drawString("t", "k", 0, 0, Anchor());}, "No font is set while trying to draw string"},
-		{[&] {res.getStringWidth("k", 0, 1);}, "No font is set while trying to get string width"},
-		{[&] {res.getFontMaxAscending();}, "No font is set while trying to get font max ascending"},
-		{[&] {res.getFontMaxDescending();}, "No font is set while trying to get font max descending"},
-		{[&] {res.getFontLeading();}, "No font is set while trying to get font leading"},
-		{[&] {res.getFontTracking();}, "No font is set while trying to get font tracking"},
-		{[&] {res.getFontHeight();}, "No font is set while trying to get font height!"},
+		{[&] { res.drawString("t", "k", 0, 0, Anchor()); }, "No font is set while trying to draw string"},
+		{[&] { res.getStringWidth("k", 0, 1); }, "No font is set while trying to get string width"},
+		{[&] { res.getFontMaxAscending(); }, "No font is set while trying to get font max ascending"},
+		{[&] { res.getFontMaxDescending(); }, "No font is set while trying to get font max descending"},
+		{[&] { res.getFontLeading(); }, "No font is set while trying to get font leading"},
+		{[&] { res.getFontTracking(); }, "No font is set while trying to get font tracking"},
+		{[&] { res.getFontHeight(); }, "No font is set while trying to get font height!"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(c.message, messageOf(c.call));
@@ -273,7 +274,7 @@ TEST_F(ResourcesTest, ReleasingOrReplacingTheCurrentFontClearsIt)
 	res.useFont("font");
 	res.releaseFont("fonts/font.qx4f");
 	EXPECT_EQ(nullptr, res.getCurrentFont());
-	EXPECT_EQ("No font is set while trying to get string width", messageOf([&] {res.getStringWidth("A", 0, 1);}));
+	EXPECT_EQ("No font is set while trying to get string width", messageOf([&] { res.getStringWidth("A", 0, 1); }));
 
 	res.createBitmapFont("fonts/font.qx4f", false);
 	res.useFont("font");
@@ -294,11 +295,11 @@ TEST_F(ResourcesTest, ReleasingOrReplacingTheCurrentFontClearsIt)
 
 TEST_F(ResourcesTest, TextsByName)
 {
-	EXPECT_EQ("hello", res.getString("texts", "hello"));	// no such set: the key
+	EXPECT_EQ("hello", res.getString("texts", "hello")); // no such set: the key
 	game::TextGroupSet* set = res.createTextGroupSet("texts.qx4f", false);
 	EXPECT_EQ(set, res.createTextGroupSet("other/texts.bin", false));
 	EXPECT_EQ(2u, set->getLocaleCodes().size());
-	EXPECT_THROW(res.getString("texts", "hello"), lang::Exception);	// en_EN is not loaded
+	EXPECT_THROW(res.getString("texts", "hello"), lang::Exception); // en_EN is not loaded
 
 	res.loadLocale("texts", "en_EN");
 	EXPECT_EQ("Hello", res.getString("texts", "hello"));
@@ -315,7 +316,7 @@ TEST_F(ResourcesTest, TextsByName)
 	res.createBitmapFont("fonts/font.qx4f", false);
 	res.useFont("font");
 	context.log.clear();
-	res.drawString("texts", "hello", 0, 0, Anchor());	// "Hallo": the font has none of these glyphs
+	res.drawString("texts", "hello", 0, 0, Anchor()); // "Hallo": the font has none of these glyphs
 	EXPECT_TRUE(gametest::draws(context.log).empty());
 
 	res.releaseTextGroupSet("dir/texts.x");
@@ -330,12 +331,12 @@ TEST_F(ResourcesTest, AudioWithoutOutput)
 		std::function<void()> call;
 		const char* message;
 	} cases[] = {
-		{[&] {res.createAudio("a", "audio/tone.wav", false);}, "Trying to create audio but no audio output has been created"},
-		{[&] {res.playAudio("a", 1, false, 0);}, "Trying to play audio clip but no audio output has been created"},
-		{[&] {res.stopAudio("a");}, "Trying to stop audio clip but no audio output has been created"},
-		{[&] {res.stopAllAudio();}, "Trying to stop all audio clips but no audio output has been created"},
-		{[&] {res.startAudioOutput();}, "Trying to start audio output but no audio output has been created"},
-		{[&] {res.startAudioInput();}, "Trying to start audio input but no audio input has been created"},
+		{[&] { res.createAudio("a", "audio/tone.wav", false); }, "Trying to create audio but no audio output has been created"},
+		{[&] { res.playAudio("a", 1, false, 0); }, "Trying to play audio clip but no audio output has been created"},
+		{[&] { res.stopAudio("a"); }, "Trying to stop audio clip but no audio output has been created"},
+		{[&] { res.stopAllAudio(); }, "Trying to stop all audio clips but no audio output has been created"},
+		{[&] { res.startAudioOutput(); }, "Trying to start audio output but no audio output has been created"},
+		{[&] { res.startAudioInput(); }, "Trying to start audio input but no audio input has been created"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(c.message, messageOf(c.call));

@@ -29,7 +29,7 @@ protected:
 		return Bytes().chunk("SPRT", payload);
 	}
 
-	std::string malformed(const std::string& path) {return "Malformed QX4F file: " + path;}
+	std::string malformed(const std::string& path) { return "Malformed QX4F file: " + path; }
 };
 
 std::string rect(const game::Sprite* s)
@@ -73,8 +73,9 @@ class PaddedImage : public gr::test::FakeImage
 public:
 	PaddedImage(gr::test::CallLog* log, int w, int h, int tw, int th) :
 		FakeImage(log, w, h, gr::SurfaceFormat::A8R8G8B8),
-		m_padded(new gr::test::FakeTexture(log, tw, th, gr::SurfaceFormat::A8R8G8B8)) {}
-	gr::Texture* getTexture() const override {return m_padded.get();}
+		m_padded(new gr::test::FakeTexture(log, tw, th, gr::SurfaceFormat::A8R8G8B8))
+	{}
+	gr::Texture* getTexture() const override { return m_padded.get(); }
 
 private:
 	lang::Ptr<gr::test::FakeTexture> m_padded;
@@ -94,8 +95,10 @@ TEST_F(SpriteSheetRead, NoTextureGivesZeroCoordinates)
 	class Bare : public gr::test::FakeImage
 	{
 	public:
-		explicit Bare(gr::test::CallLog* log) : FakeImage(log, 8, 8, gr::SurfaceFormat::A8R8G8B8) {}
-		gr::Texture* getTexture() const override {return nullptr;}
+		explicit Bare(gr::test::CallLog* log) :
+			FakeImage(log, 8, 8, gr::SurfaceFormat::A8R8G8B8)
+		{}
+		gr::Texture* getTexture() const override { return nullptr; }
 	};
 	lang::Ptr<gr::Image> image = new Bare(&context.log);
 	lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
@@ -136,7 +139,7 @@ TEST_F(SpriteSheetRead, LengthFieldUpToTheRestIsAccepted)
 	for (const auto& c : cases)
 	{
 		const std::string path = gametest::writeScratch("length.qx4f", Bytes::container(sprtChunk(), c.delta));
-		const std::string message = messageOf([&] {load(path);});
+		const std::string message = messageOf([&] { load(path); });
 		EXPECT_EQ(c.ok ? std::string() : malformed(path), message) << "length delta " << c.delta;
 	}
 }
@@ -148,11 +151,11 @@ TEST_F(SpriteSheetRead, ChunkSizeBeyondTheRestOrNegativeIsMalformed)
 		Bytes chunks;
 		chunks.tag("ABCD").i32(size).raw(std::string(32, 'x')).raw(sprtChunk().str());
 		const std::string path = gametest::writeScratch("size.qx4f", Bytes::container(chunks));
-		EXPECT_EQ(malformed(path), messageOf([&] {load(path);})) << size;
+		EXPECT_EQ(malformed(path), messageOf([&] { load(path); })) << size;
 	}
 	// an own-tag chunk too small for its version
 	const std::string path = gametest::writeScratch("small.qx4f", Bytes::container(Bytes().chunk("SPRT", Bytes().i8(0))));
-	EXPECT_EQ(malformed(path), messageOf([&] {load(path);}));
+	EXPECT_EQ(malformed(path), messageOf([&] { load(path); }));
 }
 
 TEST_F(SpriteSheetRead, OlderLayoutWithoutContainer)
@@ -215,7 +218,7 @@ TEST_F(SpriteSheetRead, BrokenFiles)
 	const struct
 	{
 		const char* file;
-		std::string expected;	// "" reads, a prefix of the message otherwise
+		std::string expected; // "" reads, a prefix of the message otherwise
 	} cases[] = {
 		{"malformed/unknown-chunk.sprt", ""},
 		{"malformed/unknown-version.sprt", ""},
@@ -230,7 +233,7 @@ TEST_F(SpriteSheetRead, BrokenFiles)
 	};
 	for (const auto& c : cases)
 	{
-		const std::string message = messageOf([&] {load(c.file);});
+		const std::string message = messageOf([&] { load(c.file); });
 		if (c.expected.empty())
 			EXPECT_EQ("", message) << c.file;
 		else

@@ -34,7 +34,7 @@ TEST(TextGroupSet, NothingIsReadAtConstruction)
 {
 	game::TextGroupSet set("no/such/file.qx4f");
 	EXPECT_TRUE(set.getLocaleCodes().empty());
-	set.loadTextGroup("ALL");	// an empty list loads nothing
+	set.loadTextGroup("ALL"); // an empty list loads nothing
 	set.releaseTextGroup("ALL");
 	EXPECT_THROW(set.loadLocaleCodes(), io::IOException);
 }
@@ -47,8 +47,8 @@ TEST(TextGroupSet, SecondLanguageSkipsTheFirstGroup)
 	EXPECT_EQ("Hallo", set->getTextGroup("de_DE")->get("hello"));
 	EXPECT_EQ("Tsch\xC3\xBCss", set->getTextGroup("de_DE")->get("bye"));
 	EXPECT_EQ("Trying to get TextGroup for language which is not loaded. Language: \"en_EN\"",
-		messageOf([&] {set->getTextGroup("en_EN");}));
-	EXPECT_EQ("Trying to get TextGroup " + NOT_PRESENT + "\"fr_FR\"", messageOf([&] {set->getTextGroup("fr_FR");}));
+		messageOf([&] { set->getTextGroup("en_EN"); }));
+	EXPECT_EQ("Trying to get TextGroup " + NOT_PRESENT + "\"fr_FR\"", messageOf([&] { set->getTextGroup("fr_FR"); }));
 }
 
 TEST(TextGroupSet, AllLoadsEveryLanguageAndReleasesThem)
@@ -60,9 +60,9 @@ TEST(TextGroupSet, AllLoadsEveryLanguageAndReleasesThem)
 
 	set->releaseTextGroup("en_EN");
 	EXPECT_THROW(set->getTextGroup("en_EN"), lang::Exception);
-	set->releaseTextGroup("en_EN");	// listed but not loaded: nothing
-	EXPECT_EQ("Trying to release TextGroup " + NOT_PRESENT + "\"xx\"", messageOf([&] {set->releaseTextGroup("xx");}));
-	EXPECT_EQ("Trying to load TextGroup " + NOT_PRESENT + "\"xx\"", messageOf([&] {set->loadTextGroup("xx");}));
+	set->releaseTextGroup("en_EN"); // listed but not loaded: nothing
+	EXPECT_EQ("Trying to release TextGroup " + NOT_PRESENT + "\"xx\"", messageOf([&] { set->releaseTextGroup("xx"); }));
+	EXPECT_EQ("Trying to load TextGroup " + NOT_PRESENT + "\"xx\"", messageOf([&] { set->loadTextGroup("xx"); }));
 	set->releaseTextGroup("ALL");
 	EXPECT_THROW(set->getTextGroup("de_DE"), lang::Exception);
 }
@@ -95,15 +95,15 @@ TEST(TextGroupSet, OlderLayoutByHand)
 	bad.i32(4).i32(500).utf("one").utf("two");
 	const std::string badPath = gametest::writeScratch("old_bad.dat", bad.str());
 	lang::Ptr<game::TextGroupSet> badSet = open(badPath);
-	EXPECT_EQ("Malformed QX4F file: " + badPath, messageOf([&] {badSet->loadTextGroup("bb");}));
+	EXPECT_EQ("Malformed QX4F file: " + badPath, messageOf([&] { badSet->loadTextGroup("bb"); }));
 	EXPECT_EQ("one", (badSet->loadTextGroup("aa"), badSet->getTextGroup("aa")->get("k")));
-	EXPECT_THROW(badSet->getTextGroup("bb"), lang::Exception);	// the failed load stored nothing
+	EXPECT_THROW(badSet->getTextGroup("bb"), lang::Exception); // the failed load stored nothing
 }
 
 TEST(TextGroupSet, MissingLidsChunk)
 {
 	lang::Ptr<game::TextGroupSet> set = open("texts_nolids.qx4f");
-	EXPECT_EQ("Missing LIDS chunk before TXGP chunk in file texts_nolids.qx4f", messageOf([&] {set->loadTextGroup("en_EN");}));
+	EXPECT_EQ("Missing LIDS chunk before TXGP chunk in file texts_nolids.qx4f", messageOf([&] { set->loadTextGroup("en_EN"); }));
 	EXPECT_THROW(set->loadTextGroup("de_DE"), io::IOException);
 
 	// LIDS with no ids counts as missing
@@ -111,7 +111,7 @@ TEST(TextGroupSet, MissingLidsChunk)
 	subs.chunk("LDAT", Bytes().i16(1).utf("en")).chunk("LIDS", Bytes().i16(0)).chunk("TXGP", Bytes());
 	const std::string path = gametest::writeScratch("emptylids.qx4f", Bytes::container(Bytes().chunk("TEXT", Bytes().i16(1).raw(subs.str()))));
 	lang::Ptr<game::TextGroupSet> empty = open(path);
-	EXPECT_EQ("Missing LIDS chunk before TXGP chunk in file " + path, messageOf([&] {empty->loadTextGroup("en");}));
+	EXPECT_EQ("Missing LIDS chunk before TXGP chunk in file " + path, messageOf([&] { empty->loadTextGroup("en"); }));
 }
 
 TEST(TextGroupSet, UnknownChunksAndSubChunksAreSkipped)
@@ -129,7 +129,7 @@ TEST(TextGroupSet, FileEndingBeforeTheGroupStoresNothing)
 	const std::string path = gametest::writeScratch("short.qx4f", Bytes::container(Bytes().chunk("TEXT", Bytes().i16(1).raw(subs.str()))));
 	lang::Ptr<game::TextGroupSet> set = open(path);
 	set->loadTextGroup("de");
-	EXPECT_EQ("Trying to get TextGroup for language which is not loaded. Language: \"de\"", messageOf([&] {set->getTextGroup("de");}));
+	EXPECT_EQ("Trying to get TextGroup for language which is not loaded. Language: \"de\"", messageOf([&] { set->getTextGroup("de"); }));
 	set->loadTextGroup("en");
 	EXPECT_EQ("hi", set->getTextGroup("en")->get("k"));
 }
@@ -142,7 +142,7 @@ TEST(TextGroupSet, SubChunkSizesAreChecked)
 		subs.chunk("LDAT", Bytes().i16(1).utf("en")).tag("LIDS").i32(size).i16(1).utf("k");
 		const std::string path = gametest::writeScratch("subsize.qx4f", Bytes::container(Bytes().chunk("TEXT", Bytes().i16(1).raw(subs.str()))));
 		lang::Ptr<game::TextGroupSet> set = new game::TextGroupSet(path);
-		EXPECT_EQ("Malformed QX4F file: " + path, messageOf([&] {set->loadLocaleCodes();})) << size;
+		EXPECT_EQ("Malformed QX4F file: " + path, messageOf([&] { set->loadLocaleCodes(); })) << size;
 	}
 }
 
@@ -166,7 +166,7 @@ TEST(TextGroupSet, BrokenFiles)
 	for (const auto& c : cases)
 	{
 		lang::Ptr<game::TextGroupSet> set = new game::TextGroupSet(c.file);
-		EXPECT_EQ(c.expected, messageOf([&] {set->loadLocaleCodes(); set->loadTextGroup("ALL");})) << c.file;
+		EXPECT_EQ(c.expected, messageOf([&] {set->loadLocaleCodes(); set->loadTextGroup("ALL"); })) << c.file;
 	}
 }
 

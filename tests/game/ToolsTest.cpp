@@ -19,9 +19,7 @@ uint32_t pixel(gr::Image* image, int x, int y)
 	image->getData(&data, &pitch);
 	const gr::SurfaceFormat format = image->format();
 	uint32_t argb = 0;
-	gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8).copyPixels(&argb, gr::SurfaceFormat(), nullptr, format,
-		static_cast<const uint8_t*>(data) + size_t(y) * size_t(pitch) + size_t(x) * size_t(format.bitsPerPixel() / 8),
-		gr::SurfaceFormat(), nullptr, 1);
+	gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8).copyPixels(&argb, gr::SurfaceFormat(), nullptr, format, static_cast<const uint8_t*>(data) + size_t(y) * size_t(pitch) + size_t(x) * size_t(format.bitsPerPixel() / 8), gr::SurfaceFormat(), nullptr, 1);
 	return argb;
 }
 
@@ -53,7 +51,7 @@ TEST(Tools, PackedAtlas)
 		sprites.push_back(s);
 		EXPECT_EQ(c.width, s->getWidth());
 		EXPECT_EQ(c.height, s->getHeight());
-		EXPECT_EQ(c.width / 2, s->getPivotX());		// --pivot center
+		EXPECT_EQ(c.width / 2, s->getPivotX()); // --pivot center
 		EXPECT_EQ(c.height / 2, s->getPivotY());
 		const int x = s->getPositionInSheetX();
 		const int y = s->getPositionInSheetY();
@@ -87,7 +85,7 @@ TEST(Tools, BakedFont)
 	for (int c = 32; c < 127; ++c)
 		EXPECT_TRUE(font->isCharacterSupported(c)) << c;
 	EXPECT_TRUE(font->isCharacterSupported(0xE9));
-	EXPECT_TRUE(font->isCharacterSupported(0xFFFD));	// above 0x8000: an unsigned code
+	EXPECT_TRUE(font->isCharacterSupported(0xFFFD)); // above 0x8000: an unsigned code
 	EXPECT_FALSE(font->isCharacterSupported(0x4E00));
 	EXPECT_EQ(1, font->getTracking());
 
@@ -107,9 +105,9 @@ TEST(Tools, BakedFont)
 	ASSERT_NE(nullptr, a);
 	ASSERT_NE(nullptr, i);
 	EXPECT_GT(a->getWidth(), i->getWidth());
-	EXPECT_EQ(a->getHeight(), a->getPivotY());	// capitals sit on the baseline
+	EXPECT_EQ(a->getHeight(), a->getPivotY()); // capitals sit on the baseline
 	const game::Sprite* g = font->getGlyph('g');
-	EXPECT_GT(g->getHeight(), g->getPivotY());		// a descender
+	EXPECT_GT(g->getHeight(), g->getPivotY()); // a descender
 	EXPECT_EQ(a->getWidth() + i->getWidth() + 1, font->getStringWidth("Ai", 0, 2));
 
 	// every glyph lies in the atlas, and a glyph has ink
@@ -152,8 +150,7 @@ TEST(Tools, CommandLine)
 	const std::string tool = gametest::python() + " '" + gametest::toolPath() + "'";
 	const std::string out = gametest::fixtureDir() + "/" + gametest::scratchName();
 	std::string output;
-	ASSERT_EQ(0, gametest::run(tool + " sprt --image ../images/sheet.png --sprite a,1,2,3,4,5,6 --sprite b,0,0,1,1,0,0 -o '" +
-		out + "/cli.qx4f'", &output)) << output;
+	ASSERT_EQ(0, gametest::run(tool + " sprt --image ../images/sheet.png --sprite a,1,2,3,4,5,6 --sprite b,0,0,1,1,0,0 -o '" + out + "/cli.qx4f'", &output)) << output;
 	gr::test::FakeContext context;
 	lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(&context, gametest::scratchName() + "/cli.qx4f");
 	ASSERT_NE(nullptr, sheet->getSprite("a"));

@@ -31,11 +31,14 @@ struct RasterLog
 class FakeFace : public SystemFontRasterizer::Face
 {
 public:
-	FakeFace(RasterLog* log, int size) : m_log(log), m_size(size) {}
+	FakeFace(RasterLog* log, int size) :
+		m_log(log),
+		m_size(size)
+	{}
 
-	float ascender() const override {return 15.7f;}
-	float descender() const override {return 5.2f;}
-	float leading() const override {return 21.9f;}
+	float ascender() const override { return 15.7f; }
+	float descender() const override { return 5.2f; }
+	float leading() const override { return 21.9f; }
 
 	Extent measure(const std::string& text) const override
 	{
@@ -71,7 +74,9 @@ private:
 class FakeRasterizer : public SystemFontRasterizer
 {
 public:
-	explicit FakeRasterizer(RasterLog* log) : m_log(log) {}
+	explicit FakeRasterizer(RasterLog* log) :
+		m_log(log)
+	{}
 
 	Face* openFace(const std::string& name, int size) override
 	{

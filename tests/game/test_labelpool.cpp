@@ -57,8 +57,8 @@ protected:
 		return new SystemFont(context.get(), name, size, colour, 0);
 	}
 
-	std::vector<std::string> draws() const {return context->log.matching("Image::draw ");}
-	int imagesMade() const {return context->log.count("createImage");}
+	std::vector<std::string> draws() const { return context->log.matching("Image::draw "); }
+	int imagesMade() const { return context->log.count("createImage"); }
 };
 
 std::string exceptionText(const std::function<void()>& fn)
@@ -143,9 +143,9 @@ TEST_F(LabelPoolTest, AnchorsMoveTheLabelByLeadingDescenderAndWidth)
 	const AnchorCase cases[] = {
 		{"TOP", "LEFT", 100, 200},
 		{"VPIVOT", "HPIVOT", 100, 200},
-		{"VCENTER", "LEFT", 100, 210},   // half a line down (21 >> 1)
-		{"BOTTOM", "LEFT", 100, 179},    // a whole line up
-		{"BASELINE", "LEFT", 100, 184},  // up by leading - descender
+		{"VCENTER", "LEFT", 100, 210}, // half a line down (21 >> 1)
+		{"BOTTOM", "LEFT", 100, 179}, // a whole line up
+		{"BASELINE", "LEFT", 100, 184}, // up by leading - descender
 		{"TOP", "RIGHT", 70, 200},
 		{"TOP", "HCENTER", 85, 200},
 	};
@@ -172,9 +172,9 @@ TEST_F(LabelPoolTest, RangesCountCodePointsForTheLabelAndTheWidth)
 	const std::string text = "h\xC3\xA9llo \xE2\x82\xAC!"; // "héllo €!"
 	EXPECT_EQ(30, f->getStringWidth(text, 1, 3));
 	EXPECT_EQ(80, f->getStringWidth(text, 0, INT_MAX));
-	EXPECT_EQ(20, f->getStringWidth(text, 6, 100));   // count clamped to the end
-	EXPECT_EQ(0, f->getStringWidth(text, 50, 3));     // first past the end
-	EXPECT_EQ(20, f->getStringWidth(text, -5, 2));    // negative first counts from 0
+	EXPECT_EQ(20, f->getStringWidth(text, 6, 100)); // count clamped to the end
+	EXPECT_EQ(0, f->getStringWidth(text, 50, 3)); // first past the end
+	EXPECT_EQ(20, f->getStringWidth(text, -5, 2)); // negative first counts from 0
 	EXPECT_EQ(0, f->getStringWidth(text, 2, -1));
 	EXPECT_EQ(0, f->getStringWidth("", 0, 5));
 
@@ -348,7 +348,7 @@ TEST_F(LabelPoolTest, UnknownFontsAndStylesRaiseTheirMessages)
 	};
 	for (const Case& c : cases)
 	{
-		EXPECT_EQ(c.message, exceptionText([&] {lang::Ptr<SystemFont> f = new SystemFont(context.get(), c.name, 12, 0, c.style);}));
+		EXPECT_EQ(c.message, exceptionText([&] { lang::Ptr<SystemFont> f = new SystemFont(context.get(), c.name, 12, 0, c.style); }));
 		EXPECT_EQ(0, SystemFont::liveFonts());
 	}
 }

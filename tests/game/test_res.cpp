@@ -85,9 +85,9 @@ protected:
 	std::string eval(const std::string& expressions)
 	{
 		run("local r = {" + expressions + "}\n"
-			"local s = {}\n"
-			"for i = 1, table.maxn(r) do s[#s + 1] = tostring(r[i]) end\n"
-			"result = table.concat(s, ' ')");
+										  "local s = {}\n"
+										  "for i = 1, table.maxn(r) do s[#s + 1] = tostring(r[i]) end\n"
+										  "result = table.concat(s, ' ')");
 		return state->globals().getString("result");
 	}
 
@@ -105,7 +105,7 @@ protected:
 		return std::string();
 	}
 
-	std::vector<std::string> draws() const {return gametest::draws(context->log);}
+	std::vector<std::string> draws() const { return gametest::draws(context->log); }
 };
 
 TEST_F(ResTest, HoldsExactlyTheFortyEightMethods)
@@ -331,8 +331,8 @@ TEST_F(ResTest, SystemFontColoursPackWithoutOverflow)
 	{
 		raster.colours.clear();
 		run(std::string("res.createSystemFont('label', 'Fake', 12, ") + c.arguments + ", true)\n"
-			"res.useFont('label')\n"
-			"res.drawString('noset', 'Hi', 1, 2)");
+																					  "res.useFont('label')\n"
+																					  "res.drawString('noset', 'Hi', 1, 2)");
 		ASSERT_EQ(1u, raster.colours.size()) << c.arguments;
 		EXPECT_EQ(c.colour, raster.colours[0]) << c.arguments;
 	}
@@ -344,7 +344,7 @@ TEST_F(ResTest, SystemFontTextThroughTheCurrentFont)
 		"res.useFont('ui')");
 	// fake metrics: 10 per character, ascender 15, descender 5, leading 21
 	EXPECT_EQ("30 15 5 21 0 20", eval("res.getStringWidth('abc'), res.getFontMaxAscending(), res.getFontMaxDescending(), "
-		"res.getFontLeading(), res.getFontTracking(), res.getFontHeight()"));
+									  "res.getFontLeading(), res.getFontTracking(), res.getFontHeight()"));
 
 	run("res.createTextGroupSet('texts.qx4f')\n"
 		"res.loadLocale('texts', 'en_EN')\n"
@@ -355,7 +355,7 @@ TEST_F(ResTest, SystemFontTextThroughTheCurrentFont)
 	EXPECT_EQ("plain", eval("res.getString('nothing', 'plain')"));
 
 	context->log.clear();
-	run("res.drawString('texts', 'hello', 100, 50)\n"                 // TOP LEFT
+	run("res.drawString('texts', 'hello', 100, 50)\n" // TOP LEFT
 		"res.drawString('texts', 'hello', 100, 50, 'RIGHT')\n"
 		"res.drawString('texts', 'hello', 100, 50, 'BOTTOM', 'HCENTER')");
 	const int width = 10 * int(hello.size());

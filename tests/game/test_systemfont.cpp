@@ -88,7 +88,7 @@ TEST_F(SystemFontTest, NamesMustMatchExactly)
 	for (const char* name : missing)
 	{
 		EXPECT_EQ(std::string("Font ") + name + " is not available.",
-			exceptionText([&] {lang::Ptr<SystemFont> f = new SystemFont(context.get(), name, 12, -1, 0);}));
+			exceptionText([&] { lang::Ptr<SystemFont> f = new SystemFont(context.get(), name, 12, -1, 0); }));
 	}
 	EXPECT_EQ(0, SystemFont::liveFonts());
 }
@@ -97,9 +97,9 @@ TEST_F(SystemFontTest, MetricsComeFromTheSizeMetrics)
 {
 	// DejaVu Sans: ascender 1901, descender -483, line height 2384 units of 2048
 	lang::Ptr<SystemFont> f = new SystemFont(context.get(), "DejaVuSans", 40, -1, 0);
-	EXPECT_NEAR(37, f->getMaxAscending(), 1);   // 37.1
-	EXPECT_NEAR(9, f->getMaxDescending(), 1);   // 9.4
-	EXPECT_NEAR(46, f->getLeading(), 1);        // 46.6
+	EXPECT_NEAR(37, f->getMaxAscending(), 1); // 37.1
+	EXPECT_NEAR(9, f->getMaxDescending(), 1); // 9.4
+	EXPECT_NEAR(46, f->getLeading(), 1); // 46.6
 	EXPECT_GE(f->getLeading(), f->getMaxAscending() + f->getMaxDescending() - 1);
 	EXPECT_EQ(0, f->getTracking());
 
@@ -202,7 +202,7 @@ TEST_F(SystemFontTest, LabelsAreTopDownWithTheBaselineAtTheAscender)
 	const std::vector<uint8_t>& g = labelPixels("DejaVuSans", 40, -1, "g", &w, &h);
 	inkedRows(g, w, h, &first, &last);
 	EXPECT_GT(first, ascender / 3); // x-height letter starts lower
-	EXPECT_GT(last, ascender + 3);   // the descender goes below the baseline
+	EXPECT_GT(last, ascender + 3); // the descender goes below the baseline
 	EXPECT_LT(last, h);
 }
 

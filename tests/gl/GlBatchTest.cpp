@@ -19,32 +19,36 @@ class MatrixShader : public gr::Shader
 public:
 	std::vector<std::pair<ParamType, math::float4x4>> matrices;
 
-	Shader* clone() const override {return new MatrixShader;}
+	Shader* clone() const override { return new MatrixShader; }
 	void setTechnique(const char*) override {}
-	bool hasTechnique(const char*) override {return true;}
+	bool hasTechnique(const char*) override { return true; }
 	void setTexture(ParamType, gr::BaseTexture*) override {}
 	void setTexture(const char*, gr::BaseTexture*) override {}
-	void setMatrix(ParamType p, const math::float4x4& m) override {matrices.emplace_back(p, m);}
+	void setMatrix(ParamType p, const math::float4x4& m) override { matrices.emplace_back(p, m); }
 	void setMatrix(const char*, const math::float4x4&) override {}
 	void setMatrixArray(ParamType, math::float4x4**, int) override {}
 	void setVector(ParamType, const math::float4&) override {}
 	void setVector(const char*, const math::float4&) override {}
 	void setFloat(ParamType, float) override {}
 	void setFloat(const char*, float) override {}
-	gr::BaseTexture* getTexture(const char*) override {return nullptr;}
-	math::float4x4 getMatrix(const char*) override {return math::float4x4(0.0f);}
-	math::float4 getVector(const char*) override {return math::float4(0, 0, 0, 0);}
-	float getFloat(const char*) override {return 0.0f;}
-	int begin() override {return 1;}
+	gr::BaseTexture* getTexture(const char*) override { return nullptr; }
+	math::float4x4 getMatrix(const char*) override { return math::float4x4(0.0f); }
+	math::float4 getVector(const char*) override { return math::float4(0, 0, 0, 0); }
+	float getFloat(const char*) override { return 0.0f; }
+	int begin() override { return 1; }
 	void beginPass(int) override {}
 	void endPass() override {}
 	void end() override {}
 	void setName(const std::string&) override {}
 	void setSort(SortType) override {}
-	int priority() const override {return 0;}
-	SortType sort() const override {return SORT_NONE;}
-	bool enabled() const override {return true;}
-	const std::string& name() const override {static std::string n = "matrix"; return n;}
+	int priority() const override { return 0; }
+	SortType sort() const override { return SORT_NONE; }
+	bool enabled() const override { return true; }
+	const std::string& name() const override
+	{
+		static std::string n = "matrix";
+		return n;
+	}
 };
 
 const math::float3 QUAD[4] = {
@@ -72,7 +76,7 @@ gr::VertexFormat shapeFormat()
 
 } // namespace
 
-template <class B>
+template<class B>
 class GlBatchTest : public GlTest<B>
 {
 protected:
@@ -106,8 +110,16 @@ TYPED_TEST(GlBatchTest, OneDifferenceBetweenTwoQuadsGivesTwoDraws)
 		int draws;
 	};
 	const Row rows[] = {
-		{"nothing", 1}, {"image", 2}, {"shader", 2}, {"type", 2}, {"clip rectangle", 2}, {"alpha factor", 2},
-		{"colour saturation", 2}, {"transform", 2}, {"colours given", 2}, {"texture coordinates given", 2},
+		{"nothing", 1},
+		{"image", 2},
+		{"shader", 2},
+		{"type", 2},
+		{"clip rectangle", 2},
+		{"alpha factor", 2},
+		{"colour saturation", 2},
+		{"transform", 2},
+		{"colours given", 2},
+		{"texture coordinates given", 2},
 	};
 	for (const Row& row : rows)
 	{
@@ -190,9 +202,7 @@ TYPED_TEST(GlBatchTest, ShadersGetTheProjectionTimesTheTransformAndTheViewOnlyOn
 		std::vector<gr::Shader::ParamType> params;
 		for (const auto& m : shader->matrices)
 			params.push_back(m.first);
-		const std::vector<gr::Shader::ParamType> expected = TypeParam::es == 1 ?
-			std::vector<gr::Shader::ParamType>{gr::Shader::PARAM_WORLDTM, gr::Shader::PARAM_VIEWTM, gr::Shader::PARAM_PROJTM} :
-			std::vector<gr::Shader::ParamType>{gr::Shader::PARAM_WORLDTM, gr::Shader::PARAM_PROJTM};
+		const std::vector<gr::Shader::ParamType> expected = TypeParam::es == 1 ? std::vector<gr::Shader::ParamType>{gr::Shader::PARAM_WORLDTM, gr::Shader::PARAM_VIEWTM, gr::Shader::PARAM_PROJTM} : std::vector<gr::Shader::ParamType>{gr::Shader::PARAM_WORLDTM, gr::Shader::PARAM_PROJTM};
 		ASSERT_EQ(expected, params);
 		EXPECT_EQ(math::float4x4(1.0f), shader->matrices[0].second);
 		EXPECT_EQ(projection * transform, shader->matrices.back().second) << "round " << round;

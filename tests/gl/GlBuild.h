@@ -30,10 +30,10 @@ inline void countPresent()
 	++presents();
 }
 
-template <int ES>
+template<int ES>
 struct Build;
 
-template <>
+template<>
 struct Build<1>
 {
 	static constexpr int es = 1;
@@ -43,14 +43,14 @@ struct Build<1>
 	typedef gr::gles1::GL_Image Image;
 	typedef gr::gles1::GL_Primitive Primitive;
 	typedef gr::gles1::GL_Functions Functions;
-	static Functions& table() {return gr::gles1::gl;}
+	static Functions& table() { return gr::gles1::gl; }
 	static gr::Context* create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
 	{
 		return gr::gles1::GL_createContext(w, h, o, countPresent, Session::getProcAddress);
 	}
 };
 
-template <>
+template<>
 struct Build<2>
 {
 	static constexpr int es = 2;
@@ -60,7 +60,7 @@ struct Build<2>
 	typedef gr::gles2::GL_Image Image;
 	typedef gr::gles2::GL_Primitive Primitive;
 	typedef gr::gles2::GL_Functions Functions;
-	static Functions& table() {return gr::gles2::gl;}
+	static Functions& table() { return gr::gles2::gl; }
 	static gr::Context* create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
 	{
 		return gr::gles2::GL_createContext(w, h, o, countPresent, Session::getProcAddress);
@@ -71,15 +71,18 @@ typedef ::testing::Types<Build<1>, Build<2>> Builds;
 
 struct BuildNames
 {
-	template <class B>
-	static std::string GetName(int) {return B::es == 1 ? "ES1" : "ES2";}
+	template<class B>
+	static std::string GetName(int)
+	{
+		return B::es == 1 ? "ES1" : "ES2";
+	}
 };
 
 /**
  * A fresh GL context of the build and a gr context of the session's size on
  * it, with the bundle root "/" and the project's shader folder.
  */
-template <class B>
+template<class B>
 class GlTest : public ::testing::Test
 {
 protected:
@@ -104,9 +107,9 @@ protected:
 		session.reset();
 	}
 
-	Ctx* gl() const {return static_cast<Ctx*>(context.get());}
-	gr::RenderBatcher* batcher() const {return context->renderBatcher();}
-	typename B::State& mirror() const {return B::State::sm_current;}
+	Ctx* gl() const { return static_cast<Ctx*>(context.get()); }
+	gr::RenderBatcher* batcher() const { return context->renderBatcher(); }
+	typename B::State& mirror() const { return B::State::sm_current; }
 
 	/** Replaces the context by one of another size. */
 	void recreate(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)

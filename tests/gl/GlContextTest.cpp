@@ -11,7 +11,7 @@
 
 using namespace gltest;
 
-template <class B>
+template<class B>
 class GlContextTest : public GlTest<B>
 {
 };
@@ -38,7 +38,8 @@ TYPED_TEST(GlContextTest, RunTimeFactoryPicksTheBuild)
 		32, 16, gr::Context::ORIENTATION_PORTRAIT, countPresent, Session::getProcAddress);
 	EXPECT_NE(nullptr, dynamic_cast<typename TypeParam::Context*>(this->context.get()));
 	EXPECT_THROW(gr::GL_createContext(gr::Context::PlatformType(7), 32, 16, gr::Context::ORIENTATION_PORTRAIT, countPresent,
-		Session::getProcAddress), gr::GraphicsException);
+					 Session::getProcAddress),
+		gr::GraphicsException);
 }
 
 TYPED_TEST(GlContextTest, ViewportIsFlippedIssuedOnceAndSkippedWhenRepeated)
@@ -219,8 +220,7 @@ TYPED_TEST(GlContextTest, CapabilitiesAreMirroredPerTextureUnit)
 	TypeParam::State::enable(GL_BLEND);
 	TypeParam::State::disable(GL_BLEND);
 	TypeParam::State::disable(GL_BLEND);
-	const std::vector<std::string> enables = TypeParam::es == 1 ?
-		std::vector<std::string>{"Enable(3553)", "Enable(3042)"} : std::vector<std::string>{"Enable(3042)"};
+	const std::vector<std::string> enables = TypeParam::es == 1 ? std::vector<std::string>{"Enable(3553)", "Enable(3042)"} : std::vector<std::string>{"Enable(3042)"};
 	EXPECT_EQ(enables, rec.calls("Enable"));
 	EXPECT_EQ(std::vector<std::string>{"Disable(3042)"}, rec.calls("Disable"));
 	expectMirrorMatchesGL(TypeParam::es, "capabilities");

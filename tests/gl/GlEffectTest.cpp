@@ -165,7 +165,8 @@ TEST_F(GlEffectTest, ConditionalsPickOneBranchAndDefinesFollowTheirScope)
 		"#ifdef Y\ntechnique Skipped { }\n#ifdef X\ntechnique Nested { }\n#endif\n#else\ntechnique Other { }\n#endif\n"
 		"technique Scoped { #define Z }\n"
 		"#ifdef Z\ntechnique Leaked { }\n#endif\n"
-		"technique Inner {\n#ifdef X\n" + std::string(PASS) + "\n#endif\n}\n");
+		"technique Inner {\n#ifdef X\n" +
+			std::string(PASS) + "\n#endif\n}\n");
 	lang::Ptr<gr::gles2::GL_Shader> s = shader(path);
 	std::vector<std::string> names;
 	for (int i = 0; i < s->techniques(); ++i)
@@ -178,7 +179,7 @@ TEST_F(GlEffectTest, DirectiveLinesLeadTheShaderTextInScopeOrder)
 {
 	Session::writeFile("fx/defs.vert",
 		"#ifndef FILE_LEVEL\n#error\n#endif\n#ifndef IN_TECHNIQUE\n#error\n#endif\n#ifndef IN_PASS\n#error\n#endif\n" +
-		std::string(OK_VERT));
+			std::string(OK_VERT));
 	const std::string path = effect("defs",
 		"#define FILE_LEVEL\ntechnique T {\n#define IN_TECHNIQUE\npass P {\n#define IN_PASS\n"
 		"VertexShader = defs.vert; PixelShader = ok.frag; } }");
@@ -222,7 +223,8 @@ TEST_F(GlEffectTest, PropertiesAndTechniques)
 {
 	lang::Ptr<gr::gles2::GL_Shader> s = shader(effect("props",
 		"PRIORITY = 300; Sort = BackToFront;\n"
-		"technique Default { " + std::string(PASS) + " }\ntechnique Second { " + PASS + " " + PASS + " }"));
+		"technique Default { " +
+			std::string(PASS) + " }\ntechnique Second { " + PASS + " " + PASS + " }"));
 	EXPECT_EQ(44, s->priority());
 	EXPECT_EQ(gr::Shader::SORT_BACKTOFRONT, s->sort());
 	EXPECT_EQ("props", s->name());
@@ -297,8 +299,7 @@ TEST_F(GlEffectTest, TexturesTakeUnitsInOrderAndANullTextureBindsNothing)
 	EXPECT_EQ(nameA, mirror().boundTexture[0]);
 	EXPECT_EQ(0u, mirror().boundTexture[1]) << "a sampler the program lacks binds nothing";
 	EXPECT_EQ(nameB, mirror().boundTexture[2]);
-	EXPECT_EQ((std::vector<std::string>{"Uniform1i(" + std::to_string(
-		static_cast<gr::gles2::GL_Shader*>(s.get())->technique(0)->pass(0)->platform()->getUniformLocation("BASEMAP1")) + ",2)"}),
+	EXPECT_EQ((std::vector<std::string>{"Uniform1i(" + std::to_string(static_cast<gr::gles2::GL_Shader*>(s.get())->technique(0)->pass(0)->platform()->getUniformLocation("BASEMAP1")) + ",2)"}),
 		rec.calls("Uniform1i"));
 	s->endPass();
 

@@ -41,7 +41,7 @@ TEST(GlWithoutExtensions, ChildProcessCasesPass)
 	EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 8 tests")) << output;
 }
 
-template <class B>
+template<class B>
 class GlWithoutExtensionsChild : public GlTest<B>
 {
 protected:

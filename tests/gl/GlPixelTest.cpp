@@ -64,7 +64,7 @@ void expectPixel(int es, int x, int y, int r, int g, int b, const char* what)
 
 } // namespace
 
-template <class B>
+template<class B>
 class GlPixelTest : public GlTest<B>
 {
 };
@@ -112,8 +112,7 @@ TEST(GlPixels, SameSceneMatchesOnBothBuilds)
 		Session session(es);
 		ASSERT_EQ("", session.error());
 		Session::useRootAsBundle();
-		lang::Ptr<gr::Context> context = es == 1 ? Build<1>::create(Session::WIDTH, Session::HEIGHT) :
-			Build<2>::create(Session::WIDTH, Session::HEIGHT);
+		lang::Ptr<gr::Context> context = es == 1 ? Build<1>::create(Session::WIDTH, Session::HEIGHT) : Build<2>::create(Session::WIDTH, Session::HEIGHT);
 		context->setShaderPath(Session::shaderDir());
 		frames[es - 1] = drawScene(context.get(), es);
 	}

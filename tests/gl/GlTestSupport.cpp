@@ -55,14 +55,29 @@ std::string formatArg(float v)
 	std::snprintf(buf, sizeof(buf), "%g", double(v));
 	return buf;
 }
-std::string formatArg(int v) {return std::to_string(v);}
-std::string formatArg(unsigned v) {return std::to_string(v);}
-std::string formatArg(unsigned char v) {return std::to_string(int(v));}
-std::string formatArg(std::ptrdiff_t v) {return std::to_string(v);}
-template <class T>
-std::string formatArg(T* p) {return p ? "ptr" : "null";}
+std::string formatArg(int v)
+{
+	return std::to_string(v);
+}
+std::string formatArg(unsigned v)
+{
+	return std::to_string(v);
+}
+std::string formatArg(unsigned char v)
+{
+	return std::to_string(int(v));
+}
+std::string formatArg(std::ptrdiff_t v)
+{
+	return std::to_string(v);
+}
+template<class T>
+std::string formatArg(T* p)
+{
+	return p ? "ptr" : "null";
+}
 
-template <class Tuple, size_t... I>
+template<class Tuple, size_t... I>
 std::string formatCall(const char* name, const Tuple& t, std::index_sequence<I...>)
 {
 	std::string s = name;
@@ -78,7 +93,7 @@ std::string formatCall(const char* name, const Tuple& t, std::index_sequence<I..
 	return s;
 }
 
-template <class... A>
+template<class... A>
 void noteCall(const char* name, const std::tuple<A...>& t)
 {
 	Recorder::note(formatCall(name, t, std::index_sequence_for<A...>()));
@@ -365,16 +380,21 @@ void readPixels(int es, int x, int y, int w, int h, void* out)
 	}
 }
 
-template <class F>
+template<class F>
 struct Queries
 {
 	F& f;
-	int integer(unsigned pname) const {int v[4] = {0, 0, 0, 0}; f.GetIntegerv(pname, v); return v[0];}
-	void integers(unsigned pname, int* v) const {f.GetIntegerv(pname, v);}
-	bool enabled(unsigned cap) const {return f.IsEnabled(cap) != 0;}
+	int integer(unsigned pname) const
+	{
+		int v[4] = {0, 0, 0, 0};
+		f.GetIntegerv(pname, v);
+		return v[0];
+	}
+	void integers(unsigned pname, int* v) const { f.GetIntegerv(pname, v); }
+	bool enabled(unsigned cap) const { return f.IsEnabled(cap) != 0; }
 };
 
-template <class State, class F>
+template<class State, class F>
 void checkCommon(const State& s, F& f, int es, const char* where)
 {
 	Queries<F> q{f};
@@ -401,7 +421,7 @@ void checkCommon(const State& s, F& f, int es, const char* where)
 	EXPECT_EQ(int(s.frontFace), q.integer(GL_FRONT_FACE)) << where << ": front face";
 	EXPECT_EQ(int(s.blendSrc), q.integer(es == 1 ? ES1_BLEND_SRC : GL_BLEND_SRC_RGB)) << where << ": blend src";
 	EXPECT_EQ(int(s.blendDst), q.integer(es == 1 ? ES1_BLEND_DST : GL_BLEND_DST_RGB)) << where << ": blend dst";
-	EXPECT_FLOAT_EQ(s.lineWidth, [&] {float w = 0; f.GetFloatv(GL_LINE_WIDTH, &w); return w;}()) << where << ": line width";
+	EXPECT_FLOAT_EQ(s.lineWidth, [&] {float w = 0; f.GetFloatv(GL_LINE_WIDTH, &w); return w; }()) << where << ": line width";
 	EXPECT_EQ(int(s.arrayBuffer), q.integer(GL_ARRAY_BUFFER_BINDING)) << where << ": array buffer";
 	EXPECT_EQ(int(s.elementArrayBuffer), q.integer(GL_ELEMENT_ARRAY_BUFFER_BINDING)) << where << ": element buffer";
 	for (unsigned cap : {unsigned(GL_CULL_FACE), unsigned(GL_DEPTH_TEST), unsigned(GL_BLEND), unsigned(GL_SCISSOR_TEST)})

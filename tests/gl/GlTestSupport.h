@@ -20,7 +20,11 @@ namespace gltest
 class Session
 {
 public:
-	enum {WIDTH = 64, HEIGHT = 64};
+	enum
+	{
+		WIDTH = 64,
+		HEIGHT = 64
+	};
 
 	explicit Session(int es);
 	~Session();
@@ -29,7 +33,7 @@ public:
 	Session& operator=(const Session&) = delete;
 
 	/** Empty when the session started, else why it did not. */
-	const std::string& error() const {return m_error;}
+	const std::string& error() const { return m_error; }
 
 	/** The SDL proc-address look-up, for GL_createContext. */
 	static void* getProcAddress(const char* name);

@@ -38,11 +38,11 @@ std::string n(unsigned v)
 
 } // namespace
 
-template <class B>
+template<class B>
 class GlTextureTest : public GlTest<B>
 {
 protected:
-	typename B::Texture* texture(gr::Texture* t) const {return static_cast<typename B::Texture*>(t);}
+	typename B::Texture* texture(gr::Texture* t) const { return static_cast<typename B::Texture*>(t); }
 };
 TYPED_TEST_SUITE(GlTextureTest, Builds, BuildNames);
 
@@ -78,13 +78,15 @@ TYPED_TEST(GlTextureTest, FormatsMapToWhatGLTakesAndUploadInTheirLayout)
 		lang::Ptr<gr::Texture> t = this->context->createTexture(4, 4, 0, c.requested, 0);
 		EXPECT_EQ(c.made, t->format().type()) << what;
 		EXPECT_EQ((std::vector<std::string>{call("TexImage2D", {"3553", "0", n(c.glFormat), "4", "4", "0", n(c.glFormat), n(c.glType), "null"})}),
-			rec.calls("TexImage2D")) << what;
+			rec.calls("TexImage2D"))
+			<< what;
 		rec.clear();
 		std::vector<uint8_t> pixels(size_t(t->format().getMemoryUsage(4, 4)), 0x7F);
 		t->blt(0, 0, pixels.data(), t->format().getMemoryUsage(4, 1), 0, 4, 4, t->format());
 		EXPECT_EQ(std::vector<std::string>{"PixelStorei(3317,1)"}, rec.calls("PixelStorei")) << what;
 		EXPECT_EQ((std::vector<std::string>{call("TexSubImage2D", {"3553", "0", "0", "0", "4", "4", n(c.glFormat), n(c.glType), "ptr"})}),
-			rec.calls("TexSubImage2D")) << what;
+			rec.calls("TexSubImage2D"))
+			<< what;
 		EXPECT_EQ(0u, glError(TypeParam::es)) << what;
 	}
 	expectMirrorMatchesGL(TypeParam::es, "after uploads");
@@ -139,7 +141,9 @@ TYPED_TEST(GlTextureTest, FullMipChainsFilterBetweenLevels)
 		Recorder rec(TypeParam::es);
 		lang::Ptr<gr::Texture> t = this->context->createTexture(c.w, c.h, c.mips, gr::SurfaceFormat::A8B8G8R8, 0);
 		EXPECT_EQ((std::vector<std::string>{"TexParameteri(3553,10241," + std::to_string(c.minFilter) + ")",
-			"TexParameteri(3553,10240,9729)"}), rec.calls("TexParameteri")) << c.w << "x" << c.h << " mips " << c.mips;
+					  "TexParameteri(3553,10240,9729)"}),
+			rec.calls("TexParameteri"))
+			<< c.w << "x" << c.h << " mips " << c.mips;
 		EXPECT_EQ(c.mips + 1, rec.count("TexImage2D"));
 		EXPECT_EQ(0u, glError(TypeParam::es));
 	}

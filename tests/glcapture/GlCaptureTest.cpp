@@ -33,7 +33,7 @@ void addTemplates(gr::gles2::GL_Context*)
 }
 
 /** A context of the build with texture shadowing on (nothing in the game turns it on). */
-template <class Ctx>
+template<class Ctx>
 class ShadowingContext : public Ctx
 {
 public:
@@ -52,7 +52,7 @@ const uint32_t WHITE = 0xFFFFFFFF;
 
 } // namespace
 
-template <class B>
+template<class B>
 class GlCaptureTest : public GlTest<B>
 {
 protected:

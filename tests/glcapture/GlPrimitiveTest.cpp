@@ -30,7 +30,7 @@ const char* usageName(gr::Context::UsageFlags usage)
 
 } // namespace
 
-template <class B>
+template<class B>
 class GlPrimitiveTest : public GlTest<B>
 {
 protected:
@@ -329,7 +329,8 @@ TYPED_TEST(GlPrimitiveTest, VertexColoursOfEveryWidthReachTheScreen)
 		Prim::setVBOSupport(vbo);
 		for (gr::VertexFormat::DataFormat df : {gr::VertexFormat::DF_B4, gr::VertexFormat::DF_F4, gr::VertexFormat::DF_F3})
 		{
-			const std::string what = std::string(gr::VertexFormat::DF_F3 == df ? "F3" : df == gr::VertexFormat::DF_F4 ? "F4" : "B4") +
+			const std::string what = std::string(gr::VertexFormat::DF_F3 == df ? "F3" : df == gr::VertexFormat::DF_F4 ? "F4"
+																													  : "B4") +
 				(vbo == Prim::VBO_ON ? " with buffers" : " without buffers");
 			lang::Ptr<gr::Primitive> p = this->make(gr::Primitive::PRIM_TRIANGLESTRIP, this->leftHalf(), {},
 				gr::Context::USAGE_STATIC, math::float4(0.0f, 1.0f, 1.0f, 1.0f), df);

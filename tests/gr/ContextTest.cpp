@@ -40,10 +40,21 @@ namespace
 class CountingObject : public ContextObject
 {
 public:
-	CountingObject(int* locks, int* unlocks, int* alive) : ContextObject(CLASS_TEXTURE), m_locks(locks), m_unlocks(unlocks), m_alive(alive) {++*m_alive;}
-	~CountingObject() override {--*m_alive;}
-	void lock(LockType type) override {++*m_locks; m_type = type;}
-	void unlock() override {++*m_unlocks;}
+	CountingObject(int* locks, int* unlocks, int* alive) :
+		ContextObject(CLASS_TEXTURE),
+		m_locks(locks),
+		m_unlocks(unlocks),
+		m_alive(alive)
+	{
+		++*m_alive;
+	}
+	~CountingObject() override { --*m_alive; }
+	void lock(LockType type) override
+	{
+		++*m_locks;
+		m_type = type;
+	}
+	void unlock() override { ++*m_unlocks; }
 	LockType m_type = LOCK_READ;
 
 private:
@@ -55,8 +66,10 @@ private:
 class DyingContext : public FakeContext
 {
 public:
-	explicit DyingContext(bool* dead) : m_dead(dead) {}
-	~DyingContext() override {*m_dead = true;}
+	explicit DyingContext(bool* dead) :
+		m_dead(dead)
+	{}
+	~DyingContext() override { *m_dead = true; }
 
 private:
 	bool* m_dead;
@@ -138,10 +151,20 @@ TEST(Context, BaseDefaultsAndEmptyOperations)
 
 TEST(Shader, ParameterNames)
 {
-	const struct {Shader::ParamType p; const char* name;} cases[] = {
-		{Shader::PARAM_NONE, "NONE"}, {Shader::PARAM_WORLDTM, "WORLDTM"}, {Shader::PARAM_VIEWTM, "VIEWTM"},
-		{Shader::PARAM_PROJTM, "PROJTM"}, {Shader::PARAM_TIME, "TIME"}, {Shader::PARAM_LIGHTP0, "LIGHTP0"},
-		{Shader::PARAM_LIGHTP7, "LIGHTP7"}, {Shader::PARAM_LIGHTC0, "LIGHTC0"}, {Shader::PARAM_LIGHTC7, "LIGHTC7"},
+	const struct
+	{
+		Shader::ParamType p;
+		const char* name;
+	} cases[] = {
+		{Shader::PARAM_NONE, "NONE"},
+		{Shader::PARAM_WORLDTM, "WORLDTM"},
+		{Shader::PARAM_VIEWTM, "VIEWTM"},
+		{Shader::PARAM_PROJTM, "PROJTM"},
+		{Shader::PARAM_TIME, "TIME"},
+		{Shader::PARAM_LIGHTP0, "LIGHTP0"},
+		{Shader::PARAM_LIGHTP7, "LIGHTP7"},
+		{Shader::PARAM_LIGHTC0, "LIGHTC0"},
+		{Shader::PARAM_LIGHTC7, "LIGHTC7"},
 	};
 	for (const auto& c : cases)
 		EXPECT_STREQ(c.name, Shader::toString(c.p));
@@ -192,7 +215,7 @@ TEST(Context, CreateImageFromBundleDecodesTheFile)
 	void* data;
 	int pitch;
 	image->getData(&data, &pitch);
-	const uint8_t* px = static_cast<const uint8_t*>(data);	// R8G8B8: bytes B, G, R
+	const uint8_t* px = static_cast<const uint8_t*>(data); // R8G8B8: bytes B, G, R
 	EXPECT_EQ(0x30, px[0]);
 	EXPECT_EQ(0x10, px[2]);
 	EXPECT_EQ(0xFF, px[3]);

@@ -110,7 +110,7 @@ TEST(DIPrimitive, ElementRangesAreClippedToTheAllocation)
 	CallLog log;
 	lang::Ptr<FakePrimitive> p = make(log, positionsOnly(), 2, 3);
 	const math::float4 pos[4] = {{1, 1, 1, 0}, {2, 2, 2, 0}, {3, 3, 3, 0}, {4, 4, 4, 0}};
-	p->setVertexPositions(1, pos, 4);	// only the first fits
+	p->setVertexPositions(1, pos, 4); // only the first fits
 	math::float4 out[3];
 	p->getVertexPositions(0, out, 3);
 	EXPECT_EQ(math::float4(0, 0, 0, 0), out[0]);
@@ -155,7 +155,11 @@ TEST(DIPrimitive, TextureCoordinateScaleBiasIdentity)
 {
 	CallLog log;
 	lang::Ptr<FakePrimitive> p = make(log, positionsOnly(), 1, 0);
-	const struct {math::float4 v; bool identity;} cases[] = {
+	const struct
+	{
+		math::float4 v;
+		bool identity;
+	} cases[] = {
 		{{1, -0.0f, 0, -0.0f}, true},
 		{{1, 0, 0, 1}, false},
 		{{2, 0, 0, 0}, false},
@@ -252,7 +256,7 @@ TEST(DIPrimitive, SortByDistanceFromTheEye)
 
 	// the transform applies to the centroids
 	math::float4x4 shift(1.0f);
-	shift(0, 3) = -2.0f;	// moves triangle A onto the eye
+	shift(0, 3) = -2.0f; // moves triangle A onto the eye
 	shift(1, 3) = 10.0f;
 	p->getTriangleDistances(eye, shift, nullptr, 0, order, distances, 2);
 	EXPECT_FLOAT_EQ(100.0f, distances[0]);

@@ -36,7 +36,7 @@ struct Fixture
 		batcher.render(type, s ? s : shader.get(), CORNERS, uv, colours, img ? img : image.get());
 	}
 
-	int draws() const {return ctx->log.count("Primitive::render");}
+	int draws() const { return ctx->log.count("Primitive::render"); }
 };
 
 } // namespace
@@ -83,15 +83,15 @@ TEST(RenderBatcher, JoinRules)
 		const char* what;
 		void (*change)(Fixture&);
 	} rows[] = {
-		{"another image", [](Fixture& f) {f.quad(RenderBatcher::BATCH_IMAGES, nullptr, f.image2.get());}},
-		{"another shader", [](Fixture& f) {f.quad(RenderBatcher::BATCH_IMAGES, f.other.get());}},
-		{"another type", [](Fixture& f) {f.quad(RenderBatcher::BATCH_QUADS);}},
-		{"another clip", [](Fixture& f) {f.ctx->getRenderState2D().clipRect = Rect(0, 0, 10, 10); f.quad();}},
-		{"another alpha factor", [](Fixture& f) {f.ctx->getRenderState2D().alphaFactor = 0.5f; f.quad();}},
-		{"another colour saturation", [](Fixture& f) {f.ctx->getRenderState2D().colorSaturation = 0.0f; f.quad();}},
-		{"another transform", [](Fixture& f) {f.ctx->getRenderState2D().transform(0, 3) = 1.0f; f.quad();}},
-		{"colours given", [](Fixture& f) {f.quad(RenderBatcher::BATCH_IMAGES, nullptr, nullptr, UV, COLOURS);}},
-		{"no texture coordinates", [](Fixture& f) {f.quad(RenderBatcher::BATCH_IMAGES, nullptr, nullptr, nullptr);}},
+		{"another image", [](Fixture& f) { f.quad(RenderBatcher::BATCH_IMAGES, nullptr, f.image2.get()); }},
+		{"another shader", [](Fixture& f) { f.quad(RenderBatcher::BATCH_IMAGES, f.other.get()); }},
+		{"another type", [](Fixture& f) { f.quad(RenderBatcher::BATCH_QUADS); }},
+		{"another clip", [](Fixture& f) {f.ctx->getRenderState2D().clipRect = Rect(0, 0, 10, 10); f.quad(); }},
+		{"another alpha factor", [](Fixture& f) {f.ctx->getRenderState2D().alphaFactor = 0.5f; f.quad(); }},
+		{"another colour saturation", [](Fixture& f) {f.ctx->getRenderState2D().colorSaturation = 0.0f; f.quad(); }},
+		{"another transform", [](Fixture& f) {f.ctx->getRenderState2D().transform(0, 3) = 1.0f; f.quad(); }},
+		{"colours given", [](Fixture& f) { f.quad(RenderBatcher::BATCH_IMAGES, nullptr, nullptr, UV, COLOURS); }},
+		{"no texture coordinates", [](Fixture& f) { f.quad(RenderBatcher::BATCH_IMAGES, nullptr, nullptr, nullptr); }},
 	};
 	for (const auto& row : rows)
 	{
@@ -104,7 +104,7 @@ TEST(RenderBatcher, JoinRules)
 
 	Fixture same;
 	same.quad();
-	same.ctx->getRenderState2D().x = 50;	// a field the batch does not compare
+	same.ctx->getRenderState2D().x = 50; // a field the batch does not compare
 	same.quad();
 	same.ctx->flush();
 	EXPECT_EQ(1, same.draws());

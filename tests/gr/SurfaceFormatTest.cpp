@@ -38,7 +38,13 @@ uint16_t readU16(const uint8_t* p)
 
 TEST(SurfaceFormat, TableAndNames)
 {
-	const struct {SurfaceFormat::SurfaceFormatType t; const char* name; int bpp; bool alpha;} cases[] = {
+	const struct
+	{
+		SurfaceFormat::SurfaceFormatType t;
+		const char* name;
+		int bpp;
+		bool alpha;
+	} cases[] = {
 		{SurfaceFormat::UNKNOWN, "UNKNOWN", 0, false},
 		{SurfaceFormat::R8G8B8, "R8G8B8", 24, false},
 		{SurfaceFormat::A8R8G8B8, "A8R8G8B8", 32, true},
@@ -74,7 +80,11 @@ TEST(SurfaceFormat, TableAndNames)
 
 TEST(SurfaceFormat, MemoryUsage)
 {
-	const struct {SurfaceFormat::SurfaceFormatType t; int w, h, bytes;} cases[] = {
+	const struct
+	{
+		SurfaceFormat::SurfaceFormatType t;
+		int w, h, bytes;
+	} cases[] = {
 		{SurfaceFormat::RGB_PVRTC_GL_2BPP, 1, 1, 32},
 		{SurfaceFormat::RGBA_PVRTC_GL_2BPP, 32, 16, 128},
 		{SurfaceFormat::RGBA_PVRTC_GL_4BPP, 1, 1, 32},
@@ -84,8 +94,8 @@ TEST(SurfaceFormat, MemoryUsage)
 		{SurfaceFormat::DXT3, 8, 8, 64},
 		{SurfaceFormat::DXT5, 9, 1, 48},
 		{SurfaceFormat::ETC1_RGB_4BPP, 2, 2, 8},
-		{SurfaceFormat::ETC1_RGB_4BPP, 5, 5, 32},		// whole 4x4 blocks
-		{SurfaceFormat::P4, 9, 1, 5},				// rows round up to whole bytes
+		{SurfaceFormat::ETC1_RGB_4BPP, 5, 5, 32}, // whole 4x4 blocks
+		{SurfaceFormat::P4, 9, 1, 5}, // rows round up to whole bytes
 		{SurfaceFormat::P4, 9, 3, 15},
 		{SurfaceFormat::R8G8B8, 3, 2, 18},
 		{SurfaceFormat::R5G6B5, 3, 2, 12},
@@ -101,7 +111,12 @@ TEST(SurfaceFormat, MemoryUsage)
 TEST(SurfaceFormat, ChannelConversionTable)
 {
 	using SF = SurfaceFormat;
-	const struct {SF::SurfaceFormatType dst, src; uint32_t in, out; const char* what;} cases[] = {
+	const struct
+	{
+		SF::SurfaceFormatType dst, src;
+		uint32_t in, out;
+		const char* what;
+	} cases[] = {
 		{SF::A8R8G8B8, SF::R5G6B5, 0xFFFF, 0xFFFFFFFF, "replicated channels, no alpha is opaque"},
 		{SF::A8R8G8B8, SF::R5G6B5, 0x8410, 0xFF848284, "5 and 6 bits widened by replication"},
 		{SF::A8R8G8B8, SF::R3G3B2, 0xFF, 0xFFE0E0C0, "fewer than 4 bits are shifted, not replicated"},
@@ -194,7 +209,7 @@ TEST(SurfaceFormat, FloatFormats)
 {
 	using SF = SurfaceFormat;
 	// 8-bit source to half floats: absent alpha is 0.0
-	const uint8_t rgb[3] = {0xFF, 0x00, 0x00};	// R8G8B8 bytes B, G, R: blue
+	const uint8_t rgb[3] = {0xFF, 0x00, 0x00}; // R8G8B8 bytes B, G, R: blue
 	uint8_t half[8];
 	SF(SF::A16B16G16R16F).copyPixels(half, SF(), nullptr, SF::R8G8B8, rgb, SF(), nullptr, 1);
 	EXPECT_EQ(0x0000, readU16(half + 0));
@@ -203,7 +218,7 @@ TEST(SurfaceFormat, FloatFormats)
 	EXPECT_EQ(0x0000, readU16(half + 6));
 
 	// R16F: green and blue 0, alpha 1 (255)
-	const uint8_t r16[2] = {0x00, 0x38};	// 0.5
+	const uint8_t r16[2] = {0x00, 0x38}; // 0.5
 	EXPECT_EQ(0xFF7F0000u, convert1(SF::A8R8G8B8, SF::R16F, uint32_t(r16[0] | r16[1] << 8)));
 
 	// clamping: negative and NaN to 0, above one to 255, otherwise truncated
@@ -257,8 +272,7 @@ TEST(SurfaceFormat, RectangleConverterUsesPitches)
 	uint32_t dst[6];
 	for (uint32_t& d : dst)
 		d = 0x12345678;
-	SurfaceFormat(SurfaceFormat::A8B8G8R8).copyPixels(dst, 12, SurfaceFormat(), nullptr, SurfaceFormat::R5G6B5, src, 6,
-		SurfaceFormat(), nullptr, 2, 2);
+	SurfaceFormat(SurfaceFormat::A8B8G8R8).copyPixels(dst, 12, SurfaceFormat(), nullptr, SurfaceFormat::R5G6B5, src, 6, SurfaceFormat(), nullptr, 2, 2);
 	EXPECT_EQ(0xFF0000FFu, dst[0]);
 	EXPECT_EQ(0xFF00FF00u, dst[1]);
 	EXPECT_EQ(0x12345678u, dst[2]);
@@ -276,7 +290,7 @@ TEST(SurfaceFormat, ChannelFormatsRoundTripTheirBits)
 		if (t == SurfaceFormat::P4 || t == SurfaceFormat::P8 || t == SurfaceFormat::L8 || t == SurfaceFormat::A8L8)
 			continue;
 		const uint32_t masks[4] = {d.redMask, d.greenMask, d.blueMask, d.alphaMask};
-		const uint32_t in = 0xC3A55A3C;	// A, R, G, B bytes
+		const uint32_t in = 0xC3A55A3C; // A, R, G, B bytes
 		const uint32_t back = convert1(SurfaceFormat::A8R8G8B8, SurfaceFormat::SurfaceFormatType(t),
 			convert1(SurfaceFormat::SurfaceFormatType(t), SurfaceFormat::A8R8G8B8, in));
 		const int shifts[4] = {16, 8, 0, 24};

@@ -40,7 +40,7 @@ TEST(DXT, BlockColoursFourColourMode)
 	gr::getBlockColorsA8R8G8B8(reinterpret_cast<const gr::DXTColBlock*>(b.data()), c);
 	EXPECT_EQ(0xFFFF0000u, c[0]);
 	EXPECT_EQ(0xFF0000FFu, c[1]);
-	EXPECT_EQ(0xFFAA0055u, c[2]);	// (2*255 + 0 + 1) / 3 = 170, (0 + 255 + 1) / 3 = 85
+	EXPECT_EQ(0xFFAA0055u, c[2]); // (2*255 + 0 + 1) / 3 = 170, (0 + 255 + 1) / 3 = 85
 	EXPECT_EQ(0xFF5500AAu, c[3]);
 
 	// widening truncates: 16 * 255 / 31 = 131, 32 * 255 / 63 = 129
@@ -51,7 +51,7 @@ TEST(DXT, BlockColoursFourColourMode)
 
 TEST(DXT, ThreeColourModeHasTransparentBlack)
 {
-	const uint8_t rows[4] = {0xE4, 0xE4, 0xE4, 0xE4};	// indices 0, 1, 2, 3 in every row
+	const uint8_t rows[4] = {0xE4, 0xE4, 0xE4, 0xE4}; // indices 0, 1, 2, 3 in every row
 	const std::vector<uint8_t> b = colourBlock(0x001F, 0xF800, rows);
 	const uint32_t expected[4] = {0xFF0000FFu, 0xFFFF0000u, 0xFF7F007Fu, 0x00000000u};
 	for (int x = 0; x < 4; ++x)
@@ -100,8 +100,7 @@ TEST(DXT, InterpolatedAlpha)
 	const std::vector<uint8_t> c = colourBlock(0xFFFF, 0x0000, rows);
 	// pixels 0-3 use indices 6, 7, 2, 5; pixel 8 (x 0, y 2) index 1
 	const uint32_t low = 6 | 7 << 3 | 2 << 6 | 5 << 9;
-	auto block = [&](uint8_t a0, uint8_t a1)
-	{
+	auto block = [&](uint8_t a0, uint8_t a1) {
 		std::vector<uint8_t> b = {a0, a1, uint8_t(low), uint8_t(low >> 8), uint8_t(low >> 16), 1, 0, 0};
 		b.insert(b.end(), c.begin(), c.end());
 		return b;
@@ -133,8 +132,7 @@ TEST(DXT, RectangleConverterDecodesIntoAnyFormat)
 	img.insert(img.end(), second.begin(), second.end());
 
 	std::vector<uint16_t> out(5 * 4, 0);
-	SurfaceFormat(SurfaceFormat::R5G6B5).copyPixels(out.data(), 10, SurfaceFormat(), nullptr, SurfaceFormat::DXT1, img.data(),
-		SurfaceFormat(SurfaceFormat::DXT1).getMemoryUsage(5, 1), SurfaceFormat(), nullptr, 5, 4);
+	SurfaceFormat(SurfaceFormat::R5G6B5).copyPixels(out.data(), 10, SurfaceFormat(), nullptr, SurfaceFormat::DXT1, img.data(), SurfaceFormat(SurfaceFormat::DXT1).getMemoryUsage(5, 1), SurfaceFormat(), nullptr, 5, 4);
 	EXPECT_EQ(16, SurfaceFormat(SurfaceFormat::DXT1).getMemoryUsage(5, 1));
 	for (int y = 0; y < 4; ++y)
 	{
@@ -144,8 +142,7 @@ TEST(DXT, RectangleConverterDecodesIntoAnyFormat)
 
 	// into a compressed destination nothing is written
 	std::vector<uint8_t> dxt(32, 0x77);
-	SurfaceFormat(SurfaceFormat::DXT5).copyPixels(dxt.data(), 32, SurfaceFormat(), nullptr, SurfaceFormat::DXT1, img.data(), 16,
-		SurfaceFormat(), nullptr, 5, 4);
+	SurfaceFormat(SurfaceFormat::DXT5).copyPixels(dxt.data(), 32, SurfaceFormat(), nullptr, SurfaceFormat::DXT1, img.data(), 16, SurfaceFormat(), nullptr, 5, 4);
 	for (uint8_t b : dxt)
 		EXPECT_EQ(0x77, b);
 }
@@ -163,11 +160,11 @@ TEST(ETC1, IndividualModeBlock)
 		{
 			uint32_t expected;
 			if (x < 2)
-				expected = 0xFF8A8A8A;	// 136 + 2
+				expected = 0xFF8A8A8A; // 136 + 2
 			else if (x == 3 && y == 3)
-				expected = 0xFFFBFBFB;	// 68 + 183
+				expected = 0xFFFBFBFB; // 68 + 183
 			else
-				expected = 0xFF000000;	// 68 - 183 clamped
+				expected = 0xFF000000; // 68 - 183 clamped
 			EXPECT_EQ(expected, out[y * 4 + x]) << x << "," << y;
 		}
 	}
@@ -179,9 +176,9 @@ TEST(ETC1, DifferentialModeWithFlip)
 	const uint8_t block[8] = {0x87, 0x87, 0x87, 0x03, 0, 0, 0, 0};
 	uint32_t out[16];
 	gr::ETCTextureDecompress(block, out);
-	EXPECT_EQ(0xFF868686u, out[0]);		// 132 + 2
+	EXPECT_EQ(0xFF868686u, out[0]); // 132 + 2
 	EXPECT_EQ(0xFF868686u, out[7]);
-	EXPECT_EQ(0xFF7D7D7Du, out[8]);		// 123 + 2
+	EXPECT_EQ(0xFF7D7D7Du, out[8]); // 123 + 2
 	EXPECT_EQ(0xFF7D7D7Du, out[15]);
 }
 
@@ -200,8 +197,7 @@ TEST(ETC1, SmallImagesAndByteOrder)
 
 	// through the rectangle converter into R5G6B5
 	uint16_t px[4] = {};
-	SurfaceFormat(SurfaceFormat::R5G6B5).copyPixels(px, 4, SurfaceFormat(), nullptr, SurfaceFormat::ETC1_RGB_4BPP, block, 0,
-		SurfaceFormat(), nullptr, 2, 2);
+	SurfaceFormat(SurfaceFormat::R5G6B5).copyPixels(px, 4, SurfaceFormat(), nullptr, SurfaceFormat::ETC1_RGB_4BPP, block, 0, SurfaceFormat(), nullptr, 2, 2);
 	EXPECT_EQ(0xF800, px[0]);
 	EXPECT_EQ(0xF800, px[3]);
 }
@@ -226,7 +222,7 @@ TEST(PVRTC, ModulationBlendsAAndB)
 		putWord(data, i, 0xAAAAAAAA, 0xFFFF8000);
 	std::vector<uint8_t> out(64 * 4);
 	gr::decompressPVRTC(data.data(), 0, 8, 8, out.data());
-	EXPECT_EQ(0x9F9F9FFFu, rgba(out, 0));	// 255 * 5 / 8 = 159
+	EXPECT_EQ(0x9F9F9FFFu, rgba(out, 0)); // 255 * 5 / 8 = 159
 	EXPECT_EQ(0x9F9F9FFFu, rgba(out, 63));
 
 	// punch-through mode: value 2 is half-way with zero alpha
@@ -245,7 +241,7 @@ TEST(PVRTC, ColoursAreInterpolatedBetweenWordCentres)
 		putWord(data, i, 0, 0x80008000);
 	std::vector<uint8_t> out(64 * 4);
 	gr::decompressPVRTC(data.data(), 0, 8, 8, out.data());
-	auto grey = [&](int x, int y) {return out[size_t(y * 8 + x) * 4];};
+	auto grey = [&](int x, int y) { return out[size_t(y * 8 + x) * 4]; };
 	EXPECT_EQ(255, grey(2, 2)) << "the word's centre";
 	EXPECT_EQ(127, grey(4, 2)) << "half-way to the next centre";
 	EXPECT_EQ(63, grey(4, 4)) << "a quarter of the weight";
@@ -259,14 +255,14 @@ TEST(PVRTC, TwoBitModes)
 	// 16x8: 2x2 words of 8x4 pixels; A black, B white
 	std::vector<uint8_t> data(32);
 	for (int i = 0; i < 4; ++i)
-		putWord(data, i, 0xFFFFFFFF, 0xFFFF8000);	// direct mode, every bit set: colour B
+		putWord(data, i, 0xFFFFFFFF, 0xFFFF8000); // direct mode, every bit set: colour B
 	std::vector<uint8_t> out(16 * 8 * 4);
 	EXPECT_EQ(32, gr::decompressPVRTC(data.data(), 1, 16, 8, out.data()));
 	for (int i = 0; i < 128; ++i)
 		ASSERT_EQ(0xFFFFFFFFu, rgba(out, i)) << i;
 
 	for (int i = 0; i < 4; ++i)
-		putWord(data, i, 0x00000000, 0xFFFF8000);	// direct mode, no bit: colour A
+		putWord(data, i, 0x00000000, 0xFFFF8000); // direct mode, no bit: colour A
 	gr::decompressPVRTC(data.data(), 1, 16, 8, out.data());
 	EXPECT_EQ(0x000000FFu, rgba(out, 77));
 
@@ -278,10 +274,15 @@ TEST(PVRTC, TwoBitModes)
 		ASSERT_EQ(0xFFFFFFFFu, rgba(out, i)) << i;
 
 	// interpolated mode: stored values 0, 3, 0, 3 ... along each row (a checkerboard of stored pixels)
-	const struct {uint32_t modulation; int mode; int32_t between;} cases[] = {
-		{0xCCCCCCCC, 1, (0 + 0 + 0 + 8 + 2) / 4},			// H and V: four neighbours
-		{0xCCCCCCCD, 2, (0 + 8 + 1) / 2},					// H only: left and right
-		{0xCCCCCCCD | 1u << 20, 3, (0 + 0 + 1) / 2},		// V only: above and below
+	const struct
+	{
+		uint32_t modulation;
+		int mode;
+		int32_t between;
+	} cases[] = {
+		{0xCCCCCCCC, 1, (0 + 0 + 0 + 8 + 2) / 4}, // H and V: four neighbours
+		{0xCCCCCCCD, 2, (0 + 8 + 1) / 2}, // H only: left and right
+		{0xCCCCCCCD | 1u << 20, 3, (0 + 0 + 1) / 2}, // V only: above and below
 	};
 	for (const auto& c : cases)
 	{
@@ -318,14 +319,12 @@ TEST(PVRTC, RectangleConverterIntoOtherFormats)
 
 	// directly into A8B8G8R8 with a tight pitch
 	std::vector<uint32_t> abgr(64);
-	SurfaceFormat(SurfaceFormat::A8B8G8R8).copyPixels(abgr.data(), 32, SurfaceFormat(), nullptr, SurfaceFormat::RGBA_PVRTC_GL_4BPP,
-		data.data(), 0, SurfaceFormat(), nullptr, 8, 8);
+	SurfaceFormat(SurfaceFormat::A8B8G8R8).copyPixels(abgr.data(), 32, SurfaceFormat(), nullptr, SurfaceFormat::RGBA_PVRTC_GL_4BPP, data.data(), 0, SurfaceFormat(), nullptr, 8, 8);
 	EXPECT_EQ(0xFF0000FFu, abgr[9]);
 
 	// a 16-bit destination with a padded pitch is converted, not overrun
 	std::vector<uint16_t> px(10 * 8, 0x1234);
-	SurfaceFormat(SurfaceFormat::R5G6B5).copyPixels(px.data(), 20, SurfaceFormat(), nullptr, SurfaceFormat::RGB_PVRTC_GL_4BPP,
-		data.data(), 0, SurfaceFormat(), nullptr, 8, 8);
+	SurfaceFormat(SurfaceFormat::R5G6B5).copyPixels(px.data(), 20, SurfaceFormat(), nullptr, SurfaceFormat::RGB_PVRTC_GL_4BPP, data.data(), 0, SurfaceFormat(), nullptr, 8, 8);
 	for (int y = 0; y < 8; ++y)
 	{
 		for (int x = 0; x < 10; ++x)

@@ -32,12 +32,31 @@ TEST(VertexFormat, DefaultIsEmpty)
 
 TEST(VertexFormat, SizeTable)
 {
-	const struct {VertexFormat::DataFormat df; int dim; int bytes;} cases[] = {
-		{VertexFormat::DF_NONE, 0, 0}, {VertexFormat::DF_F1, 1, 4}, {VertexFormat::DF_S1, 1, 2}, {VertexFormat::DF_B1, 1, 1},
-		{VertexFormat::DF_F2, 2, 8}, {VertexFormat::DF_S2, 2, 4}, {VertexFormat::DF_B2, 2, 2}, {VertexFormat::DF_F3, 3, 12},
-		{VertexFormat::DF_S3, 3, 6}, {VertexFormat::DF_B3, 3, 3}, {VertexFormat::DF_F4, 4, 16}, {VertexFormat::DF_S4, 4, 8},
-		{VertexFormat::DF_B4, 4, 4}, {VertexFormat::DF_P5551, 4, 2}, {VertexFormat::DF_H2, 2, 4}, {VertexFormat::DF_H3, 3, 6},
-		{VertexFormat::DF_H4, 4, 8}, {VertexFormat::DataFormat(17), 0, 0}, {VertexFormat::DataFormat(-1), 0, 0},
+	const struct
+	{
+		VertexFormat::DataFormat df;
+		int dim;
+		int bytes;
+	} cases[] = {
+		{VertexFormat::DF_NONE, 0, 0},
+		{VertexFormat::DF_F1, 1, 4},
+		{VertexFormat::DF_S1, 1, 2},
+		{VertexFormat::DF_B1, 1, 1},
+		{VertexFormat::DF_F2, 2, 8},
+		{VertexFormat::DF_S2, 2, 4},
+		{VertexFormat::DF_B2, 2, 2},
+		{VertexFormat::DF_F3, 3, 12},
+		{VertexFormat::DF_S3, 3, 6},
+		{VertexFormat::DF_B3, 3, 3},
+		{VertexFormat::DF_F4, 4, 16},
+		{VertexFormat::DF_S4, 4, 8},
+		{VertexFormat::DF_B4, 4, 4},
+		{VertexFormat::DF_P5551, 4, 2},
+		{VertexFormat::DF_H2, 2, 4},
+		{VertexFormat::DF_H3, 3, 6},
+		{VertexFormat::DF_H4, 4, 8},
+		{VertexFormat::DataFormat(17), 0, 0},
+		{VertexFormat::DataFormat(-1), 0, 0},
 	};
 	for (const auto& c : cases)
 	{
@@ -51,9 +70,16 @@ TEST(VertexFormat, SizeTable)
 
 TEST(VertexFormat, VertexSizeWithAlignment)
 {
-	const struct {VertexFormat::DataFormat diffuse; int align; int size;} cases[] = {
-		{VertexFormat::DF_B4, 1, 24}, {VertexFormat::DF_B4, 4, 24},
-		{VertexFormat::DF_B3, 1, 23}, {VertexFormat::DF_B3, 4, 24},
+	const struct
+	{
+		VertexFormat::DataFormat diffuse;
+		int align;
+		int size;
+	} cases[] = {
+		{VertexFormat::DF_B4, 1, 24},
+		{VertexFormat::DF_B4, 4, 24},
+		{VertexFormat::DF_B3, 1, 23},
+		{VertexFormat::DF_B3, 4, 24},
 	};
 	for (const auto& c : cases)
 	{
@@ -146,12 +172,17 @@ TEST(VertexFormat, GetDataDoesNotNormalise)
 
 TEST(VertexFormat, SetDataTruncatesAndKeepsTheLowBits)
 {
-	const struct {float in; uint8_t b; uint16_t s;} cases[] = {
+	const struct
+	{
+		float in;
+		uint8_t b;
+		uint16_t s;
+	} cases[] = {
 		{255.0f, 0xFF, 255},
 		{-1.9f, 0xFF, 0xFFFF},
 		{70000.0f, 0x70, 4464},
-		{1e10f, 0xFF, 0xFFFF},		// saturates at INT32_MAX
-		{-1e10f, 0x00, 0x0000},		// saturates at INT32_MIN
+		{1e10f, 0xFF, 0xFFFF}, // saturates at INT32_MAX
+		{-1e10f, 0x00, 0x0000}, // saturates at INT32_MIN
 		{std::numeric_limits<float>::quiet_NaN(), 0, 0},
 		{std::numeric_limits<float>::infinity(), 0xFF, 0xFFFF},
 	};
@@ -178,15 +209,28 @@ TEST(VertexFormat, SetDataTruncatesAndKeepsTheLowBits)
 
 TEST(VertexFormat, HalfTable)
 {
-	const struct {float in; uint16_t h;} cases[] = {
-		{0.0f, 0x0000}, {-0.0f, 0x0000} /* the sign of values below the subnormals is not kept */, {1.0f, 0x3C00}, {-2.0f, 0xC000}, {0.5f, 0x3800},
-		{65504.0f, 0x7BFF}, {65520.0f, 0x7C00}, {1e6f, 0x7C00}, {-1e6f, 0xFC00},
-		{std::numeric_limits<float>::infinity(), 0x7C00}, {-std::numeric_limits<float>::infinity(), 0xFC00},
-		{5.9604645e-8f, 0x0001},		// smallest subnormal
-		{6.1035156e-5f, 0x0400},		// smallest normal
-		{1e-8f, 0x0000}, {-1e-8f, 0x0000},
-		{1.0009766f, 0x3C01},			// one unit above 1
-		{1.00048828125f, 0x3C01},		// half a unit above 1: rounds away from zero
+	const struct
+	{
+		float in;
+		uint16_t h;
+	} cases[] = {
+		{0.0f, 0x0000},
+		{-0.0f, 0x0000} /* the sign of values below the subnormals is not kept */,
+		{1.0f, 0x3C00},
+		{-2.0f, 0xC000},
+		{0.5f, 0x3800},
+		{65504.0f, 0x7BFF},
+		{65520.0f, 0x7C00},
+		{1e6f, 0x7C00},
+		{-1e6f, 0xFC00},
+		{std::numeric_limits<float>::infinity(), 0x7C00},
+		{-std::numeric_limits<float>::infinity(), 0xFC00},
+		{5.9604645e-8f, 0x0001}, // smallest subnormal
+		{6.1035156e-5f, 0x0400}, // smallest normal
+		{1e-8f, 0x0000},
+		{-1e-8f, 0x0000},
+		{1.0009766f, 0x3C01}, // one unit above 1
+		{1.00048828125f, 0x3C01}, // half a unit above 1: rounds away from zero
 		{-1.00048828125f, 0xBC01},
 	};
 	for (const auto& c : cases)
@@ -244,7 +288,7 @@ TEST(VertexFormat, HalfConversionsAgreeWithF16CApartFromTies)
 	for (uint32_t h = 0; h < 0x10000; ++h)
 	{
 		if ((h & 0x7C00) == 0x7C00 && (h & 0x3FF))
-			continue;	// NaN payloads differ by design
+			continue; // NaN payloads differ by design
 		const float a = VertexFormat::halfToFloat(uint16_t(h));
 		const float b = hardwareFloat(uint16_t(h));
 		EXPECT_EQ(0, std::memcmp(&a, &b, 4)) << h;
@@ -258,7 +302,7 @@ TEST(VertexFormat, HalfConversionsAgreeWithF16CApartFromTies)
 		float f;
 		std::memcpy(&f, &bits, 4);
 		if (std::isnan(f) || std::fabs(f) < std::ldexp(1.0f, -25))
-			continue;	// NaN payloads and flushing of the tiniest values differ by design
+			continue; // NaN payloads and flushing of the tiniest values differ by design
 		const uint16_t ours = VertexFormat::floatToHalf(f);
 		const uint16_t hw = hardwareHalf(f);
 		if (ours != hw)

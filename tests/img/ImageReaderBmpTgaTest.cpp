@@ -61,8 +61,8 @@ Bytes fourBitBmp(uint32_t headerSize = 40)
 	Bytes rows;
 	for (int fileRow = 0; fileRow < 3; ++fileRow)
 	{
-		const int y = 2 - fileRow;	// bottom-up
-		Bytes row(8, 0);			// 9 nibbles round up to 5 bytes, padded to 8
+		const int y = 2 - fileRow; // bottom-up
+		Bytes row(8, 0); // 9 nibbles round up to 5 bytes, padded to 8
 		for (int x = 0; x < 9; ++x)
 		{
 			const int index = (x + 2 * y) % 16;
@@ -136,15 +136,15 @@ TEST(BmpReader, CoreHeaderAndGaps)
 {
 	// 12-byte header, 8 bits: 256 entries of 3 bytes; 10 bytes of gap before the pixels
 	Bytes palette(256 * 3, 0);
-	palette[7 * 3 + 0] = 0x30;	// B
-	palette[7 * 3 + 1] = 0x20;	// G
-	palette[7 * 3 + 2] = 0x10;	// R
+	palette[7 * 3 + 0] = 0x30; // B
+	palette[7 * 3 + 1] = 0x20; // G
+	palette[7 * 3 + 2] = 0x10; // R
 	const Bytes rows = {7, 0, 0, 0};
 	const Bytes bmp = makeBmp(12, 1, 1, 8, palette, rows, 0, 1, 0, 10);
 	EXPECT_EQ((Bytes{0x10, 0x20, 0x30, 0xFF}), decodeRGBA(bmp, io::FILEFORMAT_BMP));
 
 	// an 8-bit file with colours-used 0 reads 256 entries; with 2 it reads 2
-	Bytes pal2 = {0, 0, 0xFF, 0, 0xFF, 0, 0, 0};	// red, blue (B, G, R, 0)
+	Bytes pal2 = {0, 0, 0xFF, 0, 0xFF, 0, 0, 0}; // red, blue (B, G, R, 0)
 	const Bytes two = makeBmp(40, 2, 1, 8, pal2, Bytes{1, 0, 0, 0}, 2);
 	EXPECT_EQ((Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF}), decodeRGBA(two, io::FILEFORMAT_BMP));
 }
@@ -170,7 +170,11 @@ TEST(BmpReader, HeaderErrors)
 	badId[0] = 'X';
 	Bytes hugeGap = fourBitBmp();
 	put32(hugeGap, 10, 0x7FFFFFF0);
-	const struct {Bytes file; std::string message;} cases[] = {
+	const struct
+	{
+		Bytes file;
+		std::string message;
+	} cases[] = {
 		{badId, "BMP ByteArrayInputStream header corrupted, id invalid"},
 		{makeBmp(108, 9, 3, 4, pal, rows), "BMP ByteArrayInputStream header corrupted, header wrong size"},
 		{makeBmp(124, 9, 3, 4, pal, rows), "BMP ByteArrayInputStream header corrupted, header wrong size"},
@@ -186,7 +190,7 @@ TEST(BmpReader, HeaderErrors)
 	};
 	for (const auto& c : cases)
 	{
-		EXPECT_EQ(c.message, messageOf([&] {reader(c.file, io::FILEFORMAT_BMP);}));
+		EXPECT_EQ(c.message, messageOf([&] { reader(c.file, io::FILEFORMAT_BMP); }));
 		EXPECT_THROW(reader(c.file, io::FILEFORMAT_BMP), io::IOException);
 	}
 }
@@ -196,13 +200,18 @@ TEST(BmpReader, TruncatedPixelsThrow)
 	Bytes bmp = fourBitBmp();
 	bmp.resize(bmp.size() - 3);
 	lang::Ptr<img::ImageReader> r = reader(bmp, io::FILEFORMAT_BMP);
-	EXPECT_EQ("Failed to read 8 bytes from ByteArrayInputStream", messageOf([&] {readAs(*r, SurfaceFormat::A8R8G8B8);}));
+	EXPECT_EQ("Failed to read 8 bytes from ByteArrayInputStream", messageOf([&] { readAs(*r, SurfaceFormat::A8R8G8B8); }));
 }
 
 TEST(BmpReader, MatchesImageMagick)
 {
 	TempDir dir;
-	const struct {const char* name; const char* args; int bpp;} cases[] = {
+	const struct
+	{
+		const char* name;
+		const char* args;
+		int bpp;
+	} cases[] = {
 		{"bmp3-24.bmp", "-size 7x5 gradient:red-blue -type TrueColor BMP3:", 24},
 		{"bmp3-8.bmp", "-size 7x5 plasma:red-green -dither None -colors 40 -type Palette -compress None BMP3:", 8},
 		{"bmp3-4.bmp", "-size 9x5 plasma:red-green -dither None -colors 10 -type Palette -compress None BMP3:", 4},
@@ -254,7 +263,7 @@ Bytes cat(Bytes a, const Bytes& b)
 
 TEST(TgaReader, OriginBitDecidesTheRowOrder)
 {
-	const Bytes pixels = {1, 2, 3, 4, 5, 6};	// 1x2, 24 bits: B, G, R
+	const Bytes pixels = {1, 2, 3, 4, 5, 6}; // 1x2, 24 bits: B, G, R
 	const Bytes topDown = cat(tgaHeader(2, 1, 2, 24, 0x20, 0, 0, 0, 0, 3), pixels);
 	EXPECT_EQ((Bytes{3, 2, 1, 255, 6, 5, 4, 255}), decodeRGBA(topDown, io::FILEFORMAT_TGA)) << "file order, ID field skipped";
 	const Bytes bottomUp = cat(tgaHeader(2, 1, 2, 24, 0x00), pixels);
@@ -302,12 +311,16 @@ TEST(TgaReader, RunLengthRowsDropWhatCrossesTheRowEnd)
 	// the data end in the middle of a packet
 	const Bytes cut = cat(tgaHeader(10, 3, 1, 24, 0x20), Bytes{0x82, 1, 2});
 	lang::Ptr<img::ImageReader> r = reader(cut, io::FILEFORMAT_TGA);
-	EXPECT_EQ("Failed to read 3 bytes from ByteArrayInputStream", messageOf([&] {readAs(*r, SurfaceFormat::A8R8G8B8);}));
+	EXPECT_EQ("Failed to read 3 bytes from ByteArrayInputStream", messageOf([&] { readAs(*r, SurfaceFormat::A8R8G8B8); }));
 }
 
 TEST(TgaReader, HeaderErrors)
 {
-	const struct {Bytes file; std::string message;} cases[] = {
+	const struct
+	{
+		Bytes file;
+		std::string message;
+	} cases[] = {
 		{tgaHeader(2, 1, 1, 12, 0), "Invalid bits per pixel in ByteArrayInputStream"},
 		{tgaHeader(2, 1, 1, 40, 0), "Invalid bits per pixel in ByteArrayInputStream"},
 		{tgaHeader(2, 1, 1, 24, 0x40), "Invalid bits per pixel in ByteArrayInputStream"},
@@ -321,7 +334,7 @@ TEST(TgaReader, HeaderErrors)
 		{Bytes(10, 0), "Failed to read 18 bytes from ByteArrayInputStream"},
 	};
 	for (const auto& c : cases)
-		EXPECT_EQ(c.message, messageOf([&] {reader(c.file, io::FILEFORMAT_TGA);}));
+		EXPECT_EQ(c.message, messageOf([&] { reader(c.file, io::FILEFORMAT_TGA); }));
 }
 
 // ImageMagick 6 reads and writes bottom-up TGA files upside down (it keeps the
@@ -354,8 +367,17 @@ TEST(TgaReader, MatchesPillow)
 	if (!run("/usr/bin/python3 -c 'import PIL'"))
 		GTEST_SKIP() << "Pillow (python3-pil) is not installed";
 	ASSERT_TRUE(run("/usr/bin/python3 '" + script + "' '" + dir.file("") + "'"));
-	const struct {const char* name; int imageType;} cases[] = {
-		{"raw24", 2}, {"rle24", 10}, {"rle32", 10}, {"map8", 1}, {"maprle8", 9}, {"grey8", 3},
+	const struct
+	{
+		const char* name;
+		int imageType;
+	} cases[] = {
+		{"raw24", 2},
+		{"rle24", 10},
+		{"rle32", 10},
+		{"map8", 1},
+		{"maprle8", 9},
+		{"grey8", 3},
 	};
 	for (const auto& c : cases)
 	{
@@ -369,7 +391,7 @@ TEST(TgaReader, MatchesPillow)
 TEST(ImageReader, UnknownKindsAndMisuse)
 {
 	EXPECT_EQ("Unsupported image file format while reading ByteArrayInputStream",
-		messageOf([] {reader(Bytes(64, 0), io::FILEFORMAT_GIF);}));
+		messageOf([] { reader(Bytes(64, 0), io::FILEFORMAT_GIF); }));
 
 	lang::Ptr<img::ImageReader> r = reader(fourBitBmp(), io::FILEFORMAT_BMP);
 	Bytes small(4 * 4, 0);

@@ -19,7 +19,7 @@ Made magick(const TempDir& dir, const std::string& name, const std::string& args
 {
 	Made m;
 	m.path = dir.file(name);
-	const bool prefixed = !args.empty() && args.back() == ':';	// "PNG24:" names the output coder
+	const bool prefixed = !args.empty() && args.back() == ':'; // "PNG24:" names the output coder
 	if (run("convert " + args + (prefixed ? "" : " ") + "'" + m.path + "'"))
 		m.file = readFile(m.path);
 	return m;
@@ -46,7 +46,7 @@ Bytes magickRGBA16(const TempDir& dir, const std::string& path)
 	Bytes narrow(wide.size() / 2);
 	for (size_t i = 0; i < narrow.size(); ++i)
 	{
-		const uint32_t v = uint32_t(wide[2 * i]) << 8 | wide[2 * i + 1];	// big-endian samples
+		const uint32_t v = uint32_t(wide[2 * i]) << 8 | wide[2 * i + 1]; // big-endian samples
 		narrow[i] = uint8_t((v * 255 + 32895) >> 16);
 	}
 	return narrow;
@@ -57,7 +57,15 @@ Bytes magickRGBA16(const TempDir& dir, const std::string& path)
 TEST(PngReader, MatchesImageMagickPixelForPixel)
 {
 	TempDir dir;
-	const struct {const char* name; const char* args; int depth; int colorType; int interlace; SurfaceFormat::SurfaceFormatType format;} cases[] = {
+	const struct
+	{
+		const char* name;
+		const char* args;
+		int depth;
+		int colorType;
+		int interlace;
+		SurfaceFormat::SurfaceFormatType format;
+	} cases[] = {
 		{"png24.png", "-size 9x7 gradient:red-blue PNG24:", 8, 2, 0, SurfaceFormat::B8G8R8},
 		{"png32.png", "-size 9x7 gradient:red-blue -alpha set -channel A -fx 'i/9' +channel PNG32:", 8, 6, 0, SurfaceFormat::A8B8G8R8},
 		{"png8.png", "-size 9x7 plasma:red-green -dither None -colors 40 PNG8:", 8, 3, 0, SurfaceFormat::P8},
@@ -104,7 +112,7 @@ TEST(PngReader, TransparencyChunks)
 	// a few exact colours and one transparent pixel: 4 bits, expanded to RGB with alpha
 	// (a fixed picture: quantizing a random plasma sometimes merges the transparent pixel away)
 	const Made p4 = magick(dir, "p4t.png", "-size 9x7 xc:red -fill blue -draw 'rectangle 0,3 8,6' -fill lime -draw 'point 4,1' "
-		"-alpha set -channel A -fx 'i==0&&j==0?0:1' +channel -define png:bit-depth=4 PNG8:");
+										   "-alpha set -channel A -fx 'i==0&&j==0?0:1' +channel -define png:bit-depth=4 PNG8:");
 	ASSERT_FALSE(p4.file.empty());
 	int depth, colorType, interlace;
 	pngHeader(p4.file, &depth, &colorType, &interlace);
@@ -136,14 +144,14 @@ TEST(PngReader, BadFilesThrowNamingTheStream)
 	ASSERT_GT(m.file.size(), 200u);
 
 	EXPECT_EQ("png_check_sig failed while loading \"ByteArrayInputStream\". File is not png?",
-		messageOf([&] {reader(Bytes(m.file.begin(), m.file.begin() + 7), io::FILEFORMAT_PNG);}));
+		messageOf([&] { reader(Bytes(m.file.begin(), m.file.begin() + 7), io::FILEFORMAT_PNG); }));
 	EXPECT_EQ("png_check_sig failed while loading \"ByteArrayInputStream\". File is not png?",
-		messageOf([&] {reader(Bytes(64, 'x'), io::FILEFORMAT_PNG);}));
+		messageOf([&] { reader(Bytes(64, 'x'), io::FILEFORMAT_PNG); }));
 
 	// truncated anywhere: header, palette or image data
 	for (size_t cut : {size_t(12), size_t(30), m.file.size() / 2, m.file.size() * 2 / 3})
 	{
-		const std::string msg = messageOf([&] {reader(Bytes(m.file.begin(), m.file.begin() + std::ptrdiff_t(cut)), io::FILEFORMAT_PNG);});
+		const std::string msg = messageOf([&] { reader(Bytes(m.file.begin(), m.file.begin() + std::ptrdiff_t(cut)), io::FILEFORMAT_PNG); });
 		EXPECT_EQ(0u, msg.find("Failed to read PNG \"ByteArrayInputStream\"")) << cut << ": " << msg;
 	}
 
@@ -158,7 +166,7 @@ TEST(PngReader, BadFilesThrowNamingTheStream)
 	wide[16] = 0;
 	wide[17] = 0;
 	wide[18] = 0x40;
-	wide[19] = 0x01;	// 16385
+	wide[19] = 0x01; // 16385
 	EXPECT_THROW(reader(wide, io::FILEFORMAT_PNG), io::IOException);
 }
 
@@ -190,14 +198,14 @@ TEST(JpgReader, GreyAndFourComponentFilesAreRefused)
 	for (const Made* m : {&grey, &cmyk})
 	{
 		ASSERT_FALSE(m->file.empty());
-		EXPECT_EQ("Grayscale JPG (ByteArrayInputStream) is not supported", messageOf([&] {reader(m->file, io::FILEFORMAT_JPG);}));
+		EXPECT_EQ("Grayscale JPG (ByteArrayInputStream) is not supported", messageOf([&] { reader(m->file, io::FILEFORMAT_JPG); }));
 	}
 }
 
 TEST(JpgReader, EmptyBrokenAndTruncatedStreams)
 {
 	EXPECT_THROW(reader(Bytes(), io::FILEFORMAT_JPG), io::IOException);
-	EXPECT_NE(std::string::npos, messageOf([] {reader(Bytes(), io::FILEFORMAT_JPG);}).find("ByteArrayInputStream"));
+	EXPECT_NE(std::string::npos, messageOf([] { reader(Bytes(), io::FILEFORMAT_JPG); }).find("ByteArrayInputStream"));
 	EXPECT_THROW(reader(Bytes(100, 'x'), io::FILEFORMAT_JPG), io::IOException);
 
 	TempDir dir;

@@ -40,7 +40,7 @@ public:
 		if (std::system(cmd.c_str()) != 0)
 			std::fprintf(stderr, "could not remove %s\n", m_path.c_str());
 	}
-	std::string file(const std::string& name) const {return m_path + "/" + name;}
+	std::string file(const std::string& name) const { return m_path + "/" + name; }
 
 private:
 	std::string m_path;
@@ -101,7 +101,7 @@ inline Bytes decodeRGBA(const Bytes& data, io::FileFormat format, int* width = n
 }
 
 /** The message of the exception the call throws, or "" when it throws none. */
-template <class F>
+template<class F>
 std::string messageOf(F f)
 {
 	try

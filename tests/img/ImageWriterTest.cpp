@@ -26,21 +26,23 @@ public:
 		writes.push_back(n);
 		data.insert(data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
 	}
-	std::string toString() const override {return "CountingStream";}
+	std::string toString() const override { return "CountingStream"; }
 };
 
 /** Fails after limit bytes. */
 class FailingStream : public io::OutputStream
 {
 public:
-	explicit FailingStream(int limit) : m_left(limit) {}
+	explicit FailingStream(int limit) :
+		m_left(limit)
+	{}
 	void write(const void*, int n) override
 	{
 		if (n > m_left)
 			throw io::IOException(lang::Format("Disk full writing {0}", toString()));
 		m_left -= n;
 	}
-	std::string toString() const override {return "FailingStream";}
+	std::string toString() const override { return "FailingStream"; }
 
 private:
 	int m_left;
@@ -72,7 +74,7 @@ TEST(ImageWriter, PngWithAlphaKeepsTheSamples)
 TEST(ImageWriter, PngWithoutAlphaIsRGB)
 {
 	TempDir dir;
-	const uint32_t px[3] = {0x00112233, 0x00445566, 0x00778899};	// X8R8G8B8, 3x1
+	const uint32_t px[3] = {0x00112233, 0x00445566, 0x00778899}; // X8R8G8B8, 3x1
 	io::ByteArrayOutputStream out;
 	img::ImageWriter::writePNG(out, px, 3, 1, SurfaceFormat::X8R8G8B8);
 	const Bytes png = toBytes(out.data());
@@ -144,14 +146,14 @@ TEST(ImageWriter, Failures)
 	const uint32_t px[64] = {};
 	io::ByteArrayOutputStream out;
 	EXPECT_EQ("Unsupported ImageWriter file format BMP",
-		messageOf([&] {img::ImageWriter::write(out, io::FILEFORMAT_BMP, px, 2, 2, SurfaceFormat::A8R8G8B8);}));
+		messageOf([&] { img::ImageWriter::write(out, io::FILEFORMAT_BMP, px, 2, 2, SurfaceFormat::A8R8G8B8); }));
 	EXPECT_THROW(img::ImageWriter::write(out, io::FILEFORMAT_TGA, px, 2, 2, SurfaceFormat::A8R8G8B8), io::IOException);
 
 	// a stream that fails ends in an exception naming it, through libpng and libjpeg alike
 	for (io::FileFormat f : {io::FILEFORMAT_PNG, io::FILEFORMAT_JPG})
 	{
 		FailingStream failing(10);
-		const std::string msg = messageOf([&] {img::ImageWriter::write(failing, f, px, 8, 8, SurfaceFormat::A8R8G8B8);});
+		const std::string msg = messageOf([&] { img::ImageWriter::write(failing, f, px, 8, 8, SurfaceFormat::A8R8G8B8); });
 		EXPECT_NE(std::string::npos, msg.find("FailingStream")) << io::toString(f) << ": " << msg;
 	}
 

@@ -12,8 +12,8 @@ namespace
 
 struct V3
 {
-	uint32_t formatLow = 0x61626772;	// r, g, b, a
-	uint32_t formatHigh = 0x08080808;	// 8 bits each
+	uint32_t formatLow = 0x61626772; // r, g, b, a
+	uint32_t formatHigh = 0x08080808; // 8 bits each
 	uint32_t width = 4;
 	uint32_t height = 4;
 	uint32_t depth = 1;
@@ -27,11 +27,11 @@ struct V3
 	{
 		Bytes b;
 		append32(b, 0x03525650);
-		append32(b, 0);				// flags
+		append32(b, 0); // flags
 		append32(b, formatLow);
 		append32(b, formatHigh);
-		append32(b, 0);				// colour space
-		append32(b, 0);				// channel type
+		append32(b, 0); // colour space
+		append32(b, 0); // channel type
 		append32(b, height);
 		append32(b, width);
 		append32(b, depth);
@@ -53,11 +53,11 @@ Bytes legacy(uint32_t width, uint32_t height, uint32_t mipCount, uint32_t flags,
 	append32(b, width);
 	append32(b, mipCount);
 	append32(b, flags);
-	append32(b, 0);					// data size
+	append32(b, 0); // data size
 	append32(b, bpp);
 	for (int i = 0; i < 4; ++i)
-		append32(b, 0);				// masks
-	append32(b, 0x21525650);		// "PVR!"
+		append32(b, 0); // masks
+	append32(b, 0x21525650); // "PVR!"
 	append32(b, surfaces);
 	return b;
 }
@@ -100,7 +100,11 @@ TEST(PvrReader, Version3PlainPixelsWithMetadata)
 
 TEST(PvrReader, Version3ChannelLayouts)
 {
-	const struct {uint32_t low, high; SurfaceFormat::SurfaceFormatType format;} cases[] = {
+	const struct
+	{
+		uint32_t low, high;
+		SurfaceFormat::SurfaceFormatType format;
+	} cases[] = {
 		{0x61726762, 0x08080808, SurfaceFormat::A8R8G8B8},
 		{0x61626772, 0x08080808, SurfaceFormat::A8B8G8R8},
 		{0x61626772, 0x04040404, SurfaceFormat::R4G4B4A4},
@@ -131,7 +135,7 @@ TEST(PvrReader, Version3ChannelLayouts)
 TEST(PvrReader, PvrtcMipChain)
 {
 	V3 h;
-	h.formatLow = 3;	// RGBA PVRTC 4 bpp
+	h.formatLow = 3; // RGBA PVRTC 4 bpp
 	h.formatHigh = 0;
 	h.width = 16;
 	h.height = 16;
@@ -168,7 +172,7 @@ TEST(PvrReader, CubeMapEntriesAreFaceByFace)
 	{
 		const size_t bytes = size_t(SurfaceFormat(SurfaceFormat::A8B8G8R8).getMemoryUsage(4 >> m, 4 >> m));
 		for (int f = 0; f < 6; ++f)
-			file = cat(file, filled(bytes, uint8_t(f * 16 + m)));	// the file holds every face of a level together
+			file = cat(file, filled(bytes, uint8_t(f * 16 + m))); // the file holds every face of a level together
 	}
 	lang::Ptr<img::ImageReader> r = reader(file, io::FILEFORMAT_PVR);
 	EXPECT_EQ(18, r->surfaceCount());
@@ -203,7 +207,11 @@ TEST(PvrReader, LegacyHeader)
 	lang::Ptr<img::ImageReader> odd = reader(cat(legacy(4, 2, 0, 0x12, 99, 1), filled(32, 3)), io::FILEFORMAT_PVR);
 	EXPECT_EQ(filled(32, 3), readAs(*odd, SurfaceFormat::A8B8G8R8));
 
-	const struct {uint32_t flags; SurfaceFormat::SurfaceFormatType format;} cases[] = {
+	const struct
+	{
+		uint32_t flags;
+		SurfaceFormat::SurfaceFormatType format;
+	} cases[] = {
 		{0x18 | 0x8000, SurfaceFormat::RGBA_PVRTC_GL_2BPP},
 		{0x18, SurfaceFormat::RGB_PVRTC_GL_2BPP},
 		{0x19 | 0x8000, SurfaceFormat::RGBA_PVRTC_GL_4BPP},
@@ -224,7 +232,8 @@ TEST(PvrReader, LegacyHeader)
 	{
 		const SurfaceFormat f(c.format);
 		lang::Ptr<img::ImageReader> lr = reader(cat(legacy(8, 8, 1, c.flags, 4, 2),
-			filled(size_t(2 * (f.getMemoryUsage(8, 8) + f.getMemoryUsage(4, 4))), 5)), io::FILEFORMAT_PVR);
+													filled(size_t(2 * (f.getMemoryUsage(8, 8) + f.getMemoryUsage(4, 4))), 5)),
+			io::FILEFORMAT_PVR);
 		EXPECT_EQ(c.format, lr->format().type()) << f.toString();
 		EXPECT_EQ(2, lr->mipLevels());
 		EXPECT_EQ(4, lr->surfaceCount()) << "two surfaces of two levels";
@@ -234,7 +243,7 @@ TEST(PvrReader, LegacyHeader)
 TEST(PvrReader, DxtSurfacesCopiedOrDecoded)
 {
 	V3 h;
-	h.formatLow = 11;	// DXT5
+	h.formatLow = 11; // DXT5
 	h.formatHigh = 0;
 	h.width = 4;
 	h.height = 4;
@@ -263,16 +272,16 @@ TEST(PvrReader, UnsupportedFormats)
 	dxt2.formatLow = 8;
 	dxt2.formatHigh = 0;
 	const Bytes a = cat(dxt2.header(), filled(16, 0));
-	EXPECT_EQ("Unsupported surface format 8 while reading PVR texture: ByteArrayInputStream", messageOf([&] {reader(a, io::FILEFORMAT_PVR);}));
+	EXPECT_EQ("Unsupported surface format 8 while reading PVR texture: ByteArrayInputStream", messageOf([&] { reader(a, io::FILEFORMAT_PVR); }));
 	EXPECT_THROW(reader(a, io::FILEFORMAT_PVR), lang::Exception);
 
 	const Bytes b = cat(legacy(4, 4, 0, 0x14, 16, 1), filled(32, 0));
-	EXPECT_EQ("Unsupported surface format 20 while reading PVR texture: ByteArrayInputStream", messageOf([&] {reader(b, io::FILEFORMAT_PVR);}));
+	EXPECT_EQ("Unsupported surface format 20 while reading PVR texture: ByteArrayInputStream", messageOf([&] { reader(b, io::FILEFORMAT_PVR); }));
 
 	V3 layout;
 	layout.formatLow = 0x61626772;
 	layout.formatHigh = 0x10101010;
-	const std::string msg = messageOf([&] {reader(cat(layout.header(), filled(256, 0)), io::FILEFORMAT_PVR);});
+	const std::string msg = messageOf([&] { reader(cat(layout.header(), filled(256, 0)), io::FILEFORMAT_PVR); });
 	EXPECT_NE(std::string::npos, msg.find("10101010")) << msg;
 	EXPECT_NE(std::string::npos, msg.find("61626772")) << msg;
 	EXPECT_LT(msg.find("10101010"), msg.find("61626772")) << "high word first: " << msg;
@@ -280,33 +289,36 @@ TEST(PvrReader, UnsupportedFormats)
 
 TEST(PvrReader, MalformedHeadersAreRefused)
 {
-	auto v3 = [](void (*change)(V3&))
-	{
+	auto v3 = [](void (*change)(V3&)) {
 		V3 h;
 		change(h);
 		return cat(h.header(), filled(4096, 0));
 	};
-	const struct {Bytes file; std::string message;} cases[] = {
+	const struct
+	{
+		Bytes file;
+		std::string message;
+	} cases[] = {
 		{cat(legacy(4, 4, 0, 0x12, 32, 1, 44), filled(64, 0)), "Invalid PVR header size (44) in ByteArrayInputStream"},
 		{filled(3, 0), "Failed to read 4 bytes from ByteArrayInputStream"},
-		{v3([](V3& h) {h.mips = 0;}), "Invalid PVR MIP level count (0) in ByteArrayInputStream"},
-		{v3([](V3& h) {h.mips = 33;}), "Invalid PVR MIP level count (33) in ByteArrayInputStream"},
+		{v3([](V3& h) { h.mips = 0; }), "Invalid PVR MIP level count (0) in ByteArrayInputStream"},
+		{v3([](V3& h) { h.mips = 33; }), "Invalid PVR MIP level count (33) in ByteArrayInputStream"},
 		{cat(legacy(4, 4, 0xFFFFFFFF, 0x12, 32, 1), filled(64, 0)), "Invalid PVR MIP level count (33) in ByteArrayInputStream"},
-		{v3([](V3& h) {h.faces = 0;}), "Invalid PVR face count (0) in ByteArrayInputStream"},
-		{v3([](V3& h) {h.faces = 7;}), "Invalid PVR face count (7) in ByteArrayInputStream"},
-		{v3([](V3& h) {h.surfaces = 0;}), "Invalid PVR surface count (0) in ByteArrayInputStream"},
+		{v3([](V3& h) { h.faces = 0; }), "Invalid PVR face count (0) in ByteArrayInputStream"},
+		{v3([](V3& h) { h.faces = 7; }), "Invalid PVR face count (7) in ByteArrayInputStream"},
+		{v3([](V3& h) { h.surfaces = 0; }), "Invalid PVR surface count (0) in ByteArrayInputStream"},
 		{cat(legacy(4, 4, 0, 0x12, 32, 0), filled(64, 0)), "Invalid PVR surface count (0) in ByteArrayInputStream"},
-		{v3([](V3& h) {h.depth = 0;}), "Invalid PVR depth (0) in ByteArrayInputStream"},
-		{v3([](V3& h) {h.width = 0;}), "Invalid PVR texture size (0x4) in ByteArrayInputStream"},
-		{v3([](V3& h) {h.height = 100000;}), "Invalid PVR texture size (4x100000) in ByteArrayInputStream"},
-		{v3([](V3& h) {h.formatLow = 2; h.formatHigh = 0; h.width = 12; h.height = 16;}),
+		{v3([](V3& h) { h.depth = 0; }), "Invalid PVR depth (0) in ByteArrayInputStream"},
+		{v3([](V3& h) { h.width = 0; }), "Invalid PVR texture size (0x4) in ByteArrayInputStream"},
+		{v3([](V3& h) { h.height = 100000; }), "Invalid PVR texture size (4x100000) in ByteArrayInputStream"},
+		{v3([](V3& h) {h.formatLow = 2; h.formatHigh = 0; h.width = 12; h.height = 16; }),
 			"PVRTC texture ByteArrayInputStream has sizes that are not powers of two (12x16)"},
-		{v3([](V3& h) {h.metadata = 0x7FFFFFFF; h.writeMetadata = false;}), "Failed to read 2147483647 bytes from ByteArrayInputStream"},
-		{v3([](V3& h) {h.width = 16384; h.height = 16384;}), "Failed to read 1073741824 bytes from ByteArrayInputStream"},
+		{v3([](V3& h) {h.metadata = 0x7FFFFFFF; h.writeMetadata = false; }), "Failed to read 2147483647 bytes from ByteArrayInputStream"},
+		{v3([](V3& h) {h.width = 16384; h.height = 16384; }), "Failed to read 1073741824 bytes from ByteArrayInputStream"},
 		{cat(V3().header(), filled(63, 0)), "Failed to read 64 bytes from ByteArrayInputStream"},
 		{cat(legacy(4, 4, 0, 0x12, 32, 0xFFFFFFFF), filled(64, 0)), "Invalid PVR surface count (4294967295) in ByteArrayInputStream"},
 		{cat(legacy(4, 4, 0, 0x12, 32, 1000000), filled(64, 0)), "Failed to read 64 bytes from ByteArrayInputStream"},
 	};
 	for (const auto& c : cases)
-		EXPECT_EQ(c.message, messageOf([&] {reader(c.file, io::FILEFORMAT_PVR);}));
+		EXPECT_EQ(c.message, messageOf([&] { reader(c.file, io::FILEFORMAT_PVR); }));
 }

@@ -15,8 +15,8 @@
 #include <set>
 #include <sys/stat.h>
 
-using io::ZipFileInputStream;
 using archive_fixtures::readFile;
+using io::ZipFileInputStream;
 
 namespace
 {
@@ -103,7 +103,9 @@ bool rejects(const std::vector<char>& data, ZipFileInputStream::FileFormat forma
 class UnknownLengthStream : public io::InputStream
 {
 public:
-	explicit UnknownLengthStream(const std::vector<char>& data) : m_in(data.data(), static_cast<int>(data.size())) {}
+	explicit UnknownLengthStream(const std::vector<char>& data) :
+		m_in(data.data(), static_cast<int>(data.size()))
+	{}
 	int read(void* buffer, int count) override { return m_in.read(buffer, std::min(count, 100)); }
 	bool seek(int, SeekMode) override { return false; }
 	int available() const override { return -1; }
@@ -118,7 +120,9 @@ class FailingStream : public io::ByteArrayInputStream
 {
 public:
 	FailingStream(const std::vector<char>& data, int failAfter) :
-		io::ByteArrayInputStream(data.data(), static_cast<int>(data.size())), m_left(failAfter) {}
+		io::ByteArrayInputStream(data.data(), static_cast<int>(data.size())),
+		m_left(failAfter)
+	{}
 	int read(void* buffer, int count) override
 	{
 		if (m_left <= 0)
@@ -224,7 +228,12 @@ TEST(Archive, EntryStreamOutlivesArchiveAndSource)
 
 TEST(Archive, IndexOutOfRangeThrows)
 {
-	struct Case { const char* archive; ZipFileInputStream::FileFormat format; int size; };
+	struct Case
+	{
+		const char* archive;
+		ZipFileInputStream::FileFormat format;
+		int size;
+	};
 	for (const Case& c : {Case{"solid.7z", SEVENZIP, 4}, Case{"tree.zip", ZIP, 7}})
 	{
 		std::vector<char> data = readFile(archive_fixtures::path(c.archive));
@@ -273,7 +282,12 @@ TEST(SevenZip, EncryptedHeaderIsUnsupported)
 // Hand-made archives that declare more than they hold.
 TEST(SevenZip, DeclaredSizesAreChecked)
 {
-	struct Case { const char* archive; bool opens; const char* message; };
+	struct Case
+	{
+		const char* archive;
+		bool opens;
+		const char* message;
+	};
 	const Case cases[] = {
 		{"huge_unpack.7z", true, "Failed to extract f.bin from ByteArrayInputStream: entry too large (error -2)"},
 		{"short_data.7z", true, "Failed to extract f.bin from ByteArrayInputStream: data error (error 1)"},
@@ -345,7 +359,8 @@ class TrickleStream : public io::ByteArrayInputStream
 {
 public:
 	explicit TrickleStream(const std::vector<char>& data) :
-		io::ByteArrayInputStream(data.data(), static_cast<int>(data.size())) {}
+		io::ByteArrayInputStream(data.data(), static_cast<int>(data.size()))
+	{}
 	int read(void* buffer, int count) override { return io::ByteArrayInputStream::read(buffer, std::min(count, 7)); }
 };
 
@@ -353,7 +368,13 @@ public:
 // (minizip takes a short read for an error).
 TEST(Archive, SourceDeliveringInPiecesIsReadWhole)
 {
-	struct Case { const char* archive; ZipFileInputStream::FileFormat format; const char* entry; const char* extracted; };
+	struct Case
+	{
+		const char* archive;
+		ZipFileInputStream::FileFormat format;
+		const char* entry;
+		const char* extracted;
+	};
 	for (const Case& c : {Case{"solid.7z", SEVENZIP, "top.bin", "solid_x/top.bin"}, Case{"tree.zip", ZIP, "top.bin", "src/solid/top.bin"}})
 	{
 		SCOPED_TRACE(c.archive);
@@ -371,7 +392,11 @@ TEST(Archive, SourceDeliveringInPiecesIsReadWhole)
 // The source's own exception comes out (after the C library has returned).
 TEST(Archive, SourceStreamFailurePassesItsException)
 {
-	struct Case { const char* archive; ZipFileInputStream::FileFormat format; };
+	struct Case
+	{
+		const char* archive;
+		ZipFileInputStream::FileFormat format;
+	};
 	for (const Case& c : {Case{"blocks.7z", SEVENZIP}, Case{"tree.zip", ZIP}})
 	{
 		SCOPED_TRACE(c.archive);

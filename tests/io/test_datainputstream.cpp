@@ -16,7 +16,9 @@ class NamedSource : public ByteArrayInputStream
 {
 public:
 	NamedSource(const std::string& bytes, int piece = 1 << 30) :
-		ByteArrayInputStream(bytes.data(), static_cast<int>(bytes.size())), m_piece(piece) {}
+		ByteArrayInputStream(bytes.data(), static_cast<int>(bytes.size())),
+		m_piece(piece)
+	{}
 	int read(void* buffer, int count) override { return ByteArrayInputStream::read(buffer, std::min(count, m_piece)); }
 	std::string toString() const override { return "sprites.dat"; }
 
@@ -49,7 +51,14 @@ std::string messageOf(const std::function<void()>& f)
 
 TEST(DataInputStream, ReadsBigEndianValues)
 {
-	struct Case { const char* what; std::string data; std::function<double(DataInputStream&)> read; double expected; int consumed; };
+	struct Case
+	{
+		const char* what;
+		std::string data;
+		std::function<double(DataInputStream&)> read;
+		double expected;
+		int consumed;
+	};
 	const Case cases[] = {
 		{"short", bytes({0xFF, 0xFE}), [](DataInputStream& d) { return d.readShort(); }, -2, 2},
 		{"short max", bytes({0x7F, 0xFF}), [](DataInputStream& d) { return d.readShort(); }, 32767, 2},
@@ -127,7 +136,13 @@ TEST(DataInputStream, ReadUTFIntoBuffer)
 
 TEST(DataInputStream, FailuresNameTheSource)
 {
-	struct Case { const char* what; std::string data; std::function<void(DataInputStream&)> read; const char* message; };
+	struct Case
+	{
+		const char* what;
+		std::string data;
+		std::function<void(DataInputStream&)> read;
+		const char* message;
+	};
 	const Case cases[] = {
 		{"int of 3 bytes", bytes({1, 2, 3}), [](DataInputStream& d) { d.readInt(); }, "Unexpected end of file in sprites.dat."},
 		{"short of 1 byte", bytes({1}), [](DataInputStream& d) { d.readShort(); }, "Unexpected end of file in sprites.dat."},

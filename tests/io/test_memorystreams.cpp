@@ -20,7 +20,10 @@ class ScriptedSource : public InputStream
 {
 public:
 	ScriptedSource(std::string content, int reported, int piece) :
-		m_content(std::move(content)), m_reported(reported), m_piece(piece) {}
+		m_content(std::move(content)),
+		m_reported(reported),
+		m_piece(piece)
+	{}
 
 	int read(void* buffer, int count) override
 	{
@@ -74,7 +77,13 @@ TEST(ByteArrayInputStream, ReadIsClampedToWhatIsLeft)
 
 TEST(ByteArrayInputStream, SeekClampsToTheData)
 {
-	struct Case { int start; int offset; InputStream::SeekMode mode; int expected; };
+	struct Case
+	{
+		int start;
+		int offset;
+		InputStream::SeekMode mode;
+		int expected;
+	};
 	const Case cases[] = {
 		{1, -5, InputStream::SEEK_FROM_END, 0},
 		{1, 100, InputStream::SEEK_FROM_START, 3},
@@ -140,13 +149,19 @@ TEST(ByteArrayInputStream, UnknownLengthSurvivesPartialDeliveries)
 
 TEST(ByteArrayInputStream, KnownLengthKeepsOnlyTheBytesDelivered)
 {
-	struct Case { int size; int reported; int piece; int expected; };
+	struct Case
+	{
+		int size;
+		int reported;
+		int piece;
+		int expected;
+	};
 	const Case cases[] = {
 		{100, 100, 1000, 100}, // one read
-		{100, 100, 7, 100},    // several partial reads
-		{40, 100, 1000, 40},   // announced more than it has: no zero padding
+		{100, 100, 7, 100}, // several partial reads
+		{40, 100, 1000, 40}, // announced more than it has: no zero padding
 		{0, 10, 1000, 0},
-		{100, 0, 1000, 0},     // announced empty: nothing is read
+		{100, 0, 1000, 0}, // announced empty: nothing is read
 	};
 	for (const Case& c : cases)
 	{
@@ -193,8 +208,12 @@ TEST(InputStream, DecoratorForwardsToBorrowedAndOwnedStreams)
 	class Upper : public InputStream
 	{
 	public:
-		explicit Upper(InputStream& source) : InputStream(source) {}
-		explicit Upper(const lang::Ptr<InputStream>& owned) : InputStream(owned) {}
+		explicit Upper(InputStream& source) :
+			InputStream(source)
+		{}
+		explicit Upper(const lang::Ptr<InputStream>& owned) :
+			InputStream(owned)
+		{}
 		int read(void* buffer, int count) override
 		{
 			const int n = InputStream::read(buffer, count);

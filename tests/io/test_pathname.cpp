@@ -31,7 +31,11 @@ void expectParts(const PathName& p, const Parts& e, const std::string& what)
 
 TEST(PathName, ParsesAndNormalises)
 {
-	struct Case { const char* path; Parts parts; };
+	struct Case
+	{
+		const char* path;
+		Parts parts;
+	};
 	const Case cases[] = {
 		{"a\\b\\c.txt", {"a/b/c.txt", "", "a/b/", "c", ".txt"}},
 		{"c:/x/y.tar.gz", {"c:/x/y.tar.gz", "c:", "/x/", "y.tar", ".gz"}},
@@ -64,7 +68,12 @@ TEST(PathName, ParsesAndNormalises)
 
 TEST(PathName, JoinsDirectoryAndName)
 {
-	struct Case { const char* dir; const char* name; const char* full; };
+	struct Case
+	{
+		const char* dir;
+		const char* name;
+		const char* full;
+	};
 	const Case cases[] = {
 		{"dir", "/x.png", "dir/x.png"},
 		{"dir/", "x.png", "dir/x.png"},
@@ -84,7 +93,12 @@ TEST(PathName, JoinsDirectoryAndName)
 
 TEST(PathName, ParentAndFilename)
 {
-	struct Case { const char* path; const char* parent; const char* filename; };
+	struct Case
+	{
+		const char* path;
+		const char* parent;
+		const char* filename;
+	};
 	const Case cases[] = {
 		{"a/b/c.png", "a/b", "c.png"},
 		{"a/b/", "a", ""},
@@ -128,7 +142,11 @@ TEST(PathName, CopiesAreIndependent)
 
 TEST(FileFormat, GuessedFromTheExtension)
 {
-	struct Case { const char* name; int format; };
+	struct Case
+	{
+		const char* name;
+		int format;
+	};
 	const Case cases[] = {
 		{"photo.jpeg", 3},
 		{"photo.jpg", 3},

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 
-using io::ZipFileInputStream;
 using archive_fixtures::readFile;
+using io::ZipFileInputStream;
 
 namespace
 {
@@ -64,7 +64,12 @@ unsigned le16(const std::vector<char>& d, size_t at)
 	return static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8;
 }
 
-struct LocalEntry { size_t header; size_t data; size_t compressed; };
+struct LocalEntry
+{
+	size_t header;
+	size_t data;
+	size_t compressed;
+};
 
 /** The local header of the named entry: where it starts, where its data starts, its compressed size. */
 LocalEntry findLocal(const std::vector<char>& d, const std::string& name)
@@ -105,7 +110,12 @@ TEST(Zip, StoredDeflatedAndLongNames)
 	ZipFileInputStream zip(in, ZIP);
 	ASSERT_EQ(zip.getEntryCount(), 5);
 	const std::string longName = "d/" + std::string(298, 'n');
-	struct Case { std::string name; std::string text; int repeat; };
+	struct Case
+	{
+		std::string name;
+		std::string text;
+		int repeat;
+	};
 	for (const Case& c : {Case{"stored.txt", "stored bytes\n", 10}, Case{"deflated.txt", "deflated bytes\n", 100}, Case{longName, "long name\n", 1}})
 	{
 		std::string expected;
@@ -159,7 +169,11 @@ TEST(Zip, DeclaredSizeIsChecked)
 		if (le32(data, at) == 0x02014b50 && std::string(data.data() + at + 46, 12) == "deflated.txt")
 			central = at;
 	ASSERT_NE(central, 0u);
-	struct Case { uint32_t size; const char* what; };
+	struct Case
+	{
+		uint32_t size;
+		const char* what;
+	};
 	for (const Case& c : {Case{0xFFFFFF00u, "entry too large (error -202)"}, Case{1499, "damaged archive (error -103)"}})
 	{
 		std::vector<char> bad = data;

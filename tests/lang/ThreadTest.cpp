@@ -29,20 +29,22 @@ struct Worker
 {
 	std::promise<void> started;
 	std::shared_future<void> go;
-	std::atomic<bool> finished{ false };
+	std::atomic<bool> finished{false};
 	std::string received;
 
-	explicit Worker( std::shared_future<void> g = std::shared_future<void>() ) : go( g ) {}
+	explicit Worker(std::shared_future<void> g = std::shared_future<void>()) :
+		go(g)
+	{}
 
 	void run()
 	{
 		started.set_value();
-		if ( go.valid() )
+		if (go.valid())
 			go.wait();
 		finished = true;
 	}
 
-	void take( const std::string& s )
+	void take(const std::string& s)
 	{
 		received = s;
 		finished = true;
@@ -70,68 +72,68 @@ struct Dog : public Padding, public Animal
 
 } // namespace
 
-TEST( Functor, BindsMemberFunctionsAndCopiesTheArgument )
+TEST(Functor, BindsMemberFunctionsAndCopiesTheArgument)
 {
 	Worker w;
 	{
 		std::string url = "http://example.invalid/list";
-		Functor f( &Worker::take, &w, url );
+		Functor f(&Worker::take, &w, url);
 		url = "changed";
-		Functor copy( f );
+		Functor copy(f);
 		copy();
 	}
-	EXPECT_EQ( "http://example.invalid/list", w.received );
+	EXPECT_EQ("http://example.invalid/list", w.received);
 
 	Dog d;
-	Functor speak( &Animal::speak, static_cast<Animal*>( &d ) );
-	Functor clone( speak.func() );
+	Functor speak(&Animal::speak, static_cast<Animal*>(&d));
+	Functor clone(speak.func());
 	clone();
-	EXPECT_EQ( "woof", d.said );
+	EXPECT_EQ("woof", d.said);
 }
 
-TEST( Thread, JoinOnDestroyWaitsForTheFunction )
+TEST(Thread, JoinOnDestroyWaitsForTheFunction)
 {
 	std::promise<void> release;
-	Worker w( release.get_future().share() );
-	Ptr<Thread> t = new Thread( Functor( &Worker::run, &w ), true );
+	Worker w(release.get_future().share());
+	Ptr<Thread> t = new Thread(Functor(&Worker::run, &w), true);
 	w.started.get_future().wait();
 
 	// Let the function finish a little after the destructor began to wait.
-	std::thread releaser( [&release] {
-		std::this_thread::sleep_for( 20ms );
+	std::thread releaser([&release] {
+		std::this_thread::sleep_for(20ms);
 		release.set_value();
-	} );
+	});
 	t = nullptr;
-	EXPECT_TRUE( w.finished );
+	EXPECT_TRUE(w.finished);
 	releaser.join();
 }
 
-TEST( Thread, DetachOnDestroyDoesNotWait )
+TEST(Thread, DetachOnDestroyDoesNotWait)
 {
 	std::promise<void> release;
-	Worker w( release.get_future().share() );
-	Ptr<Thread> t = new Thread( Functor( &Worker::run, &w ), false );
+	Worker w(release.get_future().share());
+	Ptr<Thread> t = new Thread(Functor(&Worker::run, &w), false);
 	w.started.get_future().wait();
 	t = nullptr; // would block forever if it joined
-	EXPECT_FALSE( w.finished );
+	EXPECT_FALSE(w.finished);
 	release.set_value();
-	for ( int i = 0; i < 2000 && !w.finished; ++i )
-		std::this_thread::sleep_for( 1ms );
-	EXPECT_TRUE( w.finished );
-	std::this_thread::sleep_for( 5ms ); // let the detached thread leave run()
+	for (int i = 0; i < 2000 && !w.finished; ++i)
+		std::this_thread::sleep_for(1ms);
+	EXPECT_TRUE(w.finished);
+	std::this_thread::sleep_for(5ms); // let the detached thread leave run()
 }
 
-TEST( Thread, DestroyingAFinishedThreadReturnsAtOnce )
+TEST(Thread, DestroyingAFinishedThreadReturnsAtOnce)
 {
-	for ( bool join : { true, false } )
+	for (bool join : {true, false})
 	{
 		Worker w;
-		Ptr<Thread> t = new Thread( Functor( &Worker::run, &w ), join );
+		Ptr<Thread> t = new Thread(Functor(&Worker::run, &w), join);
 		w.started.get_future().wait();
-		while ( !w.finished )
+		while (!w.finished)
 			Thread::yield();
 		t = nullptr;
-		EXPECT_TRUE( w.finished );
+		EXPECT_TRUE(w.finished);
 	}
 }
 
@@ -155,32 +157,38 @@ struct SelfRelease
 
 } // namespace
 
-TEST( Thread, DestroyedOnItsOwnThreadDetaches )
+TEST(Thread, DestroyedOnItsOwnThreadDetaches)
 {
 	SelfRelease s;
 	std::future<void> done = s.done.get_future();
-	s.self = new Thread( Functor( &SelfRelease::run, &s ), true );
+	s.self = new Thread(Functor(&SelfRelease::run, &s), true);
 	s.handedOver.set_value();
-	ASSERT_EQ( std::future_status::ready, done.wait_for( 5s ) ) << "thread deadlocked joining itself";
-	std::this_thread::sleep_for( 5ms ); // let the detached thread leave run()
+	ASSERT_EQ(std::future_status::ready, done.wait_for(5s)) << "thread deadlocked joining itself";
+	std::this_thread::sleep_for(5ms); // let the detached thread leave run()
 }
 
 namespace
 {
 
-enum Throws { THROWABLE, STD_EXCEPTION, INTERRUPTED, OTHER };
+enum Throws
+{
+	THROWABLE,
+	STD_EXCEPTION,
+	INTERRUPTED,
+	OTHER
+};
 
 struct Thrower
 {
 	Throws what;
-	std::atomic<bool> after{ false };
+	std::atomic<bool> after{false};
 
 	void run()
 	{
-		switch ( what )
+		switch (what)
 		{
-		case THROWABLE: throw lang::Exception( lang::Format( "bad {0}", 1 ) );
-		case STD_EXCEPTION: throw std::runtime_error( "runtime" );
+		case THROWABLE: throw lang::Exception(lang::Format("bad {0}", 1));
+		case STD_EXCEPTION: throw std::runtime_error("runtime");
 		case INTERRUPTED: throw lang::ThreadInterruptedException();
 		case OTHER: throw 42;
 		}
@@ -189,7 +197,7 @@ struct Thrower
 
 } // namespace
 
-TEST( Thread, ThrowingFunctionEndsOnlyItsThread )
+TEST(Thread, ThrowingFunctionEndsOnlyItsThread)
 {
 	struct Case
 	{
@@ -197,111 +205,112 @@ TEST( Thread, ThrowingFunctionEndsOnlyItsThread )
 		const char* logged; // null: ends quietly
 	};
 	const Case cases[] = {
-		{ THROWABLE, "Thread ended by exception: bad 1" },
-		{ STD_EXCEPTION, "Thread ended by exception: runtime" },
-		{ INTERRUPTED, nullptr },
-		{ OTHER, "Thread ended by an unknown exception" },
+		{THROWABLE, "Thread ended by exception: bad 1"},
+		{STD_EXCEPTION, "Thread ended by exception: runtime"},
+		{INTERRUPTED, nullptr},
+		{OTHER, "Thread ended by an unknown exception"},
 	};
-	for ( const Case& c : cases )
+	for (const Case& c : cases)
 	{
-		SCOPED_TRACE( c.what );
+		SCOPED_TRACE(c.what);
 		LogCapture log;
-		Thrower thrower{ c.what };
-		Ptr<Thread> t = new Thread( Functor( &Thrower::run, &thrower ), true );
+		Thrower thrower{c.what};
+		Ptr<Thread> t = new Thread(Functor(&Thrower::run, &thrower), true);
 		t = nullptr; // joins
-		const auto events = log.withTag( "Thread" );
-		if ( c.logged )
+		const auto events = log.withTag("Thread");
+		if (c.logged)
 		{
-			ASSERT_EQ( 1u, events.size() );
-			EXPECT_EQ( lang::log::ERROR, events[0].priority );
-			EXPECT_EQ( c.logged, events[0].message );
+			ASSERT_EQ(1u, events.size());
+			EXPECT_EQ(lang::log::ERROR, events[0].priority);
+			EXPECT_EQ(c.logged, events[0].message);
 		}
 		else
 		{
-			EXPECT_TRUE( events.empty() );
+			EXPECT_TRUE(events.empty());
 		}
 	}
 }
 
-TEST( Thread, PriorityOfALiveThread )
+TEST(Thread, PriorityOfALiveThread)
 {
 	std::promise<void> release;
-	Worker w( release.get_future().share() );
-	Ptr<Thread> t = new Thread( Functor( &Worker::run, &w ), true );
+	Worker w(release.get_future().share());
+	Ptr<Thread> t = new Thread(Functor(&Worker::run, &w), true);
 	w.started.get_future().wait();
 	const int p = t->priority();
-	t->setPriority( p + 5 ); // a no-op under the default time-sharing policy
+	t->setPriority(p + 5); // a no-op under the default time-sharing policy
 	const int q = t->priority();
-	EXPECT_TRUE( q == p || q == p + 5 );
+	EXPECT_TRUE(q == p || q == p + 5);
 	release.set_value();
 }
 
-TEST( Mutex, IsRecursive )
+TEST(Mutex, IsRecursive)
 {
 	lang::Mutex m;
 	std::promise<void> heldOnce;
 	std::promise<void> finish;
-	std::thread owner( [&] {
+	std::thread owner([&] {
 		m.lock();
 		m.lock(); // a non-recursive mutex would hang here
 		m.unlock();
 		heldOnce.set_value();
 		finish.get_future().wait();
 		m.unlock();
-	} );
-	if ( heldOnce.get_future().wait_for( 5s ) != std::future_status::ready )
+	});
+	if (heldOnce.get_future().wait_for(5s) != std::future_status::ready)
 	{
 		owner.detach();
 		FAIL() << "second lock on the owning thread blocked";
 	}
 
 	// Locked twice, unlocked once: still held, another thread waits.
-	std::atomic<bool> taken{ false };
-	std::thread other( [&] {
+	std::atomic<bool> taken{false};
+	std::thread other([&] {
 		m.lock();
 		taken = true;
 		m.unlock();
-	} );
-	std::this_thread::sleep_for( 30ms );
-	EXPECT_FALSE( taken );
+	});
+	std::this_thread::sleep_for(30ms);
+	EXPECT_FALSE(taken);
 
 	// The second unlock frees it.
 	finish.set_value();
 	owner.join();
 	other.join();
-	EXPECT_TRUE( taken );
+	EXPECT_TRUE(taken);
 }
 
-TEST( Mutex, ExcludesOtherThreadsAndCopiesShareIt )
+TEST(Mutex, ExcludesOtherThreadsAndCopiesShareIt)
 {
 	lang::Mutex m;
-	lang::Mutex shared( m );
+	lang::Mutex shared(m);
 	int counter = 0;
 	std::vector<std::thread> threads;
-	for ( int t = 0; t < 4; ++t )
-		threads.emplace_back( [&, t] {
-			lang::Mutex& mine = ( t % 2 ) ? m : shared;
-			for ( int i = 0; i < 10000; ++i )
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([&, t] {
+			lang::Mutex& mine = (t % 2) ? m : shared;
+			for (int i = 0; i < 10000; ++i)
 			{
-				std::lock_guard<lang::Mutex> outer( mine );
-				std::lock_guard<lang::Mutex> inner( mine );
+				std::lock_guard<lang::Mutex> outer(mine);
+				std::lock_guard<lang::Mutex> inner(mine);
 				++counter;
 			}
-		} );
-	for ( std::thread& t : threads )
+		});
+	for (std::thread& t : threads)
 		t.join();
-	EXPECT_EQ( 40000, counter );
+	EXPECT_EQ(40000, counter);
 }
 
-TEST( System, ClocksAgree )
+TEST(System, ClocksAgree)
 {
 	const int64_t before = lang::System::currentTimeMillis();
 	const int64_t micros = lang::System::currentTimeMicros();
 	const int64_t after = lang::System::currentTimeMillis();
-	EXPECT_LE( before, micros / 1000 );
-	EXPECT_LE( micros / 1000, after );
+	EXPECT_LE(before, micros / 1000);
+	EXPECT_LE(micros / 1000, after);
 
 	const int64_t chronoMicros = std::chrono::duration_cast<std::chrono::microseconds>(
-		std::chrono::system_clock::now().time_since_epoch() ).count();
-	EXPECT_NEAR( static_cast<double>( chronoMicros ), static_cast<double>( lang::System::currentTimeMicros() ), 1e6 );
+		std::chrono::system_clock::now().time_since_epoch())
+									 .count();
+	EXPECT_NEAR(static_cast<double>(chronoMicros), static_cast<double>(lang::System::currentTimeMicros()), 1e6);
 }

@@ -18,55 +18,55 @@ using luatest::run;
 namespace
 {
 
-std::string exportGlobal( LuaState& state, const char* name )
+std::string exportGlobal(LuaState& state, const char* name)
 {
 	lua::JSONExporter exporter;
-	state.globals().getTable( name ).traverse( exporter );
+	state.globals().getTable(name).traverse(exporter);
 	return exporter.getJSON();
 }
 
-std::string exportOf( const std::string& table )
+std::string exportOf(const std::string& table)
 {
 	LuaState state;
-	run( state, "v = " + table );
-	return exportGlobal( state, "v" );
+	run(state, "v = " + table);
+	return exportGlobal(state, "v");
 }
 
-void importInto( LuaTable& table, const char* json )
+void importInto(LuaTable& table, const char* json)
 {
-	lua::JSONImporter importer( table );
-	util::traverseJSON( json, importer );
+	lua::JSONImporter importer(table);
+	util::traverseJSON(json, importer);
 }
 
 } // namespace
 
-TEST( JSONExporter, Examples )
+TEST(JSONExporter, Examples)
 {
 	const struct
 	{
 		const char* table;
 		const char* json;
 	} cases[] = {
-		{ "{}", "{}" },
-		{ "{a = 1}", "{\"a\":1}" },
-		{ "{1, 2, 3}", "[1,2,3]" },
-		{ "{x = {}}", "{\"x\":{}}" },
-		{ "{{1}, {2}}", "[[1],[2]]" },
-		{ "{s = 'line\\nbreak\\ttab\"quote'}", "{\"s\":\"line\\nbreak\\ttab\\\"quote\"}" },
-		{ "{s = '\\1/\\\\\\8\\12\\13'}", "{\"s\":\"\\u0001\\/\\\\\\b\\f\\r\"}" },
-		{ "{n = 3}", "{\"n\":3}" },
-		{ "{n = 1e20}", "{\"n\":1.000000020040877e+20}" },
-		{ "{n = 0.1}", "{\"n\":0.1000000014901161}" },
-		{ "{u = '\\195\\169'}", "{\"u\":\"\xc3\xa9\"}" },
-		{ "{f = print, g = {print}}", "{\"g\":{}}" },
+		{"{}", "{}"},
+		{"{a = 1}", "{\"a\":1}"},
+		{"{1, 2, 3}", "[1,2,3]"},
+		{"{x = {}}", "{\"x\":{}}"},
+		{"{{1}, {2}}", "[[1],[2]]"},
+		{"{s = 'line\\nbreak\\ttab\"quote'}", "{\"s\":\"line\\nbreak\\ttab\\\"quote\"}"},
+		{"{s = '\\1/\\\\\\8\\12\\13'}", "{\"s\":\"\\u0001\\/\\\\\\b\\f\\r\"}"},
+		{"{n = 3}", "{\"n\":3}"},
+		{"{n = 1e20}", "{\"n\":1.000000020040877e+20}"},
+		{"{n = 0.1}", "{\"n\":0.1000000014901161}"},
+		{"{u = '\\195\\169'}", "{\"u\":\"\xc3\xa9\"}"},
+		{"{f = print, g = {print}}", "{\"g\":{}}"},
 	};
-	for ( const auto& c : cases )
+	for (const auto& c : cases)
 	{
-		EXPECT_EQ( c.json, exportOf( c.table ) ) << c.table;
+		EXPECT_EQ(c.json, exportOf(c.table)) << c.table;
 	}
 }
 
-TEST( JSONExporter, MendedForms )
+TEST(JSONExporter, MendedForms)
 {
 	const struct
 	{
@@ -74,38 +74,38 @@ TEST( JSONExporter, MendedForms )
 		const char* json;
 	} cases[] = {
 		// Names and indexes together: an object with the indexes as names.
-		{ "{10, x = 1}", "{\"1\":10,\"x\":1}" },
-		{ "{{1}, k = {2}}", "{\"1\":[1],\"k\":[2]}" },
+		{"{10, x = 1}", "{\"1\":10,\"x\":1}"},
+		{"{{1}, k = {2}}", "{\"1\":[1],\"k\":[2]}"},
 		// No NaN or infinity in JSON.
-		{ "{0/0, 1/0, -1/0}", "[null,null,null]" },
-		{ "{n = 0/0}", "{\"n\":null}" },
+		{"{0/0, 1/0, -1/0}", "[null,null,null]"},
+		{"{n = 0/0}", "{\"n\":null}"},
 		// Positions are kept: holes are null, an array filled backwards comes out in order.
-		{ "{[1] = 10, [3] = 30}", "[10,null,30]" },
-		{ "(function() local t = {} for i = 5, 1, -1 do t[i] = i * 10 end return t end)()", "[10,20,30,40,50]" },
+		{"{[1] = 10, [3] = 30}", "[10,null,30]"},
+		{"(function() local t = {} for i = 5, 1, -1 do t[i] = i * 10 end return t end)()", "[10,20,30,40,50]"},
 		// Sparse or non-positive indexes: an object.
-		{ "{[1000] = 1}", "{\"1000\":1}" },
-		{ "{[0] = 'zero'}", "{\"0\":\"zero\"}" },
+		{"{[1000] = 1}", "{\"1000\":1}"},
+		{"{[0] = 'zero'}", "{\"0\":\"zero\"}"},
 	};
-	for ( const auto& c : cases )
-		EXPECT_EQ( c.json, exportOf( c.table ) ) << c.table;
+	for (const auto& c : cases)
+		EXPECT_EQ(c.json, exportOf(c.table)) << c.table;
 }
 
-TEST( JSONExporter, CyclesAndGlobalsAreNotWalked )
+TEST(JSONExporter, CyclesAndGlobalsAreNotWalked)
 {
 	LuaState state;
-	run( state, "t = { name = 'n' }\nt.self = t\nt._G = _G" );
-	EXPECT_EQ( "{\"name\":\"n\"}", exportGlobal( state, "t" ) );
+	run(state, "t = { name = 'n' }\nt.self = t\nt._G = _G");
+	EXPECT_EQ("{\"name\":\"n\"}", exportGlobal(state, "t"));
 }
 
-TEST( JSONExporter, BooleanKeysRaise )
+TEST(JSONExporter, BooleanKeysRaise)
 {
 	LuaState state;
-	run( state, "t = { [true] = 1 }" );
+	run(state, "t = { [true] = 1 }");
 	lua::JSONExporter exporter;
-	EXPECT_THROW( state.globals().getTable( "t" ).traverse( exporter ), lua::LuaException );
+	EXPECT_THROW(state.globals().getTable("t").traverse(exporter), lua::LuaException);
 }
 
-TEST( JSONExporter, OutputIsValidJSON )
+TEST(JSONExporter, OutputIsValidJSON)
 {
 	const char* tables[] = {
 		"{}",
@@ -118,84 +118,84 @@ TEST( JSONExporter, OutputIsValidJSON )
 		"{list = {{}, {{}}, {{{}}}}}",
 	};
 	std::string lines;
-	for ( const char* table : tables )
+	for (const char* table : tables)
 	{
-		std::string json = exportOf( table );
+		std::string json = exportOf(table);
 		lines += json + "\n";
 	}
-	luatest::TempFile file( lines, ".jsonl" );
+	luatest::TempFile file(lines, ".jsonl");
 	std::string output;
 	// One validator run for all documents (one per line).
-	EXPECT_EQ( 0, luatest::command( "python3 -S -m json.tool --json-lines '" + file.path() + "' >/dev/null", &output ) ) << output << lines;
+	EXPECT_EQ(0, luatest::command("python3 -S -m json.tool --json-lines '" + file.path() + "' >/dev/null", &output)) << output << lines;
 }
 
-TEST( JSONImporter, Examples )
+TEST(JSONImporter, Examples)
 {
 	LuaState state;
-	LuaTable t( &state );
-	t.setString( "kept", "yes" );
-	t.setNumber( "k", 9 );
-	importInto( t, "{\"a\":[10,null,30],\"b\":{\"c\":true},\"k\":null,\"s\":\"text\",\"n\":2.5}" );
-	LuaTable a = t.getTable( "a" );
-	EXPECT_EQ( 2, a.size() );
-	EXPECT_EQ( 10.0f, a.getNumber( 1 ) );
-	EXPECT_FALSE( a.isNumber( 2 ) );
-	EXPECT_EQ( 30.0f, a.getNumber( 3 ) );
-	EXPECT_TRUE( t.getTable( "b" ).getBoolean( "c" ) );
-	EXPECT_TRUE( t.isNil( "k" ) );
-	EXPECT_EQ( "yes", t.getString( "kept" ) );
-	EXPECT_EQ( "text", t.getString( "s" ) );
-	EXPECT_EQ( 2.5f, t.getNumber( "n" ) );
-	EXPECT_EQ( 0, state.top() );
+	LuaTable t(&state);
+	t.setString("kept", "yes");
+	t.setNumber("k", 9);
+	importInto(t, "{\"a\":[10,null,30],\"b\":{\"c\":true},\"k\":null,\"s\":\"text\",\"n\":2.5}");
+	LuaTable a = t.getTable("a");
+	EXPECT_EQ(2, a.size());
+	EXPECT_EQ(10.0f, a.getNumber(1));
+	EXPECT_FALSE(a.isNumber(2));
+	EXPECT_EQ(30.0f, a.getNumber(3));
+	EXPECT_TRUE(t.getTable("b").getBoolean("c"));
+	EXPECT_TRUE(t.isNil("k"));
+	EXPECT_EQ("yes", t.getString("kept"));
+	EXPECT_EQ("text", t.getString("s"));
+	EXPECT_EQ(2.5f, t.getNumber("n"));
+	EXPECT_EQ(0, state.top());
 }
 
-TEST( JSONImporter, RootArrayFillsPositions )
+TEST(JSONImporter, RootArrayFillsPositions)
 {
 	LuaState state;
-	LuaTable t( &state );
-	importInto( t, "[\"x\", 2, {\"o\": 1}, [true], false]" );
-	EXPECT_EQ( "x", t.getString( 1 ) );
-	EXPECT_EQ( 2.0f, t.getNumber( 2 ) );
-	EXPECT_EQ( 1.0f, t.getTable( 3 ).getNumber( "o" ) );
-	state.globals().setTable( "t", t );
-	run( state, "inner = t[4][1]\nlast = t[5]" );
-	EXPECT_TRUE( state.globals().getBoolean( "inner" ) );
-	EXPECT_TRUE( state.globals().isBoolean( "last" ) );
-	EXPECT_EQ( 5, t.size() );
+	LuaTable t(&state);
+	importInto(t, "[\"x\", 2, {\"o\": 1}, [true], false]");
+	EXPECT_EQ("x", t.getString(1));
+	EXPECT_EQ(2.0f, t.getNumber(2));
+	EXPECT_EQ(1.0f, t.getTable(3).getNumber("o"));
+	state.globals().setTable("t", t);
+	run(state, "inner = t[4][1]\nlast = t[5]");
+	EXPECT_TRUE(state.globals().getBoolean("inner"));
+	EXPECT_TRUE(state.globals().isBoolean("last"));
+	EXPECT_EQ(5, t.size());
 }
 
-TEST( JSONImporter, NumbersAreClampedToTheFloatRange )
+TEST(JSONImporter, NumbersAreClampedToTheFloatRange)
 {
 	LuaState state;
-	LuaTable t( &state );
-	importInto( t, "{\"big\":1e300,\"neg\":-1e300,\"tiny\":1e-300,\"n\":16777217}" );
-	EXPECT_EQ( FLT_MAX, t.getNumber( "big" ) );
-	EXPECT_EQ( -FLT_MAX, t.getNumber( "neg" ) );
-	EXPECT_EQ( 0.0f, t.getNumber( "tiny" ) );
-	EXPECT_EQ( 16777216.0f, t.getNumber( "n" ) );
+	LuaTable t(&state);
+	importInto(t, "{\"big\":1e300,\"neg\":-1e300,\"tiny\":1e-300,\"n\":16777217}");
+	EXPECT_EQ(FLT_MAX, t.getNumber("big"));
+	EXPECT_EQ(-FLT_MAX, t.getNumber("neg"));
+	EXPECT_EQ(0.0f, t.getNumber("tiny"));
+	EXPECT_EQ(16777216.0f, t.getNumber("n"));
 }
 
-TEST( JSONImporter, ParseFailureKeepsWhatCameBefore )
+TEST(JSONImporter, ParseFailureKeepsWhatCameBefore)
 {
 	LuaState state;
-	LuaTable t( &state );
-	EXPECT_THROW( importInto( t, "{\"a\":1,\"b\":" ), lang::Exception );
-	EXPECT_EQ( 0, state.top() );
+	LuaTable t(&state);
+	EXPECT_THROW(importInto(t, "{\"a\":1,\"b\":"), lang::Exception);
+	EXPECT_EQ(0, state.top());
 }
 
-TEST( JSON, RoundTripThroughExportAndImport )
+TEST(JSON, RoundTripThroughExportAndImport)
 {
 	LuaState state;
-	run( state, "v = { name = 'a\\nb \"c\"', list = {1, 2.5, 'x', false, {deep = true}}, holes = {[1] = 1, [3] = 3}, empty = {} }" );
-	std::string json = exportGlobal( state, "v" );
-	LuaTable back( &state );
-	importInto( back, json.c_str() );
-	state.globals().setTable( "back", back );
+	run(state, "v = { name = 'a\\nb \"c\"', list = {1, 2.5, 'x', false, {deep = true}}, holes = {[1] = 1, [3] = 3}, empty = {} }");
+	std::string json = exportGlobal(state, "v");
+	LuaTable back(&state);
+	importInto(back, json.c_str());
+	state.globals().setTable("back", back);
 	lua::JSONExporter again;
-	back.traverse( again );
-	EXPECT_EQ( json.size(), again.getJSON().size() );
-	run( state,
+	back.traverse(again);
+	EXPECT_EQ(json.size(), again.getJSON().size());
+	run(state,
 		"same = back.name == v.name and back.list[2] == 2.5 and back.list[5].deep == true and back.list[4] == false\n"
-		"  and back.holes[1] == 1 and back.holes[2] == nil and back.holes[3] == 3 and next(back.empty) == nil" );
-	EXPECT_TRUE( state.globals().getBoolean( "same" ) ) << json;
+		"  and back.holes[1] == 1 and back.holes[2] == nil and back.holes[3] == 3 and next(back.empty) == nil");
+	EXPECT_TRUE(state.globals().getBoolean("same")) << json;
 }

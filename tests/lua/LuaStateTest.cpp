@@ -18,40 +18,43 @@ namespace
 {
 
 /** The message of the LuaException that fn throws ("" when it throws none). */
-template <class F>
-std::string luaError( F fn )
+template<class F>
+std::string luaError(F fn)
 {
 	try
 	{
 		fn();
 	}
-	catch ( const LuaException& e )
+	catch (const LuaException& e)
 	{
 		return e.what();
 	}
 	return std::string();
 }
 
-bool startsWith( const std::string& text, const std::string& prefix )
+bool startsWith(const std::string& text, const std::string& prefix)
 {
-	return text.compare( 0, prefix.size(), prefix ) == 0;
+	return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 /** A stream of known bytes that records the size of every read request. */
 class RecordingStream : public io::InputStream
 {
 public:
-	explicit RecordingStream( const std::string& data ) : m_data( data ), m_pos( 0 ) {}
+	explicit RecordingStream(const std::string& data) :
+		m_data(data),
+		m_pos(0)
+	{}
 
-	int read( void* buffer, int count ) override
+	int read(void* buffer, int count) override
 	{
-		m_requests.push_back( count );
-		int n = std::min<int>( count, static_cast<int>( m_data.size() ) - m_pos );
-		std::memcpy( buffer, m_data.data() + m_pos, static_cast<size_t>( n ) );
+		m_requests.push_back(count);
+		int n = std::min<int>(count, static_cast<int>(m_data.size()) - m_pos);
+		std::memcpy(buffer, m_data.data() + m_pos, static_cast<size_t>(n));
 		m_pos += n;
 		return n;
 	}
-	int available() const override { return static_cast<int>( m_data.size() ) - m_pos; }
+	int available() const override { return static_cast<int>(m_data.size()) - m_pos; }
 	std::string toString() const override { return "RecordingStream"; }
 
 	std::vector<int> m_requests;
@@ -65,14 +68,14 @@ private:
 class FailingStream : public io::InputStream
 {
 public:
-	int read( void*, int ) override { throw io::IOException( lang::Format( "disk gone in {0}", "failing" ) ); }
+	int read(void*, int) override { throw io::IOException(lang::Format("disk gone in {0}", "failing")); }
 	int available() const override { return 100; }
 	std::string toString() const override { return "failing"; }
 };
 
 } // namespace
 
-TEST( LuaState, TypeNamesFollowTheInterpreterNumbering )
+TEST(LuaState, TypeNamesFollowTheInterpreterNumbering)
 {
 	const struct
 	{
@@ -80,55 +83,60 @@ TEST( LuaState, TypeNamesFollowTheInterpreterNumbering )
 		int number;
 		const char* name;
 	} cases[] = {
-		{ LuaState::NIL, LUA_TNIL, "NIL" }, { LuaState::BOOLEAN, LUA_TBOOLEAN, "BOOLEAN" },
-		{ LuaState::LIGHTUSERDATA, LUA_TLIGHTUSERDATA, "LIGHTUSERDATA" }, { LuaState::NUMBER, LUA_TNUMBER, "NUMBER" },
-		{ LuaState::STRING, LUA_TSTRING, "STRING" }, { LuaState::TABLE, LUA_TTABLE, "TABLE" },
-		{ LuaState::FUNCTION, LUA_TFUNCTION, "FUNCTION" }, { LuaState::USERDATA, LUA_TUSERDATA, "USERDATA" },
-		{ LuaState::THREAD, LUA_TTHREAD, "THREAD" }, { LuaState::NONE, LUA_TNONE, "INVALID" },
-		{ static_cast<LuaState::Type>( 42 ), 42, "INVALID" },
+		{LuaState::NIL, LUA_TNIL, "NIL"},
+		{LuaState::BOOLEAN, LUA_TBOOLEAN, "BOOLEAN"},
+		{LuaState::LIGHTUSERDATA, LUA_TLIGHTUSERDATA, "LIGHTUSERDATA"},
+		{LuaState::NUMBER, LUA_TNUMBER, "NUMBER"},
+		{LuaState::STRING, LUA_TSTRING, "STRING"},
+		{LuaState::TABLE, LUA_TTABLE, "TABLE"},
+		{LuaState::FUNCTION, LUA_TFUNCTION, "FUNCTION"},
+		{LuaState::USERDATA, LUA_TUSERDATA, "USERDATA"},
+		{LuaState::THREAD, LUA_TTHREAD, "THREAD"},
+		{LuaState::NONE, LUA_TNONE, "INVALID"},
+		{static_cast<LuaState::Type>(42), 42, "INVALID"},
 	};
-	for ( const auto& c : cases )
+	for (const auto& c : cases)
 	{
-		EXPECT_EQ( c.number, static_cast<int>( c.type ) );
-		EXPECT_STREQ( c.name, LuaState::toString( c.type ) );
+		EXPECT_EQ(c.number, static_cast<int>(c.type));
+		EXPECT_STREQ(c.name, LuaState::toString(c.type));
 	}
 }
 
-TEST( LuaState, StrictReadsDoNotCoerceWhileIsTestsDo )
+TEST(LuaState, StrictReadsDoNotCoerceWhileIsTestsDo)
 {
 	LuaState state;
-	lua::LuaStackRestore restore( &state );
-	state.pushString( "5" );
-	state.pushNumber( 5 );
-	EXPECT_TRUE( state.isNumber( 1 ) );
-	EXPECT_TRUE( state.isString( 2 ) );
-	EXPECT_EQ( "Excepted type NUMBER at stack position 1 but found STRING (call stack not available)",
-		luaError( [&] { state.toNumber( 1 ); } ) );
-	EXPECT_EQ( "Excepted type STRING at stack position -1 but found NUMBER (call stack not available)",
-		luaError( [&] { state.toString( -1 ); } ) );
-	EXPECT_EQ( 5.0f, state.toNumber( 2 ) );
-	EXPECT_STREQ( "5", state.toString( 1 ) );
-	EXPECT_EQ( 2, state.top() );
+	lua::LuaStackRestore restore(&state);
+	state.pushString("5");
+	state.pushNumber(5);
+	EXPECT_TRUE(state.isNumber(1));
+	EXPECT_TRUE(state.isString(2));
+	EXPECT_EQ("Excepted type NUMBER at stack position 1 but found STRING (call stack not available)",
+		luaError([&] { state.toNumber(1); }));
+	EXPECT_EQ("Excepted type STRING at stack position -1 but found NUMBER (call stack not available)",
+		luaError([&] { state.toString(-1); }));
+	EXPECT_EQ(5.0f, state.toNumber(2));
+	EXPECT_STREQ("5", state.toString(1));
+	EXPECT_EQ(2, state.top());
 }
 
-TEST( LuaState, ReadingBeyondTheTopReportsInvalid )
+TEST(LuaState, ReadingBeyondTheTopReportsInvalid)
 {
 	LuaState state;
-	EXPECT_EQ( "Excepted type BOOLEAN at stack position 3 but found INVALID (call stack not available)",
-		luaError( [&] { state.toBoolean( 3 ); } ) );
+	EXPECT_EQ("Excepted type BOOLEAN at stack position 3 but found INVALID (call stack not available)",
+		luaError([&] { state.toBoolean(3); }));
 }
 
-TEST( LuaState, PushedStringsKeepTheirZeroBytes )
+TEST(LuaState, PushedStringsKeepTheirZeroBytes)
 {
 	LuaState state;
-	lua::LuaStackRestore restore( &state );
-	state.pushString( std::string( "a\0b", 3 ) );
+	lua::LuaStackRestore restore(&state);
+	state.pushString(std::string("a\0b", 3));
 	size_t length = 0;
-	lua_tolstring( state.getLuaState(), -1, &length );
-	EXPECT_EQ( 3u, length );
+	lua_tolstring(state.getLuaState(), -1, &length);
+	EXPECT_EQ(3u, length);
 }
 
-TEST( LuaState, ScriptErrorEscapesEveryScriptLevelCatch )
+TEST(LuaState, ScriptErrorEscapesEveryScriptLevelCatch)
 {
 	// The script's own catches do not stop "error": the lines after them never run.
 	const char* scripts[] = {
@@ -139,31 +147,31 @@ TEST( LuaState, ScriptErrorEscapesEveryScriptLevelCatch )
 		"reached = false\npcall(pcall, function() error('boom') end)\nreached = true",
 		"reached = false\nerror('boom', 2)\nreached = true",
 	};
-	for ( const char* script : scripts )
+	for (const char* script : scripts)
 	{
 		LuaState state;
-		std::string message = luaError( [&] { run( state, script ); } );
-		EXPECT_TRUE( startsWith( message, "boom\nCall stack:\n" ) ) << script << "\n-> " << message;
-		EXPECT_FALSE( state.globals().getBoolean( "reached" ) ) << script;
+		std::string message = luaError([&] { run(state, script); });
+		EXPECT_TRUE(startsWith(message, "boom\nCall stack:\n")) << script << "\n-> " << message;
+		EXPECT_FALSE(state.globals().getBoolean("reached")) << script;
 	}
 }
 
-TEST( LuaState, InterpreterErrorsAreCaughtByPcallAsUsual )
+TEST(LuaState, InterpreterErrorsAreCaughtByPcallAsUsual)
 {
 	LuaState state;
-	run( state,
+	run(state,
 		"ok, msg = pcall(function() local t = nil; return t.x end)\n"
 		"xok, xmsg = xpcall(function() return {} + 1 end, function(m) return 'handled: ' .. m end)\n"
 		"local co = coroutine.create(function() local f; f() end)\n"
-		"cok = coroutine.resume(co)\n" );
-	EXPECT_FALSE( state.globals().getBoolean( "ok" ) );
-	EXPECT_NE( std::string::npos, state.globals().getString( "msg" ).find( "attempt to index" ) );
-	EXPECT_FALSE( state.globals().getBoolean( "xok" ) );
-	EXPECT_TRUE( startsWith( state.globals().getString( "xmsg" ), "handled: " ) );
-	EXPECT_FALSE( state.globals().getBoolean( "cok" ) );
+		"cok = coroutine.resume(co)\n");
+	EXPECT_FALSE(state.globals().getBoolean("ok"));
+	EXPECT_NE(std::string::npos, state.globals().getString("msg").find("attempt to index"));
+	EXPECT_FALSE(state.globals().getBoolean("xok"));
+	EXPECT_TRUE(startsWith(state.globals().getString("xmsg"), "handled: "));
+	EXPECT_FALSE(state.globals().getBoolean("cok"));
 }
 
-TEST( LuaState, ErrorMessageAndCallStack )
+TEST(LuaState, ErrorMessageAndCallStack)
 {
 	LuaState state;
 	const std::string script =
@@ -174,89 +182,89 @@ TEST( LuaState, ErrorMessageAndCallStack )
 		"  inner()\n"
 		"end\n"
 		"outer()\n";
-	EXPECT_EQ( "bad value 7\nCall stack:\nlevel.lua(2)\nlevel.lua(5)\nlevel.lua(7)\n(end)\n",
-		luaError( [&] { run( state, script, "level.lua" ); } ) );
+	EXPECT_EQ("bad value 7\nCall stack:\nlevel.lua(2)\nlevel.lua(5)\nlevel.lua(7)\n(end)\n",
+		luaError([&] { run(state, script, "level.lua"); }));
 	// A number message is converted to its text; a message that is no text is empty.
-	EXPECT_TRUE( startsWith( luaError( [&] { run( state, "error(12.5)" ); } ), "12.5\nCall stack:\n" ) );
-	EXPECT_TRUE( startsWith( luaError( [&] { run( state, "error({})" ); } ), "\nCall stack:\n" ) );
+	EXPECT_TRUE(startsWith(luaError([&] { run(state, "error(12.5)"); }), "12.5\nCall stack:\n"));
+	EXPECT_TRUE(startsWith(luaError([&] { run(state, "error({})"); }), "\nCall stack:\n"));
 }
 
-TEST( LuaState, InterpreterErrorOutsidePcallCarriesTheStackWhereItHappened )
+TEST(LuaState, InterpreterErrorOutsidePcallCarriesTheStackWhereItHappened)
 {
 	LuaState state;
-	std::string message = luaError( [&] { run( state, "local x = 1\nlocal y = x .. {}\n", "arith.lua" ); } );
-	EXPECT_TRUE( startsWith( message, "[string \"arith.lua\"]:2: attempt to concatenate a table value\nCall stack:\n" ) ) << message;
-	EXPECT_NE( std::string::npos, message.find( "\nCall stack:\narith.lua(2)\n" ) ) << message;
-	EXPECT_EQ( "(end)\n", message.substr( message.size() - 6 ) );
+	std::string message = luaError([&] { run(state, "local x = 1\nlocal y = x .. {}\n", "arith.lua"); });
+	EXPECT_TRUE(startsWith(message, "[string \"arith.lua\"]:2: attempt to concatenate a table value\nCall stack:\n")) << message;
+	EXPECT_NE(std::string::npos, message.find("\nCall stack:\narith.lua(2)\n")) << message;
+	EXPECT_EQ("(end)\n", message.substr(message.size() - 6));
 }
 
-TEST( LuaState, ScriptErrorInAFinaliserOutsideAnyCallKeepsItsMessage )
+TEST(LuaState, ScriptErrorInAFinaliserOutsideAnyCallKeepsItsMessage)
 {
 	// A failing finaliser that runs while native code collects garbage,
 	// outside every protected call.
 	LuaState state;
-	run( state, "local p = newproxy(true)\ngetmetatable(p).__gc = function() error('finaliser failed') end\np = nil", "gc.lua" );
-	std::string message = luaError( [&] { lua_gc( state.getLuaState(), LUA_GCCOLLECT, 0 ); } );
-	EXPECT_TRUE( startsWith( message, "finaliser failed\nCall stack:\ngc.lua(2)\n" ) ) << message;
-	run( state, "ok = true" );
-	EXPECT_TRUE( state.globals().getBoolean( "ok" ) );
+	run(state, "local p = newproxy(true)\ngetmetatable(p).__gc = function() error('finaliser failed') end\np = nil", "gc.lua");
+	std::string message = luaError([&] { lua_gc(state.getLuaState(), LUA_GCCOLLECT, 0); });
+	EXPECT_TRUE(startsWith(message, "finaliser failed\nCall stack:\ngc.lua(2)\n")) << message;
+	run(state, "ok = true");
+	EXPECT_TRUE(state.globals().getBoolean("ok"));
 }
 
-TEST( LuaState, CallStackStopsAtTenLevels )
+TEST(LuaState, CallStackStopsAtTenLevels)
 {
 	LuaState state;
-	std::string message = luaError( [&] { run( state, "local function f(n) if n == 0 then error('deep') end f(n - 1) end\nf(30)\n", "deep.lua" ); } );
+	std::string message = luaError([&] { run(state, "local function f(n) if n == 0 then error('deep') end f(n - 1) end\nf(30)\n", "deep.lua"); });
 	size_t lines = 0;
-	for ( size_t pos = message.find( "deep.lua(" ); pos != std::string::npos; pos = message.find( "deep.lua(", pos + 1 ) )
+	for (size_t pos = message.find("deep.lua("); pos != std::string::npos; pos = message.find("deep.lua(", pos + 1))
 		++lines;
-	EXPECT_EQ( 10u, lines );
+	EXPECT_EQ(10u, lines);
 }
 
-TEST( LuaState, LongSourceNamesAreCutToOneLineOf512Bytes )
+TEST(LuaState, LongSourceNamesAreCutToOneLineOf512Bytes)
 {
 	LuaState state;
-	std::string name( 2000, 'n' );
-	std::string message = luaError( [&] { run( state, "error('x')", name ); } );
-	size_t start = message.find( "Call stack:\n" ) + 12;
-	size_t end = message.find( '\n', start );
-	std::string line = message.substr( start, end - start + 1 );
-	EXPECT_EQ( 511u, line.size() );
-	EXPECT_EQ( "(1)\n", line.substr( line.size() - 4 ) );
+	std::string name(2000, 'n');
+	std::string message = luaError([&] { run(state, "error('x')", name); });
+	size_t start = message.find("Call stack:\n") + 12;
+	size_t end = message.find('\n', start);
+	std::string line = message.substr(start, end - start + 1);
+	EXPECT_EQ(511u, line.size());
+	EXPECT_EQ("(1)\n", line.substr(line.size() - 4));
 }
 
-TEST( LuaState, StateStaysUsableAfterErrors )
+TEST(LuaState, StateStaysUsableAfterErrors)
 {
 	LuaState state;
 	int top = state.top();
-	for ( int i = 0; i < 3; ++i )
+	for (int i = 0; i < 3; ++i)
 	{
-		EXPECT_THROW( run( state, "error('again')" ), LuaException );
-		EXPECT_THROW( run( state, "local t; t.x = 1" ), LuaException );
-		EXPECT_THROW( run( state, "this is not lua" ), LuaException );
-		EXPECT_EQ( top, state.top() );
+		EXPECT_THROW(run(state, "error('again')"), LuaException);
+		EXPECT_THROW(run(state, "local t; t.x = 1"), LuaException);
+		EXPECT_THROW(run(state, "this is not lua"), LuaException);
+		EXPECT_EQ(top, state.top());
 	}
-	run( state, "after = 1 + 1" );
-	EXPECT_EQ( 2.0f, state.globals().getNumber( "after" ) );
+	run(state, "after = 1 + 1");
+	EXPECT_EQ(2.0f, state.globals().getNumber("after"));
 }
 
-TEST( LuaState, CompileEmptyStreamRunsAnEmptyChunk )
+TEST(LuaState, CompileEmptyStreamRunsAnEmptyChunk)
 {
 	LuaState state;
-	EXPECT_NO_THROW( run( state, "" ) );
+	EXPECT_NO_THROW(run(state, ""));
 }
 
-TEST( LuaState, CompileReadsTheStreamInBlocksOf2048 )
+TEST(LuaState, CompileReadsTheStreamInBlocksOf2048)
 {
 	LuaState state;
 	std::string code = "x = 1";
-	code.resize( 5000, ' ' );
-	RecordingStream stream( code );
-	state.compile( stream, "blocks", nullptr );
-	EXPECT_EQ( ( std::vector<int>{ 2048, 2048, 904 } ), stream.m_requests );
-	EXPECT_EQ( 1.0f, state.globals().getNumber( "x" ) );
+	code.resize(5000, ' ');
+	RecordingStream stream(code);
+	state.compile(stream, "blocks", nullptr);
+	EXPECT_EQ((std::vector<int>{2048, 2048, 904}), stream.m_requests);
+	EXPECT_EQ(1.0f, state.globals().getNumber("x"));
 }
 
-TEST( LuaState, CompileReadsAStreamOfUnknownLengthToItsEnd )
+TEST(LuaState, CompileReadsAStreamOfUnknownLengthToItsEnd)
 {
 	class UnknownLength : public RecordingStream
 	{
@@ -266,168 +274,179 @@ TEST( LuaState, CompileReadsAStreamOfUnknownLengthToItsEnd )
 	};
 	LuaState state;
 	std::string code = "y = 2";
-	code.resize( 3000, ' ' );
-	UnknownLength stream( code );
-	state.compile( stream, "unknown", nullptr );
-	EXPECT_EQ( 2.0f, state.globals().getNumber( "y" ) );
-	EXPECT_EQ( ( std::vector<int>{ 2048, 2048, 2048 } ), stream.m_requests );
+	code.resize(3000, ' ');
+	UnknownLength stream(code);
+	state.compile(stream, "unknown", nullptr);
+	EXPECT_EQ(2.0f, state.globals().getNumber("y"));
+	EXPECT_EQ((std::vector<int>{2048, 2048, 2048}), stream.m_requests);
 }
 
-TEST( LuaState, XpcallWithAHandlerThatIsNoFunction )
+TEST(LuaState, XpcallWithAHandlerThatIsNoFunction)
 {
 	LuaState state;
-	run( state, "ok, msg = xpcall(function() local t; t.x = 1 end, 5)\nreached = true" );
-	EXPECT_FALSE( state.globals().getBoolean( "ok" ) );
-	EXPECT_EQ( "error in error handling", state.globals().getString( "msg" ) );
-	EXPECT_THROW( run( state, "xpcall(function() error('boom') end, 5)" ), LuaException );
+	run(state, "ok, msg = xpcall(function() local t; t.x = 1 end, 5)\nreached = true");
+	EXPECT_FALSE(state.globals().getBoolean("ok"));
+	EXPECT_EQ("error in error handling", state.globals().getString("msg"));
+	EXPECT_THROW(run(state, "xpcall(function() error('boom') end, 5)"), LuaException);
 }
 
-TEST( LuaState, CompileErrorNamesTheChunk )
+TEST(LuaState, CompileErrorNamesTheChunk)
 {
 	LuaState state;
-	std::string message = luaError( [&] { run( state, "x = = 1", "broken.lua" ); } );
-	EXPECT_TRUE( startsWith( message, "Error while compiling Lua: [string \"broken.lua\"]:1:" ) ) << message;
+	std::string message = luaError([&] { run(state, "x = = 1", "broken.lua"); });
+	EXPECT_TRUE(startsWith(message, "Error while compiling Lua: [string \"broken.lua\"]:1:")) << message;
 }
 
-TEST( LuaState, CompileRefusesPrecompiledChunks )
+TEST(LuaState, CompileRefusesPrecompiledChunks)
 {
 	LuaState state;
-	run( state, "code = string.dump(function() injected = true end)" );
-	std::string bytes = state.globals().getString( "code" );
-	ASSERT_EQ( '\033', bytes[0] );
-	std::string message = luaError( [&] { run( state, bytes, "save.lua" ); } );
-	EXPECT_TRUE( startsWith( message, "Error while compiling Lua: save.lua: precompiled" ) ) << message;
-	EXPECT_TRUE( state.globals().isNil( "injected" ) );
+	run(state, "code = string.dump(function() injected = true end)");
+	std::string bytes = state.globals().getString("code");
+	ASSERT_EQ('\033', bytes[0]);
+	std::string message = luaError([&] { run(state, bytes, "save.lua"); });
+	EXPECT_TRUE(startsWith(message, "Error while compiling Lua: save.lua: precompiled")) << message;
+	EXPECT_TRUE(state.globals().isNil("injected"));
 }
 
-TEST( LuaState, StreamFailureReachesTheCallerWithItsType )
+TEST(LuaState, StreamFailureReachesTheCallerWithItsType)
 {
 	LuaState state;
 	FailingStream stream;
-	EXPECT_THROW( state.compile( stream, "failing", nullptr ), io::IOException );
-	EXPECT_EQ( 0, state.top() );
+	EXPECT_THROW(state.compile(stream, "failing", nullptr), io::IOException);
+	EXPECT_EQ(0, state.top());
 }
 
-TEST( LuaState, CompileWithEnvironmentKeepsGlobalsApart )
+TEST(LuaState, CompileWithEnvironmentKeepsGlobalsApart)
 {
 	LuaState state;
-	lua::LuaTable env( &state );
-	run( state, "a = 5\nsawPrint = (print ~= nil)", "env.lua", &env );
-	EXPECT_EQ( 5.0f, env.getNumber( "a" ) );
-	EXPECT_TRUE( env.isBoolean( "sawPrint" ) );
-	EXPECT_FALSE( env.getBoolean( "sawPrint" ) );
-	EXPECT_TRUE( state.globals().isNil( "a" ) );
+	lua::LuaTable env(&state);
+	run(state, "a = 5\nsawPrint = (print ~= nil)", "env.lua", &env);
+	EXPECT_EQ(5.0f, env.getNumber("a"));
+	EXPECT_TRUE(env.isBoolean("sawPrint"));
+	EXPECT_FALSE(env.getBoolean("sawPrint"));
+	EXPECT_TRUE(state.globals().isNil("a"));
 
 	lua::LuaTable empty;
-	std::string message = luaError( [&] { run( state, "a = 1", "env.lua", &empty ); } );
-	EXPECT_TRUE( startsWith( message, "Excepted type TABLE at stack position -1 but found NIL" ) ) << message;
+	std::string message = luaError([&] { run(state, "a = 1", "env.lua", &empty); });
+	EXPECT_TRUE(startsWith(message, "Excepted type TABLE at stack position -1 but found NIL")) << message;
 }
 
-TEST( LuaState, LibrariesAndModuleSearch )
+TEST(LuaState, LibrariesAndModuleSearch)
 {
 	LuaState state;
-	run( state,
+	run(state,
 		"libs = (type(table) == 'table' and type(io) == 'table' and type(os) == 'table' and type(string) == 'table'\n"
 		"  and type(math) == 'table' and type(package) == 'table' and type(coroutine) == 'table')\n"
 		"nodebug = (debug == nil)\n"
-		"path, cpath = package.path, package.cpath\n" );
-	EXPECT_TRUE( state.globals().getBoolean( "libs" ) );
-	EXPECT_TRUE( state.globals().getBoolean( "nodebug" ) );
-	EXPECT_EQ( "", state.globals().getString( "path" ) );
-	EXPECT_EQ( "", state.globals().getString( "cpath" ) );
-	EXPECT_THROW( run( state, "require('os')  require('nosuchmodule')" ), LuaException );
+		"path, cpath = package.path, package.cpath\n");
+	EXPECT_TRUE(state.globals().getBoolean("libs"));
+	EXPECT_TRUE(state.globals().getBoolean("nodebug"));
+	EXPECT_EQ("", state.globals().getString("path"));
+	EXPECT_EQ("", state.globals().getString("cpath"));
+	EXPECT_THROW(run(state, "require('os')  require('nosuchmodule')"), LuaException);
 
-	luatest::TempFile module( "return { answer = 42 }" );
-	std::string folder = module.path().substr( 0, module.path().rfind( '/' ) );
-	std::string name = module.path().substr( folder.size() + 1 );
-	name = name.substr( 0, name.size() - 4 );
-	state.setScriptFolder( folder );
-	run( state, "answer = require('" + name + "').answer" );
-	EXPECT_EQ( 42.0f, state.globals().getNumber( "answer" ) );
+	luatest::TempFile module("return { answer = 42 }");
+	std::string folder = module.path().substr(0, module.path().rfind('/'));
+	std::string name = module.path().substr(folder.size() + 1);
+	name = name.substr(0, name.size() - 4);
+	state.setScriptFolder(folder);
+	run(state, "answer = require('" + name + "').answer");
+	EXPECT_EQ(42.0f, state.globals().getNumber("answer"));
 }
 
-TEST( LuaState, NumbersAreSinglePrecision )
+TEST(LuaState, NumbersAreSinglePrecision)
 {
 	LuaState state;
-	run( state, "big = tostring(16777217)\nfrac = tostring(0.1)\nsum = 16777216 + 1 == 16777216" );
-	EXPECT_EQ( "16777216", state.globals().getString( "big" ) );
-	EXPECT_EQ( "0.100000001", state.globals().getString( "frac" ) );
-	EXPECT_TRUE( state.globals().getBoolean( "sum" ) );
+	run(state, "big = tostring(16777217)\nfrac = tostring(0.1)\nsum = 16777216 + 1 == 16777216");
+	EXPECT_EQ("16777216", state.globals().getString("big"));
+	EXPECT_EQ("0.100000001", state.globals().getString("frac"));
+	EXPECT_TRUE(state.globals().getBoolean("sum"));
 
 	// The same facts from the stand-alone float interpreter built from the same sources.
 	std::string output;
-	ASSERT_EQ( 0, luatest::command( std::string( "'" ) + FLINDOR_LUA_INTERPRETER +
-		"' -e 'print(tostring(16777217), tostring(0.1), 16777216 + 1 == 16777216)'", &output ) );
-	EXPECT_EQ( "16777216\t0.100000001\ttrue\n", output );
+	ASSERT_EQ(0, luatest::command(std::string("'") + FLINDOR_LUA_INTERPRETER + "' -e 'print(tostring(16777217), tostring(0.1), 16777216 + 1 == 16777216)'", &output));
+	EXPECT_EQ("16777216\t0.100000001\ttrue\n", output);
 }
 
-TEST( LuaState, CallLeavesResultsAndRestoresOnFailure )
+TEST(LuaState, CallLeavesResultsAndRestoresOnFailure)
 {
 	LuaState state;
-	run( state, "function add(a, b) return a + b end\nfunction fail() error('no') end" );
+	run(state, "function add(a, b) return a + b end\nfunction fail() error('no') end");
 	int top = state.top();
-	state.globals().pushMember( "add" );
-	state.pushNumber( 2 );
-	state.pushNumber( 3 );
-	state.call( 2, 1 );
-	EXPECT_EQ( top + 1, state.top() );
-	EXPECT_EQ( 5.0f, state.toNumber( -1 ) );
-	state.pop( 1 );
+	state.globals().pushMember("add");
+	state.pushNumber(2);
+	state.pushNumber(3);
+	state.call(2, 1);
+	EXPECT_EQ(top + 1, state.top());
+	EXPECT_EQ(5.0f, state.toNumber(-1));
+	state.pop(1);
 
-	state.globals().pushMember( "fail" );
-	EXPECT_THROW( state.call( 0, 0 ), LuaException );
-	EXPECT_EQ( top, state.top() );
+	state.globals().pushMember("fail");
+	EXPECT_THROW(state.call(0, 0), LuaException);
+	EXPECT_EQ(top, state.top());
 
-	state.globals().pushMember( "missing" );
-	std::string message = luaError( [&] { state.call( 0, 0 ); } );
-	EXPECT_TRUE( startsWith( message, "attempt to call a nil value" ) ) << message;
-	EXPECT_EQ( top, state.top() );
+	state.globals().pushMember("missing");
+	std::string message = luaError([&] { state.call(0, 0); });
+	EXPECT_TRUE(startsWith(message, "attempt to call a nil value")) << message;
+	EXPECT_EQ(top, state.top());
 }
 
-TEST( LuaState, SetTableHonoursMetamethodsAndReportsTheirErrors )
+TEST(LuaState, SetTableHonoursMetamethodsAndReportsTheirErrors)
 {
 	LuaState state;
-	run( state, "seen = {}\nproxy = setmetatable({}, { __newindex = function(t, k, v) if v == 0 then error('zero') end rawset(seen, k, v) end })" );
-	lua::LuaStackRestore restore( &state );
-	state.globals().pushMember( "proxy" );
-	state.pushString( "k" );
-	state.pushNumber( 3 );
-	state.setTable( -3 );
-	EXPECT_EQ( 1, state.top() );
-	EXPECT_EQ( 3.0f, state.globals().getTable( "seen" ).getNumber( "k" ) );
-	state.pushString( "k" );
-	state.pushNumber( 0 );
-	EXPECT_TRUE( startsWith( luaError( [&] { state.setTable( 1 ); } ), "zero\nCall stack:\n" ) );
+	run(state, "seen = {}\nproxy = setmetatable({}, { __newindex = function(t, k, v) if v == 0 then error('zero') end rawset(seen, k, v) end })");
+	lua::LuaStackRestore restore(&state);
+	state.globals().pushMember("proxy");
+	state.pushString("k");
+	state.pushNumber(3);
+	state.setTable(-3);
+	EXPECT_EQ(1, state.top());
+	EXPECT_EQ(3.0f, state.globals().getTable("seen").getNumber("k"));
+	state.pushString("k");
+	state.pushNumber(0);
+	EXPECT_TRUE(startsWith(luaError([&] { state.setTable(1); }), "zero\nCall stack:\n"));
 }
 
-TEST( LuaState, StackRestoreSetsTheTopBackAlsoOnExceptions )
+TEST(LuaState, StackRestoreSetsTheTopBackAlsoOnExceptions)
 {
 	LuaState state;
 	try
 	{
-		lua::LuaStackRestore restore( &state );
-		state.pushNumber( 1 );
-		state.pushNumber( 2 );
-		state.toString( -1 );
+		lua::LuaStackRestore restore(&state);
+		state.pushNumber(1);
+		state.pushNumber(2);
+		state.toString(-1);
 	}
-	catch ( const LuaException& )
+	catch (const LuaException&)
 	{
 	}
-	EXPECT_EQ( 0, state.top() );
+	EXPECT_EQ(0, state.top());
 }
 
-TEST( LuaKeywordChecker, ValidKeyNames )
+TEST(LuaKeywordChecker, ValidKeyNames)
 {
 	const struct
 	{
 		const char* name;
 		bool valid;
 	} cases[] = {
-		{ "", false }, { "end", false }, { "2x", false }, { "a-b", false }, { "caf\xc3\xa9", false }, { "\xe4", false },
-		{ "my key", false }, { "nil", false }, { "while", false }, { "_", true }, { "End", true }, { "a_2", true },
-		{ "score", true }, { "_G", true }, { "andy", true },
+		{"", false},
+		{"end", false},
+		{"2x", false},
+		{"a-b", false},
+		{"caf\xc3\xa9", false},
+		{"\xe4", false},
+		{"my key", false},
+		{"nil", false},
+		{"while", false},
+		{"_", true},
+		{"End", true},
+		{"a_2", true},
+		{"score", true},
+		{"_G", true},
+		{"andy", true},
 	};
-	for ( const auto& c : cases )
-		EXPECT_EQ( c.valid, lua::LuaKeywordChecker::isValidKeyName( c.name ) ) << c.name;
-	EXPECT_FALSE( lua::LuaKeywordChecker::isValidKeyName( nullptr ) );
+	for (const auto& c : cases)
+		EXPECT_EQ(c.valid, lua::LuaKeywordChecker::isValidKeyName(c.name)) << c.name;
+	EXPECT_FALSE(lua::LuaKeywordChecker::isValidKeyName(nullptr));
 }

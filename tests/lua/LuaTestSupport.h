@@ -15,36 +15,36 @@ namespace luatest
 {
 
 /** Runs Lua source as a chunk named name. */
-inline void run( lua::LuaState& state, const std::string& code, const std::string& name = "test.lua", lua::LuaTable* env = nullptr )
+inline void run(lua::LuaState& state, const std::string& code, const std::string& name = "test.lua", lua::LuaTable* env = nullptr)
 {
-	io::ByteArrayInputStream in( code.data(), static_cast<int>( code.size() ) );
-	state.compile( in, name, env );
+	io::ByteArrayInputStream in(code.data(), static_cast<int>(code.size()));
+	state.compile(in, name, env);
 }
 
 /** The saved text of a table. */
-inline std::string saved( const lua::LuaTable& table, int indent = 0, bool nested = false )
+inline std::string saved(const lua::LuaTable& table, int indent = 0, bool nested = false)
 {
 	io::ByteArrayOutputStream out;
-	table.write( out, indent, nested );
-	return std::string( out.data().begin(), out.data().end() );
+	table.write(out, indent, nested);
+	return std::string(out.data().begin(), out.data().end());
 }
 
 /** The text of the value of a global, written as a value at the given indent. */
-inline std::string savedValue( lua::LuaState& state, const char* global, int indent = 0 )
+inline std::string savedValue(lua::LuaState& state, const char* global, int indent = 0)
 {
 	io::ByteArrayOutputStream out;
-	state.globals().pushMember( global );
-	state.globals().writeValue( out, -1, indent );
-	state.pop( 1 );
-	return std::string( out.data().begin(), out.data().end() );
+	state.globals().pushMember(global);
+	state.globals().writeValue(out, -1, indent);
+	state.pop(1);
+	return std::string(out.data().begin(), out.data().end());
 }
 
 /** Reads saved text into a new table. */
-inline lua::LuaTable load( lua::LuaState& state, const std::string& text )
+inline lua::LuaTable load(lua::LuaState& state, const std::string& text)
 {
-	lua::LuaTable table( &state );
-	io::ByteArrayInputStream in( text.data(), static_cast<int>( text.size() ) );
-	table.read( in );
+	lua::LuaTable table(&state);
+	io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+	table.read(in);
 	return table;
 }
 
@@ -52,17 +52,17 @@ inline lua::LuaTable load( lua::LuaState& state, const std::string& text )
 class TempFile
 {
 public:
-	explicit TempFile( const std::string& text, const char* suffix = ".lua" )
+	explicit TempFile(const std::string& text, const char* suffix = ".lua")
 	{
 		char pattern[] = "/tmp/flindor-lua-XXXXXX";
-		int fd = mkstemp( pattern );
-		if ( fd >= 0 )
-			close( fd );
-		m_path = std::string( pattern ) + suffix;
-		std::rename( pattern, m_path.c_str() );
-		std::ofstream( m_path, std::ios::binary ) << text;
+		int fd = mkstemp(pattern);
+		if (fd >= 0)
+			close(fd);
+		m_path = std::string(pattern) + suffix;
+		std::rename(pattern, m_path.c_str());
+		std::ofstream(m_path, std::ios::binary) << text;
 	}
-	~TempFile() { std::remove( m_path.c_str() ); }
+	~TempFile() { std::remove(m_path.c_str()); }
 	const std::string& path() const { return m_path; }
 
 private:
@@ -70,20 +70,20 @@ private:
 };
 
 /** Runs a command; returns its exit status and fills output with what it printed. */
-inline int command( const std::string& line, std::string* output = nullptr )
+inline int command(const std::string& line, std::string* output = nullptr)
 {
-	FILE* pipe = popen( ( line + " 2>&1" ).c_str(), "r" );
-	if ( !pipe )
+	FILE* pipe = popen((line + " 2>&1").c_str(), "r");
+	if (!pipe)
 		return -1;
 	std::string text;
 	char buffer[512];
 	size_t n;
-	while ( ( n = fread( buffer, 1, sizeof( buffer ), pipe ) ) > 0 )
-		text.append( buffer, n );
-	int status = pclose( pipe );
-	if ( output )
+	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		text.append(buffer, n);
+	int status = pclose(pipe);
+	if (output)
 		*output = text;
-	return WIFEXITED( status ) ? WEXITSTATUS( status ) : -1;
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // luatest

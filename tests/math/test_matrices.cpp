@@ -59,12 +59,14 @@ TEST(Matrices, ProductIsThisTimesB)
 {
 	// a translates by (1,2,3), b scales by 2: a*b scales first, then translates
 	float4x4 a(1.f);
-	a(0, 3) = 1; a(1, 3) = 2; a(2, 3) = 3;
+	a(0, 3) = 1;
+	a(1, 3) = 2;
+	a(2, 3) = 3;
 	float4x4 b(2.f);
 	b(3, 3) = 1;
-	const float expected[16] = {2, 0, 0, 1,  0, 2, 0, 2,  0, 0, 2, 3,  0, 0, 0, 1};
+	const float expected[16] = {2, 0, 0, 1, 0, 2, 0, 2, 0, 0, 2, 3, 0, 0, 0, 1};
 	expectElements(a * b, expected);
-	const float expectedBA[16] = {2, 0, 0, 2,  0, 2, 0, 4,  0, 0, 2, 6,  0, 0, 0, 1};
+	const float expectedBA[16] = {2, 0, 0, 2, 0, 2, 0, 4, 0, 0, 2, 6, 0, 0, 0, 1};
 	expectElements(b * a, expectedBA);
 
 	// general case against a plain sum over k
@@ -84,7 +86,9 @@ TEST(Matrices, ProductIsThisTimesB)
 TEST(Matrices, TransformAppliesTranslationColumn)
 {
 	float4x4 m(1.f);
-	m(0, 3) = 10; m(1, 3) = 20; m(2, 3) = 30;
+	m(0, 3) = 10;
+	m(1, 3) = 20;
+	m(2, 3) = 30;
 	EXPECT_EQ(float4(11, 22, 33, 1), m.transform(float4(1, 2, 3, 1)));
 	// a direction (w = 0) is not translated
 	EXPECT_EQ(float4(1, 2, 3, 0), m.transform(float4(1, 2, 3, 0)));

@@ -45,7 +45,7 @@ class LauncherTest : public ::testing::Test
 protected:
 	RecordingSpawner spawner;
 
-	void SetUp() override {Launcher::setSpawner(&spawner);}
+	void SetUp() override { Launcher::setSpawner(&spawner); }
 	void TearDown() override
 	{
 		Launcher::setSpawner(nullptr);
@@ -56,7 +56,7 @@ protected:
 struct Result : pf::EmailerSender::Delegate
 {
 	std::vector<int> results;
-	void mailFinished(int result) override {results.push_back(result);}
+	void mailFinished(int result) override { results.push_back(result); }
 };
 
 } // namespace
@@ -68,9 +68,10 @@ TEST_F(LauncherTest, OpensAllowedUrlsWithAnArgumentVector)
 	EXPECT_TRUE(launcher.openURL("HTTP://example.org"));
 	EXPECT_TRUE(launcher.openURL("mailto:someone@example.org"));
 	EXPECT_EQ((std::vector<Args>{
-		{"xdg-open", "https://example.org/a b?x=1;rm -rf ~"},
-		{"xdg-open", "HTTP://example.org"},
-		{"xdg-open", "mailto:someone@example.org"}}), spawner.spawned);
+				  {"xdg-open", "https://example.org/a b?x=1;rm -rf ~"},
+				  {"xdg-open", "HTTP://example.org"},
+				  {"xdg-open", "mailto:someone@example.org"}}),
+		spawner.spawned);
 
 	spawner.spawnResult = false;
 	EXPECT_FALSE(launcher.openURL("http://example.org"));
@@ -79,8 +80,20 @@ TEST_F(LauncherTest, OpensAllowedUrlsWithAnArgumentVector)
 TEST_F(LauncherTest, Refusals)
 {
 	const char* refused[] = {
-		"", "example.org", "/etc/passwd", "file:///etc/passwd", "javascript:alert(1)", "itms-apps://x",
-		"-http://x", "--help", "http://x\ny", "http://x\ty", "http://x\x7f", "1http://x", ":x", "ht~tp://x",
+		"",
+		"example.org",
+		"/etc/passwd",
+		"file:///etc/passwd",
+		"javascript:alert(1)",
+		"itms-apps://x",
+		"-http://x",
+		"--help",
+		"http://x\ny",
+		"http://x\ty",
+		"http://x\x7f",
+		"1http://x",
+		":x",
+		"ht~tp://x",
 	};
 	Launcher launcher;
 	for (const char* url : refused)
@@ -121,9 +134,10 @@ TEST_F(LauncherTest, CanOpenProgramAsksForTheSchemeHandler)
 	EXPECT_FALSE(launcher.canOpenProgram("-x://y"));
 	EXPECT_FALSE(launcher.canOpenProgram("a b://c"));
 	EXPECT_EQ((std::vector<Args>{
-		{"xdg-mime", "query", "default", "x-scheme-handler/gametwo"},
-		{"xdg-mime", "query", "default", "x-scheme-handler/unknown"},
-		{"xdg-mime", "query", "default", "x-scheme-handler/fails"}}), spawner.ran);
+				  {"xdg-mime", "query", "default", "x-scheme-handler/gametwo"},
+				  {"xdg-mime", "query", "default", "x-scheme-handler/unknown"},
+				  {"xdg-mime", "query", "default", "x-scheme-handler/fails"}}),
+		spawner.ran);
 	EXPECT_TRUE(spawner.spawned.empty());
 }
 

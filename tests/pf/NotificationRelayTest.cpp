@@ -20,7 +20,9 @@ struct Local : pf::LocalNotificationsListener
 {
 	std::string name;
 	void (*action)(Local* self) = nullptr;
-	explicit Local(const std::string& n) : name(n) {}
+	explicit Local(const std::string& n) :
+		name(n)
+	{}
 	void notificationReceived(const std::string& event) override
 	{
 		g_calls.push_back(name + " " + event);
@@ -33,7 +35,9 @@ struct Remote : pf::RemoteNotificationsListener
 {
 	std::string name;
 	bool reenter = false;
-	explicit Remote(const std::string& n) : name(n) {}
+	explicit Remote(const std::string& n) :
+		name(n)
+	{}
 	void onRemoteNotification(const std::string& json) override
 	{
 		g_calls.push_back(name + " payload " + json);
@@ -44,7 +48,7 @@ struct Remote : pf::RemoteNotificationsListener
 			pf::detail::remoteNotificationTokenReceived("AB");
 		}
 	}
-	void onRemoteNotificationToken(const std::string& token) override {g_calls.push_back(name + " token " + token);}
+	void onRemoteNotificationToken(const std::string& token) override { g_calls.push_back(name + " token " + token); }
 };
 
 Local* g_other = nullptr;
@@ -104,7 +108,8 @@ TEST(NotificationRelay, RemotePayloadsAndTokens)
 	pf::detail::notifyRemoteNotificationListeners("{\"b\":2}");
 
 	EXPECT_EQ((std::vector<std::string>{
-		"x payload {\"a\":1}", "x token AB", "y token AB", "y payload {\"a\":1}", "x token ", "y token "}), g_calls);
+				  "x payload {\"a\":1}", "x token AB", "y token AB", "y payload {\"a\":1}", "x token ", "y token "}),
+		g_calls);
 	EXPECT_EQ("{\"b\":2}", pf::detail::lastRemoteNotification());
 	EXPECT_EQ("", pf::detail::lastRemoteNotificationToken());
 }

@@ -44,9 +44,15 @@ Interface iface(const char* name, int index, bool loopback, bool physical, std::
 }
 
 std::vector<Interface> s_interfaces;
-std::vector<Interface> fakeInterfaces() {return s_interfaces;}
+std::vector<Interface> fakeInterfaces()
+{
+	return s_interfaces;
+}
 
-std::string text(const std::vector<char>& bytes) {return std::string(bytes.begin(), bytes.end());}
+std::string text(const std::vector<char>& bytes)
+{
+	return std::string(bytes.begin(), bytes.end());
+}
 
 } // namespace
 
@@ -61,8 +67,8 @@ TEST(DeviceID, ChoosesTheFirstPhysicalInterface)
 	const Case cases[] = {
 		{{}, "unavailable"},
 		{{iface("lo", 1, true, false, {0, 0, 0, 0, 0, 0})}, "unavailable"},
-		{{iface("docker0", 3, false, false, {2, 0x42, 0, 0, 0, 1})}, "unavailable"},      // virtual
-		{{iface("eth9", 3, false, true, {0, 0, 0, 0, 0, 0})}, "unavailable"},             // no address
+		{{iface("docker0", 3, false, false, {2, 0x42, 0, 0, 0, 1})}, "unavailable"}, // virtual
+		{{iface("eth9", 3, false, true, {0, 0, 0, 0, 0, 0})}, "unavailable"}, // no address
 		{{iface("ib0", 3, false, true, std::vector<unsigned char>(20, 1))}, "unavailable"}, // not six bytes
 		{{iface("wlan0", 5, false, true, {1, 2, 3, 4, 5, 6}), iface("eth0", 2, false, true, mac)}, "00:1A:2B:3C:4D:5E"},
 		{{iface("lo", 1, true, true, {9, 9, 9, 9, 9, 9}), iface("enp3s0", 2, false, true, {0xff, 0xee, 0, 1, 2, 3})}, "FF:EE:00:01:02:03"},
@@ -136,8 +142,16 @@ TEST(DeviceInfo, MachineFactsFromTheDmiFolder)
 TEST(Locale, MappingRule)
 {
 	const std::pair<const char*, const char*> cases[] = {
-		{"en", "en_EN"}, {"FI", "fi_FI"}, {"zh-Hans", "zh_CN"}, {"zh-Hant", "zh_TW"}, {"pt-PT", "pt_PT"},
-		{"zh-Hant-HK", "zh_Hant_HK"}, {"zh_Hans", "zh_CN"}, {"de_DE", "de_DE"}, {"fil", "fil"}, {"x", "x"},
+		{"en", "en_EN"},
+		{"FI", "fi_FI"},
+		{"zh-Hans", "zh_CN"},
+		{"zh-Hant", "zh_TW"},
+		{"pt-PT", "pt_PT"},
+		{"zh-Hant-HK", "zh_Hant_HK"},
+		{"zh_Hans", "zh_CN"},
+		{"de_DE", "de_DE"},
+		{"fil", "fil"},
+		{"x", "x"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(c.second, pf::Locale::LocaleImpl::mapLanguage(c.first)) << c.first;
@@ -167,7 +181,7 @@ TEST(Locale, EnvironmentLanguages)
 	const Case cases[] = {
 		{{}, {}},
 		{{{"LANG", "C"}}, {}},
-		{{{"LANG", "POSIX"}, {"LANGUAGE", "de"}}, {}},     // a C locale ignores LANGUAGE
+		{{{"LANG", "POSIX"}, {"LANGUAGE", "de"}}, {}}, // a C locale ignores LANGUAGE
 		{{{"LANG", "C.UTF-8"}}, {}},
 		{{{"LANG", "fi_FI.UTF-8"}}, {"fi_FI"}},
 		{{{"LANG", "de_DE@euro"}}, {"de_DE"}},

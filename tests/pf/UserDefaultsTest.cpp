@@ -36,7 +36,7 @@ public:
 			std::perror("rm");
 	}
 
-	std::string file(const std::string& name) const {return m_path + "/" + name;}
+	std::string file(const std::string& name) const { return m_path + "/" + name; }
 
 	void write(const std::string& name, const std::string& text) const
 	{
@@ -73,9 +73,25 @@ struct CaptureLog : lang::log::Listener
 TEST(UserDefaults, TextBooleanRule)
 {
 	const std::pair<const char*, bool> cases[] = {
-		{"YES", true}, {"yes", true}, {"Y", true}, {"true", true}, {"T", true}, {"1", true}, {"9", true},
-		{"  +007", true}, {"-1", true}, {"000", false}, {"0", false}, {"", false}, {"no", false},
-		{"false", false}, {"  ", false}, {"on", false}, {"x1", false}, {"0.5", false}, {"\t\ny", true},
+		{"YES", true},
+		{"yes", true},
+		{"Y", true},
+		{"true", true},
+		{"T", true},
+		{"1", true},
+		{"9", true},
+		{"  +007", true},
+		{"-1", true},
+		{"000", false},
+		{"0", false},
+		{"", false},
+		{"no", false},
+		{"false", false},
+		{"  ", false},
+		{"on", false},
+		{"x1", false},
+		{"0.5", false},
+		{"\t\ny", true},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(c.second, UserDefaults::textBooleanValue(c.first)) << '"' << c.first << '"';
@@ -89,8 +105,17 @@ TEST(UserDefaults, BooleanReadingOfEachType)
 		"\"array\":[1],\"object\":{\"a\":1},\"null\":null}");
 	UserDefaults d;
 	const std::pair<const char*, bool> cases[] = {
-		{"t", true}, {"f", false}, {"one", true}, {"zero", false}, {"half", true}, {"yes", true}, {"no", false},
-		{"array", false}, {"object", false}, {"null", false}, {"missing", false},
+		{"t", true},
+		{"f", false},
+		{"one", true},
+		{"zero", false},
+		{"half", true},
+		{"yes", true},
+		{"no", false},
+		{"array", false},
+		{"object", false},
+		{"null", false},
+		{"missing", false},
 	};
 	for (const auto& c : cases)
 	{
@@ -113,7 +138,8 @@ TEST(UserDefaults, SettersSaveAtOnceAndReadBack)
 		d.remove("never there");
 	}
 	EXPECT_EQ("{\"kRatePromptDeclinedToRate\":true,\"kRatePromptUseCount\":21,\"kRatePromptFirstUseDate\":1700000000.25,"
-		"\"kRatePromptCurrentVersion\":\"1.2 \\\"beta\\\"\"}\n", root.read(UserDefaults::FILE_NAME));
+			  "\"kRatePromptCurrentVersion\":\"1.2 \\\"beta\\\"\"}\n",
+		root.read(UserDefaults::FILE_NAME));
 	struct stat st;
 	EXPECT_NE(0, stat(root.file(std::string(UserDefaults::FILE_NAME) + ".tmp").c_str(), &st));
 

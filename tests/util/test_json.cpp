@@ -108,8 +108,8 @@ TEST(traverseJSON, ArrayRootReportsElementsWithoutNames)
 TEST(traverseJSON, NestedObjectsAndArraysInDocumentOrder)
 {
 	EXPECT_EQ((std::vector<std::string>{
-		"startObject o", "bool b true", "endObject", "startArray l", "endArray",
-		"number n 2.5", "bool f false", "startArray m", "number <null> 1", "startObject <null>", "null z", "endObject", "endArray"}),
+				  "startObject o", "bool b true", "endObject", "startArray l", "endArray",
+				  "number n 2.5", "bool f false", "startArray m", "number <null> 1", "startObject <null>", "null z", "endObject", "endArray"}),
 		walk("{\"o\": {\"b\": true}, \"l\": [], \"n\": 2.5, \"f\": false, \"m\": [1, {\"z\": null}]}"));
 }
 
@@ -163,15 +163,17 @@ TEST(JSONWriter, Dictionaries)
 	payload.set("q\"k", "v");
 	const std::string json = dictionaryToJSON(payload);
 	EXPECT_EQ("{\"aps\":{\"alert\":\"Play \\\"now\\\"\\\\ \\n\\t\\u0001\",\"badge\":3,\"sound\":null},"
-		"\"flags\":[true,false,1.5,-2],\"empty\":[],\"q\\\"k\":\"v\"}", json);
+			  "\"flags\":[true,false,1.5,-2],\"empty\":[],\"q\\\"k\":\"v\"}",
+		json);
 
 	// What is written reads back as the same values.
 	Recorder r;
 	traverseJSON(json.c_str(), r);
 	EXPECT_EQ((std::vector<std::string>{
-		"startObject aps", "string alert Play \"now\"\\ \n\t\x01", "number badge 3", "null sound", "endObject",
-		"startArray flags", "bool <null> true", "bool <null> false", "number <null> 1.5", "number <null> -2", "endArray",
-		"startArray empty", "endArray", "string q\"k v"}), r.events);
+				  "startObject aps", "string alert Play \"now\"\\ \n\t\x01", "number badge 3", "null sound", "endObject",
+				  "startArray flags", "bool <null> true", "bool <null> false", "number <null> 1.5", "number <null> -2", "endArray",
+				  "startArray empty", "endArray", "string q\"k v"}),
+		r.events);
 }
 
 TEST(JSONWriter, ItemsAndAppending)
@@ -180,7 +182,11 @@ TEST(JSONWriter, ItemsAndAppending)
 	dictionaryItemToJSON(JSONValue("\xC3\xA9"), out);
 	EXPECT_EQ("x=\"\xC3\xA9\"", out);
 
-	struct Case { JSONValue value; const char* json; };
+	struct Case
+	{
+		JSONValue value;
+		const char* json;
+	};
 	const Case cases[] = {
 		{JSONValue(), "null"},
 		{JSONValue(true), "true"},

@@ -22,18 +22,18 @@ class AudioClip : public lang::Object
 {
 public:
 	/** Reads the header of a WAV or MP3 stream (io::IOException on failure). The output is not kept. */
-	AudioClip( AudioOutput* output, lang::Ptr<io::InputStream> stream, io::FileFormat format );
+	AudioClip(AudioOutput* output, lang::Ptr<io::InputStream> stream, io::FileFormat format);
 	/** Copies size bytes of raw PCM in the given configuration (null data gives silence). */
-	AudioClip( AudioOutput* output, const void* data, int size, const AudioConfiguration& configuration );
+	AudioClip(AudioOutput* output, const void* data, int size, const AudioConfiguration& configuration);
 	/** No stream and no reader: the base of a composite clip. */
-	explicit AudioClip( AudioOutput* output );
+	explicit AudioClip(AudioOutput* output);
 	~AudioClip() override;
 
 	/**
 	 * Reads up to n bytes of PCM at the cursor and advances it.
 	 * @return Bytes read; 0 when the clip has ended.
 	 */
-	virtual int getData( void* buffer, int n, AudioClipCursor* cursor );
+	virtual int getData(void* buffer, int n, AudioClipCursor* cursor);
 
 	virtual int audioFormat() const;
 	virtual int channels() const;
@@ -48,8 +48,8 @@ private:
 	lang::Ptr<io::InputStream> m_stream;
 	lang::Ptr<AudioReader> m_reader;
 
-	AudioClip( const AudioClip& ) = delete;
-	AudioClip& operator=( const AudioClip& ) = delete;
+	AudioClip(const AudioClip&) = delete;
+	AudioClip& operator=(const AudioClip&) = delete;
 };
 
 } // audio

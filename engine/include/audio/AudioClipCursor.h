@@ -15,7 +15,10 @@ public:
 	/** Current part of a composite clip (0 for a plain clip). */
 	int clipIndex;
 
-	AudioClipCursor() : bytePos( 0 ), clipIndex( 0 ) {}
+	AudioClipCursor() :
+		bytePos(0),
+		clipIndex(0)
+	{}
 
 	/** Back to the start of the sound. */
 	void rewind()

@@ -20,7 +20,13 @@ public:
 	bool loop;
 	bool ended;
 
-	AudioClipInstance() : volume( 0.f ), id( -1 ), track( 0 ), loop( false ), ended( false ) {}
+	AudioClipInstance() :
+		volume(0.f),
+		id(-1),
+		track(0),
+		loop(false),
+		ended(false)
+	{}
 
 	/**
 	 * Reads up to n bytes of the sound into buffer. Reaching the end rewinds a
@@ -28,7 +34,7 @@ public:
 	 * A looping clip that yields nothing right after a rewind ends too.
 	 * @return Bytes read.
 	 */
-	int fetchData( void* buffer, int n );
+	int fetchData(void* buffer, int n);
 };
 
 } // audio

@@ -11,9 +11,16 @@ struct AudioConfiguration
 	int bitsPerSample;
 	int samplesPerSecond;
 
-	AudioConfiguration() : channels( 0 ), bitsPerSample( 0 ), samplesPerSecond( 0 ) {}
-	AudioConfiguration( int channels_, int bitsPerSample_, int samplesPerSecond_ )
-		: channels( channels_ ), bitsPerSample( bitsPerSample_ ), samplesPerSecond( samplesPerSecond_ ) {}
+	AudioConfiguration() :
+		channels(0),
+		bitsPerSample(0),
+		samplesPerSecond(0)
+	{}
+	AudioConfiguration(int channels_, int bitsPerSample_, int samplesPerSecond_) :
+		channels(channels_),
+		bitsPerSample(bitsPerSample_),
+		samplesPerSecond(samplesPerSecond_)
+	{}
 };
 
 } // audio

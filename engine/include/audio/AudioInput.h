@@ -19,7 +19,7 @@ public:
 	 * "Unsupported bits per sample while creating AudioInput" or
 	 * "Unsupported samples per second while creating AudioInput".
 	 */
-	explicit AudioInput( const AudioConfiguration& configuration );
+	explicit AudioInput(const AudioConfiguration& configuration);
 	~AudioInput() override;
 
 	/** Does nothing; returns true. */

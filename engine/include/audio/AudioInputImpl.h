@@ -12,7 +12,7 @@ class AudioInputImpl : public lang::Object
 {
 public:
 	/** @exception lang::Exception for an unsupported configuration ("... while creating AudioInput"). */
-	explicit AudioInputImpl( const AudioConfiguration& configuration );
+	explicit AudioInputImpl(const AudioConfiguration& configuration);
 	~AudioInputImpl() override;
 
 	const AudioConfiguration& configuration() const { return m_configuration; }

@@ -28,7 +28,10 @@ class AudioClip;
 class AudioMixer : public lang::Object
 {
 public:
-	enum { TRACK_COUNT = 8 };
+	enum
+	{
+		TRACK_COUNT = 8
+	};
 
 	AudioMixer();
 	~AudioMixer() override;
@@ -42,37 +45,37 @@ public:
 	 * @return The instance id, or -1 when the mixer is stopped, the track is
 	 * at its limit or the clip is null.
 	 */
-	int playClip( AudioClip* clip, float volume, bool loop, int track );
+	int playClip(AudioClip* clip, float volume, bool loop, int track);
 	/** Instances on the track, queued or playing, that have not ended. */
-	int getPlayingClipCount( int track );
-	bool isClipPlaying( AudioClip* clip );
-	bool isClipPlaying( int id );
+	int getPlayingClipCount(int track);
+	bool isClipPlaying(AudioClip* clip);
+	bool isClipPlaying(int id);
 	/** Ends every instance of the clip. */
-	void stopClip( AudioClip* clip );
+	void stopClip(AudioClip* clip);
 	/** Ends every instance. */
 	void stopClips();
 	/** Sets the volume of the instance with that id (unclamped; an unknown id changes nothing). */
-	void setClipVolume( int id, float volume );
+	void setClipVolume(int id, float volume);
 	/** Stores the volume clamped to 0..1. */
-	void setTrackVolume( float volume, int track );
-	float getTrackVolume( int track ) const;
+	void setTrackVolume(float volume, int track);
+	float getTrackVolume(int track) const;
 	/** -1 = unlimited. */
-	void setClipCountLimit( int track, int limit );
+	void setClipCountLimit(int track, int limit);
 
 	/** Moves queued instances to the playing list and drops ended ones. */
 	void flushQueueAndRemoveEndedClips();
 
 	/** Fills bytes bytes of signed 16-bit output. */
-	void mixUnlimited16( const AudioConfiguration& output, void* out, unsigned bytes );
+	void mixUnlimited16(const AudioConfiguration& output, void* out, unsigned bytes);
 	/** Fills bytes bytes of unsigned 8-bit output. */
-	void mixUnlimited8( const AudioConfiguration& output, void* out, unsigned bytes );
+	void mixUnlimited8(const AudioConfiguration& output, void* out, unsigned bytes);
 
 	/**
 	 * Fixed-point gain of a volume pair: volume x trackVolume x one, toward
 	 * zero, limited to 0..65535 (NaN gives 0). one is 4096 for 16-bit and
 	 * 256 for 8-bit output.
 	 */
-	static int gain( float volume, float trackVolume, double one );
+	static int gain(float volume, float trackVolume, double one);
 
 private:
 	lang::Mutex m_mutex;
@@ -85,12 +88,12 @@ private:
 	int m_nextId;
 	std::atomic<bool> m_started;
 
-	static void checkTrack( int track );
+	static void checkTrack(int track);
 	/** Fetches for one instance, ending it (with a log line) when its clip fails. */
-	int fetch( AudioClipInstance& instance, int n );
+	int fetch(AudioClipInstance& instance, int n);
 
-	AudioMixer( const AudioMixer& ) = delete;
-	AudioMixer& operator=( const AudioMixer& ) = delete;
+	AudioMixer(const AudioMixer&) = delete;
+	AudioMixer& operator=(const AudioMixer&) = delete;
 };
 
 } // audio

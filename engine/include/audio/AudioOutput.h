@@ -26,7 +26,7 @@ public:
 	 * "Unsupported bits per sample while creating AudioOutput" or
 	 * "Unsupported samples per second while creating AudioOutput".
 	 */
-	explicit AudioOutput( const AudioConfiguration& configuration );
+	explicit AudioOutput(const AudioConfiguration& configuration);
 	~AudioOutput() override;
 
 	/** Starts output (nothing when started). Returns true. */
@@ -35,18 +35,18 @@ public:
 	void stopOutput();
 
 	/** @return The instance id, or -1 when output is stopped, the track is full or the clip is null. */
-	int playClip( AudioClip* clip, float volume, bool loop, int track );
-	void stopClip( AudioClip* clip );
-	bool isClipPlaying( AudioClip* clip );
-	bool isClipPlaying( int id );
+	int playClip(AudioClip* clip, float volume, bool loop, int track);
+	void stopClip(AudioClip* clip);
+	bool isClipPlaying(AudioClip* clip);
+	bool isClipPlaying(int id);
 	void stopClips();
-	void setTrackVolume( float volume, int track );
-	void setClipCountLimit( int track, int limit );
-	void setClipVolume( int id, float volume );
-	float getTrackVolume( int track );
+	void setTrackVolume(float volume, int track);
+	void setClipCountLimit(int track, int limit);
+	void setClipVolume(int id, float volume);
+	float getTrackVolume(int track);
 
 	/** Sets the source gain while output runs (no clamping). */
-	void setMasterVolume( float volume );
+	void setMasterVolume(float volume);
 	/** -1 until the first start unless set before; then the device's maximum gain. */
 	float getMasterVolume();
 
@@ -56,8 +56,8 @@ public:
 private:
 	lang::Ptr<AudioOutputImpl> m_impl;
 
-	AudioOutput( const AudioOutput& ) = delete;
-	AudioOutput& operator=( const AudioOutput& ) = delete;
+	AudioOutput(const AudioOutput&) = delete;
+	AudioOutput& operator=(const AudioOutput&) = delete;
 };
 
 } // audio

@@ -26,16 +26,22 @@ class AudioOutputImpl : public lang::Object
 {
 public:
 	/** Buffers in the device queue. */
-	enum { BUFFER_COUNT = 6 };
+	enum
+	{
+		BUFFER_COUNT = 6
+	};
 	/** Fewest finished buffers worth a refill. */
-	enum { MIN_REFILL = 2 };
+	enum
+	{
+		MIN_REFILL = 2
+	};
 
 	/**
 	 * The OpenAL output on the default device; when no device opens, a silent
 	 * output that consumes sound at the same pace (logged once per process).
 	 * @exception lang::Exception for an unsupported configuration.
 	 */
-	static AudioOutputImpl* create( const AudioConfiguration& configuration );
+	static AudioOutputImpl* create(const AudioConfiguration& configuration);
 
 	~AudioOutputImpl() override;
 
@@ -50,7 +56,7 @@ public:
 	int bufferBytes() const { return m_bufferBytes; }
 
 	/** Stores the volume and, while output runs, applies it to the device (no clamping). */
-	void setMasterVolume( float volume );
+	void setMasterVolume(float volume);
 	/** The stored master volume: -1 until the first start, unless set before. */
 	float getMasterVolume() const { return m_masterVolume.load(); }
 
@@ -61,21 +67,21 @@ public:
 	 * Bytes per device buffer: a fortieth of a second, rounded up to whole
 	 * frames, then up to a power of two.
 	 */
-	static int bufferBytesFor( const AudioConfiguration& configuration );
+	static int bufferBytesFor(const AudioConfiguration& configuration);
 	/**
 	 * Checks channels (1 or 2), bits (8 or 16) and rate, in that order:
 	 * lang::Exception "Unsupported count of channels while creating {owner}",
 	 * "... bits per sample ..." and "... samples per second ...".
 	 */
-	static void validateConfiguration( const AudioConfiguration& configuration, const char* owner );
+	static void validateConfiguration(const AudioConfiguration& configuration, const char* owner);
 	/** Outputs started in this process. */
 	static int outputStartedCount();
 	/** Session interruption listener: clientData is the output; an interruption's beginning stops it, its end starts it. */
-	static void interruptionListenerCallback( void* clientData, unsigned long state );
+	static void interruptionListenerCallback(void* clientData, unsigned long state);
 
 protected:
 	/** Validates the configuration and registers as the session's interruption listener. */
-	explicit AudioOutputImpl( const AudioConfiguration& configuration );
+	explicit AudioOutputImpl(const AudioConfiguration& configuration);
 
 	/** Every back-end's destructor calls this first: leaves the session and stops output. */
 	void shutdown();
@@ -87,7 +93,7 @@ protected:
 	/** Feeder thread: refills the buffers the device has finished. */
 	virtual void fillBuffer() = 0;
 	/** Applies the master volume to the running device. */
-	virtual void applyMasterVolume( float volume ) = 0;
+	virtual void applyMasterVolume(float volume) = 0;
 
 	/** Mixes one buffer (bufferBytes) into the mix buffer and returns it. */
 	const uint8_t* mixBuffer();

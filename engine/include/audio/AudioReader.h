@@ -27,9 +27,9 @@ class AudioReader : public lang::Object
 {
 public:
 	/** Reads the header of a WAV (FILEFORMAT_WAV) or MP3 (FILEFORMAT_MP3) stream. */
-	AudioReader( lang::Ptr<io::InputStream> stream, io::FileFormat format );
+	AudioReader(lang::Ptr<io::InputStream> stream, io::FileFormat format);
 	/** Raw PCM in the given configuration; the whole stream is sound data. */
-	AudioReader( lang::Ptr<io::InputStream> stream, const AudioConfiguration& configuration );
+	AudioReader(lang::Ptr<io::InputStream> stream, const AudioConfiguration& configuration);
 	~AudioReader() override;
 
 	/**
@@ -37,13 +37,13 @@ public:
 	 * PCM in the configuration, FILEFORMAT_WAV and FILEFORMAT_MP3 read their headers;
 	 * any other format fails with "Unsupported audio file format while reading {0}".
 	 */
-	void reset( lang::Ptr<io::InputStream> stream, io::FileFormat format, const AudioConfiguration& configuration );
+	void reset(lang::Ptr<io::InputStream> stream, io::FileFormat format, const AudioConfiguration& configuration);
 
 	/**
 	 * Writes up to n bytes of PCM starting at byte position pos of the sound.
 	 * @return Bytes written; 0 at the end.
 	 */
-	int readData( void* buffer, int pos, int n );
+	int readData(void* buffer, int pos, int n);
 
 	int audioFormat() const { return m_audioFormat; }
 	int channels() const { return m_channels; }
@@ -59,9 +59,9 @@ public:
 	int format() const { return m_format; }
 
 	/** One read that must deliver exactly n bytes, else "Failed to read {0} bytes from {1}". */
-	static void readFully( lang::Ptr<io::InputStream> stream, void* buffer, int n );
-	static unsigned getUInt16LE( const void* data, int offset );
-	static unsigned getUInt32LE( const void* data, int offset );
+	static void readFully(lang::Ptr<io::InputStream> stream, void* buffer, int n);
+	static unsigned getUInt16LE(const void* data, int offset);
+	static unsigned getUInt32LE(const void* data, int offset);
 
 	/** Number of MP3 readers alive (the decoder library is initialised while it is above 0). */
 	static int mp3ReaderCount();
@@ -86,16 +86,16 @@ private:
 	static int sm_refCount;
 
 	void clear();
-	void readHeader_raw( const AudioConfiguration& configuration );
+	void readHeader_raw(const AudioConfiguration& configuration);
 	void readHeader_wav();
 	void init_mp3();
 	void readHeader_mp3();
 	void close_mp3();
-	int readData_wav( void* buffer, int pos, int n );
-	int readData_mp3( void* buffer, int pos, int n );
+	int readData_wav(void* buffer, int pos, int n);
+	int readData_mp3(void* buffer, int pos, int n);
 
-	AudioReader( const AudioReader& ) = delete;
-	AudioReader& operator=( const AudioReader& ) = delete;
+	AudioReader(const AudioReader&) = delete;
+	AudioReader& operator=(const AudioReader&) = delete;
 };
 
 } // audio

@@ -28,22 +28,22 @@ public:
 		CATEGORY_AMBIENT_SOUND = 1,
 	};
 
-	typedef void ( *InterruptionListener )( void* clientData, unsigned long state );
+	typedef void (*InterruptionListener)(void* clientData, unsigned long state);
 
 	/** Makes listener (with its client data) the one that hears interruptions. */
-	static void setInterruptionListener( InterruptionListener listener, void* clientData );
+	static void setInterruptionListener(InterruptionListener listener, void* clientData);
 	/** Removes the listener if clientData is still the registered client. */
-	static void removeInterruptionListener( void* clientData );
+	static void removeInterruptionListener(void* clientData);
 	/** The registered client data (null when none). */
 	static void* interruptionClient();
 
-	static void setCategory( Category category );
+	static void setCategory(Category category);
 	static Category category();
-	static void setActive( bool active );
+	static void setActive(bool active);
 	static bool isActive();
 
 	/** Delivers an interruption's beginning or end to the listener as the platform would. */
-	static void simulateInterruption( InterruptionState state );
+	static void simulateInterruption(InterruptionState state);
 
 private:
 	AudioSession() = delete;

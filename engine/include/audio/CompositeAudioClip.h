@@ -13,11 +13,11 @@ class CompositeAudioClip : public AudioClip
 {
 public:
 	/** Keeps a copy of the list; it needs at least one part and no null part (lang::Exception). */
-	CompositeAudioClip( AudioOutput* output, const std::vector<lang::Ptr<AudioClip>>& parts );
+	CompositeAudioClip(AudioOutput* output, const std::vector<lang::Ptr<AudioClip>>& parts);
 	~CompositeAudioClip() override;
 
 	/** Reads on from part to part; 0 only when the last part has ended. */
-	int getData( void* buffer, int n, AudioClipCursor* cursor ) override;
+	int getData(void* buffer, int n, AudioClipCursor* cursor) override;
 
 	/** The format queries answer from the first part. */
 	int audioFormat() const override;

@@ -15,10 +15,10 @@ class SilentQueue
 {
 public:
 	/** A queue of queueLength buffers of bufferBytes each, played at bytesPerSecond. */
-	SilentQueue( int bufferBytes, int bytesPerSecond, int queueLength, int minBatch );
+	SilentQueue(int bufferBytes, int bytesPerSecond, int queueLength, int minBatch);
 
 	/** The queue is full (all buffers freshly mixed) and starts playing at now. */
-	void start( int64_t now );
+	void start(int64_t now);
 
 	/**
 	 * Buffers to mix now: the number the device has finished since the last
@@ -26,7 +26,7 @@ public:
 	 * has been played (it ran dry), all of them, and playing restarts at now.
 	 * The returned count is taken as refilled.
 	 */
-	int poll( int64_t now );
+	int poll(int64_t now);
 
 	/** Buffers mixed since the last (re)start, the initial fill included. */
 	int64_t buffersMixed() const { return m_mixed; }

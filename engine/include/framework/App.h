@@ -27,8 +27,32 @@ public:
 	enum KeyType
 	{
 		KEY_NONE = 0,
-		KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
-		KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
+		KEY_A,
+		KEY_B,
+		KEY_C,
+		KEY_D,
+		KEY_E,
+		KEY_F,
+		KEY_G,
+		KEY_H,
+		KEY_I,
+		KEY_J,
+		KEY_K,
+		KEY_L,
+		KEY_M,
+		KEY_N,
+		KEY_O,
+		KEY_P,
+		KEY_Q,
+		KEY_R,
+		KEY_S,
+		KEY_T,
+		KEY_U,
+		KEY_V,
+		KEY_W,
+		KEY_X,
+		KEY_Y,
+		KEY_Z,
 		KEY_PAGEDOWN = 27,
 		KEY_PAGEUP,
 		KEY_HOME,
@@ -43,7 +67,18 @@ public:
 		KEY_BACKSPACE,
 		KEY_PAUSE,
 		KEY_ESCAPE = 40,
-		KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12,
+		KEY_F1,
+		KEY_F2,
+		KEY_F3,
+		KEY_F4,
+		KEY_F5,
+		KEY_F6,
+		KEY_F7,
+		KEY_F8,
+		KEY_F9,
+		KEY_F10,
+		KEY_F11,
+		KEY_F12,
 		KEY_LEFT = 53,
 		KEY_RIGHT,
 		KEY_UP,
@@ -51,7 +86,16 @@ public:
 		KEY_LBUTTON = 57,
 		KEY_MBUTTON,
 		KEY_RBUTTON,
-		KEY_0 = 60, KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9,
+		KEY_0 = 60,
+		KEY_1,
+		KEY_2,
+		KEY_3,
+		KEY_4,
+		KEY_5,
+		KEY_6,
+		KEY_7,
+		KEY_8,
+		KEY_9,
 		KEY_MULTIPLY = 70,
 		KEY_ADD,
 		KEY_SUBTRACT,
@@ -148,10 +192,10 @@ public:
 	virtual void setMouseAvailable(bool available);
 
 	/** The application object, or null. */
-	static App* get() {return sm_app;}
+	static App* get() { return sm_app; }
 
 	/** True while an application object exists. */
-	static bool initialized() {return sm_app != nullptr;}
+	static bool initialized() { return sm_app != nullptr; }
 
 	/** Deletes the application object (when there is one) and clears it. */
 	static void deleteApp();
@@ -166,7 +210,7 @@ public:
 	void setKeyDown(KeyType key, bool down);
 
 	/** The live touches, in the order they began. */
-	const std::vector<TouchEvent>& touches() const {return m_touches;}
+	const std::vector<TouchEvent>& touches() const { return m_touches; }
 
 	/** The application's data folder below the host's default data path. */
 	void setDataPath(const std::string& path);
@@ -177,13 +221,13 @@ public:
 	/** Records a quit request and its exit code (the host does not act on it). */
 	void quit(int exitCode);
 
-	bool quitRequested() const {return m_quitRequested;}
-	int exitCode() const {return m_exitCode;}
+	bool quitRequested() const { return m_quitRequested; }
+	int exitCode() const { return m_exitCode; }
 
 	/** The host interface (borrowed). */
-	OSInterface* os() const {return m_os;}
+	OSInterface* os() const { return m_os; }
 
-	const io::PathName& dataPath() const {return m_dataPath;}
+	const io::PathName& dataPath() const { return m_dataPath; }
 
 protected:
 	OSInterface* m_os;

@@ -42,7 +42,7 @@ public:
 	~AppController();
 
 	/** The controller whose view receives presents (the last one made), or null. */
-	static AppController* current() {return sm_current;}
+	static AppController* current() { return sm_current; }
 
 	/** The present callback handed to the context: presents the current controller's view. */
 	static void presentCallback();
@@ -97,29 +97,29 @@ public:
 	void present();
 
 	/** A fixed time step in seconds for every frame (deterministic runs); 0 measures the clock. */
-	void setFixedTimeStep(float seconds) {m_fixedTimeStep = seconds;}
+	void setFixedTimeStep(float seconds) { m_fixedTimeStep = seconds; }
 
 	bool isAllowedContextOrientation(int o) const;
 	bool isAllowedDeviceOrientation(int p) const;
 
 	/** True while the frame loop runs. */
-	bool isUpdating() const {return m_loopRunning;}
+	bool isUpdating() const { return m_loopRunning; }
 
 	/** Display frames per application frame while the loop runs. */
-	int frameInterval() const {return m_frameInterval;}
+	int frameInterval() const { return m_frameInterval; }
 
 	/** False while the application is inactive. */
-	bool allowUpdate() const {return m_allowUpdate;}
+	bool allowUpdate() const { return m_allowUpdate; }
 
-	bool launched() const {return m_launched;}
-	bool active() const {return m_active;}
+	bool launched() const { return m_launched; }
+	bool active() const { return m_active; }
 
-	HostPlatform& platform() {return m_platform;}
-	TouchRouter& touchRouter() {return m_touchRouter;}
-	const App::Configuration& config() const {return m_config;}
-	View* view() const {return m_view.get();}
-	gr::Context* context() const {return m_context.get();}
-	App* app() const {return m_app;}
+	HostPlatform& platform() { return m_platform; }
+	TouchRouter& touchRouter() { return m_touchRouter; }
+	const App::Configuration& config() const { return m_config; }
+	View* view() const { return m_view.get(); }
+	gr::Context* context() const { return m_context.get(); }
+	App* app() const { return m_app; }
 	OSInterface* os() const;
 
 	/** The screen's size in pixels, portrait sense. */

@@ -22,7 +22,7 @@ public:
 	void setFrameInterval(int frameInterval);
 
 	/** Microseconds between frame starts. */
-	int64_t period() const {return m_period;}
+	int64_t period() const { return m_period; }
 
 	/** How long to wait at now before the next frame may start (0: start at once). */
 	int64_t delayBefore(int64_t now) const;

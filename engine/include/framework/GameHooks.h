@@ -18,7 +18,10 @@ struct GameHooks
 	ConfigureFunc configure;
 	InitFunc init;
 
-	GameHooks(ConfigureFunc configureHook, InitFunc initHook) : configure(configureHook), init(initHook) {}
+	GameHooks(ConfigureFunc configureHook, InitFunc initHook) :
+		configure(configureHook),
+		init(initHook)
+	{}
 };
 
 } // framework

@@ -17,8 +17,16 @@ struct ScreenBounds
 	/** Pixels per point. */
 	float scale;
 
-	ScreenBounds() : width(0), height(0), scale(1.0f) {}
-	ScreenBounds(int w, int h, float s) : width(w), height(h), scale(s) {}
+	ScreenBounds() :
+		width(0),
+		height(0),
+		scale(1.0f)
+	{}
+	ScreenBounds(int w, int h, float s) :
+		width(w),
+		height(h),
+		scale(s)
+	{}
 };
 
 /**

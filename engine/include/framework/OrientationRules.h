@@ -61,7 +61,7 @@ public:
 	static int supportedInterfaceOrientationsForWindow(int idiom);
 
 	/** True for the two landscapes (1 and 3). */
-	static bool isLandscape(int o) {return o == 1 || o == 3;}
+	static bool isLandscape(int o) { return o == 1 || o == 3; }
 };
 
 } // framework

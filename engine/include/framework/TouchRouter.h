@@ -39,7 +39,7 @@ public:
 	void resetTouches();
 
 	/** True while a touch acts as the mouse. */
-	bool hasMouseTouch() const {return m_hasSingle;}
+	bool hasMouseTouch() const { return m_hasSingle; }
 
 	/** The id given to a live platform touch, or -1. */
 	int idOf(Key key) const;

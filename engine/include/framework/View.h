@@ -20,7 +20,12 @@ struct ViewParameters
 	/** Renderers to try, in order. */
 	std::vector<gr::Context::PlatformType> renderers;
 
-	ViewParameters() : width(0), height(0), bits(16), depth(false) {}
+	ViewParameters() :
+		width(0),
+		height(0),
+		bits(16),
+		depth(false)
+	{}
 };
 
 /**

@@ -32,9 +32,15 @@ public:
 	int horizontal;
 
 	/** TOP, LEFT. */
-	Anchor() : vertical(TOP), horizontal(LEFT) {}
+	Anchor() :
+		vertical(TOP),
+		horizontal(LEFT)
+	{}
 
-	Anchor(int v, int h) : vertical(v), horizontal(h) {}
+	Anchor(int v, int h) :
+		vertical(v),
+		horizontal(h)
+	{}
 
 	/**
 	 * Sets the field a keyword names ("TOP", "VCENTER", "BOTTOM", "BASELINE",
@@ -53,8 +59,8 @@ public:
 	/** How far the left edge lies left of the anchored point: 0, width/2, width or pivotX. */
 	int offsetX(int width, int pivotX) const;
 
-	bool operator==(const Anchor& o) const {return vertical == o.vertical && horizontal == o.horizontal;}
-	bool operator!=(const Anchor& o) const {return !(*this == o);}
+	bool operator==(const Anchor& o) const { return vertical == o.vertical && horizontal == o.horizontal; }
+	bool operator!=(const Anchor& o) const { return !(*this == o); }
 };
 
 } // game

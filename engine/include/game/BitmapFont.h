@@ -35,13 +35,13 @@ public:
 	std::string filter(const std::string& text) const override;
 	bool isCharacterSupported(int code) const override;
 	int getStringWidth(const std::string& text, int first, int count) const override;
-	int getMaxAscending() const override {return m_maxAscending;}
-	int getMaxDescending() const override {return m_maxDescending;}
-	int getLeading() const override {return m_leading;}
-	int getTracking() const override {return m_tracking;}
+	int getMaxAscending() const override { return m_maxAscending; }
+	int getMaxDescending() const override { return m_maxDescending; }
+	int getLeading() const override { return m_leading; }
+	int getTracking() const override { return m_tracking; }
 
 	/** The glyph sheet; null when the file held no glyphs chunk. */
-	SpriteSheet* getSheet() const {return m_sheet.get();}
+	SpriteSheet* getSheet() const { return m_sheet.get(); }
 
 	/** The glyph of a code, or null. */
 	Sprite* getGlyph(int code) const;

@@ -47,13 +47,13 @@ public:
 
 	/** The index-th entry (0 <= index < getSpriteCount()). */
 	const Entry& getSpriteEntry(int index) const;
-	int getSpriteCount() const {return int(m_entries.size());}
+	int getSpriteCount() const { return int(m_entries.size()); }
 
-	int getWidth() const {return m_width;}
-	int getHeight() const {return m_height;}
+	int getWidth() const { return m_width; }
+	int getHeight() const { return m_height; }
 	/** The origin measured from the top-left corner of the bounding box. */
-	int getPivotX() const {return m_pivotX;}
-	int getPivotY() const {return m_pivotY;}
+	int getPivotX() const { return m_pivotX; }
+	int getPivotY() const { return m_pivotY; }
 
 	/**
 	 * Draws the entries in order. With a rotated render state the offsets

@@ -36,7 +36,7 @@ public:
 	CompoSprite* getCompoSprite(const std::string& name) const;
 
 	/** Composites by name, in name order. */
-	const std::map<std::string, lang::Ptr<CompoSprite>>& getCompoSprites() const {return m_composites;}
+	const std::map<std::string, lang::Ptr<CompoSprite>>& getCompoSprites() const { return m_composites; }
 
 private:
 	std::map<std::string, lang::Ptr<CompoSprite>> m_composites;

@@ -89,13 +89,13 @@ public:
 	void clear();
 
 	/** Bytes of the stored label images. */
-	int64_t bytesInUse() const {return m_bytes;}
+	int64_t bytesInUse() const { return m_bytes; }
 
 	/** Number of stored labels. */
-	int size() const {return int(m_labels.size());}
+	int size() const { return int(m_labels.size()); }
 
 	/** Keys of the stored labels, newest first. */
-	const std::vector<Text>& keys() const {return m_keys;}
+	const std::vector<Text>& keys() const { return m_keys; }
 
 private:
 	int64_t m_bytes;

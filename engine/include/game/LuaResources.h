@@ -49,7 +49,7 @@ public:
 	/** The audio output's master volume; 0 without output. */
 	float getMasterVolume();
 
-	Resources* getResources() {return &m_resources;}
+	Resources* getResources() { return &m_resources; }
 
 private:
 	Resources m_resources;

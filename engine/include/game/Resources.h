@@ -87,14 +87,14 @@ public:
 
 	/** The resource root: every file name given to a create operation is joined to it. */
 	void setPath(const std::string& path);
-	const io::PathName& getPath() const {return m_path;}
+	const io::PathName& getPath() const { return m_path; }
 
 	/** Stores the rectangle and writes it into the context's 2-D render state. */
 	void setClipRect(const gr::Rect& rect);
-	const gr::Rect& getClipRect() const {return m_clipRect;}
+	const gr::Rect& getClipRect() const { return m_clipRect; }
 
-	void useLocale(const std::string& locale) {m_locale = locale;}
-	const std::string& getLocale() const {return m_locale;}
+	void useLocale(const std::string& locale) { m_locale = locale; }
+	const std::string& getLocale() const { return m_locale; }
 
 	// loading: each returns the stored object (the map holds the reference)
 	SpriteSheet* createSpriteSheet(const std::string& file, bool reload);
@@ -134,17 +134,17 @@ public:
 	void stopAudioOutput();
 	void startAudioInput();
 	void stopAudioInput();
-	audio::AudioOutput* getAudioOutput() const {return m_audioOutput.get();}
-	audio::AudioInput* getAudioInput() const {return m_audioInput.get();}
+	audio::AudioOutput* getAudioOutput() const { return m_audioOutput.get(); }
+	audio::AudioInput* getAudioInput() const { return m_audioInput.get(); }
 
 	// the load queue
 	void queueCreateSpriteSheet(const std::string& name);
 	void queueCreateCompoSpriteSet(const std::string& name);
-	int queueSize() const {return int(m_queue.size());}
+	int queueSize() const { return int(m_queue.size()); }
 	/** Removes the oldest entry and performs it; nothing when the queue is empty. */
 	void loadQueued();
 	void loadAllQueued();
-	const std::vector<QueueEntry>& getQueue() const {return m_queue;}
+	const std::vector<QueueEntry>& getQueue() const { return m_queue; }
 
 	// releasing (by base name; unknown keys do nothing)
 	void releaseSpriteSheet(const std::string& name);
@@ -156,8 +156,8 @@ public:
 	// fonts and texts
 	/** Makes the font stored under name (as given) current; an unknown name changes nothing. */
 	void useFont(const std::string& name);
-	IFont* getCurrentFont() const {return m_currentFont;}
-	const std::string& getCurrentFontName() const {return m_currentFontName;}
+	IFont* getCurrentFont() const { return m_currentFont; }
+	const std::string& getCurrentFontName() const { return m_currentFontName; }
 	IFont* getFont(const std::string& name) const;
 
 	/** The text of key in the current locale; the key itself when no set has that name. */
@@ -191,7 +191,7 @@ public:
 	/** The registry entry of a name, or null. */
 	const SpriteEntry* getSpriteEntry(const std::string& name) const;
 
-	gr::Context* getContext() const {return m_context;}
+	gr::Context* getContext() const { return m_context; }
 
 private:
 	gr::Context* m_context;

@@ -33,17 +33,17 @@ public:
 	Sprite(SpriteSheet* sheet, const std::string& name, int x, int y, int width, int height, int pivotX, int pivotY);
 	~Sprite() override;
 
-	SpriteSheet* getSheet() const {return m_sheet;}
-	const std::string& getName() const {return m_name;}
-	int getWidth() const {return m_width;}
-	int getHeight() const {return m_height;}
-	int getPivotX() const {return m_pivotX;}
-	int getPivotY() const {return m_pivotY;}
-	int getPositionInSheetX() const {return m_x;}
-	int getPositionInSheetY() const {return m_y;}
+	SpriteSheet* getSheet() const { return m_sheet; }
+	const std::string& getName() const { return m_name; }
+	int getWidth() const { return m_width; }
+	int getHeight() const { return m_height; }
+	int getPivotX() const { return m_pivotX; }
+	int getPivotY() const { return m_pivotY; }
+	int getPositionInSheetX() const { return m_x; }
+	int getPositionInSheetY() const { return m_y; }
 
 	/** Top-left, top-right, bottom-left, bottom-right. */
-	const math::float2* getTextureCoordinates() const {return m_uv;}
+	const math::float2* getTextureCoordinates() const { return m_uv; }
 
 	/** Draws the rectangle at its own size with its top-left corner moved by the anchor. */
 	void draw(gr::Context* context, float x, float y, Anchor anchor) const;

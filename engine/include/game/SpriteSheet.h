@@ -44,10 +44,10 @@ public:
 	/** The sprite of exactly that name, or null. */
 	Sprite* getSprite(const std::string& name) const;
 
-	gr::Image* getImage() const {return m_image.get();}
+	gr::Image* getImage() const { return m_image.get(); }
 
 	/** Sprites by name, in name order. */
-	const std::map<std::string, lang::Ptr<Sprite>>& getSprites() const {return m_sprites;}
+	const std::map<std::string, lang::Ptr<Sprite>>& getSprites() const { return m_sprites; }
 
 private:
 	lang::Ptr<gr::Image> m_image;

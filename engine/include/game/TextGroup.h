@@ -22,9 +22,9 @@ public:
 	const std::string& get(const std::string& id);
 
 	/** Stores a text (used by the reader). */
-	void set(const std::string& id, const std::string& text) {m_texts[id] = text;}
+	void set(const std::string& id, const std::string& text) { m_texts[id] = text; }
 
-	const std::map<std::string, std::string>& getTexts() const {return m_texts;}
+	const std::map<std::string, std::string>& getTexts() const { return m_texts; }
 
 private:
 	std::map<std::string, std::string> m_texts;

@@ -48,9 +48,9 @@ public:
 	TextGroup* getTextGroup(const std::string& language) const;
 
 	/** Language codes in file order. */
-	const std::vector<std::string>& getLocaleCodes() const {return m_languages;}
+	const std::vector<std::string>& getLocaleCodes() const { return m_languages; }
 
-	const std::string& getPath() const {return m_path;}
+	const std::string& getPath() const { return m_path; }
 
 private:
 	std::vector<std::string> m_languages;

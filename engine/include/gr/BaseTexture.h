@@ -11,7 +11,9 @@ namespace gr
 class BaseTexture : public ContextObject
 {
 public:
-	explicit BaseTexture(ClassId classId) : ContextObject(classId) {}
+	explicit BaseTexture(ClassId classId) :
+		ContextObject(classId)
+	{}
 	~BaseTexture() override;
 
 	virtual int width() const = 0;

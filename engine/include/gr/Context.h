@@ -96,7 +96,7 @@ public:
 		int32_t imageBytes;
 		int32_t images;
 
-		Statistics() {reset();}
+		Statistics() { reset(); }
 
 		/** Zeroes all eleven counters. */
 		void reset();
@@ -205,7 +205,7 @@ public:
 	/** Empty in the base. */
 	virtual void resetCachedState();
 
-	bool isTextureShadowingEnabled() const {return m_textureShadowing;}
+	bool isTextureShadowingEnabled() const { return m_textureShadowing; }
 
 	/**
 	 * Decodes the bundle file `name` into a new image (no reference taken).
@@ -214,11 +214,11 @@ public:
 	Image* createImagefromBundle(const std::string& name);
 
 	/** The context's 2-D batcher. */
-	RenderBatcher* renderBatcher() const {return m_batcher.get();}
+	RenderBatcher* renderBatcher() const { return m_batcher.get(); }
 
 protected:
 	/** Texture shadowing stays off in this system; a context made for tests may turn it on. */
-	void setTextureShadowingEnabled(bool enabled) {m_textureShadowing = enabled;}
+	void setTextureShadowingEnabled(bool enabled) { m_textureShadowing = enabled; }
 
 private:
 	lang::Ptr<RenderBatcher> m_batcher;

@@ -49,7 +49,9 @@ public:
 		lang::Ptr<ContextObject> m_obj;
 	};
 
-	explicit ContextObject(ClassId classId) : m_classId(classId) {}
+	explicit ContextObject(ClassId classId) :
+		m_classId(classId)
+	{}
 	~ContextObject() override;
 
 	/** Begins access of the given kind; empty in the base. */
@@ -61,7 +63,7 @@ public:
 	/** The current lock mode; the base answers LOCK_READWRITE. */
 	virtual LockType locked() const;
 
-	ClassId classId() const {return m_classId;}
+	ClassId classId() const { return m_classId; }
 
 private:
 	ClassId m_classId;

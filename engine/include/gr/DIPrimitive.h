@@ -56,15 +56,15 @@ public:
 	void setIndexRangeEnd(int i) override;
 	void setBound(const math::float3& boundMin, const math::float3& boundMax, float radius) override;
 
-	int vertexRangeBegin() const override {return m_vertexRangeBegin;}
-	int vertexRangeEnd() const override {return m_vertexRangeEnd;}
-	int indexRangeBegin() const override {return m_indexRangeBegin;}
-	int indexRangeEnd() const override {return m_indexRangeEnd;}
-	const uint8_t* usedBoneArray() const override {return m_usedBoneArray;}
-	int usedBones() const override {return m_usedBones;}
-	int vertices() const override {return m_vertices;}
-	int indices() const override {return m_indices;}
-	const VertexFormat& vertexFormat() const override {return m_vertexFormat;}
+	int vertexRangeBegin() const override { return m_vertexRangeBegin; }
+	int vertexRangeEnd() const override { return m_vertexRangeEnd; }
+	int indexRangeBegin() const override { return m_indexRangeBegin; }
+	int indexRangeEnd() const override { return m_indexRangeEnd; }
+	const uint8_t* usedBoneArray() const override { return m_usedBoneArray; }
+	int usedBones() const override { return m_usedBones; }
+	int vertices() const override { return m_vertices; }
+	int indices() const override { return m_indices; }
+	const VertexFormat& vertexFormat() const override { return m_vertexFormat; }
 
 	void getVertexPositions(int first, math::float4* out, int count) override;
 	void getVertexNormals(int first, math::float4* out, int count) override;
@@ -78,12 +78,12 @@ public:
 	void getVertexData(VertexFormat::DataType dt, int first, math::float4* out, int count) const override;
 	void getIndices(int first, int* out, int count) const override;
 
-	bool vertexTextureCoordinateScaleBiasIsIdentity() const override {return m_vertexTextureCoordinateScaleBiasIsIdentity;}
-	const math::float4& vertexTextureCoordinateScaleBias() const override {return m_vertexTextureCoordinateScaleBias;}
-	const math::float4& vertexPositionScaleBias() const override {return m_vertexPositionScaleBias;}
-	const math::float3& boundMin() const override {return m_boundMin;}
-	const math::float3& boundMax() const override {return m_boundMax;}
-	float boundRadius() const override {return m_boundRadius;}
+	bool vertexTextureCoordinateScaleBiasIsIdentity() const override { return m_vertexTextureCoordinateScaleBiasIsIdentity; }
+	const math::float4& vertexTextureCoordinateScaleBias() const override { return m_vertexTextureCoordinateScaleBias; }
+	const math::float4& vertexPositionScaleBias() const override { return m_vertexPositionScaleBias; }
+	const math::float3& boundMin() const override { return m_boundMin; }
+	const math::float3& boundMax() const override { return m_boundMax; }
+	float boundRadius() const override { return m_boundRadius; }
 
 	/** Allocates the zero-filled block for the format and counts. */
 	virtual void allocate(const VertexFormat& format, int vertices, int indices);
@@ -117,7 +117,10 @@ public:
 	void reorderTriangles(const uint16_t* order, uint16_t* scratch);
 
 private:
-	enum {PTR_COUNT = VertexFormat::DT_SIZE + 1};
+	enum
+	{
+		PTR_COUNT = VertexFormat::DT_SIZE + 1
+	};
 
 	math::float4 m_vertexPositionScaleBias;
 	math::float4 m_vertexTextureCoordinateScaleBias;

@@ -12,7 +12,9 @@ class GraphicsException : public lang::Exception
 {
 public:
 	GraphicsException() {}
-	explicit GraphicsException(const lang::Format& message) : lang::Exception(message) {}
+	explicit GraphicsException(const lang::Format& message) :
+		lang::Exception(message)
+	{}
 	~GraphicsException() override;
 };
 

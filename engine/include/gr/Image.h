@@ -18,7 +18,9 @@ class Texture;
 class Image : public ContextObject
 {
 public:
-	Image() : ContextObject(CLASS_IMAGE) {}
+	Image() :
+		ContextObject(CLASS_IMAGE)
+	{}
 	~Image() override;
 
 	/** Draws the part (srcX, srcY, srcW, srcH) of the image at (x, y), scaled to w x h. */

@@ -30,7 +30,9 @@ public:
 		PRIM_TRIANGLEFAN,
 	};
 
-	Primitive() : ContextObject(CLASS_PRIMITIVE) {}
+	Primitive() :
+		ContextObject(CLASS_PRIMITIVE)
+	{}
 	~Primitive() override;
 
 	virtual void setShader(Shader* shader) = 0;

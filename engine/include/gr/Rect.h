@@ -18,23 +18,38 @@ public:
 	int bottom;
 
 	/** (0, 0, 0, 0). */
-	Rect() : left(0), top(0), right(0), bottom(0) {}
+	Rect() :
+		left(0),
+		top(0),
+		right(0),
+		bottom(0)
+	{}
 
 	/** (0, 0, w, h). */
-	Rect(int w, int h) : left(0), top(0), right(w), bottom(h) {}
+	Rect(int w, int h) :
+		left(0),
+		top(0),
+		right(w),
+		bottom(h)
+	{}
 
-	Rect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
+	Rect(int l, int t, int r, int b) :
+		left(l),
+		top(t),
+		right(r),
+		bottom(b)
+	{}
 
-	void setLeft(int v)		{left = v;}
-	void setTop(int v)		{top = v;}
-	void setRight(int v)	{right = v;}
-	void setBottom(int v)	{bottom = v;}
+	void setLeft(int v) { left = v; }
+	void setTop(int v) { top = v; }
+	void setRight(int v) { right = v; }
+	void setBottom(int v) { bottom = v; }
 
-	int width() const		{return right - left;}
-	int height() const		{return bottom - top;}
+	int width() const { return right - left; }
+	int height() const { return bottom - top; }
 
-	bool operator!=(const Rect& o) const	{return left != o.left || top != o.top || right != o.right || bottom != o.bottom;}
-	bool operator==(const Rect& o) const	{return !(*this != o);}
+	bool operator!=(const Rect& o) const { return left != o.left || top != o.top || right != o.right || bottom != o.bottom; }
+	bool operator==(const Rect& o) const { return !(*this != o); }
 };
 
 } // gr

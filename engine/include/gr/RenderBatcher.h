@@ -54,10 +54,10 @@ public:
 	void reset();
 
 	/** The image of the pending batch, or null. */
-	Image* getImage() const {return m_image.get();}
+	Image* getImage() const { return m_image.get(); }
 
 	/** Vertices pending. */
-	int pendingVertices() const {return int(m_positions.size());}
+	int pendingVertices() const { return int(m_positions.size()); }
 
 private:
 	RenderState2D m_state;

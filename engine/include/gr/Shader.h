@@ -56,7 +56,9 @@ public:
 		SORT_OUTSIDEIN,
 	};
 
-	Shader() : ContextObject(CLASS_SHADER) {}
+	Shader() :
+		ContextObject(CLASS_SHADER)
+	{}
 	~Shader() override;
 
 	virtual Shader* clone() const = 0;

@@ -20,7 +20,10 @@ public:
 	uint16_t* order;
 	float* distances;
 
-	SortBuffer() : order(nullptr), distances(nullptr) {}
+	SortBuffer() :
+		order(nullptr),
+		distances(nullptr)
+	{}
 
 	/** Sizes the buffer to floats distances and shorts uint16 values (plus the 4-byte marker) and sets the pointers. */
 	void reset(int shorts, int floats);
@@ -34,8 +37,10 @@ private:
 class SortGreater
 {
 public:
-	explicit SortGreater(const float* distances) : m_d(distances) {}
-	bool operator()(uint16_t a, uint16_t b) const {return m_d[a] > m_d[b];}
+	explicit SortGreater(const float* distances) :
+		m_d(distances)
+	{}
+	bool operator()(uint16_t a, uint16_t b) const { return m_d[a] > m_d[b]; }
 
 private:
 	const float* m_d;
@@ -45,8 +50,10 @@ private:
 class SortLess
 {
 public:
-	explicit SortLess(const float* distances) : m_d(distances) {}
-	bool operator()(uint16_t a, uint16_t b) const {return m_d[a] < m_d[b];}
+	explicit SortLess(const float* distances) :
+		m_d(distances)
+	{}
+	bool operator()(uint16_t a, uint16_t b) const { return m_d[a] < m_d[b]; }
 
 private:
 	const float* m_d;

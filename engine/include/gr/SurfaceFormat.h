@@ -116,11 +116,15 @@ public:
 	static constexpr SurfaceFormatType D24S8 = SURFACE_D24S8;
 
 	/** UNKNOWN. */
-	SurfaceFormat() : m_type(SURFACE_UNKNOWN) {}
+	SurfaceFormat() :
+		m_type(SURFACE_UNKNOWN)
+	{}
 
-	SurfaceFormat(SurfaceFormatType type) : m_type(type) {}
+	SurfaceFormat(SurfaceFormatType type) :
+		m_type(type)
+	{}
 
-	SurfaceFormatType type() const {return m_type;}
+	SurfaceFormatType type() const { return m_type; }
 
 	/** Bits of one pixel: 0 for UNKNOWN and DXT, 2 or 4 for PVRTC and ETC1. */
 	int bitsPerPixel() const;
@@ -171,8 +175,8 @@ public:
 		const SurfaceFormat& srcFormat, const void* src, int srcPitch, const SurfaceFormat& srcPalFmt, const void* srcPal,
 		int width, int height) const;
 
-	bool operator==(const SurfaceFormat& o) const {return m_type == o.m_type;}
-	bool operator!=(const SurfaceFormat& o) const {return m_type != o.m_type;}
+	bool operator==(const SurfaceFormat& o) const { return m_type == o.m_type; }
+	bool operator!=(const SurfaceFormat& o) const { return m_type != o.m_type; }
 
 private:
 	SurfaceFormatType m_type;

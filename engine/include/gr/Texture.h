@@ -12,7 +12,9 @@ namespace gr
 class Texture : public BaseTexture
 {
 public:
-	Texture() : BaseTexture(CLASS_TEXTURE) {}
+	Texture() :
+		BaseTexture(CLASS_TEXTURE)
+	{}
 	~Texture() override;
 
 	/**

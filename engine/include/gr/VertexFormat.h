@@ -84,15 +84,15 @@ public:
 	DataFormat getDataFormat(DataType dt) const;
 
 	void setAlignEach(int align);
-	int alignEach() const {return m_alignEach;}
-	int vertexAlign() const {return m_vertexAlign;}
+	int alignEach() const { return m_alignEach; }
+	int vertexAlign() const { return m_vertexAlign; }
 
 	/** Bytes of one vertex: the aligned sizes of the present components, rounded up to the vertex alignment. */
 	int vertexSize() const;
 
 	/** True when all twelve component fields are equal; the alignments take no part. */
 	bool operator==(const VertexFormat& o) const;
-	bool operator!=(const VertexFormat& o) const {return !(*this == o);}
+	bool operator!=(const VertexFormat& o) const { return !(*this == o); }
 
 	/** "DT_POSITION" ... "DT_TANGENT"; "" for values out of range. */
 	static const char* toString(DataType dt);

@@ -35,7 +35,10 @@ public:
 		int width;
 		int height;
 
-		Surface() : width(0), height(0) {}
+		Surface() :
+			width(0),
+			height(0)
+		{}
 	};
 
 	/**
@@ -45,19 +48,19 @@ public:
 	ImageReader(lang::Ptr<io::InputStream> in, io::FileFormat format);
 	~ImageReader() override;
 
-	int surfaceWidth() const {return m_width;}
-	int surfaceHeight() const {return m_height;}
-	gr::SurfaceFormat format() const {return m_format;}
-	int mipLevels() const {return m_mipLevels;}
+	int surfaceWidth() const { return m_width; }
+	int surfaceHeight() const { return m_height; }
+	gr::SurfaceFormat format() const { return m_format; }
+	int mipLevels() const { return m_mipLevels; }
 
 	/** Palette format of the decoded pixels (UNKNOWN when there is none). */
-	gr::SurfaceFormat paletteFormat() const {return m_paletteFormat;}
+	gr::SurfaceFormat paletteFormat() const { return m_paletteFormat; }
 
 	/** The reader's 256-entry palette (4 bytes an entry, in paletteFormat()). */
-	const uint8_t* palette() const {return m_palette;}
+	const uint8_t* palette() const { return m_palette; }
 
 	/** Entries of the PNG and PVR surface list. */
-	int surfaceCount() const {return m_surfaceCount;}
+	int surfaceCount() const { return m_surfaceCount; }
 
 	/**
 	 * Writes the current surface into dst, rows dstPitch bytes apart,
@@ -78,7 +81,10 @@ public:
 	static uint32_t getUInt32LE(const void* data, int offset);
 
 	/** Largest width or height accepted from PNG and PVR headers. */
-	enum {MAX_DIMENSION = 16384};
+	enum
+	{
+		MAX_DIMENSION = 16384
+	};
 
 	struct JpegState;
 

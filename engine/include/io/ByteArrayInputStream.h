@@ -28,7 +28,9 @@ public:
 	explicit ByteArrayInputStream(InputStream& source);
 
 	/** Reads another memory stream from its current position to its end. */
-	explicit ByteArrayInputStream(ByteArrayInputStream& source) : ByteArrayInputStream(static_cast<InputStream&>(source)) {}
+	explicit ByteArrayInputStream(ByteArrayInputStream& source) :
+		ByteArrayInputStream(static_cast<InputStream&>(source))
+	{}
 
 	~ByteArrayInputStream() override;
 

@@ -14,7 +14,9 @@ class IOException : public lang::Exception
 {
 public:
 	IOException() {}
-	explicit IOException(const lang::Format& message) : lang::Exception(message) {}
+	explicit IOException(const lang::Format& message) :
+		lang::Exception(message)
+	{}
 	~IOException() override {}
 };
 

@@ -12,7 +12,7 @@ public:
 	 * Logs a printf-formatted message at DEBUG with tag "LOG_DEBUG"; one
 	 * trailing line feed is removed.
 	 */
-	static void printf( const char* format, ... ) __attribute__( ( format( printf, 1, 2 ) ) );
+	static void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 };
 
 } // lang

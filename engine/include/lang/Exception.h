@@ -11,7 +11,9 @@ class Exception : public Throwable
 {
 public:
 	Exception() {}
-	Exception( const Format& format ) : Throwable( format ) {}
+	Exception(const Format& format) :
+		Throwable(format)
+	{}
 	~Exception() override;
 };
 

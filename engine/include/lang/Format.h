@@ -19,30 +19,33 @@ namespace lang
 class Format
 {
 public:
-	enum { MAX_ARGS = 10 };
+	enum
+	{
+		MAX_ARGS = 10
+	};
 
 	Format();
-	Format( const std::string& pattern );
-	Format( const std::string& pattern, const Formattable& a0 );
-	Format( const std::string& pattern, const Formattable& a0, const Formattable& a1 );
-	Format( const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2 );
-	Format( const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
-		const Formattable& a3 );
-	Format( const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
-		const Formattable& a3, const Formattable& a4 );
-	Format( const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
-		const Formattable& a3, const Formattable& a4, const Formattable& a5 );
-	Format( const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
-		const Formattable& a3, const Formattable& a4, const Formattable& a5, const Formattable& a6 );
-	Format( const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
+	Format(const std::string& pattern);
+	Format(const std::string& pattern, const Formattable& a0);
+	Format(const std::string& pattern, const Formattable& a0, const Formattable& a1);
+	Format(const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2);
+	Format(const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
+		const Formattable& a3);
+	Format(const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
+		const Formattable& a3, const Formattable& a4);
+	Format(const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
+		const Formattable& a3, const Formattable& a4, const Formattable& a5);
+	Format(const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
+		const Formattable& a3, const Formattable& a4, const Formattable& a5, const Formattable& a6);
+	Format(const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
 		const Formattable& a3, const Formattable& a4, const Formattable& a5, const Formattable& a6,
-		const Formattable& a7 );
-	Format( const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
+		const Formattable& a7);
+	Format(const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
 		const Formattable& a3, const Formattable& a4, const Formattable& a5, const Formattable& a6,
-		const Formattable& a7, const Formattable& a8 );
-	Format( const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
+		const Formattable& a7, const Formattable& a8);
+	Format(const std::string& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
 		const Formattable& a3, const Formattable& a4, const Formattable& a5, const Formattable& a6,
-		const Formattable& a7, const Formattable& a8, const Formattable& a9 );
+		const Formattable& a7, const Formattable& a8, const Formattable& a9);
 
 	/** The rendered text. @exception FormatException for a malformed pattern. */
 	std::string format() const;
@@ -54,14 +57,14 @@ public:
 	 * with a zero byte when size >= 1).
 	 * @exception FormatException for a malformed pattern.
 	 */
-	int format( char* buffer, int size ) const;
+	int format(char* buffer, int size) const;
 
 	const std::string& pattern() const { return m_pattern; }
 
 	int arguments() const { return m_argc; }
 
 	/** Argument slot i (0..9); slots beyond arguments() are empty. */
-	const Formattable& getArgument( int i ) const { return m_args[i]; }
+	const Formattable& getArgument(int i) const { return m_args[i]; }
 
 private:
 	std::string m_pattern;

@@ -11,7 +11,9 @@ class FormatException : public Exception
 {
 public:
 	FormatException() {}
-	FormatException( const Format& format ) : Exception( format ) {}
+	FormatException(const Format& format) :
+		Exception(format)
+	{}
 	~FormatException() override;
 };
 

@@ -22,18 +22,35 @@ public:
 	};
 
 	/** No argument; renders as nothing. */
-	Formattable() : m_value( 0 ), m_kind( KIND_NONE ) {}
+	Formattable() :
+		m_value(0),
+		m_kind(KIND_NONE)
+	{}
 
-	Formattable( double value ) : m_value( value ), m_kind( KIND_NUMBER ) {}
+	Formattable(double value) :
+		m_value(value),
+		m_kind(KIND_NUMBER)
+	{}
 
 	/** Any other arithmetic value (int, size_t, float, ...) as a number. */
-	template <class N, class = typename std::enable_if<std::is_arithmetic<N>::value>::type>
-	Formattable( N value ) : m_value( static_cast<double>( value ) ), m_kind( KIND_NUMBER ) {}
+	template<class N, class = typename std::enable_if<std::is_arithmetic<N>::value>::type>
+	Formattable(N value) :
+		m_value(static_cast<double>(value)),
+		m_kind(KIND_NUMBER)
+	{}
 
-	Formattable( const std::string& text ) : m_value( 0 ), m_text( text ), m_kind( KIND_STRING ) {}
+	Formattable(const std::string& text) :
+		m_value(0),
+		m_text(text),
+		m_kind(KIND_STRING)
+	{}
 
 	/** Text copied; a null pointer gives an empty text. */
-	Formattable( const char* text ) : m_value( 0 ), m_text( text ? text : "" ), m_kind( KIND_STRING ) {}
+	Formattable(const char* text) :
+		m_value(0),
+		m_text(text ? text : ""),
+		m_kind(KIND_STRING)
+	{}
 
 	/**
 	 * Renders the argument into buffer (at most size bytes).
@@ -46,9 +63,9 @@ public:
 	 * also when it did not fit. The written text is zero-terminated when it
 	 * fits, else the last byte of the buffer gets the zero (when size >= 1).
 	 */
-	int format( char* buffer, int size, const std::string& pattern, int specStart ) const;
+	int format(char* buffer, int size, const std::string& pattern, int specStart) const;
 
-	Kind kind() const { return static_cast<Kind>( m_kind ); }
+	Kind kind() const { return static_cast<Kind>(m_kind); }
 
 	double value() const { return m_value; }
 

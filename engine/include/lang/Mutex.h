@@ -14,8 +14,8 @@ class Mutex
 {
 public:
 	Mutex();
-	Mutex( const Mutex& other );
-	Mutex& operator=( const Mutex& other );
+	Mutex(const Mutex& other);
+	Mutex& operator=(const Mutex& other);
 	~Mutex();
 
 	void lock();

@@ -14,18 +14,22 @@ namespace lang
 class Object
 {
 public:
-	Object() noexcept : m_refs( 0 ) {}
+	Object() noexcept :
+		m_refs(0)
+	{}
 
 	/** A copy starts unreferenced, whatever the source's count. */
-	Object( const Object& ) noexcept : m_refs( 0 ) {}
+	Object(const Object&) noexcept :
+		m_refs(0)
+	{}
 
 	/** Assignment leaves both counts as they were. */
-	Object& operator=( const Object& ) noexcept { return *this; }
+	Object& operator=(const Object&) noexcept { return *this; }
 
 	virtual ~Object() = default;
 
 	/** Adds one reference. */
-	void addReference() const noexcept { m_refs.fetch_add( 1, std::memory_order_relaxed ); }
+	void addReference() const noexcept { m_refs.fetch_add(1, std::memory_order_relaxed); }
 
 	/**
 	 * Drops one reference; dropping the last one deletes the object through
@@ -34,12 +38,12 @@ public:
 	 */
 	void release() const noexcept
 	{
-		if ( m_refs.fetch_sub( 1, std::memory_order_acq_rel ) == 1 )
+		if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
 			delete this;
 	}
 
 	/** Current reference count (for diagnostics and tests). */
-	int references() const noexcept { return m_refs.load( std::memory_order_relaxed ); }
+	int references() const noexcept { return m_refs.load(std::memory_order_relaxed); }
 
 private:
 	mutable std::atomic<int> m_refs;

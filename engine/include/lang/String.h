@@ -12,13 +12,13 @@ namespace string
 {
 
 /** Copy with the C library's tolower applied to each byte. */
-std::string					tolower( const std::string& s );
+std::string tolower(const std::string& s);
 
 /** Copy with the C library's toupper applied to each byte. */
-std::string					toupper( const std::string& s );
+std::string toupper(const std::string& s);
 
 /** Copy without leading and trailing blanks, line feeds, tabs and carriage returns. */
-std::string					trim( const std::string& s );
+std::string trim(const std::string& s);
 
 /**
  * Pieces between occurrences of the whole delimiter, searched from the left
@@ -26,19 +26,19 @@ std::string					trim( const std::string& s );
  * is always appended, so "" gives one empty piece. An empty delimiter gives
  * the whole text as one piece.
  */
-std::vector<std::string>	split( const std::string& s, const std::string& delimiter );
+std::vector<std::string> split(const std::string& s, const std::string& delimiter);
 
 /**
  * UTF-16 units in machine byte order to UTF-8. Units that do not decode
  * (a high surrogate at the end) are skipped one at a time.
  */
-std::string					toUTF8string( const std::u16string& s );
+std::string toUTF8string(const std::u16string& s);
 
 /** Code points to UTF-8; code points that cannot be encoded are dropped. */
-std::string					toUTF8string( const std::u32string& s );
+std::string toUTF8string(const std::u32string& s);
 
 /** UTF-8 to code points; a byte that does not start a decodable sequence is skipped. */
-std::u32string				toUTF32string( const std::string& s );
+std::u32string toUTF32string(const std::string& s);
 
 } // string
 

@@ -24,7 +24,7 @@ public:
 	 * Starts a thread running a copy of f's call; f may be destroyed afterwards.
 	 * @exception Exception "Creating thread failed".
 	 */
-	Thread( const Functor& f, bool joinOnDestroy );
+	Thread(const Functor& f, bool joinOnDestroy);
 
 	~Thread() override;
 
@@ -32,7 +32,7 @@ public:
 	int priority() const;
 
 	/** Sets the scheduling priority keeping the policy; ignored where the policy has no priorities. */
-	void setPriority( int p );
+	void setPriority(int p);
 
 	/** Gives up the processor. */
 	static void yield();
@@ -42,8 +42,8 @@ private:
 	bool m_started;
 	bool m_joinOnDestroy;
 
-	Thread( const Thread& ) = delete;
-	Thread& operator=( const Thread& ) = delete;
+	Thread(const Thread&) = delete;
+	Thread& operator=(const Thread&) = delete;
 };
 
 } // lang

@@ -11,7 +11,9 @@ class ThreadInterruptedException : public Exception
 {
 public:
 	ThreadInterruptedException() {}
-	ThreadInterruptedException( const Format& format ) : Exception( format ) {}
+	ThreadInterruptedException(const Format& format) :
+		Exception(format)
+	{}
 	~ThreadInterruptedException() override;
 };
 

@@ -21,10 +21,10 @@ public:
 	Throwable();
 
 	/** Renders the message and logs the creation. @exception FormatException for a malformed pattern. */
-	Throwable( const Format& format );
+	Throwable(const Format& format);
 
-	Throwable( const Throwable& other );
-	Throwable& operator=( const Throwable& other );
+	Throwable(const Throwable& other);
+	Throwable& operator=(const Throwable& other);
 
 	~Throwable() override;
 
@@ -43,10 +43,10 @@ private:
 };
 
 /** Throws a copy of e as type T (made with the copy constructor, so it is not logged again). */
-template <class T>
-[[noreturn]] void throwError( const T& e )
+template<class T>
+[[noreturn]] void throwError(const T& e)
 {
-	throw T( e );
+	throw T(e);
 }
 
 } // lang

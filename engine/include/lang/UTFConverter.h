@@ -22,14 +22,14 @@ public:
 	 * @param codePoint Receives the decoded code point on success.
 	 * @return true when a code point was decoded.
 	 */
-	virtual bool	decode( const void* begin, const void* end, int* bytesUsed, int* codePoint ) const = 0;
+	virtual bool decode(const void* begin, const void* end, int* bytesUsed, int* codePoint) const = 0;
 
 	/**
 	 * Encodes one code point into [begin, end).
 	 * @param bytesWritten Receives the number of bytes written (0 on failure, when nothing is written).
 	 * @return true when the code point was encoded.
 	 */
-	virtual bool	encode( void* begin, void* end, int* bytesWritten, int codePoint ) const = 0;
+	virtual bool encode(void* begin, void* end, int* bytesWritten, int codePoint) const = 0;
 };
 
 /**
@@ -45,32 +45,32 @@ public:
 	enum EncodingType
 	{
 		/** Not an encoding: decode and encode always fail. */
-		ENCODING_UNKNOWN	= 0,
+		ENCODING_UNKNOWN = 0,
 		/** Single byte; code points 0 to 127 only when encoding. */
-		ENCODING_ASCII7		= 1,
-		ENCODING_UTF8		= 2,
+		ENCODING_ASCII7 = 1,
+		ENCODING_UTF8 = 2,
 		/** UTF-16 in the machine's byte order (stored as big- or little-endian). */
-		ENCODING_UTF16		= 3,
-		ENCODING_UTF16BE	= 4,
-		ENCODING_UTF16LE	= 5,
+		ENCODING_UTF16 = 3,
+		ENCODING_UTF16BE = 4,
+		ENCODING_UTF16LE = 5,
 		/** UTF-32 in the machine's byte order (stored as big- or little-endian). */
-		ENCODING_UTF32		= 6,
-		ENCODING_UTF32BE	= 7,
-		ENCODING_UTF32LE	= 8,
+		ENCODING_UTF32 = 6,
+		ENCODING_UTF32BE = 7,
+		ENCODING_UTF32LE = 8,
 	};
 
 	/** Machine byte order encodings are stored as their explicit big- or little-endian type. */
-	explicit UTFConverter( EncodingType encoding );
+	explicit UTFConverter(EncodingType encoding);
 	~UTFConverter() override;
 
-	bool	decode( const void* begin, const void* end, int* bytesUsed, int* codePoint ) const override;
-	bool	encode( void* begin, void* end, int* bytesWritten, int codePoint ) const override;
+	bool decode(const void* begin, const void* end, int* bytesUsed, int* codePoint) const override;
+	bool encode(void* begin, void* end, int* bytesWritten, int codePoint) const override;
 
 	/** The stored encoding (never ENCODING_UTF16 or ENCODING_UTF32). */
-	EncodingType	encoding() const	{ return static_cast<EncodingType>( m_encoding ); }
+	EncodingType encoding() const { return static_cast<EncodingType>(m_encoding); }
 
 private:
-	int		m_encoding;
+	int m_encoding;
 };
 
 } // lang

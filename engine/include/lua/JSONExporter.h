@@ -26,16 +26,16 @@ public:
 	JSONExporter();
 	~JSONExporter() override;
 
-	void visit( const char* key, const char* value ) override;
-	void visit( const char* key, double value ) override;
-	void visit( const char* key, bool value ) override;
-	void visit( const char* key ) override;
-	void visit( int index, const char* value ) override;
-	void visit( int index, double value ) override;
-	void visit( int index, bool value ) override;
-	void visit( int index ) override;
-	void openTable( const char* key ) override;
-	void openTable( int index ) override;
+	void visit(const char* key, const char* value) override;
+	void visit(const char* key, double value) override;
+	void visit(const char* key, bool value) override;
+	void visit(const char* key) override;
+	void visit(int index, const char* value) override;
+	void visit(int index, double value) override;
+	void visit(int index, bool value) override;
+	void visit(int index) override;
+	void openTable(const char* key) override;
+	void openTable(int index) override;
 	void closeTable() override;
 	void start() override;
 	void end() override;
@@ -44,7 +44,7 @@ public:
 	std::string getJSON() const { return m_text; }
 
 	/** The string with JSON escapes: backslash, quote, slash, \b \t \n \f \r, other bytes below 32 as \u00xx. */
-	static std::string backslashEscape( const char* text );
+	static std::string backslashEscape(const char* text);
 
 private:
 	/** One container being written: its entries as (name or index, JSON text). */
@@ -60,11 +60,11 @@ private:
 		int index;
 	};
 
-	void add( const char* key, const std::string& text );
-	void add( int index, const std::string& text );
-	void open( bool hasName, const char* key, int index );
-	static std::string render( const Container& container );
-	static std::string numberText( double value );
+	void add(const char* key, const std::string& text);
+	void add(int index, const std::string& text);
+	void open(bool hasName, const char* key, int index);
+	static std::string render(const Container& container);
+	static std::string numberText(double value);
 
 	std::string m_text;
 	std::deque<Container> m_stack;

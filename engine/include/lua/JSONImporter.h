@@ -19,16 +19,16 @@ namespace lua
 class JSONImporter : public util::JSONVisitor
 {
 public:
-	explicit JSONImporter( LuaTable& target );
+	explicit JSONImporter(LuaTable& target);
 	~JSONImporter() override;
 
-	void visit( const char* name, const char* value ) override;
-	void visit( const char* name, double value ) override;
-	void visit( const char* name, bool value ) override;
-	void visit( const char* name ) override;
-	void startObject( const char* name ) override;
+	void visit(const char* name, const char* value) override;
+	void visit(const char* name, double value) override;
+	void visit(const char* name, bool value) override;
+	void visit(const char* name) override;
+	void startObject(const char* name) override;
 	void endObject() override;
-	void startArray( const char* name ) override;
+	void startArray(const char* name) override;
 	void endArray() override;
 
 private:
@@ -40,8 +40,8 @@ private:
 	};
 
 	/** The position for an unnamed member of the current table; advances it. -1 when members go by name. */
-	int nextPosition( const char* name );
-	void startTable( const char* name, bool array );
+	int nextPosition(const char* name);
+	void startTable(const char* name, bool array);
 	void endTable();
 
 	std::deque<State> m_stack;

@@ -15,7 +15,9 @@ class LuaException : public lang::Exception
 {
 public:
 	LuaException() {}
-	explicit LuaException( const lang::Format& message ) : lang::Exception( message ) {}
+	explicit LuaException(const lang::Format& message) :
+		lang::Exception(message)
+	{}
 	~LuaException() override;
 };
 

@@ -17,27 +17,32 @@ struct LuaFunctor
 	void* object;
 	void* method[2];
 
-	LuaFunctor() : object( nullptr ), method{ nullptr, nullptr } {}
+	LuaFunctor() :
+		object(nullptr),
+		method{nullptr, nullptr}
+	{}
 
-	template <class T, class Method>
-	LuaFunctor( T* target, Method function ) : object( static_cast<void*>( target ) ), method{ nullptr, nullptr }
+	template<class T, class Method>
+	LuaFunctor(T* target, Method function) :
+		object(static_cast<void*>(target)),
+		method{nullptr, nullptr}
 	{
-		static_assert( sizeof( Method ) <= sizeof( method ), "member-function pointer does not fit two words" );
-		std::memcpy( method, &function, sizeof( Method ) );
+		static_assert(sizeof(Method) <= sizeof(method), "member-function pointer does not fit two words");
+		std::memcpy(method, &function, sizeof(Method));
 	}
 
-	template <class T>
+	template<class T>
 	T* getObject() const
 	{
-		return static_cast<T*>( object );
+		return static_cast<T*>(object);
 	}
 
-	template <class Method>
+	template<class Method>
 	Method getMethod() const
 	{
-		static_assert( sizeof( Method ) <= sizeof( method ), "member-function pointer does not fit two words" );
+		static_assert(sizeof(Method) <= sizeof(method), "member-function pointer does not fit two words");
 		Method function;
-		std::memcpy( &function, method, sizeof( Method ) );
+		std::memcpy(&function, method, sizeof(Method));
 		return function;
 	}
 };

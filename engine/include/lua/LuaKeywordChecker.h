@@ -16,7 +16,7 @@ public:
 	 * one of the 21 reserved words of Lua 5.1 (compared case-sensitively).
 	 * A null name is not valid.
 	 */
-	static bool isValidKeyName( const char* name );
+	static bool isValidKeyName(const char* name);
 };
 
 } // lua

@@ -27,64 +27,64 @@ namespace lua
 class LuaObject : public LuaTable
 {
 public:
-	explicit LuaObject( LuaState* state );
+	explicit LuaObject(LuaState* state);
 
 	~LuaObject() override;
 
-	LuaObject( const LuaObject& ) = delete;
-	LuaObject& operator=( const LuaObject& ) = delete;
+	LuaObject(const LuaObject&) = delete;
+	LuaObject& operator=(const LuaObject&) = delete;
 
 	/** table[name] = closure of dispatcher over the functor's three words. */
-	void registerClosure( const char* name, const LuaFunctor* functor, int ( *dispatcher )( lua_State* ) );
+	void registerClosure(const char* name, const LuaFunctor* functor, int (*dispatcher)(lua_State*));
 
 	/** table[name] = a raw method: it reads its own arguments and returns the number of results it pushed. */
-	template <class T>
-	void registerLuaMethod( const char* name, T* object, int ( T::*method )( LuaState* ) )
+	template<class T>
+	void registerLuaMethod(const char* name, T* object, int (T::*method)(LuaState*))
 	{
-		LANG_ASSERT( object && method );
-		LuaFunctor functor( object, method );
-		registerClosure( name, &functor, &LuaStateMethodDispatcher<T>::dispatch );
+		LANG_ASSERT(object && method);
+		LuaFunctor functor(object, method);
+		registerClosure(name, &functor, &LuaStateMethodDispatcher<T>::dispatch);
 	}
 
 	/** table[name] = a typed method (parameters std::string, float, int, bool, LuaTable). */
-	template <class T, class Method>
-	void registerMethod( const char* name, T* object, Method method )
+	template<class T, class Method>
+	void registerMethod(const char* name, T* object, Method method)
 	{
-		LANG_ASSERT( object && method );
-		LuaFunctor functor( object, method );
-		registerClosure( name, &functor, &LuaRawMethodDispatcher<T, Method>::dispatch );
+		LANG_ASSERT(object && method);
+		LuaFunctor functor(object, method);
+		registerClosure(name, &functor, &LuaRawMethodDispatcher<T, Method>::dispatch);
 	}
 
 	/** Calls the script function table[name] with no arguments and no results. */
-	void call( const char* name );
+	void call(const char* name);
 
 	/**
 	 * Calls the script function table[name] with the arguments: std::string,
 	 * const char* (and character arrays), float, int, bool.
 	 * @exception LuaException for a script error or a field that holds no function.
 	 */
-	template <class... Args>
-	void call( const char* name, const Args&... args )
+	template<class... Args>
+	void call(const char* name, const Args&... args)
 	{
 		LuaState* state = luaState();
-		LuaStackRestore restore( state );
-		if ( !lua_checkstack( state->getLuaState(), static_cast<int>( sizeof...( Args ) ) + 2 ) )
-			throw LuaException( lang::Format( "Lua stack overflow calling {0}", name ) );
-		pushMember( name );
-		int dummy[] = { 0, ( pushArgument( state, args ), 0 )... };
+		LuaStackRestore restore(state);
+		if (!lua_checkstack(state->getLuaState(), static_cast<int>(sizeof...(Args)) + 2))
+			throw LuaException(lang::Format("Lua stack overflow calling {0}", name));
+		pushMember(name);
+		int dummy[] = {0, (pushArgument(state, args), 0)...};
 		(void)dummy;
-		state->call( static_cast<int>( sizeof...( Args ) ), 0 );
+		state->call(static_cast<int>(sizeof...(Args)), 0);
 	}
 
 private:
 	struct Liveness;
 
-	static void pushArgument( LuaState* state, const std::string& value );
-	static void pushArgument( LuaState* state, const char* value );
-	static void pushArgument( LuaState* state, float value );
-	static void pushArgument( LuaState* state, double value );
-	static void pushArgument( LuaState* state, int value );
-	static void pushArgument( LuaState* state, bool value );
+	static void pushArgument(LuaState* state, const std::string& value);
+	static void pushArgument(LuaState* state, const char* value);
+	static void pushArgument(LuaState* state, float value);
+	static void pushArgument(LuaState* state, double value);
+	static void pushArgument(LuaState* state, int value);
+	static void pushArgument(LuaState* state, bool value);
 
 	Liveness* m_liveness;
 	int m_livenessRef;

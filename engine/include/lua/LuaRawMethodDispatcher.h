@@ -12,34 +12,34 @@ namespace lua
  * pointer type, R (T::*)(Args...). Scripts call such methods with a dot,
  * so argument i is stack position i.
  */
-template <class T, class Method>
+template<class T, class Method>
 class LuaRawMethodDispatcher;
 
-template <class T, class R, class... Args>
-class LuaRawMethodDispatcher<T, R ( T::* )( Args... )>
+template<class T, class R, class... Args>
+class LuaRawMethodDispatcher<T, R (T::*)(Args...)>
 {
 public:
-	typedef R ( T::*Method )( Args... );
+	typedef R (T::*Method)(Args...);
 
-	static int dispatch( lua_State* L )
+	static int dispatch(lua_State* L)
 	{
-		return LuaState::dispatchMethod( L, []( LuaState* state, const LuaFunctor& functor ) -> int {
-			return ReturnValue<R>::callMethod( state, functor.getObject<T>(), functor.getMethod<Method>() );
-		} );
+		return LuaState::dispatchMethod(L, [](LuaState* state, const LuaFunctor& functor) -> int {
+			return ReturnValue<R>::callMethod(state, functor.getObject<T>(), functor.getMethod<Method>());
+		});
 	}
 };
 
-template <class T, class R, class... Args>
-class LuaRawMethodDispatcher<T, R ( T::* )( Args... ) const>
+template<class T, class R, class... Args>
+class LuaRawMethodDispatcher<T, R (T::*)(Args...) const>
 {
 public:
-	typedef R ( T::*Method )( Args... ) const;
+	typedef R (T::*Method)(Args...) const;
 
-	static int dispatch( lua_State* L )
+	static int dispatch(lua_State* L)
 	{
-		return LuaState::dispatchMethod( L, []( LuaState* state, const LuaFunctor& functor ) -> int {
-			return ReturnValue<R>::callMethod( state, functor.getObject<T>(), functor.getMethod<Method>() );
-		} );
+		return LuaState::dispatchMethod(L, [](LuaState* state, const LuaFunctor& functor) -> int {
+			return ReturnValue<R>::callMethod(state, functor.getObject<T>(), functor.getMethod<Method>());
+		});
 	}
 };
 

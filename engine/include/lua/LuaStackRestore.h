@@ -16,14 +16,14 @@ class LuaStackRestore
 {
 public:
 	/** Guards the stack of the thread the state currently works on. */
-	explicit LuaStackRestore( LuaState* state );
+	explicit LuaStackRestore(LuaState* state);
 
-	explicit LuaStackRestore( lua_State* L );
+	explicit LuaStackRestore(lua_State* L);
 
 	~LuaStackRestore();
 
-	LuaStackRestore( const LuaStackRestore& ) = delete;
-	LuaStackRestore& operator=( const LuaStackRestore& ) = delete;
+	LuaStackRestore(const LuaStackRestore&) = delete;
+	LuaStackRestore& operator=(const LuaStackRestore&) = delete;
 
 private:
 	lua_State* m_L;

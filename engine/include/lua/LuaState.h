@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-static_assert( sizeof( lua_Number ) == 4, "the script bridge needs Lua built with single-precision numbers" );
+static_assert(sizeof(lua_Number) == 4, "the script bridge needs Lua built with single-precision numbers");
 
 namespace io
 {
@@ -18,7 +18,7 @@ class InputStream;
 namespace lua
 {
 
-template <class T>
+template<class T>
 class LuaStateMethodDispatcher;
 
 /** One standard library to open: its name and its opening function. */
@@ -72,8 +72,8 @@ public:
 
 	~LuaState() override;
 
-	LuaState( const LuaState& ) = delete;
-	LuaState& operator=( const LuaState& ) = delete;
+	LuaState(const LuaState&) = delete;
+	LuaState& operator=(const LuaState&) = delete;
 
 	/** Handle on the globals table. */
 	LuaTable& globals() { return m_globals; }
@@ -82,62 +82,62 @@ public:
 	lua_State* getLuaState() const { return m_current; }
 
 	/** "NIL", "BOOLEAN", ..., "THREAD"; "INVALID" for anything else (also NONE). */
-	static const char* toString( Type type );
+	static const char* toString(Type type);
 
 	/**
 	 * Module search path for require: package.path becomes folder + "/?.lua".
 	 * Until set the path is empty; native modules are never searched (package.cpath is "").
 	 */
-	void setScriptFolder( const std::string& folder );
+	void setScriptFolder(const std::string& folder);
 
 	// Stack inspection and manipulation (Lua's index conventions, negative from the top).
 	int top() const;
-	void pop( int n );
-	void push( int index );
-	void insert( int index );
-	Type type( int index ) const;
-	bool isNil( int index ) const;
-	bool isBoolean( int index ) const;
-	bool isTable( int index ) const;
+	void pop(int n);
+	void push(int index);
+	void insert(int index);
+	Type type(int index) const;
+	bool isNil(int index) const;
+	bool isBoolean(int index) const;
+	bool isTable(int index) const;
 	/** True for numbers and strings convertible to numbers. */
-	bool isNumber( int index ) const;
+	bool isNumber(int index) const;
 	/** True for strings and numbers. */
-	bool isString( int index ) const;
+	bool isString(int index) const;
 
 	// Strict reads: a value of another type (or none) raises the type exception.
-	bool toBoolean( int index );
-	float toNumber( int index );
+	bool toBoolean(int index);
+	float toNumber(int index);
 	/** Points into interpreter memory; valid while the value stays on the stack. */
-	const char* toString( int index );
+	const char* toString(int index);
 	/** A new handle on the table at index. */
-	LuaTable toTable( int index );
+	LuaTable toTable(int index);
 
 	/**
 	 * @exception LuaException "Excepted type {0} at stack position {1} but found {2}{3}"
 	 * (wanted type, index, found type, call stack).
 	 */
-	void checkType( int index, Type type );
+	void checkType(int index, Type type);
 
-	void pushBoolean( bool value );
-	void pushNumber( float value );
-	void pushString( const char* value );
+	void pushBoolean(bool value);
+	void pushNumber(float value);
+	void pushString(const char* value);
 	/** With the string's own length (zero bytes kept). */
-	void pushString( const std::string& value );
-	static void pushString( lua_State* L, const char* value );
-	static void pushString( lua_State* L, const std::string& value );
+	void pushString(const std::string& value);
+	static void pushString(lua_State* L, const char* value);
+	static void pushString(lua_State* L, const std::string& value);
 	void pushNil();
-	void pushLightUserData( void* value );
-	void pushCClosure( lua_CFunction function, int upvalues );
+	void pushLightUserData(void* value);
+	void pushCClosure(lua_CFunction function, int upvalues);
 	/** Pushes the referred table; nil for a null pointer or an empty handle. */
-	static void pushTable( lua_State* L, const LuaTable* table );
+	static void pushTable(lua_State* L, const LuaTable* table);
 	void newTable();
 
 	/** t[k] = v with metamethods, t at index, k and v on top (popped). Runs protected. */
-	void setTable( int index );
-	void rawSet( int index );
-	void rawSetI( int index, int n );
+	void setTable(int index);
+	void rawSet(int index);
+	void rawSetI(int index, int n);
 	/** One iteration step: pops a key, pushes the next key and value; false at the end. */
-	bool next( int index );
+	bool next(int index);
 
 	/**
 	 * Loads the whole stream (available() bytes) as one chunk named name and
@@ -145,34 +145,34 @@ public:
 	 * Precompiled chunks are refused.
 	 * @exception LuaException "Error while compiling Lua: {0}", or a script error while it runs.
 	 */
-	void compile( io::InputStream& stream, const std::string& name, LuaTable* environment );
+	void compile(io::InputStream& stream, const std::string& name, LuaTable* environment);
 
 	/**
 	 * Calls the function below the nargs arguments on the stack; nresults
 	 * results stay (LUA_MULTRET for all). A script error leaves as
 	 * lua::LuaException, a native method's exception with its own type.
 	 */
-	void call( int nargs, int nresults );
+	void call(int nargs, int nresults);
 
 	/** "\nCall stack:\n" and one "source(line)\n" per level 1..10, then "(end)\n"; " (call stack not available)" when there is none. */
-	static std::string getStackTrace( lua_State* L );
+	static std::string getStackTrace(lua_State* L);
 
 	/** The script function "error": ends the script call with the text of its first argument and the call stack. */
-	static int handleError( lua_State* L );
+	static int handleError(lua_State* L);
 
 	/** The state owning an interpreter thread (any coroutine of it); null when none. */
-	static LuaState* fromLuaState( lua_State* L );
+	static LuaState* fromLuaState(lua_State* L);
 
 	/**
 	 * Inside a method closure: the owning state and the functor kept in the
 	 * closure's upvalues.
 	 * @exception LuaException when the method's native object has been destroyed or no state owns L.
 	 */
-	static void getDispatchData( lua_State* L, LuaState** state, LuaFunctor* functor );
+	static void getDispatchData(lua_State* L, LuaState** state, LuaFunctor* functor);
 
 	/** Pushes a closure of lua::LuaStateMethodDispatcher<T> calling object->method. */
-	template <class T>
-	void pushMethodClosure( T* object, int ( T::*method )( LuaState* ) );
+	template<class T>
+	void pushMethodClosure(T* object, int (T::*method)(LuaState*));
 
 	/**
 	 * The frame of every native method called from a script: finds the
@@ -181,40 +181,45 @@ public:
 	 * through the interpreter: it is kept and rethrown to the native code that
 	 * entered the interpreter, and the script call ends at once.
 	 */
-	template <class Body>
-	static int dispatchMethod( lua_State* L, Body body );
+	template<class Body>
+	static int dispatchMethod(lua_State* L, Body body);
 
 	/** Keeps failure for the native caller and ends the script call (does not return). */
-	static int raiseFailure( lua_State* L, const std::exception_ptr& failure );
+	static int raiseFailure(lua_State* L, const std::exception_ptr& failure);
 
 private:
 	/** Makes the state work on a coroutine's thread for a scope. */
 	class ThreadScope
 	{
 	public:
-		ThreadScope( LuaState* state, lua_State* L ) : m_state( state ), m_previous( state->m_current ) { state->m_current = L; }
+		ThreadScope(LuaState* state, lua_State* L) :
+			m_state(state),
+			m_previous(state->m_current)
+		{
+			state->m_current = L;
+		}
 		~ThreadScope() { m_state->m_current = m_previous; }
-		ThreadScope( const ThreadScope& ) = delete;
-		ThreadScope& operator=( const ThreadScope& ) = delete;
+		ThreadScope(const ThreadScope&) = delete;
+		ThreadScope& operator=(const ThreadScope&) = delete;
 
 	private:
 		LuaState* m_state;
 		lua_State* m_previous;
 	};
 
-	static int openLibraries( lua_State* L );
-	static int messageHandler( lua_State* L );
-	static int panic( lua_State* L );
-	static int scriptPcall( lua_State* L );
-	static int scriptXpcall( lua_State* L );
-	static int xpcallHandler( lua_State* L );
-	static int scriptResume( lua_State* L );
+	static int openLibraries(lua_State* L);
+	static int messageHandler(lua_State* L);
+	static int panic(lua_State* L);
+	static int scriptPcall(lua_State* L);
+	static int scriptXpcall(lua_State* L);
+	static int xpcallHandler(lua_State* L);
+	static int scriptResume(lua_State* L);
 
 	/** After a failed protected call: pops the error value and throws. */
-	[[noreturn]] void throwFailure( lua_State* L, int status );
+	[[noreturn]] void throwFailure(lua_State* L, int status);
 
 	/** Pushes the message handler and runs the protected call of the function at base with nargs arguments. */
-	int protectedCall( lua_State* L, int nargs, int nresults );
+	int protectedCall(lua_State* L, int nargs, int nresults);
 
 	lua_State* m_L;
 	LuaTable m_globals;
@@ -223,8 +228,8 @@ private:
 	int m_handlerRef;
 };
 
-template <class Body>
-int LuaState::dispatchMethod( lua_State* L, Body body )
+template<class Body>
+int LuaState::dispatchMethod(lua_State* L, Body body)
 {
 	int results = 0;
 	bool failed = false;
@@ -233,19 +238,19 @@ int LuaState::dispatchMethod( lua_State* L, Body body )
 	{
 		LuaState* state = nullptr;
 		LuaFunctor functor;
-		getDispatchData( L, &state, &functor );
-		ThreadScope scope( state, L );
-		results = body( state, functor );
+		getDispatchData(L, &state, &functor);
+		ThreadScope scope(state, L);
+		results = body(state, functor);
 	}
-	catch ( const std::exception& )
+	catch (const std::exception&)
 	{
 		// Only our own exceptions: the interpreter's own errors are not
 		// std::exceptions and continue on their way.
 		failed = true;
 		failure = std::current_exception();
 	}
-	if ( failed )
-		return raiseFailure( L, failure );
+	if (failed)
+		return raiseFailure(L, failure);
 	return results;
 }
 
@@ -256,15 +261,15 @@ int LuaState::dispatchMethod( lua_State* L, Body body )
 namespace lua
 {
 
-template <class T>
-void LuaState::pushMethodClosure( T* object, int ( T::*method )( LuaState* ) )
+template<class T>
+void LuaState::pushMethodClosure(T* object, int (T::*method)(LuaState*))
 {
-	LuaFunctor functor( object, method );
+	LuaFunctor functor(object, method);
 	lua_State* L = m_current;
-	lua_pushlightuserdata( L, functor.object );
-	lua_pushlightuserdata( L, functor.method[0] );
-	lua_pushlightuserdata( L, functor.method[1] );
-	lua_pushcclosure( L, &LuaStateMethodDispatcher<T>::dispatch, 3 );
+	lua_pushlightuserdata(L, functor.object);
+	lua_pushlightuserdata(L, functor.method[0]);
+	lua_pushlightuserdata(L, functor.method[1]);
+	lua_pushcclosure(L, &LuaStateMethodDispatcher<T>::dispatch, 3);
 }
 
 } // lua

@@ -14,19 +14,19 @@ namespace lua
  * caller receives the exception. A Lua error raised with the interpreter's
  * own API (luaL_error) stays an ordinary script error that pcall can catch.
  */
-template <class T>
+template<class T>
 class LuaStateMethodDispatcher
 {
 public:
-	typedef int ( T::*Method )( LuaState* );
+	typedef int (T::*Method)(LuaState*);
 
-	static int dispatch( lua_State* L )
+	static int dispatch(lua_State* L)
 	{
-		return LuaState::dispatchMethod( L, []( LuaState* state, const LuaFunctor& functor ) -> int {
+		return LuaState::dispatchMethod(L, [](LuaState* state, const LuaFunctor& functor) -> int {
 			T* object = functor.getObject<T>();
 			Method method = functor.getMethod<Method>();
-			return ( object->*method )( state );
-		} );
+			return (object->*method)(state);
+		});
 	}
 };
 

@@ -34,13 +34,13 @@ public:
 	LuaTable();
 
 	/** A new empty Lua table on state; a null state gives an empty handle. */
-	explicit LuaTable( LuaState* state );
+	explicit LuaTable(LuaState* state);
 
 	/** A new reference to the same Lua table. */
-	LuaTable( const LuaTable& other );
+	LuaTable(const LuaTable& other);
 
 	/** Takes a new reference on other's table, then releases the old one. */
-	LuaTable& operator=( const LuaTable& other );
+	LuaTable& operator=(const LuaTable& other);
 
 	~LuaTable() override;
 
@@ -54,64 +54,64 @@ public:
 	bool isEmpty() const { return m_ref < 0 || !m_luaState; }
 
 	// Stores nil under the key.
-	void remove( int key );
-	void remove( const char* key );
-	void remove( const std::string& key );
+	void remove(int key);
+	void remove(const char* key);
+	void remove(const std::string& key);
 
-	void setString( int key, const std::string& value );
-	void setString( const char* key, const std::string& value );
-	void setString( int key, const char* value );
-	void setString( const char* key, const char* value );
+	void setString(int key, const std::string& value);
+	void setString(const char* key, const std::string& value);
+	void setString(int key, const char* value);
+	void setString(const char* key, const char* value);
 
-	void setNumber( int key, float value );
-	void setNumber( const char* key, float value );
+	void setNumber(int key, float value);
+	void setNumber(const char* key, float value);
 
-	void setBoolean( int key, bool value );
-	void setBoolean( const char* key, bool value );
-	void setBoolean( const std::string& key, bool value );
+	void setBoolean(int key, bool value);
+	void setBoolean(const char* key, bool value);
+	void setBoolean(const std::string& key, bool value);
 
 	/** Stores the referred table; an empty handle removes the field. */
-	void setTable( int key, const LuaTable& value );
-	void setTable( const char* key, const LuaTable& value );
-	void setTable( const std::string& key, const LuaTable& value );
+	void setTable(int key, const LuaTable& value);
+	void setTable(const char* key, const LuaTable& value);
+	void setTable(const std::string& key, const LuaTable& value);
 	/** Null pointer or empty handle removes the field. */
-	void setTable( const char* key, const LuaTable* value );
+	void setTable(const char* key, const LuaTable* value);
 
 	/** Text of a string or number field; "" for anything else. Never throws. */
-	std::string getString( int key ) const;
-	std::string getString( const char* key ) const;
+	std::string getString(int key) const;
+	std::string getString(const char* key) const;
 
 	/** A number, or a string convertible to one; 0 for anything else. Never throws. */
-	float getNumber( int key ) const;
-	float getNumber( const char* key ) const;
-	float getNumber( const std::string& key ) const;
+	float getNumber(int key) const;
+	float getNumber(const char* key) const;
+	float getNumber(const std::string& key) const;
 
 	/** False for nil and false, true for every other value. */
-	bool getBoolean( const char* key ) const;
+	bool getBoolean(const char* key) const;
 
 	/**
 	 * A new handle on a table field.
 	 * @exception LuaException "Tried to get value {0} from table, but type was {1} instead of {2}".
 	 */
-	LuaTable getTable( int key ) const;
-	LuaTable getTable( const char* key ) const;
-	LuaTable getTable( const std::string& key ) const;
+	LuaTable getTable(int key) const;
+	LuaTable getTable(const char* key) const;
+	LuaTable getTable(const std::string& key) const;
 
-	bool isNil( const std::string& key ) const;
+	bool isNil(const std::string& key) const;
 	/** True for strings and numbers. */
-	bool isString( int key ) const;
-	bool isString( const char* key ) const;
+	bool isString(int key) const;
+	bool isString(const char* key) const;
 	/** True for numbers and numeric strings. */
-	bool isNumber( int key ) const;
-	bool isNumber( const char* key ) const;
-	bool isNumber( const std::string& key ) const;
-	bool isTable( int key ) const;
-	bool isTable( const char* key ) const;
-	bool isTable( const std::string& key ) const;
-	bool isBoolean( const char* key ) const;
+	bool isNumber(int key) const;
+	bool isNumber(const char* key) const;
+	bool isNumber(const std::string& key) const;
+	bool isTable(int key) const;
+	bool isTable(const char* key) const;
+	bool isTable(const std::string& key) const;
+	bool isBoolean(const char* key) const;
 
 	/** Pushes the field's value onto the state's stack and leaves it there. */
-	void pushMember( const char* key ) const;
+	void pushMember(const char* key) const;
 
 	/** Number of key/value pairs (not the sequence length). */
 	int size() const;
@@ -124,7 +124,7 @@ public:
 	 * is not walked.
 	 * @exception LuaException for a key that is neither a string nor a number.
 	 */
-	void traverse( LuaTableVisitor& visitor ) const;
+	void traverse(LuaTableVisitor& visitor) const;
 
 	/**
 	 * Writes the table as Lua text. A whole file is write(out, 0, false):
@@ -134,32 +134,32 @@ public:
 	 * strings and tables are left out, as are tables already open on the
 	 * current path and tables nested deeper than maxDepth().
 	 */
-	void write( io::OutputStream& out, int indent, bool nested ) const;
+	void write(io::OutputStream& out, int indent, bool nested) const;
 
 	/** Writes the value at the state's stack index as Lua text. */
-	void writeValue( io::OutputStream& out, int index, int indent ) const;
+	void writeValue(io::OutputStream& out, int index, int indent) const;
 
 	/**
 	 * Runs the whole stream as a Lua chunk with this table as its
 	 * environment: the chunk's assignments become fields of this table.
 	 * @exception LuaException for text that does not compile or fails while running.
 	 */
-	void read( io::InputStream& in );
+	void read(io::InputStream& in);
 
 	/** Deepest nesting that traverse and write descend into. */
 	static int maxDepth();
 
 	/** Lua text of a number that reads back to the same float (0/0, 1/0 and -1/0 for NaN and infinities). */
-	static std::string numberToText( float value );
+	static std::string numberToText(float value);
 
 	/** A Lua string literal (double quotes, escapes) holding exactly the bytes given. */
-	static std::string quoteString( const char* data, size_t length );
+	static std::string quoteString(const char* data, size_t length);
 
 private:
 	friend class LuaState;
 
 	/** Adopts an existing registry reference. */
-	LuaTable( LuaState* state, int ref );
+	LuaTable(LuaState* state, int ref);
 
 	/** Pushes the table on the state's current stack. */
 	void pushSelf() const;

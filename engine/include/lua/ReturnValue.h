@@ -19,56 +19,56 @@ namespace detail
  * Strict reads of one typed-method argument from stack position index.
  * A missing argument or one of another type raises the type exception.
  */
-template <class A>
+template<class A>
 struct LuaArgument;
 
-template <>
+template<>
 struct LuaArgument<std::string>
 {
-	static std::string read( LuaState* state, int index );
+	static std::string read(LuaState* state, int index);
 };
 
-template <>
+template<>
 struct LuaArgument<float>
 {
-	static float read( LuaState* state, int index );
+	static float read(LuaState* state, int index);
 };
 
 /** Truncated toward zero, saturating at the int limits; NaN gives 0. */
-template <>
+template<>
 struct LuaArgument<int>
 {
-	static int read( LuaState* state, int index );
+	static int read(LuaState* state, int index);
 };
 
-template <>
+template<>
 struct LuaArgument<bool>
 {
-	static bool read( LuaState* state, int index );
+	static bool read(LuaState* state, int index);
 };
 
-template <>
+template<>
 struct LuaArgument<LuaTable>
 {
-	static LuaTable read( LuaState* state, int index );
+	static LuaTable read(LuaState* state, int index);
 };
 
 /** Pushes a typed method's result. */
-void pushResult( LuaState* state, bool value );
-void pushResult( LuaState* state, float value );
-void pushResult( LuaState* state, const std::string& value );
+void pushResult(LuaState* state, bool value);
+void pushResult(LuaState* state, float value);
+void pushResult(LuaState* state, const std::string& value);
 /** Nil for an empty handle. */
-void pushResult( LuaState* state, const LuaTable& value );
+void pushResult(LuaState* state, const LuaTable& value);
 
 /** Reads the arguments left to right (so the first bad one is reported) and calls the method. */
-template <class R, class T, class Method, class... Args, std::size_t... I>
-R invokeMethod( LuaState* state, T* object, Method method, std::index_sequence<I...> )
+template<class R, class T, class Method, class... Args, std::size_t... I>
+R invokeMethod(LuaState* state, T* object, Method method, std::index_sequence<I...>)
 {
 	(void)state;
 	// A braced list evaluates its elements in order.
 	std::tuple<typename std::decay<Args>::type...> arguments{
-		LuaArgument<typename std::decay<Args>::type>::read( state, static_cast<int>( I ) + 1 )... };
-	return ( object->*method )( std::get<I>( std::move( arguments ) )... );
+		LuaArgument<typename std::decay<Args>::type>::read(state, static_cast<int>(I) + 1)...};
+	return (object->*method)(std::get<I>(std::move(arguments))...);
 }
 
 } // detail
@@ -79,40 +79,40 @@ R invokeMethod( LuaState* state, T* object, Method method, std::index_sequence<I
  * void none. Parameters may be std::string, float, int, bool and
  * lua::LuaTable (also as const references).
  */
-template <class R>
+template<class R>
 struct ReturnValue
 {
-	template <class T, class... Args>
-	static int callMethod( LuaState* state, T* object, R ( T::*method )( Args... ) )
+	template<class T, class... Args>
+	static int callMethod(LuaState* state, T* object, R (T::*method)(Args...))
 	{
-		R result = detail::invokeMethod<R, T, R ( T::* )( Args... ), Args...>( state, object, method, std::index_sequence_for<Args...>() );
-		detail::pushResult( state, result );
+		R result = detail::invokeMethod<R, T, R (T::*)(Args...), Args...>(state, object, method, std::index_sequence_for<Args...>());
+		detail::pushResult(state, result);
 		return 1;
 	}
 
-	template <class T, class... Args>
-	static int callMethod( LuaState* state, T* object, R ( T::*method )( Args... ) const )
+	template<class T, class... Args>
+	static int callMethod(LuaState* state, T* object, R (T::*method)(Args...) const)
 	{
-		R result = detail::invokeMethod<R, T, R ( T::* )( Args... ) const, Args...>( state, object, method, std::index_sequence_for<Args...>() );
-		detail::pushResult( state, result );
+		R result = detail::invokeMethod<R, T, R (T::*)(Args...) const, Args...>(state, object, method, std::index_sequence_for<Args...>());
+		detail::pushResult(state, result);
 		return 1;
 	}
 };
 
-template <>
+template<>
 struct ReturnValue<void>
 {
-	template <class T, class... Args>
-	static int callMethod( LuaState* state, T* object, void ( T::*method )( Args... ) )
+	template<class T, class... Args>
+	static int callMethod(LuaState* state, T* object, void (T::*method)(Args...))
 	{
-		detail::invokeMethod<void, T, void ( T::* )( Args... ), Args...>( state, object, method, std::index_sequence_for<Args...>() );
+		detail::invokeMethod<void, T, void (T::*)(Args...), Args...>(state, object, method, std::index_sequence_for<Args...>());
 		return 0;
 	}
 
-	template <class T, class... Args>
-	static int callMethod( LuaState* state, T* object, void ( T::*method )( Args... ) const )
+	template<class T, class... Args>
+	static int callMethod(LuaState* state, T* object, void (T::*method)(Args...) const)
 	{
-		detail::invokeMethod<void, T, void ( T::* )( Args... ) const, Args...>( state, object, method, std::index_sequence_for<Args...>() );
+		detail::invokeMethod<void, T, void (T::*)(Args...) const, Args...>(state, object, method, std::index_sequence_for<Args...>());
 		return 0;
 	}
 };

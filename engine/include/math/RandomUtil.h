@@ -13,7 +13,7 @@ class RandomUtil
 {
 public:
 	/** Next value in [0, 1). */
-	static double	random();
+	static double random();
 };
 
 } // math

@@ -17,15 +17,15 @@ public:
 	explicit float3x4(float s);
 
 	/** Element at row r, column c. */
-	float&			operator()(int r, int c)		{return m_data[r * 4 + c];}
-	const float&	operator()(int r, int c) const	{return m_data[r * 4 + c];}
+	float& operator()(int r, int c) { return m_data[r * 4 + c]; }
+	const float& operator()(int r, int c) const { return m_data[r * 4 + c]; }
 
 	/** The twelve elements row by row. */
-	float*			data()							{return m_data;}
-	const float*	data() const					{return m_data;}
+	float* data() { return m_data; }
+	const float* data() const { return m_data; }
 
-	bool	operator==(const float3x4& o) const;
-	bool	operator!=(const float3x4& o) const		{return !(*this == o);}
+	bool operator==(const float3x4& o) const;
+	bool operator!=(const float3x4& o) const { return !(*this == o); }
 
 private:
 	float m_data[12];

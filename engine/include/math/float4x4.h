@@ -21,21 +21,21 @@ public:
 	explicit float4x4(float s);
 
 	/** Element at row r, column c. */
-	float&			operator()(int r, int c)		{return m_data[r * 4 + c];}
-	const float&	operator()(int r, int c) const	{return m_data[r * 4 + c];}
+	float& operator()(int r, int c) { return m_data[r * 4 + c]; }
+	const float& operator()(int r, int c) const { return m_data[r * 4 + c]; }
 
 	/** The sixteen elements row by row. */
-	float*			data()							{return m_data;}
-	const float*	data() const					{return m_data;}
+	float* data() { return m_data; }
+	const float* data() const { return m_data; }
 
 	/** The product this times b. */
-	float4x4	operator*(const float4x4& b) const;
+	float4x4 operator*(const float4x4& b) const;
 
 	/** The transposed copy. */
-	float4x4	transpose() const;
+	float4x4 transpose() const;
 
 	/** Matrix times column vector. */
-	float4		transform(const float4& v) const;
+	float4 transform(const float4& v) const;
 
 	/**
 	 * Overwrites all elements with a perspective projection: with
@@ -43,10 +43,10 @@ public:
 	 * (2,2) = back / (back - front), (2,3) = -(2,2) * front, (3,2) = 1.
 	 * Depth maps front to 0 and back to 1; w' equals the input z.
 	 */
-	void		setPerspectiveProjection(float angle, float front, float back, float k);
+	void setPerspectiveProjection(float angle, float front, float back, float k);
 
-	bool	operator==(const float4x4& o) const;
-	bool	operator!=(const float4x4& o) const		{return !(*this == o);}
+	bool operator==(const float4x4& o) const;
+	bool operator!=(const float4x4& o) const { return !(*this == o); }
 
 private:
 	float m_data[16];

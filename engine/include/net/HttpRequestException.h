@@ -12,7 +12,9 @@ class HttpRequestException : public lang::Exception
 {
 public:
 	HttpRequestException() {}
-	explicit HttpRequestException(const lang::Format& message) : lang::Exception(message) {}
+	explicit HttpRequestException(const lang::Format& message) :
+		lang::Exception(message)
+	{}
 	~HttpRequestException() override;
 };
 

@@ -37,7 +37,7 @@ public:
 	~EmailerSender();
 
 	/** The delegate (borrowed; null for none). */
-	void setDelegate(Delegate* delegate) {m_delegate = delegate;}
+	void setDelegate(Delegate* delegate) { m_delegate = delegate; }
 
 	/**
 	 * Opens the mail program with the message through launcher; tells the

@@ -12,11 +12,11 @@ class Base16
 {
 public:
 	/** Two characters per byte, high nibble first ("" for no bytes). */
-	static std::string	encode( const std::string& bytes );
+	static std::string encode(const std::string& bytes);
 
 private:
 	/** The process-wide encoder with the alphabet "0123456789ABCDEF". */
-	static const BaseN<1, 2>&	encoder();
+	static const BaseN<1, 2>& encoder();
 };
 
 } // util

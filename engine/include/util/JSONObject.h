@@ -41,7 +41,10 @@ public:
 	static const JSONObject nullObject;
 
 private:
-	constexpr explicit JSONObject(cJSON* node, bool owns) : m_node(node), m_owns(owns) {}
+	constexpr explicit JSONObject(cJSON* node, bool owns) :
+		m_node(node),
+		m_owns(owns)
+	{}
 
 	cJSON* m_node;
 	bool m_owns;

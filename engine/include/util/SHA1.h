@@ -15,10 +15,10 @@ public:
 	 * The digest of length bytes at data as 40 upper-case hexadecimal characters.
 	 * A negative length raises lang::Exception.
 	 */
-	static std::string	hash( const void* data, int length );
+	static std::string hash(const void* data, int length);
 
 	/** The digest of the vector's bytes (an empty vector hashes zero bytes). */
-	static std::string	hash( const std::vector<char>& bytes );
+	static std::string hash(const std::vector<char>& bytes);
 };
 
 } // util

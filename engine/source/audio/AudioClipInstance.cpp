@@ -3,23 +3,23 @@
 namespace audio
 {
 
-int AudioClipInstance::fetchData( void* buffer, int n )
+int AudioClipInstance::fetchData(void* buffer, int n)
 {
-	if ( !clip || !cursor || n <= 0 )
+	if (!clip || !cursor || n <= 0)
 		return 0;
-	char* out = static_cast<char*>( buffer );
+	char* out = static_cast<char*>(buffer);
 	int total = 0;
 	bool justRewound = false;
 	do
 	{
-		int got = clip->getData( out + total, n - total, cursor.get() );
-		if ( got > 0 )
+		int got = clip->getData(out + total, n - total, cursor.get());
+		if (got > 0)
 		{
 			total += got;
 			justRewound = false;
 			continue;
 		}
-		if ( loop && !justRewound )
+		if (loop && !justRewound)
 		{
 			cursor->rewind();
 			justRewound = true;
@@ -30,7 +30,7 @@ int AudioClipInstance::fetchData( void* buffer, int n )
 			ended = true;
 			break;
 		}
-	} while ( loop && total < n );
+	} while (loop && total < n);
 	return total;
 }
 

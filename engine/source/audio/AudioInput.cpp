@@ -5,18 +5,18 @@
 namespace audio
 {
 
-AudioInputImpl::AudioInputImpl( const AudioConfiguration& configuration )
-	: m_configuration( configuration )
+AudioInputImpl::AudioInputImpl(const AudioConfiguration& configuration) :
+	m_configuration(configuration)
 {
-	AudioOutputImpl::validateConfiguration( configuration, "AudioInput" );
+	AudioOutputImpl::validateConfiguration(configuration, "AudioInput");
 }
 
 AudioInputImpl::~AudioInputImpl()
 {
 }
 
-AudioInput::AudioInput( const AudioConfiguration& configuration )
-	: m_impl( new AudioInputImpl( configuration ) )
+AudioInput::AudioInput(const AudioConfiguration& configuration) :
+	m_impl(new AudioInputImpl(configuration))
 {
 }
 

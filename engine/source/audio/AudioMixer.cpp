@@ -14,25 +14,26 @@ namespace audio
 namespace
 {
 
-inline int32_t saturatingAdd( int32_t a, int64_t b )
+inline int32_t saturatingAdd(int32_t a, int64_t b)
 {
-	int64_t sum = int64_t( a ) + b;
-	if ( sum > INT32_MAX )
+	int64_t sum = int64_t(a) + b;
+	if (sum > INT32_MAX)
 		return INT32_MAX;
-	if ( sum < INT32_MIN )
+	if (sum < INT32_MIN)
 		return INT32_MIN;
-	return int32_t( sum );
+	return int32_t(sum);
 }
 
 } // namespace
 
-AudioMixer::AudioMixer()
-	: m_nextId( 0 ), m_started( false )
+AudioMixer::AudioMixer() :
+	m_nextId(0),
+	m_started(false)
 {
-	for ( int i = 0; i < TRACK_COUNT; ++i )
+	for (int i = 0; i < TRACK_COUNT; ++i)
 	{
-		m_trackVolume[i].store( 1.f );
-		m_clipCountLimit[i].store( -1 );
+		m_trackVolume[i].store(1.f);
+		m_clipCountLimit[i].store(-1);
 	}
 }
 
@@ -40,32 +41,32 @@ AudioMixer::~AudioMixer()
 {
 }
 
-void AudioMixer::checkTrack( int track )
+void AudioMixer::checkTrack(int track)
 {
-	if ( track < 0 || track >= TRACK_COUNT )
-		throw lang::Exception( lang::Format( "Audio track {0} is out of range (0 to 7)", track ) );
+	if (track < 0 || track >= TRACK_COUNT)
+		throw lang::Exception(lang::Format("Audio track {0} is out of range (0 to 7)", track));
 }
 
 void AudioMixer::start()
 {
-	m_started.store( true );
+	m_started.store(true);
 }
 
 void AudioMixer::stop()
 {
-	m_started.store( false );
+	m_started.store(false);
 }
 
-int AudioMixer::playClip( AudioClip* clip, float volume, bool loop, int track )
+int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 {
-	if ( !m_started.load() )
+	if (!m_started.load())
 		return -1;
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	const int count = getPlayingClipCount( track );
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	const int count = getPlayingClipCount(track);
 	const int limit = m_clipCountLimit[track].load();
-	if ( limit != -1 && count >= limit )
+	if (limit != -1 && count >= limit)
 		return -1;
-	if ( !clip )
+	if (!clip)
 		return -1;
 
 	AudioClipInstance instance;
@@ -76,228 +77,228 @@ int AudioMixer::playClip( AudioClip* clip, float volume, bool loop, int track )
 	instance.track = track;
 	instance.loop = loop;
 	instance.ended = false;
-	m_queued.push_back( instance );
+	m_queued.push_back(instance);
 	return instance.id;
 }
 
-int AudioMixer::getPlayingClipCount( int track )
+int AudioMixer::getPlayingClipCount(int track)
 {
-	checkTrack( track );
-	std::lock_guard<lang::Mutex> lock( m_mutex );
+	checkTrack(track);
+	std::lock_guard<lang::Mutex> lock(m_mutex);
 	int count = 0;
-	for ( const AudioClipInstance& i : m_queued )
-		if ( i.track == track && !i.ended )
+	for (const AudioClipInstance& i : m_queued)
+		if (i.track == track && !i.ended)
 			++count;
-	for ( const AudioClipInstance& i : m_playing )
-		if ( i.track == track && !i.ended )
+	for (const AudioClipInstance& i : m_playing)
+		if (i.track == track && !i.ended)
 			++count;
 	return count;
 }
 
-bool AudioMixer::isClipPlaying( AudioClip* clip )
+bool AudioMixer::isClipPlaying(AudioClip* clip)
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	for ( const AudioClipInstance& i : m_queued )
-		if ( i.clip == clip && !i.ended )
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	for (const AudioClipInstance& i : m_queued)
+		if (i.clip == clip && !i.ended)
 			return true;
-	for ( const AudioClipInstance& i : m_playing )
-		if ( i.clip == clip && !i.ended )
+	for (const AudioClipInstance& i : m_playing)
+		if (i.clip == clip && !i.ended)
 			return true;
 	return false;
 }
 
-bool AudioMixer::isClipPlaying( int id )
+bool AudioMixer::isClipPlaying(int id)
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	for ( const AudioClipInstance& i : m_queued )
-		if ( i.id == id && !i.ended )
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	for (const AudioClipInstance& i : m_queued)
+		if (i.id == id && !i.ended)
 			return true;
-	for ( const AudioClipInstance& i : m_playing )
-		if ( i.id == id && !i.ended )
+	for (const AudioClipInstance& i : m_playing)
+		if (i.id == id && !i.ended)
 			return true;
 	return false;
 }
 
-void AudioMixer::stopClip( AudioClip* clip )
+void AudioMixer::stopClip(AudioClip* clip)
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	for ( AudioClipInstance& i : m_queued )
-		if ( i.clip == clip )
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	for (AudioClipInstance& i : m_queued)
+		if (i.clip == clip)
 			i.ended = true;
-	for ( AudioClipInstance& i : m_playing )
-		if ( i.clip == clip )
+	for (AudioClipInstance& i : m_playing)
+		if (i.clip == clip)
 			i.ended = true;
 }
 
 void AudioMixer::stopClips()
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	for ( AudioClipInstance& i : m_queued )
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	for (AudioClipInstance& i : m_queued)
 		i.ended = true;
-	for ( AudioClipInstance& i : m_playing )
+	for (AudioClipInstance& i : m_playing)
 		i.ended = true;
 }
 
-void AudioMixer::setClipVolume( int id, float volume )
+void AudioMixer::setClipVolume(int id, float volume)
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	for ( AudioClipInstance& i : m_queued )
-		if ( i.id == id )
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	for (AudioClipInstance& i : m_queued)
+		if (i.id == id)
 			i.volume = volume;
-	for ( AudioClipInstance& i : m_playing )
-		if ( i.id == id )
+	for (AudioClipInstance& i : m_playing)
+		if (i.id == id)
 			i.volume = volume;
 }
 
-void AudioMixer::setTrackVolume( float volume, int track )
+void AudioMixer::setTrackVolume(float volume, int track)
 {
-	checkTrack( track );
-	float v = volume > 1.f ? 1.f : ( volume > 0.f ? volume : 0.f ); // NaN gives 0
-	m_trackVolume[track].store( v );
+	checkTrack(track);
+	float v = volume > 1.f ? 1.f : (volume > 0.f ? volume : 0.f); // NaN gives 0
+	m_trackVolume[track].store(v);
 }
 
-float AudioMixer::getTrackVolume( int track ) const
+float AudioMixer::getTrackVolume(int track) const
 {
-	checkTrack( track );
+	checkTrack(track);
 	return m_trackVolume[track].load();
 }
 
-void AudioMixer::setClipCountLimit( int track, int limit )
+void AudioMixer::setClipCountLimit(int track, int limit)
 {
-	checkTrack( track );
-	m_clipCountLimit[track].store( limit );
+	checkTrack(track);
+	m_clipCountLimit[track].store(limit);
 }
 
 void AudioMixer::flushQueueAndRemoveEndedClips()
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	m_playing.insert( m_playing.end(), m_queued.begin(), m_queued.end() );
-	for ( size_t i = m_playing.size(); i-- > 0; )
-		if ( m_playing[i].ended )
-			m_playing.erase( m_playing.begin() + i );
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	m_playing.insert(m_playing.end(), m_queued.begin(), m_queued.end());
+	for (size_t i = m_playing.size(); i-- > 0;)
+		if (m_playing[i].ended)
+			m_playing.erase(m_playing.begin() + i);
 	m_queued.clear();
 }
 
-int AudioMixer::gain( float volume, float trackVolume, double one )
+int AudioMixer::gain(float volume, float trackVolume, double one)
 {
-	const double g = double( volume * trackVolume ) * one;
-	if ( !( g > 0.0 ) )
+	const double g = double(volume * trackVolume) * one;
+	if (!(g > 0.0))
 		return 0;
-	if ( g >= 65535.0 )
+	if (g >= 65535.0)
 		return 65535;
-	return int( g );
+	return int(g);
 }
 
-int AudioMixer::fetch( AudioClipInstance& instance, int n )
+int AudioMixer::fetch(AudioClipInstance& instance, int n)
 {
 	try
 	{
-		return instance.fetchData( m_scratch.data(), n );
+		return instance.fetchData(m_scratch.data(), n);
 	}
-	catch ( const std::exception& e )
+	catch (const std::exception& e)
 	{
-		LANG_LOG_ERROR( "Audio", "Stopped sound %d: %s", instance.id, e.what() );
+		LANG_LOG_ERROR("Audio", "Stopped sound %d: %s", instance.id, e.what());
 	}
-	catch ( ... )
+	catch (...)
 	{
-		LANG_LOG_ERROR( "Audio", "Stopped sound %d: unknown failure", instance.id );
+		LANG_LOG_ERROR("Audio", "Stopped sound %d: unknown failure", instance.id);
 	}
 	instance.ended = true;
 	return 0;
 }
 
-void AudioMixer::mixUnlimited16( const AudioConfiguration& output, void* out, unsigned bytes )
+void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* out, unsigned bytes)
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	if ( m_scratch.size() < bytes )
-		m_scratch.resize( bytes );
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	if (m_scratch.size() < bytes)
+		m_scratch.resize(bytes);
 	const size_t values = bytes / 2;
-	m_accumulator.assign( values, 0 );
+	m_accumulator.assign(values, 0);
 	flushQueueAndRemoveEndedClips();
 
 	int32_t* acc = m_accumulator.data();
-	for ( AudioClipInstance& instance : m_playing )
+	for (AudioClipInstance& instance : m_playing)
 	{
-		if ( instance.ended )
+		if (instance.ended)
 			continue;
-		const int64_t g = gain( instance.volume, m_trackVolume[instance.track].load(), 4096.0 );
+		const int64_t g = gain(instance.volume, m_trackVolume[instance.track].load(), 4096.0);
 		const bool spread = output.channels == 2 && instance.clip->channels() == 1;
 		// the sound advances even when it is too quiet to be heard
-		const int got = fetch( instance, int( spread ? bytes / 2 : bytes ) );
-		if ( g < 1 || got <= 0 )
+		const int got = fetch(instance, int(spread ? bytes / 2 : bytes));
+		if (g < 1 || got <= 0)
 			continue;
 		const uint8_t* p = m_scratch.data();
 		const int samples = got / 2;
-		if ( spread )
+		if (spread)
 		{
-			for ( int i = 0; i < samples; ++i )
+			for (int i = 0; i < samples; ++i)
 			{
-				const int16_t s = int16_t( uint16_t( p[2 * i] | ( p[2 * i + 1] << 8 ) ) );
-				const int64_t v = ( int64_t( s ) * g ) >> 12;
-				acc[2 * i] = saturatingAdd( acc[2 * i], v );
-				acc[2 * i + 1] = saturatingAdd( acc[2 * i + 1], v );
+				const int16_t s = int16_t(uint16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+				const int64_t v = (int64_t(s) * g) >> 12;
+				acc[2 * i] = saturatingAdd(acc[2 * i], v);
+				acc[2 * i + 1] = saturatingAdd(acc[2 * i + 1], v);
 			}
 		}
 		else
 		{
-			for ( int i = 0; i < samples; ++i )
+			for (int i = 0; i < samples; ++i)
 			{
-				const int16_t s = int16_t( uint16_t( p[2 * i] | ( p[2 * i + 1] << 8 ) ) );
-				acc[i] = saturatingAdd( acc[i], ( int64_t( s ) * g ) >> 12 );
+				const int16_t s = int16_t(uint16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+				acc[i] = saturatingAdd(acc[i], (int64_t(s) * g) >> 12);
 			}
 		}
 	}
 
-	uint8_t* o = static_cast<uint8_t*>( out );
-	for ( size_t i = 0; i < values; ++i )
+	uint8_t* o = static_cast<uint8_t*>(out);
+	for (size_t i = 0; i < values; ++i)
 	{
-		const int32_t v = std::min<int32_t>( 32767, std::max<int32_t>( -32768, acc[i] ) );
-		const uint16_t u = uint16_t( int16_t( v ) );
-		o[2 * i] = uint8_t( u & 0xff );
-		o[2 * i + 1] = uint8_t( u >> 8 );
+		const int32_t v = std::min<int32_t>(32767, std::max<int32_t>(-32768, acc[i]));
+		const uint16_t u = uint16_t(int16_t(v));
+		o[2 * i] = uint8_t(u & 0xff);
+		o[2 * i + 1] = uint8_t(u >> 8);
 	}
-	if ( bytes & 1 )
+	if (bytes & 1)
 		o[bytes - 1] = 0;
 }
 
-void AudioMixer::mixUnlimited8( const AudioConfiguration& output, void* out, unsigned bytes )
+void AudioMixer::mixUnlimited8(const AudioConfiguration& output, void* out, unsigned bytes)
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	if ( m_scratch.size() < bytes )
-		m_scratch.resize( bytes );
-	m_accumulator.assign( bytes, 0 );
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	if (m_scratch.size() < bytes)
+		m_scratch.resize(bytes);
+	m_accumulator.assign(bytes, 0);
 	flushQueueAndRemoveEndedClips();
 
 	int32_t* acc = m_accumulator.data();
-	for ( AudioClipInstance& instance : m_playing )
+	for (AudioClipInstance& instance : m_playing)
 	{
-		if ( instance.ended )
+		if (instance.ended)
 			continue;
-		const int64_t g = gain( instance.volume, m_trackVolume[instance.track].load(), 256.0 );
+		const int64_t g = gain(instance.volume, m_trackVolume[instance.track].load(), 256.0);
 		const bool spread = output.channels == 2 && instance.clip->channels() == 1;
-		const int got = fetch( instance, int( spread ? bytes / 2 : bytes ) );
-		if ( g < 1 || got <= 0 )
+		const int got = fetch(instance, int(spread ? bytes / 2 : bytes));
+		if (g < 1 || got <= 0)
 			continue;
 		const uint8_t* p = m_scratch.data();
-		if ( spread )
+		if (spread)
 		{
-			for ( int i = 0; i < got; ++i )
+			for (int i = 0; i < got; ++i)
 			{
-				const int64_t v = ( int64_t( int( p[i] ) - 128 ) * g ) >> 8;
-				acc[2 * i] = saturatingAdd( acc[2 * i], v );
-				acc[2 * i + 1] = saturatingAdd( acc[2 * i + 1], v );
+				const int64_t v = (int64_t(int(p[i]) - 128) * g) >> 8;
+				acc[2 * i] = saturatingAdd(acc[2 * i], v);
+				acc[2 * i + 1] = saturatingAdd(acc[2 * i + 1], v);
 			}
 		}
 		else
 		{
-			for ( int i = 0; i < got; ++i )
-				acc[i] = saturatingAdd( acc[i], ( int64_t( int( p[i] ) - 128 ) * g ) >> 8 );
+			for (int i = 0; i < got; ++i)
+				acc[i] = saturatingAdd(acc[i], (int64_t(int(p[i]) - 128) * g) >> 8);
 		}
 	}
 
-	uint8_t* o = static_cast<uint8_t*>( out );
-	for ( unsigned i = 0; i < bytes; ++i )
-		o[i] = uint8_t( std::min<int32_t>( 127, std::max<int32_t>( -128, acc[i] ) ) + 128 );
+	uint8_t* o = static_cast<uint8_t*>(out);
+	for (unsigned i = 0; i < bytes; ++i)
+		o[i] = uint8_t(std::min<int32_t>(127, std::max<int32_t>(-128, acc[i])) + 128);
 }
 
 } // audio

@@ -4,8 +4,8 @@
 namespace audio
 {
 
-AudioOutput::AudioOutput( const AudioConfiguration& configuration )
-	: m_impl( AudioOutputImpl::create( configuration ) )
+AudioOutput::AudioOutput(const AudioConfiguration& configuration) :
+	m_impl(AudioOutputImpl::create(configuration))
 {
 }
 
@@ -23,24 +23,24 @@ void AudioOutput::stopOutput()
 	m_impl->stopOutput();
 }
 
-int AudioOutput::playClip( AudioClip* clip, float volume, bool loop, int track )
+int AudioOutput::playClip(AudioClip* clip, float volume, bool loop, int track)
 {
-	return m_impl->mixer().playClip( clip, volume, loop, track );
+	return m_impl->mixer().playClip(clip, volume, loop, track);
 }
 
-void AudioOutput::stopClip( AudioClip* clip )
+void AudioOutput::stopClip(AudioClip* clip)
 {
-	m_impl->mixer().stopClip( clip );
+	m_impl->mixer().stopClip(clip);
 }
 
-bool AudioOutput::isClipPlaying( AudioClip* clip )
+bool AudioOutput::isClipPlaying(AudioClip* clip)
 {
-	return m_impl->mixer().isClipPlaying( clip );
+	return m_impl->mixer().isClipPlaying(clip);
 }
 
-bool AudioOutput::isClipPlaying( int id )
+bool AudioOutput::isClipPlaying(int id)
 {
-	return m_impl->mixer().isClipPlaying( id );
+	return m_impl->mixer().isClipPlaying(id);
 }
 
 void AudioOutput::stopClips()
@@ -48,29 +48,29 @@ void AudioOutput::stopClips()
 	m_impl->mixer().stopClips();
 }
 
-void AudioOutput::setTrackVolume( float volume, int track )
+void AudioOutput::setTrackVolume(float volume, int track)
 {
-	m_impl->mixer().setTrackVolume( volume, track );
+	m_impl->mixer().setTrackVolume(volume, track);
 }
 
-void AudioOutput::setClipCountLimit( int track, int limit )
+void AudioOutput::setClipCountLimit(int track, int limit)
 {
-	m_impl->mixer().setClipCountLimit( track, limit );
+	m_impl->mixer().setClipCountLimit(track, limit);
 }
 
-void AudioOutput::setClipVolume( int id, float volume )
+void AudioOutput::setClipVolume(int id, float volume)
 {
-	m_impl->mixer().setClipVolume( id, volume );
+	m_impl->mixer().setClipVolume(id, volume);
 }
 
-float AudioOutput::getTrackVolume( int track )
+float AudioOutput::getTrackVolume(int track)
 {
-	return m_impl->mixer().getTrackVolume( track );
+	return m_impl->mixer().getTrackVolume(track);
 }
 
-void AudioOutput::setMasterVolume( float volume )
+void AudioOutput::setMasterVolume(float volume)
 {
-	m_impl->setMasterVolume( volume );
+	m_impl->setMasterVolume(volume);
 }
 
 float AudioOutput::getMasterVolume()

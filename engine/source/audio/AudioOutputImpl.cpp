@@ -18,67 +18,71 @@ namespace
 {
 
 /** How long the feeder sleeps between looks at the device queue. */
-const std::chrono::milliseconds FEEDER_POLL( 5 );
+const std::chrono::milliseconds FEEDER_POLL(5);
 
-const int SUPPORTED_RATES[] = { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000 };
+const int SUPPORTED_RATES[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
 
 } // namespace
 
-std::atomic<int> AudioOutputImpl::s_outputStartedCount( 0 );
+std::atomic<int> AudioOutputImpl::s_outputStartedCount(0);
 
-AudioOutputImpl::AudioOutputImpl( const AudioConfiguration& configuration )
-	: m_masterVolume( -1.f ), m_minGain( 0.f ), m_maxGain( 1.f ), m_configuration( configuration ), m_bufferBytes( 0 ),
-	  m_started( false )
+AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& configuration) :
+	m_masterVolume(-1.f),
+	m_minGain(0.f),
+	m_maxGain(1.f),
+	m_configuration(configuration),
+	m_bufferBytes(0),
+	m_started(false)
 {
-	validateConfiguration( configuration, "AudioOutput" );
-	m_bufferBytes = bufferBytesFor( configuration );
-	m_mixBufferData.resize( size_t( m_bufferBytes ) );
-	AudioSession::setInterruptionListener( &AudioOutputImpl::interruptionListenerCallback, this );
+	validateConfiguration(configuration, "AudioOutput");
+	m_bufferBytes = bufferBytesFor(configuration);
+	m_mixBufferData.resize(size_t(m_bufferBytes));
+	AudioSession::setInterruptionListener(&AudioOutputImpl::interruptionListenerCallback, this);
 }
 
-AudioOutputImpl* AudioOutputImpl::create( const AudioConfiguration& configuration )
+AudioOutputImpl* AudioOutputImpl::create(const AudioConfiguration& configuration)
 {
-	validateConfiguration( configuration, "AudioOutput" );
-	if ( AudioOutputImpl* output = AudioOutputImpl_OpenAL::tryCreate( configuration ) )
+	validateConfiguration(configuration, "AudioOutput");
+	if (AudioOutputImpl* output = AudioOutputImpl_OpenAL::tryCreate(configuration))
 		return output;
 	static std::once_flag logged;
-	std::call_once( logged, [] { LANG_LOG_WARNING( "Audio", "No sound device could be opened; sound output is silent" ); } );
-	return new AudioOutputImpl_dummy( configuration );
+	std::call_once(logged, [] { LANG_LOG_WARNING("Audio", "No sound device could be opened; sound output is silent"); });
+	return new AudioOutputImpl_dummy(configuration);
 }
 
 AudioOutputImpl::~AudioOutputImpl()
 {
 	// back-ends have stopped output in their own destructors (shutdown)
-	AudioSession::removeInterruptionListener( this );
+	AudioSession::removeInterruptionListener(this);
 }
 
 void AudioOutputImpl::shutdown()
 {
-	AudioSession::removeInterruptionListener( this );
+	AudioSession::removeInterruptionListener(this);
 	stopOutput();
 }
 
-void AudioOutputImpl::validateConfiguration( const AudioConfiguration& configuration, const char* owner )
+void AudioOutputImpl::validateConfiguration(const AudioConfiguration& configuration, const char* owner)
 {
-	if ( configuration.channels != 1 && configuration.channels != 2 )
-		throw lang::Exception( lang::Format( "Unsupported count of channels while creating {0}", owner ) );
-	if ( configuration.bitsPerSample != 8 && configuration.bitsPerSample != 16 )
-		throw lang::Exception( lang::Format( "Unsupported bits per sample while creating {0}", owner ) );
-	for ( int rate : SUPPORTED_RATES )
-		if ( configuration.samplesPerSecond == rate )
+	if (configuration.channels != 1 && configuration.channels != 2)
+		throw lang::Exception(lang::Format("Unsupported count of channels while creating {0}", owner));
+	if (configuration.bitsPerSample != 8 && configuration.bitsPerSample != 16)
+		throw lang::Exception(lang::Format("Unsupported bits per sample while creating {0}", owner));
+	for (int rate : SUPPORTED_RATES)
+		if (configuration.samplesPerSecond == rate)
 			return;
-	throw lang::Exception( lang::Format( "Unsupported samples per second while creating {0}", owner ) );
+	throw lang::Exception(lang::Format("Unsupported samples per second while creating {0}", owner));
 }
 
-int AudioOutputImpl::bufferBytesFor( const AudioConfiguration& configuration )
+int AudioOutputImpl::bufferBytesFor(const AudioConfiguration& configuration)
 {
 	const int frame = configuration.bitsPerSample / 8 * configuration.channels;
-	if ( frame <= 0 || configuration.samplesPerSecond <= 0 )
+	if (frame <= 0 || configuration.samplesPerSecond <= 0)
 		return 0;
 	int bytes = frame * configuration.samplesPerSecond / 40;
-	bytes = ( bytes + frame - 1 ) / frame * frame;
+	bytes = (bytes + frame - 1) / frame * frame;
 	int size = 1;
-	while ( size < bytes )
+	while (size < bytes)
 		size <<= 1;
 	return size;
 }
@@ -88,44 +92,44 @@ int AudioOutputImpl::outputStartedCount()
 	return s_outputStartedCount.load();
 }
 
-void AudioOutputImpl::interruptionListenerCallback( void* clientData, unsigned long state )
+void AudioOutputImpl::interruptionListenerCallback(void* clientData, unsigned long state)
 {
-	AudioOutputImpl* output = static_cast<AudioOutputImpl*>( clientData );
-	if ( !output )
+	AudioOutputImpl* output = static_cast<AudioOutputImpl*>(clientData);
+	if (!output)
 		return;
-	if ( state == AudioSession::END_INTERRUPTION )
+	if (state == AudioSession::END_INTERRUPTION)
 		output->startOutput();
-	else if ( state == AudioSession::BEGIN_INTERRUPTION )
+	else if (state == AudioSession::BEGIN_INTERRUPTION)
 		output->stopOutput();
 }
 
 bool AudioOutputImpl::startOutput()
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	if ( m_started.load() )
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	if (m_started.load())
 		return true;
 
-	m_started.store( true );
+	m_started.store(true);
 	++s_outputStartedCount;
 	m_mixer.start();
-	AudioSession::setCategory( AudioSession::CATEGORY_AMBIENT_SOUND );
-	AudioSession::setActive( true );
+	AudioSession::setCategory(AudioSession::CATEGORY_AMBIENT_SOUND);
+	AudioSession::setActive(true);
 
 	try
 	{
 		startDevice();
-		m_thread = new lang::Thread( lang::Functor( &AudioOutputImpl::threadFunc, this ), true );
+		m_thread = new lang::Thread(lang::Functor(&AudioOutputImpl::threadFunc, this), true);
 		// a no-op under the default time-sharing policy; the feeder relies on its short poll instead
-		m_thread->setPriority( m_thread->priority() + 5 );
+		m_thread->setPriority(m_thread->priority() + 5);
 	}
-	catch ( ... )
+	catch (...)
 	{
-		m_started.store( false );
+		m_started.store(false);
 		m_thread = nullptr;
 		stopDevice();
 		m_mixer.stop();
-		if ( --s_outputStartedCount == 0 )
-			AudioSession::setActive( false );
+		if (--s_outputStartedCount == 0)
+			AudioSession::setActive(false);
 		throw;
 	}
 	return true;
@@ -133,51 +137,51 @@ bool AudioOutputImpl::startOutput()
 
 void AudioOutputImpl::stopOutput()
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	if ( !m_started.load() )
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	if (!m_started.load())
 		return;
 
-	m_started.store( false );
+	m_started.store(false);
 	const int stillStarted = --s_outputStartedCount;
 	// joins the feeder thread, which ends after at most one more refill
 	m_thread = nullptr;
 	stopDevice();
 	m_mixer.stop();
-	if ( stillStarted == 0 )
-		AudioSession::setActive( false );
+	if (stillStarted == 0)
+		AudioSession::setActive(false);
 }
 
-void AudioOutputImpl::setMasterVolume( float volume )
+void AudioOutputImpl::setMasterVolume(float volume)
 {
-	std::lock_guard<lang::Mutex> lock( m_mutex );
-	m_masterVolume.store( volume );
-	if ( m_started.load() )
-		applyMasterVolume( volume );
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	m_masterVolume.store(volume);
+	if (m_started.load())
+		applyMasterVolume(volume);
 }
 
 const uint8_t* AudioOutputImpl::mixBuffer()
 {
-	if ( m_configuration.bitsPerSample == 16 )
-		m_mixer.mixUnlimited16( m_configuration, m_mixBufferData.data(), unsigned( m_bufferBytes ) );
+	if (m_configuration.bitsPerSample == 16)
+		m_mixer.mixUnlimited16(m_configuration, m_mixBufferData.data(), unsigned(m_bufferBytes));
 	else
-		m_mixer.mixUnlimited8( m_configuration, m_mixBufferData.data(), unsigned( m_bufferBytes ) );
+		m_mixer.mixUnlimited8(m_configuration, m_mixBufferData.data(), unsigned(m_bufferBytes));
 	return m_mixBufferData.data();
 }
 
 void AudioOutputImpl::threadFunc()
 {
-	while ( m_started.load() )
+	while (m_started.load())
 	{
-		std::this_thread::sleep_for( FEEDER_POLL );
-		if ( !m_started.load() )
+		std::this_thread::sleep_for(FEEDER_POLL);
+		if (!m_started.load())
 			break;
 		try
 		{
 			fillBuffer();
 		}
-		catch ( const std::exception& e )
+		catch (const std::exception& e)
 		{
-			LANG_LOG_ERROR( "Audio", "Audio feeder failed: %s", e.what() );
+			LANG_LOG_ERROR("Audio", "Audio feeder failed: %s", e.what());
 		}
 	}
 }

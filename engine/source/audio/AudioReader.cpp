@@ -31,16 +31,20 @@ std::mutex& mp3LibraryMutex()
 
 int AudioReader::sm_refCount = 0;
 
-AudioReader::AudioReader( lang::Ptr<io::InputStream> stream, io::FileFormat format )
-	: m_mpg123( nullptr ), m_mp3BytePos( 0 ), m_mp3Counted( false )
+AudioReader::AudioReader(lang::Ptr<io::InputStream> stream, io::FileFormat format) :
+	m_mpg123(nullptr),
+	m_mp3BytePos(0),
+	m_mp3Counted(false)
 {
-	reset( stream, format, AudioConfiguration() );
+	reset(stream, format, AudioConfiguration());
 }
 
-AudioReader::AudioReader( lang::Ptr<io::InputStream> stream, const AudioConfiguration& configuration )
-	: m_mpg123( nullptr ), m_mp3BytePos( 0 ), m_mp3Counted( false )
+AudioReader::AudioReader(lang::Ptr<io::InputStream> stream, const AudioConfiguration& configuration) :
+	m_mpg123(nullptr),
+	m_mp3BytePos(0),
+	m_mp3Counted(false)
 {
-	reset( stream, io::FILEFORMAT_UNKNOWN, configuration );
+	reset(stream, io::FILEFORMAT_UNKNOWN, configuration);
 }
 
 AudioReader::~AudioReader()
@@ -64,21 +68,21 @@ void AudioReader::clear()
 	m_mp3BytePos = 0;
 }
 
-void AudioReader::reset( lang::Ptr<io::InputStream> stream, io::FileFormat format, const AudioConfiguration& configuration )
+void AudioReader::reset(lang::Ptr<io::InputStream> stream, io::FileFormat format, const AudioConfiguration& configuration)
 {
-	std::lock_guard<std::mutex> lock( m_readMutex );
+	std::lock_guard<std::mutex> lock(m_readMutex);
 	clear();
-	if ( !stream )
-		throw io::IOException( lang::Format( "Unsupported audio file format while reading {0}", "(no stream)" ) );
+	if (!stream)
+		throw io::IOException(lang::Format("Unsupported audio file format while reading {0}", "(no stream)"));
 	m_stream = stream;
 	m_format = format;
 
 	try
 	{
-		switch ( format )
+		switch (format)
 		{
 		case io::FILEFORMAT_UNKNOWN:
-			readHeader_raw( configuration );
+			readHeader_raw(configuration);
 			break;
 		case io::FILEFORMAT_WAV:
 			readHeader_wav();
@@ -88,10 +92,10 @@ void AudioReader::reset( lang::Ptr<io::InputStream> stream, io::FileFormat forma
 			readHeader_mp3();
 			break;
 		default:
-			throw io::IOException( lang::Format( "Unsupported audio file format while reading {0}", m_stream->toString() ) );
+			throw io::IOException(lang::Format("Unsupported audio file format while reading {0}", m_stream->toString()));
 		}
 	}
-	catch ( ... )
+	catch (...)
 	{
 		// a reader that failed to start keeps no decoder and no count
 		close_mp3();
@@ -99,47 +103,47 @@ void AudioReader::reset( lang::Ptr<io::InputStream> stream, io::FileFormat forma
 	}
 }
 
-int AudioReader::readData( void* buffer, int pos, int n )
+int AudioReader::readData(void* buffer, int pos, int n)
 {
-	std::lock_guard<std::mutex> lock( m_readMutex );
-	switch ( m_format )
+	std::lock_guard<std::mutex> lock(m_readMutex);
+	switch (m_format)
 	{
 	case io::FILEFORMAT_WAV:
-		return readData_wav( buffer, pos, n );
+		return readData_wav(buffer, pos, n);
 	case io::FILEFORMAT_MP3:
-		return readData_mp3( buffer, pos, n );
+		return readData_mp3(buffer, pos, n);
 	default:
-		throw io::IOException( lang::Format( "Unsupported audio file format while reading {0}",
-			m_stream ? m_stream->toString() : std::string( "(no stream)" ) ) );
+		throw io::IOException(lang::Format("Unsupported audio file format while reading {0}",
+			m_stream ? m_stream->toString() : std::string("(no stream)")));
 	}
 }
 
-void AudioReader::readFully( lang::Ptr<io::InputStream> stream, void* buffer, int n )
+void AudioReader::readFully(lang::Ptr<io::InputStream> stream, void* buffer, int n)
 {
-	int got = stream->read( buffer, n );
-	if ( got != n )
-		throw io::IOException( lang::Format( "Failed to read {0} bytes from {1}", n, stream->toString() ) );
+	int got = stream->read(buffer, n);
+	if (got != n)
+		throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", n, stream->toString()));
 }
 
-unsigned AudioReader::getUInt16LE( const void* data, int offset )
+unsigned AudioReader::getUInt16LE(const void* data, int offset)
 {
-	const uint8_t* p = static_cast<const uint8_t*>( data ) + offset;
-	return unsigned( p[0] ) | ( unsigned( p[1] ) << 8 );
+	const uint8_t* p = static_cast<const uint8_t*>(data) + offset;
+	return unsigned(p[0]) | (unsigned(p[1]) << 8);
 }
 
-unsigned AudioReader::getUInt32LE( const void* data, int offset )
+unsigned AudioReader::getUInt32LE(const void* data, int offset)
 {
-	const uint8_t* p = static_cast<const uint8_t*>( data ) + offset;
-	return unsigned( p[0] ) | ( unsigned( p[1] ) << 8 ) | ( unsigned( p[2] ) << 16 ) | ( unsigned( p[3] ) << 24 );
+	const uint8_t* p = static_cast<const uint8_t*>(data) + offset;
+	return unsigned(p[0]) | (unsigned(p[1]) << 8) | (unsigned(p[2]) << 16) | (unsigned(p[3]) << 24);
 }
 
 int AudioReader::mp3ReaderCount()
 {
-	std::lock_guard<std::mutex> lock( mp3LibraryMutex() );
+	std::lock_guard<std::mutex> lock(mp3LibraryMutex());
 	return sm_refCount;
 }
 
-void AudioReader::readHeader_raw( const AudioConfiguration& configuration )
+void AudioReader::readHeader_raw(const AudioConfiguration& configuration)
 {
 	m_audioFormat = 1;
 	m_channels = configuration.channels;
@@ -158,80 +162,80 @@ void AudioReader::readHeader_wav()
 	const int total = m_stream->available();
 
 	uint8_t riff[12];
-	readFully( m_stream, riff, 12 );
-	if ( std::memcmp( riff, "RIFF", 4 ) != 0 || std::memcmp( riff + 8, "WAVE", 4 ) != 0 )
-		throw io::IOException( lang::Format( "Only RIFF/WAVE sounds are currently supported" ) );
+	readFully(m_stream, riff, 12);
+	if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+		throw io::IOException(lang::Format("Only RIFF/WAVE sounds are currently supported"));
 
 	bool haveFmt = false;
-	while ( m_stream->available() >= 1 )
+	while (m_stream->available() >= 1)
 	{
 		uint8_t header[8];
-		readFully( m_stream, header, 8 );
-		const uint32_t size = getUInt32LE( header, 4 );
+		readFully(m_stream, header, 8);
+		const uint32_t size = getUInt32LE(header, 4);
 		const int64_t avail = m_stream->available();
 		// chunks are padded to an even size
-		const int64_t padded = int64_t( size ) + ( size & 1 );
+		const int64_t padded = int64_t(size) + (size & 1);
 
-		if ( std::memcmp( header, "fmt ", 4 ) == 0 )
+		if (std::memcmp(header, "fmt ", 4) == 0)
 		{
-			if ( size < uint32_t( WAV_FMT_BYTES ) )
-				throw io::IOException( lang::Format( "WAV fmt chunk of {0} bytes is too short in {1}", double( size ), m_stream->toString() ) );
-			if ( int64_t( size ) > avail )
+			if (size < uint32_t(WAV_FMT_BYTES))
+				throw io::IOException(lang::Format("WAV fmt chunk of {0} bytes is too short in {1}", double(size), m_stream->toString()));
+			if (int64_t(size) > avail)
 				break;
 
 			uint8_t fmt[WAV_FMT_BYTES];
-			readFully( m_stream, fmt, WAV_FMT_BYTES );
-			const unsigned audioFormat = getUInt16LE( fmt, 0 );
-			if ( audioFormat != 1 )
-				throw io::IOException( lang::Format( "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x}", audioFormat ) );
-			m_audioFormat = int( audioFormat );
-			m_channels = int( getUInt16LE( fmt, 2 ) );
-			m_sampleRate = int( getUInt32LE( fmt, 4 ) & 0x7fffffff );
-			m_byteRate = int( getUInt32LE( fmt, 8 ) & 0x7fffffff );
-			m_blockAlign = int( getUInt16LE( fmt, 12 ) );
-			m_bitsPerSample = int( getUInt16LE( fmt, 14 ) );
-			if ( m_channels < 1 || m_channels > 2 || ( m_bitsPerSample != 8 && m_bitsPerSample != 16 ) )
-				throw io::IOException( lang::Format( "Unsupported WAV sample format ({0} channels, {1} bits per sample) in {2}",
-					m_channels, m_bitsPerSample, m_stream->toString() ) );
+			readFully(m_stream, fmt, WAV_FMT_BYTES);
+			const unsigned audioFormat = getUInt16LE(fmt, 0);
+			if (audioFormat != 1)
+				throw io::IOException(lang::Format("WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x}", audioFormat));
+			m_audioFormat = int(audioFormat);
+			m_channels = int(getUInt16LE(fmt, 2));
+			m_sampleRate = int(getUInt32LE(fmt, 4) & 0x7fffffff);
+			m_byteRate = int(getUInt32LE(fmt, 8) & 0x7fffffff);
+			m_blockAlign = int(getUInt16LE(fmt, 12));
+			m_bitsPerSample = int(getUInt16LE(fmt, 14));
+			if (m_channels < 1 || m_channels > 2 || (m_bitsPerSample != 8 && m_bitsPerSample != 16))
+				throw io::IOException(lang::Format("Unsupported WAV sample format ({0} channels, {1} bits per sample) in {2}",
+					m_channels, m_bitsPerSample, m_stream->toString()));
 			haveFmt = true;
 
-			const int64_t rest = std::min<int64_t>( padded, avail ) - WAV_FMT_BYTES;
-			if ( rest > 0 && m_stream->skip( int( rest ) ) != int( rest ) )
+			const int64_t rest = std::min<int64_t>(padded, avail) - WAV_FMT_BYTES;
+			if (rest > 0 && m_stream->skip(int(rest)) != int(rest))
 				break;
 		}
-		else if ( std::memcmp( header, "data", 4 ) == 0 )
+		else if (std::memcmp(header, "data", 4) == 0)
 		{
-			if ( !haveFmt )
-				throw io::IOException( lang::Format( "Missing fmt chunk before data chunk in wav file" ) );
-			m_dataOffset = total - int( avail );
+			if (!haveFmt)
+				throw io::IOException(lang::Format("Missing fmt chunk before data chunk in wav file"));
+			m_dataOffset = total - int(avail);
 			// a size past the end of the file (or the 0xFFFFFFFF of a streaming writer) means "up to the end"
-			m_dataSize = int( std::min<int64_t>( size, avail ) );
+			m_dataSize = int(std::min<int64_t>(size, avail));
 			return;
 		}
 		else
 		{
-			if ( padded > avail )
+			if (padded > avail)
 				break;
-			if ( padded > 0 && m_stream->skip( int( padded ) ) != int( padded ) )
+			if (padded > 0 && m_stream->skip(int(padded)) != int(padded))
 				break;
 		}
 	}
 	m_dataSize = 0;
 }
 
-int AudioReader::readData_wav( void* buffer, int pos, int n )
+int AudioReader::readData_wav(void* buffer, int pos, int n)
 {
-	if ( n <= 0 || pos < 0 || pos >= m_dataSize )
+	if (n <= 0 || pos < 0 || pos >= m_dataSize)
 		return 0;
-	const int count = int( std::min<int64_t>( n, int64_t( m_dataSize ) - pos ) );
-	if ( !m_stream->seek( m_dataOffset + pos, io::InputStream::SEEK_FROM_START ) )
+	const int count = int(std::min<int64_t>(n, int64_t(m_dataSize) - pos));
+	if (!m_stream->seek(m_dataOffset + pos, io::InputStream::SEEK_FROM_START))
 		return 0;
-	char* out = static_cast<char*>( buffer );
+	char* out = static_cast<char*>(buffer);
 	int done = 0;
-	while ( done < count )
+	while (done < count)
 	{
-		int got = m_stream->read( out + done, count - done );
-		if ( got <= 0 )
+		int got = m_stream->read(out + done, count - done);
+		if (got <= 0)
 			break;
 		done += got;
 	}
@@ -240,25 +244,25 @@ int AudioReader::readData_wav( void* buffer, int pos, int n )
 
 void AudioReader::init_mp3()
 {
-	std::lock_guard<std::mutex> lock( mp3LibraryMutex() );
-	if ( sm_refCount == 0 && mpg123_init() != MPG123_OK )
-		throw io::IOException( lang::Format( "Failed to initialize MPG123 while reading {0}", m_stream->toString() ) );
+	std::lock_guard<std::mutex> lock(mp3LibraryMutex());
+	if (sm_refCount == 0 && mpg123_init() != MPG123_OK)
+		throw io::IOException(lang::Format("Failed to initialize MPG123 while reading {0}", m_stream->toString()));
 	++sm_refCount;
 	m_mp3Counted = true;
 }
 
 void AudioReader::close_mp3()
 {
-	if ( m_mpg123 )
+	if (m_mpg123)
 	{
-		mpg123_delete( m_mpg123 );
+		mpg123_delete(m_mpg123);
 		m_mpg123 = nullptr;
 	}
-	if ( m_mp3Counted )
+	if (m_mp3Counted)
 	{
 		m_mp3Counted = false;
-		std::lock_guard<std::mutex> lock( mp3LibraryMutex() );
-		if ( --sm_refCount == 0 )
+		std::lock_guard<std::mutex> lock(mp3LibraryMutex());
+		if (--sm_refCount == 0)
 			mpg123_exit();
 	}
 }
@@ -266,113 +270,113 @@ void AudioReader::close_mp3()
 void AudioReader::readHeader_mp3()
 {
 	int err = MPG123_OK;
-	m_mpg123 = mpg123_new( nullptr, &err );
-	if ( !m_mpg123 )
-		throw io::IOException( lang::Format( "Failed to allocate MPG123 while reading {0}", m_stream->toString() ) );
-	mpg123_param( m_mpg123, MPG123_ADD_FLAGS, MPG123_QUIET, 0 );
+	m_mpg123 = mpg123_new(nullptr, &err);
+	if (!m_mpg123)
+		throw io::IOException(lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString()));
+	mpg123_param(m_mpg123, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
 	// After a seek, decode a few frames ahead of the target: a layer III frame
 	// can take its data from the bit reservoir of earlier frames, and with only
 	// one frame of lead-in some files decode differently than when played through.
-	mpg123_param( m_mpg123, MPG123_PREFRAMES, 4, 0 );
+	mpg123_param(m_mpg123, MPG123_PREFRAMES, 4, 0);
 
 	// The mixer takes 16-bit samples: allow no other encoding, at any rate.
-	mpg123_format_none( m_mpg123 );
+	mpg123_format_none(m_mpg123);
 	const long* rates = nullptr;
 	size_t rateCount = 0;
-	mpg123_rates( &rates, &rateCount );
-	for ( size_t i = 0; i < rateCount; ++i )
-		mpg123_format( m_mpg123, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16 );
+	mpg123_rates(&rates, &rateCount);
+	for (size_t i = 0; i < rateCount; ++i)
+		mpg123_format(m_mpg123, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
-	if ( mpg123_open_feed( m_mpg123 ) != MPG123_OK )
-		throw io::IOException( lang::Format( "Failed to open MPG123 feed while reading {0}", m_stream->toString() ) );
+	if (mpg123_open_feed(m_mpg123) != MPG123_OK)
+		throw io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString()));
 
 	unsigned char input[MP3_INPUT_CHUNK];
-	for ( ;; )
+	for (;;)
 	{
-		int len = m_stream->read( input, MP3_INPUT_CHUNK );
-		if ( len < 1 )
-			throw io::IOException( lang::Format( "Failed to read MP3 header while reading {0}", m_stream->toString() ) );
+		int len = m_stream->read(input, MP3_INPUT_CHUNK);
+		if (len < 1)
+			throw io::IOException(lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
 		size_t done = 0;
-		int result = mpg123_decode( m_mpg123, input, size_t( len ), nullptr, 0, &done );
-		if ( result == MPG123_NEW_FORMAT )
+		int result = mpg123_decode(m_mpg123, input, size_t(len), nullptr, 0, &done);
+		if (result == MPG123_NEW_FORMAT)
 			break;
-		if ( result != MPG123_NEED_MORE && result != MPG123_OK )
-			throw io::IOException( lang::Format( "Failed to read MP3 header while reading {0}", m_stream->toString() ) );
+		if (result != MPG123_NEED_MORE && result != MPG123_OK)
+			throw io::IOException(lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
 	}
 
 	long rate = 0;
 	int channels = 0;
 	int encoding = 0;
-	if ( mpg123_getformat( m_mpg123, &rate, &channels, &encoding ) != MPG123_OK )
-		throw io::IOException( lang::Format( "Failed to read MP3 header while reading {0}", m_stream->toString() ) );
-	if ( encoding != MPG123_ENC_SIGNED_16 || channels < 1 || channels > 2 )
-		throw io::IOException( lang::Format( "Invalid bits per sample while reading {0}", m_stream->toString() ) );
-	m_sampleRate = int( rate );
+	if (mpg123_getformat(m_mpg123, &rate, &channels, &encoding) != MPG123_OK)
+		throw io::IOException(lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
+	if (encoding != MPG123_ENC_SIGNED_16 || channels < 1 || channels > 2)
+		throw io::IOException(lang::Format("Invalid bits per sample while reading {0}", m_stream->toString()));
+	m_sampleRate = int(rate);
 	m_channels = channels;
 	m_bitsPerSample = 16;
 	m_dataSize = -1;
 }
 
-int AudioReader::readData_mp3( void* buffer, int pos, int n )
+int AudioReader::readData_mp3(void* buffer, int pos, int n)
 {
-	if ( n <= 0 || pos < 0 || !m_mpg123 )
+	if (n <= 0 || pos < 0 || !m_mpg123)
 		return 0;
 	const int frameBytes = m_bitsPerSample / 8 * m_channels;
-	if ( frameBytes <= 0 )
+	if (frameBytes <= 0)
 		return 0;
 
 	unsigned char input[MP3_INPUT_CHUNK];
 	// The decoder's position is followed in bytes: a stream whose format changes
 	// on the way has no single sample size to convert positions with.
-	if ( pos != m_mp3BytePos )
+	if (pos != m_mp3BytePos)
 	{
 		const off_t wanted = pos / frameBytes;
 		off_t inputOffset = 0;
 		off_t result;
-		for ( ;; )
+		for (;;)
 		{
-			result = mpg123_feedseek( m_mpg123, wanted, SEEK_SET, &inputOffset );
-			if ( result != MPG123_NEED_MORE )
+			result = mpg123_feedseek(m_mpg123, wanted, SEEK_SET, &inputOffset);
+			if (result != MPG123_NEED_MORE)
 				break;
-			int len = m_stream->read( input, MP3_INPUT_CHUNK );
-			if ( len < 1 )
+			int len = m_stream->read(input, MP3_INPUT_CHUNK);
+			if (len < 1)
 				return 0;
-			mpg123_feed( m_mpg123, input, size_t( len ) );
+			mpg123_feed(m_mpg123, input, size_t(len));
 		}
-		if ( result < 0 )
+		if (result < 0)
 			return 0;
-		if ( !m_stream->seek( int( inputOffset ), io::InputStream::SEEK_FROM_START ) )
+		if (!m_stream->seek(int(inputOffset), io::InputStream::SEEK_FROM_START))
 			return 0;
-		m_mp3BytePos = int64_t( result ) * frameBytes;
+		m_mp3BytePos = int64_t(result) * frameBytes;
 	}
 
-	unsigned char* out = static_cast<unsigned char*>( buffer );
+	unsigned char* out = static_cast<unsigned char*>(buffer);
 	size_t total = 0;
 	size_t done = 0;
-	int result = mpg123_decode( m_mpg123, nullptr, 0, out, size_t( n ), &done );
+	int result = mpg123_decode(m_mpg123, nullptr, 0, out, size_t(n), &done);
 	total += done;
 	int idle = 0;
-	while ( total < size_t( n ) )
+	while (total < size_t(n))
 	{
-		if ( result == MPG123_NEED_MORE )
+		if (result == MPG123_NEED_MORE)
 		{
-			int len = m_stream->read( input, MP3_INPUT_CHUNK );
-			if ( len < 0 )
-				LANG_LOG( 1, "Audio", "AudioReader::readData_mp3() ANOMALOUS BUFFER READ, returned len: %d", len );
-			if ( len < 1 )
+			int len = m_stream->read(input, MP3_INPUT_CHUNK);
+			if (len < 0)
+				LANG_LOG(1, "Audio", "AudioReader::readData_mp3() ANOMALOUS BUFFER READ, returned len: %d", len);
+			if (len < 1)
 				break;
 			done = 0;
-			result = mpg123_decode( m_mpg123, input, size_t( len ), out + total, size_t( n ) - total, &done );
+			result = mpg123_decode(m_mpg123, input, size_t(len), out + total, size_t(n) - total, &done);
 			total += done;
 			idle = 0;
 		}
-		else if ( result == MPG123_NEW_FORMAT || result == MPG123_OK )
+		else if (result == MPG123_NEW_FORMAT || result == MPG123_OK)
 		{
 			// a format change in mid-stream: keep decoding (the output stays 16-bit)
 			done = 0;
-			result = mpg123_decode( m_mpg123, nullptr, 0, out + total, size_t( n ) - total, &done );
+			result = mpg123_decode(m_mpg123, nullptr, 0, out + total, size_t(n) - total, &done);
 			total += done;
-			if ( done == 0 && ++idle > 4 )
+			if (done == 0 && ++idle > 4)
 				break;
 		}
 		else
@@ -380,8 +384,8 @@ int AudioReader::readData_mp3( void* buffer, int pos, int n )
 			break;
 		}
 	}
-	m_mp3BytePos += int64_t( total );
-	return int( total );
+	m_mp3BytePos += int64_t(total);
+	return int(total);
 }
 
 } // audio

@@ -24,19 +24,19 @@ SessionState& session()
 
 } // namespace
 
-void AudioSession::setInterruptionListener( InterruptionListener listener, void* clientData )
+void AudioSession::setInterruptionListener(InterruptionListener listener, void* clientData)
 {
 	SessionState& s = session();
-	std::lock_guard<std::recursive_mutex> lock( s.mutex );
+	std::lock_guard<std::recursive_mutex> lock(s.mutex);
 	s.listener = listener;
 	s.client = clientData;
 }
 
-void AudioSession::removeInterruptionListener( void* clientData )
+void AudioSession::removeInterruptionListener(void* clientData)
 {
 	SessionState& s = session();
-	std::lock_guard<std::recursive_mutex> lock( s.mutex );
-	if ( s.client == clientData )
+	std::lock_guard<std::recursive_mutex> lock(s.mutex);
+	if (s.client == clientData)
 	{
 		s.listener = nullptr;
 		s.client = nullptr;
@@ -46,39 +46,39 @@ void AudioSession::removeInterruptionListener( void* clientData )
 void* AudioSession::interruptionClient()
 {
 	SessionState& s = session();
-	std::lock_guard<std::recursive_mutex> lock( s.mutex );
+	std::lock_guard<std::recursive_mutex> lock(s.mutex);
 	return s.client;
 }
 
-void AudioSession::setCategory( Category category )
+void AudioSession::setCategory(Category category)
 {
 	SessionState& s = session();
-	std::lock_guard<std::recursive_mutex> lock( s.mutex );
+	std::lock_guard<std::recursive_mutex> lock(s.mutex);
 	s.category = category;
 }
 
 AudioSession::Category AudioSession::category()
 {
 	SessionState& s = session();
-	std::lock_guard<std::recursive_mutex> lock( s.mutex );
+	std::lock_guard<std::recursive_mutex> lock(s.mutex);
 	return s.category;
 }
 
-void AudioSession::setActive( bool active )
+void AudioSession::setActive(bool active)
 {
 	SessionState& s = session();
-	std::lock_guard<std::recursive_mutex> lock( s.mutex );
+	std::lock_guard<std::recursive_mutex> lock(s.mutex);
 	s.active = active;
 }
 
 bool AudioSession::isActive()
 {
 	SessionState& s = session();
-	std::lock_guard<std::recursive_mutex> lock( s.mutex );
+	std::lock_guard<std::recursive_mutex> lock(s.mutex);
 	return s.active;
 }
 
-void AudioSession::simulateInterruption( InterruptionState state )
+void AudioSession::simulateInterruption(InterruptionState state)
 {
 	// Interruptions arrive on the main thread, like the creation and destruction
 	// of outputs, so the listener is called without the session lock (the output
@@ -87,12 +87,12 @@ void AudioSession::simulateInterruption( InterruptionState state )
 	void* client;
 	{
 		SessionState& s = session();
-		std::lock_guard<std::recursive_mutex> lock( s.mutex );
+		std::lock_guard<std::recursive_mutex> lock(s.mutex);
 		listener = s.listener;
 		client = s.client;
 	}
-	if ( listener )
-		listener( client, static_cast<unsigned long>( state ) );
+	if (listener)
+		listener(client, static_cast<unsigned long>(state));
 }
 
 } // audio

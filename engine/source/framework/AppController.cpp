@@ -23,8 +23,12 @@ namespace
 class FlagScope
 {
 public:
-	explicit FlagScope(bool& flag) : m_flag(flag) {m_flag = true;}
-	~FlagScope() {m_flag = false;}
+	explicit FlagScope(bool& flag) :
+		m_flag(flag)
+	{
+		m_flag = true;
+	}
+	~FlagScope() { m_flag = false; }
 
 private:
 	bool& m_flag;
@@ -84,7 +88,7 @@ void AppController::didFinishLaunching()
 	struct Done
 	{
 		AppController* c;
-		~Done() {c->m_launching = false;}
+		~Done() { c->m_launching = false; }
 	} done = {this};
 
 	m_loopRunning = false;

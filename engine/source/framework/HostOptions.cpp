@@ -43,17 +43,16 @@ HostOptions::HostOptions() :
 
 const char* HostOptions::usage()
 {
-	return
-		"usage: flindor [options] [URL]\n"
-		"  --data DIR          bundle root holding the data folder (default: the program's folder)\n"
-		"  --documents DIR     documents root (default: $XDG_DATA_HOME/flindor)\n"
-		"  --headless          run without a display (SDL offscreen driver)\n"
-		"  --frames N          quit after N frames\n"
-		"  --fixed-step        advance exactly 1/60 s per frame, unpaced\n"
-		"  --renderer es1|es2  use only this OpenGL ES renderer\n"
-		"  --size WxH          screen size in pixels\n"
-		"  --screenshot FILE   capture the last frame as PNG\n"
-		"  --help              this text\n";
+	return "usage: flindor [options] [URL]\n"
+		   "  --data DIR          bundle root holding the data folder (default: the program's folder)\n"
+		   "  --documents DIR     documents root (default: $XDG_DATA_HOME/flindor)\n"
+		   "  --headless          run without a display (SDL offscreen driver)\n"
+		   "  --frames N          quit after N frames\n"
+		   "  --fixed-step        advance exactly 1/60 s per frame, unpaced\n"
+		   "  --renderer es1|es2  use only this OpenGL ES renderer\n"
+		   "  --size WxH          screen size in pixels\n"
+		   "  --screenshot FILE   capture the last frame as PNG\n"
+		   "  --help              this text\n";
 }
 
 HostOptions HostOptions::parse(int argc, const char* const* argv)
@@ -109,7 +108,8 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
 		{
 			if (value.empty())
 				throw lang::Exception(lang::Format("Option {0} needs a non-empty value", name));
-			(name == "--data" ? o.dataDir : name == "--documents" ? o.documentsDir : o.screenshot) = value;
+			(name == "--data" ? o.dataDir : name == "--documents" ? o.documentsDir
+																  : o.screenshot) = value;
 		}
 		else if (name == "--headless")
 		{

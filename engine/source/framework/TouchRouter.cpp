@@ -42,7 +42,7 @@ int TouchRouter::freeId() const
 {
 	// The smallest id not held by a live touch.
 	int id = 1;
-	for (bool taken = true; taken; )
+	for (bool taken = true; taken;)
 	{
 		taken = false;
 		for (const auto& entry : m_ids)

@@ -42,11 +42,11 @@ int Anchor::offsetY(int height, int pivotY) const
 {
 	switch (vertical)
 	{
-	case VCENTER:	return height >> 1;
-	case BOTTOM:	return height;
+	case VCENTER: return height >> 1;
+	case BOTTOM: return height;
 	case BASELINE:
-	case VPIVOT:	return pivotY;
-	default:		return 0;
+	case VPIVOT: return pivotY;
+	default: return 0;
 	}
 }
 
@@ -54,10 +54,10 @@ int Anchor::offsetX(int width, int pivotX) const
 {
 	switch (horizontal)
 	{
-	case HCENTER:	return width >> 1;
-	case RIGHT:		return width;
-	case HPIVOT:	return pivotX;
-	default:		return 0;
+	case HCENTER: return width >> 1;
+	case RIGHT: return width;
+	case HPIVOT: return pivotX;
+	default: return 0;
 	}
 }
 

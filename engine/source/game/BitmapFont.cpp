@@ -22,10 +22,10 @@ BitmapFont::BitmapFont(gr::Context* context, const std::string& fileName) :
 		readFont(context, in, fileName);
 		return;
 	}
-	qx4f::forEachChunk(in, fileName, qx4f::TAG_FONT,
-		[](int version) {return version == 1;},
-		[&](int)
-		{
+	qx4f::forEachChunk(
+		in, fileName, qx4f::TAG_FONT,
+		[](int version) { return version == 1; },
+		[&](int) {
 			readFont(context, in, fileName);
 			return true;
 		});
@@ -101,10 +101,10 @@ void BitmapFont::drawString(gr::Context* context, const std::string& text, int f
 
 	switch (anchor.vertical)
 	{
-	case Anchor::TOP:		y += float(m_maxAscending); break;
-	case Anchor::VCENTER:	y += float(m_maxAscending - ((m_maxAscending + m_maxDescending) >> 1)); break;
-	case Anchor::BOTTOM:	y -= float(m_maxDescending); break;
-	default:				break;
+	case Anchor::TOP: y += float(m_maxAscending); break;
+	case Anchor::VCENTER: y += float(m_maxAscending - ((m_maxAscending + m_maxDescending) >> 1)); break;
+	case Anchor::BOTTOM: y -= float(m_maxDescending); break;
+	default: break;
 	}
 	if (anchor.horizontal == Anchor::RIGHT || anchor.horizontal == Anchor::HCENTER)
 	{
@@ -126,7 +126,7 @@ void BitmapFont::drawString(gr::Context* context, const std::string& text, int f
 std::string BitmapFont::filter(const std::string& text) const
 {
 	std::u32string codes = lang::string::toUTF32string(text);
-	codes.erase(std::remove_if(codes.begin(), codes.end(), [this](char32_t c) {return !isCharacterSupported(int(c));}),
+	codes.erase(std::remove_if(codes.begin(), codes.end(), [this](char32_t c) { return !isCharacterSupported(int(c)); }),
 		codes.end());
 	return lang::string::toUTF8string(codes);
 }

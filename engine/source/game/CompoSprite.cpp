@@ -16,7 +16,10 @@ class PivotRestore
 {
 public:
 	explicit PivotRestore(gr::RenderState2D& state) :
-		m_state(state), m_pivotX(state.pivotX), m_pivotY(state.pivotY) {}
+		m_state(state),
+		m_pivotX(state.pivotX),
+		m_pivotY(state.pivotY)
+	{}
 
 	~PivotRestore()
 	{

@@ -16,10 +16,10 @@ CompoSpriteSet::CompoSpriteSet(io::InputStream& stream, SpriteProvider* provider
 	if (!qx4f::readHeader(in, name))
 		qx4f::throwMalformed(name);
 
-	qx4f::forEachChunk(in, name, qx4f::TAG_COMP,
-		[](int version) {return version == 1 || version == 2;},
-		[&](int version)
-		{
+	qx4f::forEachChunk(
+		in, name, qx4f::TAG_COMP,
+		[](int version) { return version == 1 || version == 2; },
+		[&](int version) {
 			const int count = in.readShort();
 			for (int i = 0; i < count; ++i)
 			{
@@ -66,4 +66,3 @@ CompoSprite* CompoSpriteSet::getCompoSprite(const std::string& name) const
 }
 
 } // game
-

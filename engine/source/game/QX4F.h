@@ -67,7 +67,7 @@ int checkedCount(io::DataInputStream& in, int n, const std::string& name);
  * small for it is malformed). When accepted(version) is false the rest of the
  * chunk is skipped and -1 is returned.
  */
-template <class Accept>
+template<class Accept>
 int readVersion(io::DataInputStream& in, const Chunk& chunk, const std::string& name, Accept accepted)
 {
 	if (chunk.size < 2)
@@ -86,7 +86,7 @@ int readVersion(io::DataInputStream& in, const Chunk& chunk, const std::string& 
  * skipped by their size; for each chunk of tag with an accepted version,
  * read(version) reads its payload and returns whether to go on.
  */
-template <class Accept, class Read>
+template<class Accept, class Read>
 void forEachChunk(io::DataInputStream& in, const std::string& name, int32_t tag, Accept accepted, Read read)
 {
 	while (in.available() > 0)

@@ -410,12 +410,12 @@ void Resources::loadQueued()
 	m_queue.erase(m_queue.begin());
 	switch (entry.kind)
 	{
-	case QUEUE_SPRITESHEET:		createSpriteSheet(entry.name, false); break;
-	case QUEUE_COMPOSPRITESET:	createCompoSpriteSet(entry.name, false); break;
-	case QUEUE_BITMAPFONT:		createBitmapFont(entry.name, false); break;
-	case QUEUE_TEXTGROUPSET:	createTextGroupSet(entry.name, false); break;
-	case QUEUE_AUDIO:			createAudio(entry.name, entry.path, true); break;
-	default:					break;
+	case QUEUE_SPRITESHEET: createSpriteSheet(entry.name, false); break;
+	case QUEUE_COMPOSPRITESET: createCompoSpriteSet(entry.name, false); break;
+	case QUEUE_BITMAPFONT: createBitmapFont(entry.name, false); break;
+	case QUEUE_TEXTGROUPSET: createTextGroupSet(entry.name, false); break;
+	case QUEUE_AUDIO: createAudio(entry.name, entry.path, true); break;
+	default: break;
 	}
 }
 

@@ -40,10 +40,10 @@ SpriteSheet::SpriteSheet(gr::Context* context, const std::string& fileName)
 		readSheet(this, m_image, context, in, fileName);
 		return;
 	}
-	qx4f::forEachChunk(in, fileName, qx4f::TAG_SPRT,
-		[](int version) {return version == 1;},
-		[&](int)
-		{
+	qx4f::forEachChunk(
+		in, fileName, qx4f::TAG_SPRT,
+		[](int version) { return version == 1; },
+		[&](int) {
 			readSheet(this, m_image, context, in, fileName);
 			return true;
 		});

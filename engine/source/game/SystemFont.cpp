@@ -80,8 +80,13 @@ public:
 	lang::Ptr<SystemFontRasterizer::Face> face;
 
 	Impl(const std::string& fontName_, int size_, int colour_, int style_) :
-		fontName(fontName_), size(size_), colour(colour_), style(style_),
-		ascender(0), descender(0), leading(0)
+		fontName(fontName_),
+		size(size_),
+		colour(colour_),
+		style(style_),
+		ascender(0),
+		descender(0),
+		leading(0)
 	{
 		face = getRasterizer()->openFace(fontName, size);
 		if (!face)

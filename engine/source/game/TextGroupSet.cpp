@@ -46,10 +46,10 @@ void TextGroupSet::loadLocaleCodes()
 	std::vector<std::string> languages;
 	if (qx4f::readHeader(in, m_path))
 	{
-		qx4f::forEachChunk(in, m_path, qx4f::TAG_TEXT,
-			[](int version) {return version == TEXT_VERSION;},
-			[&](int)
-			{
+		qx4f::forEachChunk(
+			in, m_path, qx4f::TAG_TEXT,
+			[](int version) { return version == TEXT_VERSION; },
+			[&](int) {
 				// the sub-chunks run to the end of the data
 				while (in.available() > 0)
 				{
@@ -64,8 +64,8 @@ void TextGroupSet::loadLocaleCodes()
 	}
 	else
 	{
-		in.readByte();	// reserved
-		in.readInt();	// byte length of the language block
+		in.readByte(); // reserved
+		in.readInt(); // byte length of the language block
 		languages = readStrings(in, in.readChar());
 	}
 	m_languages = languages;
@@ -90,10 +90,10 @@ void TextGroupSet::loadLanguage(int index)
 
 	if (qx4f::readHeader(in, m_path))
 	{
-		qx4f::forEachChunk(in, m_path, qx4f::TAG_TEXT,
-			[](int version) {return version == TEXT_VERSION;},
-			[&](int)
-			{
+		qx4f::forEachChunk(
+			in, m_path, qx4f::TAG_TEXT,
+			[](int version) { return version == TEXT_VERSION; },
+			[&](int) {
 				std::vector<std::string> ids;
 				int groupNumber = 0;
 				while (in.available() > 0)
@@ -129,8 +129,8 @@ void TextGroupSet::loadLanguage(int index)
 	}
 	else
 	{
-		in.readByte();	// reserved
-		qx4f::skipBytes(in, in.readInt(), m_path);	// the language block
+		in.readByte(); // reserved
+		qx4f::skipBytes(in, in.readInt(), m_path); // the language block
 		const std::vector<std::string> ids = readStrings(in, in.readShort());
 		qx4f::skipBytes(in, 4 * index, m_path);
 		qx4f::skipBytes(in, in.readInt(), m_path);

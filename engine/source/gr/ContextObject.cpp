@@ -77,11 +77,34 @@ Shader::~Shader()
 const char* Shader::toString(ParamType param)
 {
 	static const char* const NAMES[PARAM_COUNT] =
-	{
-		"NONE", "CAMERAP", "WORLDTM", "VIEWTM", "VIEWTMINV", "VIEWPROJTM", "PROJTM", "TOTALTM", "BONEWORLDTM", "TIME",
-		"LIGHTP0", "LIGHTP1", "LIGHTP2", "LIGHTP3", "LIGHTP4", "LIGHTP5", "LIGHTP6", "LIGHTP7",
-		"LIGHTC0", "LIGHTC1", "LIGHTC2", "LIGHTC3", "LIGHTC4", "LIGHTC5", "LIGHTC6", "LIGHTC7",
-	};
+		{
+			"NONE",
+			"CAMERAP",
+			"WORLDTM",
+			"VIEWTM",
+			"VIEWTMINV",
+			"VIEWPROJTM",
+			"PROJTM",
+			"TOTALTM",
+			"BONEWORLDTM",
+			"TIME",
+			"LIGHTP0",
+			"LIGHTP1",
+			"LIGHTP2",
+			"LIGHTP3",
+			"LIGHTP4",
+			"LIGHTP5",
+			"LIGHTP6",
+			"LIGHTP7",
+			"LIGHTC0",
+			"LIGHTC1",
+			"LIGHTC2",
+			"LIGHTC3",
+			"LIGHTC4",
+			"LIGHTC5",
+			"LIGHTC6",
+			"LIGHTC7",
+		};
 	if (param < 0 || param >= PARAM_COUNT)
 		return "";
 	return NAMES[param];
@@ -89,11 +112,18 @@ const char* Shader::toString(ParamType param)
 
 RenderState2D::RenderState2D() :
 	clipRect(-32000, -32000, 32000, 32000),
-	m00(1), m01(0), m10(0), m11(1),
-	x(0), y(0),
-	scaleX(1), scaleY(1),
-	pivotX(0), pivotY(0),
-	reserved0(0), reserved1(0),
+	m00(1),
+	m01(0),
+	m10(0),
+	m11(1),
+	x(0),
+	y(0),
+	scaleX(1),
+	scaleY(1),
+	pivotX(0),
+	pivotY(0),
+	reserved0(0),
+	reserved1(0),
 	alphaFactor(1.0f),
 	colorSaturation(1.0f),
 	angle(0),

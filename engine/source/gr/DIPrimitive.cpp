@@ -203,14 +203,38 @@ void DIPrimitive::getVertexData(VertexFormat::DataType dt, int first, math::floa
 		src + size_t(first) * size_t(srcStride), srcStride, stored, count);
 }
 
-void DIPrimitive::setVertexPositions(int first, const math::float4* v, int count) {setVertexData(VertexFormat::DT_POSITION, first, v, VertexFormat::DF_F4, count);}
-void DIPrimitive::setVertexTransformedPositions(int first, const math::float4* v, int count) {setVertexData(VertexFormat::DT_POSITIONT, first, v, VertexFormat::DF_F4, count);}
-void DIPrimitive::setVertexNormals(int first, const math::float4* v, int count) {setVertexData(VertexFormat::DT_NORMAL, first, v, VertexFormat::DF_F4, count);}
-void DIPrimitive::setVertexDiffuseColors(int first, const math::float4* v, int count) {setVertexData(VertexFormat::DT_DIFFUSE, first, v, VertexFormat::DF_F4, count);}
-void DIPrimitive::setVertexSpecularColors(int first, const math::float4* v, int count) {setVertexData(VertexFormat::DT_SPECULAR, first, v, VertexFormat::DF_F4, count);}
-void DIPrimitive::setVertexTangents(int first, const math::float4* v, int count) {setVertexData(VertexFormat::DT_TANGENT, first, v, VertexFormat::DF_F4, count);}
-void DIPrimitive::setVertexBoneWeights(int first, const math::float4* v, int count) {setVertexData(VertexFormat::DT_BONEWEIGHTS, first, v, VertexFormat::DF_F4, count);}
-void DIPrimitive::setVertexBoneIndices(int first, const math::float4* v, int count) {setVertexData(VertexFormat::DT_BONEINDICES, first, v, VertexFormat::DF_F4, count);}
+void DIPrimitive::setVertexPositions(int first, const math::float4* v, int count)
+{
+	setVertexData(VertexFormat::DT_POSITION, first, v, VertexFormat::DF_F4, count);
+}
+void DIPrimitive::setVertexTransformedPositions(int first, const math::float4* v, int count)
+{
+	setVertexData(VertexFormat::DT_POSITIONT, first, v, VertexFormat::DF_F4, count);
+}
+void DIPrimitive::setVertexNormals(int first, const math::float4* v, int count)
+{
+	setVertexData(VertexFormat::DT_NORMAL, first, v, VertexFormat::DF_F4, count);
+}
+void DIPrimitive::setVertexDiffuseColors(int first, const math::float4* v, int count)
+{
+	setVertexData(VertexFormat::DT_DIFFUSE, first, v, VertexFormat::DF_F4, count);
+}
+void DIPrimitive::setVertexSpecularColors(int first, const math::float4* v, int count)
+{
+	setVertexData(VertexFormat::DT_SPECULAR, first, v, VertexFormat::DF_F4, count);
+}
+void DIPrimitive::setVertexTangents(int first, const math::float4* v, int count)
+{
+	setVertexData(VertexFormat::DT_TANGENT, first, v, VertexFormat::DF_F4, count);
+}
+void DIPrimitive::setVertexBoneWeights(int first, const math::float4* v, int count)
+{
+	setVertexData(VertexFormat::DT_BONEWEIGHTS, first, v, VertexFormat::DF_F4, count);
+}
+void DIPrimitive::setVertexBoneIndices(int first, const math::float4* v, int count)
+{
+	setVertexData(VertexFormat::DT_BONEINDICES, first, v, VertexFormat::DF_F4, count);
+}
 
 void DIPrimitive::setVertexTextureCoordinates(int first, int layer, const math::float4* v, int count)
 {
@@ -219,13 +243,34 @@ void DIPrimitive::setVertexTextureCoordinates(int first, int layer, const math::
 	setVertexData(VertexFormat::DataType(VertexFormat::DT_TEX0 + layer), first, v, VertexFormat::DF_F4, count);
 }
 
-void DIPrimitive::getVertexPositions(int first, math::float4* out, int count) {getVertexData(VertexFormat::DT_POSITION, first, out, count);}
-void DIPrimitive::getVertexNormals(int first, math::float4* out, int count) {getVertexData(VertexFormat::DT_NORMAL, first, out, count);}
-void DIPrimitive::getVertexDiffuseColors(int first, math::float4* out, int count) {getVertexData(VertexFormat::DT_DIFFUSE, first, out, count);}
-void DIPrimitive::getVertexSpecularColors(int first, math::float4* out, int count) {getVertexData(VertexFormat::DT_SPECULAR, first, out, count);}
-void DIPrimitive::getVertexTangents(int first, math::float4* out, int count) {getVertexData(VertexFormat::DT_TANGENT, first, out, count);}
-void DIPrimitive::getVertexBoneWeights(int first, math::float4* out, int count) {getVertexData(VertexFormat::DT_BONEWEIGHTS, first, out, count);}
-void DIPrimitive::getVertexBoneIndices(int first, math::float4* out, int count) {getVertexData(VertexFormat::DT_BONEINDICES, first, out, count);}
+void DIPrimitive::getVertexPositions(int first, math::float4* out, int count)
+{
+	getVertexData(VertexFormat::DT_POSITION, first, out, count);
+}
+void DIPrimitive::getVertexNormals(int first, math::float4* out, int count)
+{
+	getVertexData(VertexFormat::DT_NORMAL, first, out, count);
+}
+void DIPrimitive::getVertexDiffuseColors(int first, math::float4* out, int count)
+{
+	getVertexData(VertexFormat::DT_DIFFUSE, first, out, count);
+}
+void DIPrimitive::getVertexSpecularColors(int first, math::float4* out, int count)
+{
+	getVertexData(VertexFormat::DT_SPECULAR, first, out, count);
+}
+void DIPrimitive::getVertexTangents(int first, math::float4* out, int count)
+{
+	getVertexData(VertexFormat::DT_TANGENT, first, out, count);
+}
+void DIPrimitive::getVertexBoneWeights(int first, math::float4* out, int count)
+{
+	getVertexData(VertexFormat::DT_BONEWEIGHTS, first, out, count);
+}
+void DIPrimitive::getVertexBoneIndices(int first, math::float4* out, int count)
+{
+	getVertexData(VertexFormat::DT_BONEINDICES, first, out, count);
+}
 
 void DIPrimitive::getVertexTextureCoordinates(int first, int layer, math::float4* out, int count)
 {
@@ -299,10 +344,22 @@ void DIPrimitive::getIndices(int first, int* out, int count) const
 		out[skipped + i] = src[first + i];
 }
 
-void DIPrimitive::setVertexRangeBegin(int i) {m_vertexRangeBegin = i;}
-void DIPrimitive::setVertexRangeEnd(int i) {m_vertexRangeEnd = i;}
-void DIPrimitive::setIndexRangeBegin(int i) {m_indexRangeBegin = i & 0xFFFF;}
-void DIPrimitive::setIndexRangeEnd(int i) {m_indexRangeEnd = i & 0xFFFF;}
+void DIPrimitive::setVertexRangeBegin(int i)
+{
+	m_vertexRangeBegin = i;
+}
+void DIPrimitive::setVertexRangeEnd(int i)
+{
+	m_vertexRangeEnd = i;
+}
+void DIPrimitive::setIndexRangeBegin(int i)
+{
+	m_indexRangeBegin = i & 0xFFFF;
+}
+void DIPrimitive::setIndexRangeEnd(int i)
+{
+	m_indexRangeEnd = i & 0xFFFF;
+}
 
 void DIPrimitive::setBound(const math::float3& boundMin, const math::float3& boundMax, float radius)
 {
@@ -346,7 +403,7 @@ void DIPrimitive::packBones()
 				continue;
 			const float b = bones[k];
 			if (!(b >= 0.0f && b < float(MAX_BONES)))
-				continue;	// not a bone number
+				continue; // not a bone number
 			const int bone = int(b);
 			if (!used[bone])
 			{

@@ -12,75 +12,117 @@ GraphicsException::~GraphicsException()
 {
 }
 
-#define GR_FMT(name, bpp, r, g, b, a) {SurfaceFormat::SURFACE_##name, bpp, r, g, b, a}
+#define GR_FMT(name, bpp, r, g, b, a) \
+	{ \
+		SurfaceFormat::SURFACE_##name, bpp, r, g, b, a \
+	}
 
 const FormatDesc FORMATDESC[SurfaceFormat::SURFACE_LAST] =
-{
-	GR_FMT(UNKNOWN,				0,		0,			0,			0,			0),
-	GR_FMT(R8G8B8,				24,		0xFF0000,	0xFF00,		0xFF,		0),
-	GR_FMT(B8G8R8,				24,		0xFF,		0xFF00,		0xFF0000,	0),
-	GR_FMT(A8R8G8B8,			32,		0xFF0000,	0xFF00,		0xFF,		0xFF000000),
-	GR_FMT(X8R8G8B8,			32,		0xFF0000,	0xFF00,		0xFF,		0),
-	GR_FMT(X8B8G8R8,			32,		0xFF,		0xFF00,		0xFF0000,	0),
-	GR_FMT(A8B8G8R8,			32,		0xFF,		0xFF00,		0xFF0000,	0xFF000000),
-	GR_FMT(R5G6B5,				16,		0xF800,		0x7E0,		0x1F,		0),
-	GR_FMT(R5G5B5,				16,		0x7C00,		0x3E0,		0x1F,		0),
-	GR_FMT(R6G6B6,				32,		0x3F000,	0xFC0,		0x3F,		0),
-	GR_FMT(P4,					4,		0,			0,			0,			0),
-	GR_FMT(P8,					8,		0,			0,			0,			0),
-	GR_FMT(L8,					8,		0xFF,		0xFF,		0xFF,		0),
-	GR_FMT(A8L8,				16,		0xFF,		0xFF,		0xFF,		0xFF00),
-	GR_FMT(A1R5G5B5,			16,		0x7C00,		0x3E0,		0x1F,		0x8000),
-	GR_FMT(X4R4G4B4,			16,		0xF00,		0xF0,		0xF,		0),
-	GR_FMT(A4R4G4B4,			16,		0xF00,		0xF0,		0xF,		0xF000),
-	GR_FMT(A4B4G4R4,			16,		0xF,		0xF0,		0xF00,		0xF000),
-	GR_FMT(R4G4B4A4,			16,		0xF000,		0xF00,		0xF0,		0xF),
-	GR_FMT(A1B5G5R5,			16,		0x1F,		0x3E0,		0x7C00,		0x8000),
-	GR_FMT(R5G5B5A1,			16,		0xF800,		0x7C0,		0x3E,		0x1),
-	GR_FMT(R3G3B2,				8,		0xE0,		0x1C,		0x3,		0),
-	GR_FMT(R3G2B3,				8,		0xE0,		0x18,		0x7,		0),
-	GR_FMT(A8,					8,		0,			0,			0,			0xFF),
-	GR_FMT(A8R3G3B2,			16,		0xE0,		0x1C,		0x3,		0xFF00),
-	GR_FMT(A8R3G2B3,			16,		0xE0,		0x18,		0x7,		0xFF00),
-	GR_FMT(DXT1,				0,		0,			0,			0,			0),
-	GR_FMT(DXT3,				0,		0,			0,			0,			0),
-	GR_FMT(DXT5,				0,		0,			0,			0,			0),
-	GR_FMT(RGB_PVRTC_GL_2BPP,	2,		0,			0,			0,			0),
-	GR_FMT(RGBA_PVRTC_GL_2BPP,	2,		0,			0,			0,			0),
-	GR_FMT(RGB_PVRTC_GL_4BPP,	4,		0,			0,			0,			0),
-	GR_FMT(RGBA_PVRTC_GL_4BPP,	4,		0,			0,			0,			0),
-	GR_FMT(ETC1_RGB_4BPP,		4,		0,			0,			0,			0),
-	GR_FMT(R16F,				16,		0,			0,			0,			0),
-	GR_FMT(G16R16F,				32,		0,			0,			0,			0),
-	GR_FMT(A16B16G16R16F,		64,		0,			0,			0,			0),
-	GR_FMT(R32F,				32,		0,			0,			0,			0),
-	GR_FMT(G32R32F,				64,		0,			0,			0,			0),
-	GR_FMT(A32B32G32R32F,		128,	0,			0,			0,			0),
-	GR_FMT(D32,					32,		0,			0,			0,			0),
-	GR_FMT(D24,					24,		0,			0,			0,			0),
-	GR_FMT(D16,					16,		0,			0,			0,			0),
-	GR_FMT(D24S8,				32,		0,			0,			0,			0),
+	{
+		GR_FMT(UNKNOWN, 0, 0, 0, 0, 0),
+		GR_FMT(R8G8B8, 24, 0xFF0000, 0xFF00, 0xFF, 0),
+		GR_FMT(B8G8R8, 24, 0xFF, 0xFF00, 0xFF0000, 0),
+		GR_FMT(A8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
+		GR_FMT(X8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0),
+		GR_FMT(X8B8G8R8, 32, 0xFF, 0xFF00, 0xFF0000, 0),
+		GR_FMT(A8B8G8R8, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000),
+		GR_FMT(R5G6B5, 16, 0xF800, 0x7E0, 0x1F, 0),
+		GR_FMT(R5G5B5, 16, 0x7C00, 0x3E0, 0x1F, 0),
+		GR_FMT(R6G6B6, 32, 0x3F000, 0xFC0, 0x3F, 0),
+		GR_FMT(P4, 4, 0, 0, 0, 0),
+		GR_FMT(P8, 8, 0, 0, 0, 0),
+		GR_FMT(L8, 8, 0xFF, 0xFF, 0xFF, 0),
+		GR_FMT(A8L8, 16, 0xFF, 0xFF, 0xFF, 0xFF00),
+		GR_FMT(A1R5G5B5, 16, 0x7C00, 0x3E0, 0x1F, 0x8000),
+		GR_FMT(X4R4G4B4, 16, 0xF00, 0xF0, 0xF, 0),
+		GR_FMT(A4R4G4B4, 16, 0xF00, 0xF0, 0xF, 0xF000),
+		GR_FMT(A4B4G4R4, 16, 0xF, 0xF0, 0xF00, 0xF000),
+		GR_FMT(R4G4B4A4, 16, 0xF000, 0xF00, 0xF0, 0xF),
+		GR_FMT(A1B5G5R5, 16, 0x1F, 0x3E0, 0x7C00, 0x8000),
+		GR_FMT(R5G5B5A1, 16, 0xF800, 0x7C0, 0x3E, 0x1),
+		GR_FMT(R3G3B2, 8, 0xE0, 0x1C, 0x3, 0),
+		GR_FMT(R3G2B3, 8, 0xE0, 0x18, 0x7, 0),
+		GR_FMT(A8, 8, 0, 0, 0, 0xFF),
+		GR_FMT(A8R3G3B2, 16, 0xE0, 0x1C, 0x3, 0xFF00),
+		GR_FMT(A8R3G2B3, 16, 0xE0, 0x18, 0x7, 0xFF00),
+		GR_FMT(DXT1, 0, 0, 0, 0, 0),
+		GR_FMT(DXT3, 0, 0, 0, 0, 0),
+		GR_FMT(DXT5, 0, 0, 0, 0, 0),
+		GR_FMT(RGB_PVRTC_GL_2BPP, 2, 0, 0, 0, 0),
+		GR_FMT(RGBA_PVRTC_GL_2BPP, 2, 0, 0, 0, 0),
+		GR_FMT(RGB_PVRTC_GL_4BPP, 4, 0, 0, 0, 0),
+		GR_FMT(RGBA_PVRTC_GL_4BPP, 4, 0, 0, 0, 0),
+		GR_FMT(ETC1_RGB_4BPP, 4, 0, 0, 0, 0),
+		GR_FMT(R16F, 16, 0, 0, 0, 0),
+		GR_FMT(G16R16F, 32, 0, 0, 0, 0),
+		GR_FMT(A16B16G16R16F, 64, 0, 0, 0, 0),
+		GR_FMT(R32F, 32, 0, 0, 0, 0),
+		GR_FMT(G32R32F, 64, 0, 0, 0, 0),
+		GR_FMT(A32B32G32R32F, 128, 0, 0, 0, 0),
+		GR_FMT(D32, 32, 0, 0, 0, 0),
+		GR_FMT(D24, 24, 0, 0, 0, 0),
+		GR_FMT(D16, 16, 0, 0, 0, 0),
+		GR_FMT(D24S8, 32, 0, 0, 0, 0),
 };
 
 #undef GR_FMT
 
 const char* const FORMAT_NAMES[SurfaceFormat::SURFACE_LAST] =
-{
-	"UNKNOWN", "R8G8B8", "B8G8R8", "A8R8G8B8", "X8R8G8B8", "X8B8G8R8", "A8B8G8R8", "R5G6B5", "R5G5B5", "R6G6B6",
-	"P4", "P8", "L8", "A8L8", "A1R5G5B5", "X4R4G4B4", "A4R4G4B4", "A4B4G4R4", "R4G4B4A4", "A1B5G5R5",
-	"R5G5B5A1", "R3G3B2", "R3G2B3", "A8", "A8R3G3B2", "A8R3G2B3", "DXT1", "DXT3", "DXT5", "RGB_PVRTC_GL_2BPP",
-	"RGBA_PVRTC_GL_2BPP", "RGB_PVRTC_GL_4BPP", "RGBA_PVRTC_GL_4BPP", "ETC1_RGB_4BPP", "R16F", "G16R16F",
-	"A16B16G16R16F", "R32F", "G32R32F", "A32B32G32R32F", "D32", "D24", "D16", "D24S8",
+	{
+		"UNKNOWN",
+		"R8G8B8",
+		"B8G8R8",
+		"A8R8G8B8",
+		"X8R8G8B8",
+		"X8B8G8R8",
+		"A8B8G8R8",
+		"R5G6B5",
+		"R5G5B5",
+		"R6G6B6",
+		"P4",
+		"P8",
+		"L8",
+		"A8L8",
+		"A1R5G5B5",
+		"X4R4G4B4",
+		"A4R4G4B4",
+		"A4B4G4R4",
+		"R4G4B4A4",
+		"A1B5G5R5",
+		"R5G5B5A1",
+		"R3G3B2",
+		"R3G2B3",
+		"A8",
+		"A8R3G3B2",
+		"A8R3G2B3",
+		"DXT1",
+		"DXT3",
+		"DXT5",
+		"RGB_PVRTC_GL_2BPP",
+		"RGBA_PVRTC_GL_2BPP",
+		"RGB_PVRTC_GL_4BPP",
+		"RGBA_PVRTC_GL_4BPP",
+		"ETC1_RGB_4BPP",
+		"R16F",
+		"G16R16F",
+		"A16B16G16R16F",
+		"R32F",
+		"G32R32F",
+		"A32B32G32R32F",
+		"D32",
+		"D24",
+		"D16",
+		"D24S8",
 };
 
 const HDRDesc HDR_INFO[6] =
-{
-	{SurfaceFormat::SURFACE_R16F,			16, {0, -1, -1, -1}},
-	{SurfaceFormat::SURFACE_G16R16F,		16, {0, 1, -1, -1}},
-	{SurfaceFormat::SURFACE_A16B16G16R16F,	16, {0, 1, 2, 3}},
-	{SurfaceFormat::SURFACE_R32F,			32, {0, -1, -1, -1}},
-	{SurfaceFormat::SURFACE_G32R32F,		32, {0, 1, -1, -1}},
-	{SurfaceFormat::SURFACE_A32B32G32R32F,	32, {0, 1, 2, 3}},
+	{
+		{SurfaceFormat::SURFACE_R16F, 16, {0, -1, -1, -1}},
+		{SurfaceFormat::SURFACE_G16R16F, 16, {0, 1, -1, -1}},
+		{SurfaceFormat::SURFACE_A16B16G16R16F, 16, {0, 1, 2, 3}},
+		{SurfaceFormat::SURFACE_R32F, 32, {0, -1, -1, -1}},
+		{SurfaceFormat::SURFACE_G32R32F, 32, {0, 1, -1, -1}},
+		{SurfaceFormat::SURFACE_A32B32G32R32F, 32, {0, 1, 2, 3}},
 };
 
 namespace
@@ -415,8 +457,8 @@ void SurfaceFormat::copyPixels(void* dstPtr, const SurfaceFormat& dstPalFmt, con
 		const uint8_t* sp = src + srcBit / 8;
 		uint8_t* dp = dst + dstBit / 8;
 
-		uint32_t c8[4] = {0, 0, 0, 0};	// 8-bit channels R, G, B, A
-		float cf[4] = {0, 0, 0, 0};		// float channels when either side is HDR
+		uint32_t c8[4] = {0, 0, 0, 0}; // 8-bit channels R, G, B, A
+		float cf[4] = {0, 0, 0, 0}; // float channels when either side is HDR
 		bool present[4] = {true, true, true, true};
 
 		// 5.1 read the source colour
@@ -539,7 +581,7 @@ void SurfaceFormat::copyPixels(void* dstPtr, const SurfaceFormat& dstPalFmt, con
 				if (dc.mask[i] == 0)
 					continue;
 				if (!srcHDR && !present[i])
-					continue;	// the channel stays all ones
+					continue; // the channel stays all ones
 				const int b = dc.bits[i] > 8 ? 8 : dc.bits[i];
 				v &= ~dc.mask[i];
 				v |= ((c8[i] >> (8 - b)) << dc.shift[i]) & dc.mask[i];

@@ -175,7 +175,8 @@ int32_t getModulationValues(int32_t modulationValues[8][16], int32_t modulationM
 	if (mode == 1)
 	{
 		return (REP[modulationValues[y - 1][x] & 3] + REP[modulationValues[y + 1][x] & 3] +
-			REP[modulationValues[y][x - 1] & 3] + REP[modulationValues[y][x + 1] & 3] + 2) / 4;
+				   REP[modulationValues[y][x - 1] & 3] + REP[modulationValues[y][x + 1] & 3] + 2) /
+			4;
 	}
 	if (mode == 2)
 		return (REP[modulationValues[y][x - 1] & 3] + REP[modulationValues[y][x + 1] & 3] + 1) / 2;
@@ -257,8 +258,7 @@ int decompressPVRTC(const void* source, int do2bit, int width, int height, unsig
 	}
 
 	const uint8_t* src = static_cast<const uint8_t*>(source);
-	auto wordAt = [&](uint32_t wx, uint32_t wy)
-	{
+	auto wordAt = [&](uint32_t wx, uint32_t wy) {
 		PVRTCWord w = {0, 0};
 		const uint32_t index = twiddle(wx, wy, numX, numY);
 		if (index < wordCount)

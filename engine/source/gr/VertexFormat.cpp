@@ -22,30 +22,40 @@ struct DataInfo
 };
 
 const DataInfo DATA_INFO[VertexFormat::DF_SIZE] =
-{
-	{0, 0},		// DF_NONE
-	{1, 4},		// DF_F1
-	{1, 2},		// DF_S1
-	{1, 1},		// DF_B1
-	{2, 8},		// DF_F2
-	{2, 4},		// DF_S2
-	{2, 2},		// DF_B2
-	{3, 12},	// DF_F3
-	{3, 6},		// DF_S3
-	{3, 3},		// DF_B3
-	{4, 16},	// DF_F4
-	{4, 8},		// DF_S4
-	{4, 4},		// DF_B4
-	{4, 2},		// DF_P5551
-	{2, 4},		// DF_H2
-	{3, 6},		// DF_H3
-	{4, 8},		// DF_H4
+	{
+		{0, 0}, // DF_NONE
+		{1, 4}, // DF_F1
+		{1, 2}, // DF_S1
+		{1, 1}, // DF_B1
+		{2, 8}, // DF_F2
+		{2, 4}, // DF_S2
+		{2, 2}, // DF_B2
+		{3, 12}, // DF_F3
+		{3, 6}, // DF_S3
+		{3, 3}, // DF_B3
+		{4, 16}, // DF_F4
+		{4, 8}, // DF_S4
+		{4, 4}, // DF_B4
+		{4, 2}, // DF_P5551
+		{2, 4}, // DF_H2
+		{3, 6}, // DF_H3
+		{4, 8}, // DF_H4
 };
 
 const char* const TYPE_NAMES[VertexFormat::DT_SIZE] =
-{
-	"DT_POSITION", "DT_POSITIONT", "DT_BONEWEIGHTS", "DT_BONEINDICES", "DT_NORMAL", "DT_DIFFUSE",
-	"DT_SPECULAR", "DT_TEX0", "DT_TEX1", "DT_TEX2", "DT_TEX3", "DT_TANGENT",
+	{
+		"DT_POSITION",
+		"DT_POSITIONT",
+		"DT_BONEWEIGHTS",
+		"DT_BONEINDICES",
+		"DT_NORMAL",
+		"DT_DIFFUSE",
+		"DT_SPECULAR",
+		"DT_TEX0",
+		"DT_TEX1",
+		"DT_TEX2",
+		"DT_TEX3",
+		"DT_TANGENT",
 };
 
 inline bool validFormat(int df)
@@ -65,21 +75,40 @@ inline int32_t toInt(float f)
 	return int32_t(f);
 }
 
-enum ElementKind {KIND_NONE, KIND_FLOAT, KIND_SHORT, KIND_BYTE, KIND_P5551, KIND_HALF};
+enum ElementKind
+{
+	KIND_NONE,
+	KIND_FLOAT,
+	KIND_SHORT,
+	KIND_BYTE,
+	KIND_P5551,
+	KIND_HALF
+};
 
 ElementKind kindOf(int df)
 {
 	switch (df)
 	{
-	case VertexFormat::DF_F1: case VertexFormat::DF_F2: case VertexFormat::DF_F3: case VertexFormat::DF_F4:
+	case VertexFormat::DF_F1:
+	case VertexFormat::DF_F2:
+	case VertexFormat::DF_F3:
+	case VertexFormat::DF_F4:
 		return KIND_FLOAT;
-	case VertexFormat::DF_S1: case VertexFormat::DF_S2: case VertexFormat::DF_S3: case VertexFormat::DF_S4:
+	case VertexFormat::DF_S1:
+	case VertexFormat::DF_S2:
+	case VertexFormat::DF_S3:
+	case VertexFormat::DF_S4:
 		return KIND_SHORT;
-	case VertexFormat::DF_B1: case VertexFormat::DF_B2: case VertexFormat::DF_B3: case VertexFormat::DF_B4:
+	case VertexFormat::DF_B1:
+	case VertexFormat::DF_B2:
+	case VertexFormat::DF_B3:
+	case VertexFormat::DF_B4:
 		return KIND_BYTE;
 	case VertexFormat::DF_P5551:
 		return KIND_P5551;
-	case VertexFormat::DF_H2: case VertexFormat::DF_H3: case VertexFormat::DF_H4:
+	case VertexFormat::DF_H2:
+	case VertexFormat::DF_H3:
+	case VertexFormat::DF_H4:
 		return KIND_HALF;
 	default:
 		return KIND_NONE;

@@ -110,7 +110,7 @@ void skipInputData(j_decompress_ptr cinfo, long count)
 		count -= long(src->pub.bytes_in_buffer);
 		(void)fillInputBuffer(cinfo);
 		if (src->endOfFile)
-			return;	// leave the fake end marker to be read
+			return; // leave the fake end marker to be read
 	}
 	src->pub.next_input_byte += size_t(count);
 	src->pub.bytes_in_buffer -= size_t(count);

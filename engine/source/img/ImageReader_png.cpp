@@ -174,7 +174,7 @@ void ImageReader::readHeader_png()
 	{
 		png_structp& png;
 		png_infop& info;
-		~Records() {png_destroy_read_struct(&png, &info, nullptr);}
+		~Records() { png_destroy_read_struct(&png, &info, nullptr); }
 	} records{png, info};
 
 	PngInfo header;

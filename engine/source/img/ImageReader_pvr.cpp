@@ -51,27 +51,36 @@ gr::SurfaceFormat mapVersion3Format(uint32_t low, uint32_t high)
 	switch (high)
 	{
 	case 0x08080808:
-		if (low == BGRA) return gr::SurfaceFormat::A8R8G8B8;
-		if (low == RGBA) return gr::SurfaceFormat::A8B8G8R8;
+		if (low == BGRA)
+			return gr::SurfaceFormat::A8R8G8B8;
+		if (low == RGBA)
+			return gr::SurfaceFormat::A8B8G8R8;
 		break;
 	case 0x04040404:
-		if (low == RGBA) return gr::SurfaceFormat::R4G4B4A4;
+		if (low == RGBA)
+			return gr::SurfaceFormat::R4G4B4A4;
 		break;
 	case 0x01050505:
-		if (low == RGBA) return gr::SurfaceFormat::R5G5B5A1;
+		if (low == RGBA)
+			return gr::SurfaceFormat::R5G5B5A1;
 		break;
 	case 0x00080808:
-		if (low == RGB) return gr::SurfaceFormat::B8G8R8;
+		if (low == RGB)
+			return gr::SurfaceFormat::B8G8R8;
 		break;
 	case 0x00050605:
-		if (low == RGB) return gr::SurfaceFormat::R5G6B5;
+		if (low == RGB)
+			return gr::SurfaceFormat::R5G6B5;
 		break;
 	case 0x00000008:
-		if (low == A) return gr::SurfaceFormat::A8;
-		if (low == L) return gr::SurfaceFormat::L8;
+		if (low == A)
+			return gr::SurfaceFormat::A8;
+		if (low == L)
+			return gr::SurfaceFormat::L8;
 		break;
 	case 0x00000808:
-		if (low == LA) return gr::SurfaceFormat::A8L8;
+		if (low == LA)
+			return gr::SurfaceFormat::A8L8;
 		break;
 	default:
 		break;
@@ -199,10 +208,9 @@ void ImageReader::readHeader_pvr()
 	m_format = format;
 	m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
 
-	auto levelWidth = [&](uint32_t m) {uint32_t w = width >> m; return int(w < 1 ? 1 : w);};
-	auto levelHeight = [&](uint32_t m) {uint32_t h = height >> m; return int(h < 1 ? 1 : h);};
-	auto readLevel = [&](Surface& entry, uint32_t m)
-	{
+	auto levelWidth = [&](uint32_t m) {uint32_t w = width >> m; return int(w < 1 ? 1 : w); };
+	auto levelHeight = [&](uint32_t m) {uint32_t h = height >> m; return int(h < 1 ? 1 : h); };
+	auto readLevel = [&](Surface& entry, uint32_t m) {
 		entry.width = levelWidth(m);
 		entry.height = levelHeight(m);
 		const uint64_t bytes = format.getMemoryUsage64(entry.width, entry.height);

@@ -129,7 +129,7 @@ void ImageWriter::writePNG(io::OutputStream& out, const void* pixels, int width,
 	{
 		png_structp& png;
 		png_infop& info;
-		~Records() {png_destroy_write_struct(&png, &info);}
+		~Records() { png_destroy_write_struct(&png, &info); }
 	} records{png, info};
 
 	png_set_write_fn(png, &ctx, writeFunc, flushFunc);
@@ -138,8 +138,7 @@ void ImageWriter::writePNG(io::OutputStream& out, const void* pixels, int width,
 	const gr::SurfaceFormat rowFormat = alpha ? gr::SurfaceFormat::A8R8G8B8 : gr::SurfaceFormat::R8G8B8;
 	const int colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
 
-	auto fail = [&]()
-	{
+	auto fail = [&]() {
 		throw io::IOException(lang::Format("Failed to save \"{0}\" as PNG: {1}", name, std::string(ctx.message)));
 	};
 

@@ -14,23 +14,23 @@ struct FormatNames
 
 // The first name of each entry is the format's name; the others are aliases.
 const FormatNames FORMAT_NAMES[FILEFORMAT_COUNT] =
-{
-	{{"UNKNOWN", nullptr, nullptr}},
-	{{"BMP", nullptr, nullptr}},
-	{{"TGA", nullptr, nullptr}},
-	{{"JPG", "JPEG", nullptr}},
-	{{"DDS", nullptr, nullptr}},
-	{{"PSD", nullptr, nullptr}},
-	{{"PNG", nullptr, nullptr}},
-	{{"PCX", nullptr, nullptr}},
-	{{"PNM", nullptr, nullptr}},
-	{{"GIF", nullptr, nullptr}},
-	{{"TIF", "TIFF", nullptr}},
-	{{"PVR", nullptr, nullptr}},
-	{{"WAV", nullptr, nullptr}},
-	{{"MP3", nullptr, nullptr}},
-	{{"HGR", nullptr, nullptr}},
-	{{"RAW", nullptr, nullptr}},
+	{
+		{{"UNKNOWN", nullptr, nullptr}},
+		{{"BMP", nullptr, nullptr}},
+		{{"TGA", nullptr, nullptr}},
+		{{"JPG", "JPEG", nullptr}},
+		{{"DDS", nullptr, nullptr}},
+		{{"PSD", nullptr, nullptr}},
+		{{"PNG", nullptr, nullptr}},
+		{{"PCX", nullptr, nullptr}},
+		{{"PNM", nullptr, nullptr}},
+		{{"GIF", nullptr, nullptr}},
+		{{"TIF", "TIFF", nullptr}},
+		{{"PVR", nullptr, nullptr}},
+		{{"WAV", nullptr, nullptr}},
+		{{"MP3", nullptr, nullptr}},
+		{{"HGR", nullptr, nullptr}},
+		{{"RAW", nullptr, nullptr}},
 };
 
 } // namespace

@@ -75,7 +75,9 @@ int ZCALLBACK ferror_stream_func(voidpf opaque, voidpf)
 class ZipFileInfoZip : public ZipFile
 {
 public:
-	ZipFileInfoZip() : m_zip(nullptr) {}
+	ZipFileInfoZip() :
+		m_zip(nullptr)
+	{}
 
 	~ZipFileInfoZip() override
 	{

@@ -10,7 +10,8 @@
 #include <memory>
 #include <mutex>
 
-extern "C" {
+extern "C"
+{
 #include <7z.h>
 #include <7zCrc.h>
 }

@@ -12,83 +12,85 @@ namespace lang
 namespace
 {
 
-void* threadEntry( void* arg )
+void* threadEntry(void* arg)
 {
 	// The thread owns its copy of the call; the Thread object never touches it.
-	std::unique_ptr<Functor> func( static_cast<Functor*>( arg ) );
+	std::unique_ptr<Functor> func(static_cast<Functor*>(arg));
 	try
 	{
-		( *func )();
+		(*func)();
 	}
-	catch ( abi::__forced_unwind& )
+	catch (abi::__forced_unwind&)
 	{
 		// Thread cancellation and pthread_exit unwind through here; they must go on.
 		throw;
 	}
-	catch ( ThreadInterruptedException& )
+	catch (ThreadInterruptedException&)
 	{
 	}
-	catch ( Throwable& e )
+	catch (Throwable& e)
 	{
-		log::log( "Thread", __FILE__, __func__, __LINE__, log::ERROR, "Thread ended by exception: %s", e.what() );
+		log::log("Thread", __FILE__, __func__, __LINE__, log::ERROR, "Thread ended by exception: %s", e.what());
 	}
-	catch ( std::exception& e )
+	catch (std::exception& e)
 	{
-		log::log( "Thread", __FILE__, __func__, __LINE__, log::ERROR, "Thread ended by exception: %s", e.what() );
+		log::log("Thread", __FILE__, __func__, __LINE__, log::ERROR, "Thread ended by exception: %s", e.what());
 	}
-	catch ( ... )
+	catch (...)
 	{
-		log::log( "Thread", __FILE__, __func__, __LINE__, log::ERROR, "Thread ended by an unknown exception" );
+		log::log("Thread", __FILE__, __func__, __LINE__, log::ERROR, "Thread ended by an unknown exception");
 	}
 	return nullptr;
 }
 
 } // namespace
 
-Thread::Thread( const Functor& f, bool joinOnDestroy )
-	: m_thread(), m_started( false ), m_joinOnDestroy( joinOnDestroy )
+Thread::Thread(const Functor& f, bool joinOnDestroy) :
+	m_thread(),
+	m_started(false),
+	m_joinOnDestroy(joinOnDestroy)
 {
-	Functor* func = new Functor( f );
-	if ( pthread_create( &m_thread, nullptr, threadEntry, func ) != 0 )
+	Functor* func = new Functor(f);
+	if (pthread_create(&m_thread, nullptr, threadEntry, func) != 0)
 	{
 		delete func;
-		throw Exception( Format( "Creating thread failed" ) );
+		throw Exception(Format("Creating thread failed"));
 	}
 	m_started = true;
 }
 
 Thread::~Thread()
 {
-	if ( !m_started )
+	if (!m_started)
 		return;
-	if ( m_joinOnDestroy && !pthread_equal( m_thread, pthread_self() ) )
-		pthread_join( m_thread, nullptr );
+	if (m_joinOnDestroy && !pthread_equal(m_thread, pthread_self()))
+		pthread_join(m_thread, nullptr);
 	else
-		pthread_detach( m_thread );
+		pthread_detach(m_thread);
 	m_started = false;
 }
 
 int Thread::priority() const
 {
-	if ( !m_started )
+	if (!m_started)
 		return 0;
 	int policy = 0;
 	sched_param param = {};
-	if ( pthread_getschedparam( m_thread, &policy, &param ) != 0 )
+	if (pthread_getschedparam(m_thread, &policy, &param) != 0)
 		return 0;
 	return param.sched_priority;
 }
 
-void Thread::setPriority( int p )
+void Thread::setPriority(int p)
 {
-	if ( !m_started )
+	if (!m_started)
 		return;
 	int policy = 0;
 	sched_param param = {};
-	if ( pthread_getschedparam( m_thread, &policy, &param ) != 0 )
+	if (pthread_getschedparam(m_thread, &policy, &param) != 0)
 		return;
 	param.sched_priority = p;
-	pthread_setschedparam( m_thread, policy, &param );
+	pthread_setschedparam(m_thread, policy, &param);
 }
 
 void Thread::yield()

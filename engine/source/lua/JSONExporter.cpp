@@ -9,20 +9,20 @@ namespace lua
 
 JSONExporter::JSONExporter()
 {
-	m_stack.push_back( Container{ {}, {}, {}, false, std::string(), -1 } );
+	m_stack.push_back(Container{{}, {}, {}, false, std::string(), -1});
 }
 
 JSONExporter::~JSONExporter() {}
 
-std::string JSONExporter::backslashEscape( const char* text )
+std::string JSONExporter::backslashEscape(const char* text)
 {
 	std::string out;
-	if ( !text )
+	if (!text)
 		return out;
-	for ( const unsigned char* p = reinterpret_cast<const unsigned char*>( text ); *p; ++p )
+	for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
 	{
 		unsigned char c = *p;
-		switch ( c )
+		switch (c)
 		{
 		case '\\': out += "\\\\"; break;
 		case '"': out += "\\\""; break;
@@ -33,15 +33,15 @@ std::string JSONExporter::backslashEscape( const char* text )
 		case 12: out += "\\f"; break;
 		case 13: out += "\\r"; break;
 		default:
-			if ( c < 32 )
+			if (c < 32)
 			{
 				char escape[8];
-				std::snprintf( escape, sizeof( escape ), "\\u%04x", static_cast<unsigned>( c ) );
+				std::snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(c));
 				out += escape;
 			}
 			else
 			{
-				out += static_cast<char>( c );
+				out += static_cast<char>(c);
 			}
 			break;
 		}
@@ -49,106 +49,106 @@ std::string JSONExporter::backslashEscape( const char* text )
 	return out;
 }
 
-std::string JSONExporter::numberText( double value )
+std::string JSONExporter::numberText(double value)
 {
 	// JSON has no NaN or infinity.
-	if ( !std::isfinite( value ) )
+	if (!std::isfinite(value))
 		return "null";
 	char buffer[64];
-	std::snprintf( buffer, sizeof( buffer ), "%.16g", value );
+	std::snprintf(buffer, sizeof(buffer), "%.16g", value);
 	return buffer;
 }
 
-void JSONExporter::add( const char* key, const std::string& text )
+void JSONExporter::add(const char* key, const std::string& text)
 {
 	Container& current = m_stack.back();
-	current.named.emplace_back( key ? key : "", text );
-	current.order.push_back( true );
+	current.named.emplace_back(key ? key : "", text);
+	current.order.push_back(true);
 }
 
-void JSONExporter::add( int index, const std::string& text )
+void JSONExporter::add(int index, const std::string& text)
 {
 	Container& current = m_stack.back();
-	current.indexed.emplace_back( index, text );
-	current.order.push_back( false );
+	current.indexed.emplace_back(index, text);
+	current.order.push_back(false);
 }
 
-void JSONExporter::visit( const char* key, const char* value )
+void JSONExporter::visit(const char* key, const char* value)
 {
-	add( key, "\"" + backslashEscape( value ) + "\"" );
+	add(key, "\"" + backslashEscape(value) + "\"");
 }
 
-void JSONExporter::visit( const char* key, double value )
+void JSONExporter::visit(const char* key, double value)
 {
-	add( key, numberText( value ) );
+	add(key, numberText(value));
 }
 
-void JSONExporter::visit( const char* key, bool value )
+void JSONExporter::visit(const char* key, bool value)
 {
-	add( key, value ? "true" : "false" );
+	add(key, value ? "true" : "false");
 }
 
-void JSONExporter::visit( const char* )
-{
-}
-
-void JSONExporter::visit( int index, const char* value )
-{
-	add( index, "\"" + backslashEscape( value ) + "\"" );
-}
-
-void JSONExporter::visit( int index, double value )
-{
-	add( index, numberText( value ) );
-}
-
-void JSONExporter::visit( int index, bool value )
-{
-	add( index, value ? "true" : "false" );
-}
-
-void JSONExporter::visit( int )
+void JSONExporter::visit(const char*)
 {
 }
 
-void JSONExporter::open( bool hasName, const char* key, int index )
+void JSONExporter::visit(int index, const char* value)
 {
-	m_stack.push_back( Container{ {}, {}, {}, hasName, key ? key : "", index } );
+	add(index, "\"" + backslashEscape(value) + "\"");
 }
 
-void JSONExporter::openTable( const char* key )
+void JSONExporter::visit(int index, double value)
+{
+	add(index, numberText(value));
+}
+
+void JSONExporter::visit(int index, bool value)
+{
+	add(index, value ? "true" : "false");
+}
+
+void JSONExporter::visit(int)
+{
+}
+
+void JSONExporter::open(bool hasName, const char* key, int index)
+{
+	m_stack.push_back(Container{{}, {}, {}, hasName, key ? key : "", index});
+}
+
+void JSONExporter::openTable(const char* key)
 {
 	// Without a name the position is unknown: taken as the next one.
-	if ( key )
+	if (key)
 	{
-		open( true, key, -1 );
+		open(true, key, -1);
 	}
 	else
 	{
 		const Container& current = m_stack.back();
 		int next = 1;
-		for ( const auto& entry : current.indexed )
-			next = std::max( next, entry.first + 1 );
-		open( false, nullptr, next );
+		for (const auto& entry : current.indexed)
+			next = std::max(next, entry.first + 1);
+		open(false, nullptr, next);
 	}
 }
 
-void JSONExporter::openTable( int index )
+void JSONExporter::openTable(int index)
 {
-	open( false, nullptr, index );
+	open(false, nullptr, index);
 }
 
 void JSONExporter::closeTable()
 {
-	if ( m_stack.size() < 2 )
+	if (m_stack.size() < 2)
 		return;
-	Container child = std::move( m_stack.back() );
+	Container child = std::move(m_stack.back());
 	m_stack.pop_back();
-	std::string text = render( child );
-	if ( child.hasName )
-		add( child.name.c_str(), text );
+	std::string text = render(child);
+	if (child.hasName)
+		add(child.name.c_str(), text);
 	else
-		add( child.index, text );
+		add(child.index, text);
 }
 
 void JSONExporter::start()
@@ -157,43 +157,43 @@ void JSONExporter::start()
 
 void JSONExporter::end()
 {
-	while ( m_stack.size() > 1 )
+	while (m_stack.size() > 1)
 		closeTable();
-	m_text = render( m_stack.back() );
+	m_text = render(m_stack.back());
 }
 
-std::string JSONExporter::render( const Container& container )
+std::string JSONExporter::render(const Container& container)
 {
-	if ( container.order.empty() )
+	if (container.order.empty())
 		return "{}";
 
-	if ( container.named.empty() )
+	if (container.named.empty())
 	{
 		// Only indexes: an array in index order when they are distinct, positive and not too sparse.
 		std::set<int> seen;
 		int highest = 0;
 		bool array = true;
-		for ( const auto& entry : container.indexed )
+		for (const auto& entry : container.indexed)
 		{
-			if ( entry.first < 1 || !seen.insert( entry.first ).second )
+			if (entry.first < 1 || !seen.insert(entry.first).second)
 			{
 				array = false;
 				break;
 			}
-			highest = std::max( highest, entry.first );
+			highest = std::max(highest, entry.first);
 		}
 		size_t count = container.indexed.size();
-		if ( array && static_cast<size_t>( highest ) <= 2 * count )
+		if (array && static_cast<size_t>(highest) <= 2 * count)
 		{
-			std::vector<const std::string*> slots( static_cast<size_t>( highest ), nullptr );
-			for ( const auto& entry : container.indexed )
-				slots[static_cast<size_t>( entry.first - 1 )] = &entry.second;
+			std::vector<const std::string*> slots(static_cast<size_t>(highest), nullptr);
+			for (const auto& entry : container.indexed)
+				slots[static_cast<size_t>(entry.first - 1)] = &entry.second;
 			std::string out = "[";
-			for ( size_t i = 0; i < slots.size(); ++i )
+			for (size_t i = 0; i < slots.size(); ++i)
 			{
-				if ( i > 0 )
+				if (i > 0)
 					out += ",";
-				out += slots[i] ? *slots[i] : std::string( "null" );
+				out += slots[i] ? *slots[i] : std::string("null");
 			}
 			out += "]";
 			return out;
@@ -204,19 +204,19 @@ std::string JSONExporter::render( const Container& container )
 	std::string out = "{";
 	size_t named = 0;
 	size_t indexed = 0;
-	for ( size_t i = 0; i < container.order.size(); ++i )
+	for (size_t i = 0; i < container.order.size(); ++i)
 	{
-		if ( i > 0 )
+		if (i > 0)
 			out += ",";
-		if ( container.order[i] )
+		if (container.order[i])
 		{
 			const auto& entry = container.named[named++];
-			out += "\"" + backslashEscape( entry.first.c_str() ) + "\":" + entry.second;
+			out += "\"" + backslashEscape(entry.first.c_str()) + "\":" + entry.second;
 		}
 		else
 		{
 			const auto& entry = container.indexed[indexed++];
-			out += "\"" + std::to_string( entry.first ) + "\":" + entry.second;
+			out += "\"" + std::to_string(entry.first) + "\":" + entry.second;
 		}
 	}
 	out += "}";

@@ -8,30 +8,30 @@ namespace lua
 namespace
 {
 
-float narrow( double value )
+float narrow(double value)
 {
-	if ( value > FLT_MAX )
+	if (value > FLT_MAX)
 		return FLT_MAX;
-	if ( value < -FLT_MAX )
+	if (value < -FLT_MAX)
 		return -FLT_MAX;
-	return static_cast<float>( value );
+	return static_cast<float>(value);
 }
 
 } // namespace
 
-JSONImporter::JSONImporter( LuaTable& target )
+JSONImporter::JSONImporter(LuaTable& target)
 {
-	m_stack.push_back( State{ target, -1 } );
+	m_stack.push_back(State{target, -1});
 }
 
 JSONImporter::~JSONImporter() {}
 
-int JSONImporter::nextPosition( const char* name )
+int JSONImporter::nextPosition(const char* name)
 {
 	State& current = m_stack.back();
-	if ( current.index < 0 )
+	if (current.index < 0)
 	{
-		if ( name )
+		if (name)
 			return -1;
 		// Members without names at the root: the document is an array.
 		current.index = 1;
@@ -39,68 +39,68 @@ int JSONImporter::nextPosition( const char* name )
 	return current.index++;
 }
 
-void JSONImporter::visit( const char* name, const char* value )
+void JSONImporter::visit(const char* name, const char* value)
 {
-	int position = nextPosition( name );
+	int position = nextPosition(name);
 	LuaTable& table = m_stack.back().table;
-	if ( position < 0 )
-		table.setString( name, value );
+	if (position < 0)
+		table.setString(name, value);
 	else
-		table.setString( position, value );
+		table.setString(position, value);
 }
 
-void JSONImporter::visit( const char* name, double value )
+void JSONImporter::visit(const char* name, double value)
 {
-	int position = nextPosition( name );
+	int position = nextPosition(name);
 	LuaTable& table = m_stack.back().table;
-	if ( position < 0 )
-		table.setNumber( name, narrow( value ) );
+	if (position < 0)
+		table.setNumber(name, narrow(value));
 	else
-		table.setNumber( position, narrow( value ) );
+		table.setNumber(position, narrow(value));
 }
 
-void JSONImporter::visit( const char* name, bool value )
+void JSONImporter::visit(const char* name, bool value)
 {
-	int position = nextPosition( name );
+	int position = nextPosition(name);
 	LuaTable& table = m_stack.back().table;
-	if ( position < 0 )
-		table.setBoolean( name, value );
+	if (position < 0)
+		table.setBoolean(name, value);
 	else
-		table.setBoolean( position, value );
+		table.setBoolean(position, value);
 }
 
-void JSONImporter::visit( const char* name )
+void JSONImporter::visit(const char* name)
 {
-	int position = nextPosition( name );
+	int position = nextPosition(name);
 	LuaTable& table = m_stack.back().table;
-	if ( position < 0 )
-		table.remove( name );
+	if (position < 0)
+		table.remove(name);
 	else
-		table.remove( position );
+		table.remove(position);
 }
 
-void JSONImporter::startTable( const char* name, bool array )
+void JSONImporter::startTable(const char* name, bool array)
 {
-	int position = nextPosition( name );
+	int position = nextPosition(name);
 	LuaTable& parent = m_stack.back().table;
-	LuaTable child( parent.luaState() );
-	if ( position < 0 )
-		parent.setTable( name, child );
+	LuaTable child(parent.luaState());
+	if (position < 0)
+		parent.setTable(name, child);
 	else
-		parent.setTable( position, child );
-	m_stack.push_back( State{ child, array ? 1 : -1 } );
+		parent.setTable(position, child);
+	m_stack.push_back(State{child, array ? 1 : -1});
 }
 
 void JSONImporter::endTable()
 {
 	// The root record is the caller's table and stays.
-	if ( m_stack.size() > 1 )
+	if (m_stack.size() > 1)
 		m_stack.pop_back();
 }
 
-void JSONImporter::startObject( const char* name )
+void JSONImporter::startObject(const char* name)
 {
-	startTable( name, false );
+	startTable(name, false);
 }
 
 void JSONImporter::endObject()
@@ -108,9 +108,9 @@ void JSONImporter::endObject()
 	endTable();
 }
 
-void JSONImporter::startArray( const char* name )
+void JSONImporter::startArray(const char* name)
 {
-	startTable( name, true );
+	startTable(name, true);
 }
 
 void JSONImporter::endArray()

@@ -8,38 +8,54 @@ namespace lua
 namespace
 {
 
-bool isAsciiLetter( unsigned char c )
+bool isAsciiLetter(unsigned char c)
 {
-	return ( c >= 'a' && c <= 'z' ) || ( c >= 'A' && c <= 'Z' );
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isAsciiDigit( unsigned char c )
+bool isAsciiDigit(unsigned char c)
 {
 	return c >= '0' && c <= '9';
 }
 
 } // namespace
 
-bool LuaKeywordChecker::isValidKeyName( const char* name )
+bool LuaKeywordChecker::isValidKeyName(const char* name)
 {
 	static const std::map<std::string, bool> reserved = {
-		{ "and", true }, { "break", true }, { "do", true }, { "else", true }, { "elseif", true },
-		{ "end", true }, { "false", true }, { "for", true }, { "function", true }, { "if", true },
-		{ "in", true }, { "local", true }, { "nil", true }, { "not", true }, { "or", true },
-		{ "repeat", true }, { "return", true }, { "then", true }, { "true", true }, { "until", true },
-		{ "while", true },
+		{"and", true},
+		{"break", true},
+		{"do", true},
+		{"else", true},
+		{"elseif", true},
+		{"end", true},
+		{"false", true},
+		{"for", true},
+		{"function", true},
+		{"if", true},
+		{"in", true},
+		{"local", true},
+		{"nil", true},
+		{"not", true},
+		{"or", true},
+		{"repeat", true},
+		{"return", true},
+		{"then", true},
+		{"true", true},
+		{"until", true},
+		{"while", true},
 	};
-	if ( !name || !*name )
+	if (!name || !*name)
 		return false;
-	const unsigned char* p = reinterpret_cast<const unsigned char*>( name );
-	if ( !isAsciiLetter( *p ) && *p != '_' )
+	const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+	if (!isAsciiLetter(*p) && *p != '_')
 		return false;
-	for ( ++p; *p; ++p )
+	for (++p; *p; ++p)
 	{
-		if ( !isAsciiLetter( *p ) && !isAsciiDigit( *p ) && *p != '_' )
+		if (!isAsciiLetter(*p) && !isAsciiDigit(*p) && *p != '_')
 			return false;
 	}
-	return reserved.find( name ) == reserved.end();
+	return reserved.find(name) == reserved.end();
 }
 
 } // lua

@@ -9,20 +9,20 @@
 #include <cstdio>
 #include <cstring>
 
-static_assert( sizeof( lua_Number ) == 4, "the script bridge needs Lua built with single-precision numbers" );
+static_assert(sizeof(lua_Number) == 4, "the script bridge needs Lua built with single-precision numbers");
 
 namespace lua
 {
 
 const LuaLibrary libsToOpen[] = {
-	{ "", luaopen_base },
-	{ LUA_LOADLIBNAME, luaopen_package },
-	{ LUA_TABLIBNAME, luaopen_table },
-	{ LUA_IOLIBNAME, luaopen_io },
-	{ LUA_OSLIBNAME, luaopen_os },
-	{ LUA_STRLIBNAME, luaopen_string },
-	{ LUA_MATHLIBNAME, luaopen_math },
-	{ nullptr, nullptr },
+	{"", luaopen_base},
+	{LUA_LOADLIBNAME, luaopen_package},
+	{LUA_TABLIBNAME, luaopen_table},
+	{LUA_IOLIBNAME, luaopen_io},
+	{LUA_OSLIBNAME, luaopen_os},
+	{LUA_STRLIBNAME, luaopen_string},
+	{LUA_MATHLIBNAME, luaopen_math},
+	{nullptr, nullptr},
 };
 
 namespace
@@ -42,45 +42,45 @@ const int BLOCK_SIZE = 2048;
 const int MAX_TRACE_LEVELS = 10;
 const int TRACE_LINE_SIZE = 512;
 
-bool isFailureMarker( lua_State* L, int index )
+bool isFailureMarker(lua_State* L, int index)
 {
-	return lua_type( L, index ) == LUA_TLIGHTUSERDATA && lua_touserdata( L, index ) == &s_failureMarker;
+	return lua_type(L, index) == LUA_TLIGHTUSERDATA && lua_touserdata(L, index) == &s_failureMarker;
 }
 
 /** Text of a string or number value (numbers converted on a copy); "" for anything else. */
-std::string valueText( lua_State* L, int index )
+std::string valueText(lua_State* L, int index)
 {
-	int type = lua_type( L, index );
-	if ( type != LUA_TSTRING && type != LUA_TNUMBER )
+	int type = lua_type(L, index);
+	if (type != LUA_TSTRING && type != LUA_TNUMBER)
 		return std::string();
-	lua_pushvalue( L, index );
+	lua_pushvalue(L, index);
 	size_t length = 0;
-	const char* text = lua_tolstring( L, -1, &length );
-	std::string result( text, length );
-	lua_pop( L, 1 );
+	const char* text = lua_tolstring(L, -1, &length);
+	std::string result(text, length);
+	lua_pop(L, 1);
 	return result;
 }
 
-std::string describe( const std::exception_ptr& failure )
+std::string describe(const std::exception_ptr& failure)
 {
 	try
 	{
-		if ( failure )
-			std::rethrow_exception( failure );
+		if (failure)
+			std::rethrow_exception(failure);
 	}
-	catch ( const std::exception& e )
+	catch (const std::exception& e)
 	{
 		return e.what();
 	}
-	catch ( ... )
+	catch (...)
 	{
 	}
 	return "native failure";
 }
 
-int setTableFunction( lua_State* L )
+int setTableFunction(lua_State* L)
 {
-	lua_settable( L, 1 );
+	lua_settable(L, 1);
 	return 0;
 }
 
@@ -95,124 +95,133 @@ struct ChunkReader
 	std::exception_ptr failure;
 	char block[BLOCK_SIZE];
 
-	explicit ChunkReader( io::InputStream& in ) : stream( in ), remaining( in.available() ), lengthKnown( remaining >= 0 ), first( true ), precompiled( false ) {}
+	explicit ChunkReader(io::InputStream& in) :
+		stream(in),
+		remaining(in.available()),
+		lengthKnown(remaining >= 0),
+		first(true),
+		precompiled(false)
+	{}
 
-	static const char* read( lua_State*, void* data, size_t* size )
+	static const char* read(lua_State*, void* data, size_t* size)
 	{
-		ChunkReader* reader = static_cast<ChunkReader*>( data );
+		ChunkReader* reader = static_cast<ChunkReader*>(data);
 		*size = 0;
-		if ( reader->failure || reader->precompiled )
+		if (reader->failure || reader->precompiled)
 			return nullptr;
-		int wanted = reader->lengthKnown ? std::min( reader->remaining, BLOCK_SIZE ) : BLOCK_SIZE;
-		if ( wanted <= 0 )
+		int wanted = reader->lengthKnown ? std::min(reader->remaining, BLOCK_SIZE) : BLOCK_SIZE;
+		if (wanted <= 0)
 			return nullptr;
 		int got = 0;
 		try
 		{
-			got = reader->stream.read( reader->block, wanted );
+			got = reader->stream.read(reader->block, wanted);
 		}
-		catch ( ... )
+		catch (...)
 		{
 			// The stream's failure must not unwind through the loader; it is
 			// rethrown once the loader has returned.
 			reader->failure = std::current_exception();
 			return nullptr;
 		}
-		if ( got <= 0 )
+		if (got <= 0)
 			return nullptr;
-		got = std::min( got, wanted );
-		if ( reader->lengthKnown )
+		got = std::min(got, wanted);
+		if (reader->lengthKnown)
 			reader->remaining -= got;
-		if ( reader->first )
+		if (reader->first)
 		{
 			reader->first = false;
 			// A precompiled chunk would be trusted byte code: refused.
-			if ( reader->block[0] == '\033' )
+			if (reader->block[0] == '\033')
 			{
 				reader->precompiled = true;
 				return nullptr;
 			}
 		}
-		*size = static_cast<size_t>( got );
+		*size = static_cast<size_t>(got);
 		return reader->block;
 	}
 };
 
 } // namespace
 
-LuaState::LuaState() : m_L( nullptr ), m_current( nullptr ), m_handlerRef( LUA_NOREF )
+LuaState::LuaState() :
+	m_L(nullptr),
+	m_current(nullptr),
+	m_handlerRef(LUA_NOREF)
 {
 	m_L = luaL_newstate();
-	if ( !m_L )
-		throw LuaException( lang::Format( "Failed to initialized Lua interpreter" ) );
+	if (!m_L)
+		throw LuaException(lang::Format("Failed to initialized Lua interpreter"));
 	m_current = m_L;
-	lua_atpanic( m_L, &LuaState::panic );
-	if ( lua_cpcall( m_L, &LuaState::openLibraries, this ) != 0 )
+	lua_atpanic(m_L, &LuaState::panic);
+	if (lua_cpcall(m_L, &LuaState::openLibraries, this) != 0)
 	{
-		lua_close( m_L );
+		lua_close(m_L);
 		m_L = nullptr;
-		throw LuaException( lang::Format( "Failed to initialized Lua interpreter" ) );
+		throw LuaException(lang::Format("Failed to initialized Lua interpreter"));
 	}
-	LuaStackRestore restore( m_L );
-	lua_pushvalue( m_L, LUA_GLOBALSINDEX );
-	checkType( -1, TABLE );
-	m_globals = LuaTable( this, luaL_ref( m_L, LUA_REGISTRYINDEX ) );
+	LuaStackRestore restore(m_L);
+	lua_pushvalue(m_L, LUA_GLOBALSINDEX);
+	checkType(-1, TABLE);
+	m_globals = LuaTable(this, luaL_ref(m_L, LUA_REGISTRYINDEX));
 }
 
 LuaState::~LuaState()
 {
 	m_globals = LuaTable();
-	if ( m_L )
-		lua_close( m_L );
+	if (m_L)
+		lua_close(m_L);
 }
 
-int LuaState::openLibraries( lua_State* L )
+int LuaState::openLibraries(lua_State* L)
 {
-	LuaState* state = static_cast<LuaState*>( lua_touserdata( L, 1 ) );
-	lua_settop( L, 0 );
-	for ( const LuaLibrary* lib = libsToOpen; lib->open; ++lib )
+	LuaState* state = static_cast<LuaState*>(lua_touserdata(L, 1));
+	lua_settop(L, 0);
+	for (const LuaLibrary* lib = libsToOpen; lib->open; ++lib)
 	{
-		lua_pushcfunction( L, lib->open );
-		lua_pushstring( L, lib->name );
-		lua_call( L, 1, 0 );
+		lua_pushcfunction(L, lib->open);
+		lua_pushstring(L, lib->name);
+		lua_call(L, 1, 0);
 	}
 
 	// The script function "error" ends the script call for good.
-	lua_pushlightuserdata( L, state );
-	lua_pushcclosure( L, &LuaState::handleError, 1 );
-	lua_setfield( L, LUA_GLOBALSINDEX, "error" );
+	lua_pushlightuserdata(L, state);
+	lua_pushcclosure(L, &LuaState::handleError, 1);
+	lua_setfield(L, LUA_GLOBALSINDEX, "error");
 
 	// pcall, xpcall and coroutine.resume pass that failure on.
-	lua_pushcfunction( L, &LuaState::scriptPcall );
-	lua_setfield( L, LUA_GLOBALSINDEX, "pcall" );
-	lua_pushcfunction( L, &LuaState::scriptXpcall );
-	lua_setfield( L, LUA_GLOBALSINDEX, "xpcall" );
-	lua_getfield( L, LUA_GLOBALSINDEX, LUA_COLIBNAME );
-	lua_getfield( L, -1, "resume" );
-	lua_pushcclosure( L, &LuaState::scriptResume, 1 );
-	lua_setfield( L, -2, "resume" );
-	lua_pop( L, 1 );
+	lua_pushcfunction(L, &LuaState::scriptPcall);
+	lua_setfield(L, LUA_GLOBALSINDEX, "pcall");
+	lua_pushcfunction(L, &LuaState::scriptXpcall);
+	lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
+	lua_getfield(L, LUA_GLOBALSINDEX, LUA_COLIBNAME);
+	lua_getfield(L, -1, "resume");
+	lua_pushcclosure(L, &LuaState::scriptResume, 1);
+	lua_setfield(L, -2, "resume");
+	lua_pop(L, 1);
 
 	// No module loading from the working directory and no native modules.
-	lua_getfield( L, LUA_GLOBALSINDEX, LUA_LOADLIBNAME );
-	lua_pushstring( L, "" );
-	lua_setfield( L, -2, "path" );
-	lua_pushstring( L, "" );
-	lua_setfield( L, -2, "cpath" );
-	lua_pop( L, 1 );
+	lua_getfield(L, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+	lua_pushstring(L, "");
+	lua_setfield(L, -2, "path");
+	lua_pushstring(L, "");
+	lua_setfield(L, -2, "cpath");
+	lua_pop(L, 1);
 
-	lua_pushlightuserdata( L, &s_stateKey );
-	lua_pushlightuserdata( L, state );
-	lua_rawset( L, LUA_REGISTRYINDEX );
+	lua_pushlightuserdata(L, &s_stateKey);
+	lua_pushlightuserdata(L, state);
+	lua_rawset(L, LUA_REGISTRYINDEX);
 
-	lua_pushcfunction( L, &LuaState::messageHandler );
-	state->m_handlerRef = luaL_ref( L, LUA_REGISTRYINDEX );
+	lua_pushcfunction(L, &LuaState::messageHandler);
+	state->m_handlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
 	return 0;
 }
 
-const char* LuaState::toString( Type type )
+const char* LuaState::toString(Type type)
 {
-	switch ( type )
+	switch (type)
 	{
 	case NIL: return "NIL";
 	case BOOLEAN: return "BOOLEAN";
@@ -227,429 +236,429 @@ const char* LuaState::toString( Type type )
 	}
 }
 
-void LuaState::setScriptFolder( const std::string& folder )
+void LuaState::setScriptFolder(const std::string& folder)
 {
 	lua_State* L = m_current;
-	LuaStackRestore restore( L );
-	lua_getfield( L, LUA_GLOBALSINDEX, LUA_LOADLIBNAME );
-	if ( !lua_istable( L, -1 ) )
+	LuaStackRestore restore(L);
+	lua_getfield(L, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+	if (!lua_istable(L, -1))
 		return;
 	std::string path = folder.empty() ? std::string() : folder + "/?.lua";
-	lua_pushlstring( L, path.data(), path.size() );
-	lua_setfield( L, -2, "path" );
+	lua_pushlstring(L, path.data(), path.size());
+	lua_setfield(L, -2, "path");
 }
 
 int LuaState::top() const
 {
-	return lua_gettop( m_current );
+	return lua_gettop(m_current);
 }
 
-void LuaState::pop( int n )
+void LuaState::pop(int n)
 {
-	lua_pop( m_current, n );
+	lua_pop(m_current, n);
 }
 
-void LuaState::push( int index )
+void LuaState::push(int index)
 {
-	lua_pushvalue( m_current, index );
+	lua_pushvalue(m_current, index);
 }
 
-void LuaState::insert( int index )
+void LuaState::insert(int index)
 {
-	lua_insert( m_current, index );
+	lua_insert(m_current, index);
 }
 
-LuaState::Type LuaState::type( int index ) const
+LuaState::Type LuaState::type(int index) const
 {
-	return static_cast<Type>( lua_type( m_current, index ) );
+	return static_cast<Type>(lua_type(m_current, index));
 }
 
-bool LuaState::isNil( int index ) const
+bool LuaState::isNil(int index) const
 {
-	return lua_type( m_current, index ) == LUA_TNIL;
+	return lua_type(m_current, index) == LUA_TNIL;
 }
 
-bool LuaState::isBoolean( int index ) const
+bool LuaState::isBoolean(int index) const
 {
-	return lua_type( m_current, index ) == LUA_TBOOLEAN;
+	return lua_type(m_current, index) == LUA_TBOOLEAN;
 }
 
-bool LuaState::isTable( int index ) const
+bool LuaState::isTable(int index) const
 {
-	return lua_type( m_current, index ) == LUA_TTABLE;
+	return lua_type(m_current, index) == LUA_TTABLE;
 }
 
-bool LuaState::isNumber( int index ) const
+bool LuaState::isNumber(int index) const
 {
-	return lua_isnumber( m_current, index ) != 0;
+	return lua_isnumber(m_current, index) != 0;
 }
 
-bool LuaState::isString( int index ) const
+bool LuaState::isString(int index) const
 {
-	return lua_isstring( m_current, index ) != 0;
+	return lua_isstring(m_current, index) != 0;
 }
 
-bool LuaState::toBoolean( int index )
+bool LuaState::toBoolean(int index)
 {
-	checkType( index, BOOLEAN );
-	return lua_toboolean( m_current, index ) != 0;
+	checkType(index, BOOLEAN);
+	return lua_toboolean(m_current, index) != 0;
 }
 
-float LuaState::toNumber( int index )
+float LuaState::toNumber(int index)
 {
-	checkType( index, NUMBER );
-	return lua_tonumber( m_current, index );
+	checkType(index, NUMBER);
+	return lua_tonumber(m_current, index);
 }
 
-const char* LuaState::toString( int index )
+const char* LuaState::toString(int index)
 {
-	checkType( index, STRING );
-	return lua_tostring( m_current, index );
+	checkType(index, STRING);
+	return lua_tostring(m_current, index);
 }
 
-LuaTable LuaState::toTable( int index )
+LuaTable LuaState::toTable(int index)
 {
-	checkType( index, TABLE );
-	lua_pushvalue( m_current, index );
-	return LuaTable( this, luaL_ref( m_current, LUA_REGISTRYINDEX ) );
+	checkType(index, TABLE);
+	lua_pushvalue(m_current, index);
+	return LuaTable(this, luaL_ref(m_current, LUA_REGISTRYINDEX));
 }
 
-void LuaState::checkType( int index, Type wanted )
+void LuaState::checkType(int index, Type wanted)
 {
-	int found = lua_type( m_current, index );
-	if ( found != wanted )
+	int found = lua_type(m_current, index);
+	if (found != wanted)
 	{
-		throw LuaException( lang::Format( "Excepted type {0} at stack position {1} but found {2}{3}", toString( wanted ), index,
-			toString( static_cast<Type>( found ) ), getStackTrace( m_current ) ) );
+		throw LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}", toString(wanted), index,
+			toString(static_cast<Type>(found)), getStackTrace(m_current)));
 	}
 }
 
-void LuaState::pushBoolean( bool value )
+void LuaState::pushBoolean(bool value)
 {
-	lua_pushboolean( m_current, value ? 1 : 0 );
+	lua_pushboolean(m_current, value ? 1 : 0);
 }
 
-void LuaState::pushNumber( float value )
+void LuaState::pushNumber(float value)
 {
-	lua_pushnumber( m_current, value );
+	lua_pushnumber(m_current, value);
 }
 
-void LuaState::pushString( const char* value )
+void LuaState::pushString(const char* value)
 {
-	lua_pushstring( m_current, value );
+	lua_pushstring(m_current, value);
 }
 
-void LuaState::pushString( const std::string& value )
+void LuaState::pushString(const std::string& value)
 {
-	lua_pushlstring( m_current, value.data(), value.size() );
+	lua_pushlstring(m_current, value.data(), value.size());
 }
 
-void LuaState::pushString( lua_State* L, const char* value )
+void LuaState::pushString(lua_State* L, const char* value)
 {
-	lua_pushstring( L, value );
+	lua_pushstring(L, value);
 }
 
-void LuaState::pushString( lua_State* L, const std::string& value )
+void LuaState::pushString(lua_State* L, const std::string& value)
 {
-	lua_pushlstring( L, value.data(), value.size() );
+	lua_pushlstring(L, value.data(), value.size());
 }
 
 void LuaState::pushNil()
 {
-	lua_pushnil( m_current );
+	lua_pushnil(m_current);
 }
 
-void LuaState::pushLightUserData( void* value )
+void LuaState::pushLightUserData(void* value)
 {
-	lua_pushlightuserdata( m_current, value );
+	lua_pushlightuserdata(m_current, value);
 }
 
-void LuaState::pushCClosure( lua_CFunction function, int upvalues )
+void LuaState::pushCClosure(lua_CFunction function, int upvalues)
 {
-	lua_pushcclosure( m_current, function, upvalues );
+	lua_pushcclosure(m_current, function, upvalues);
 }
 
-void LuaState::pushTable( lua_State* L, const LuaTable* table )
+void LuaState::pushTable(lua_State* L, const LuaTable* table)
 {
-	if ( !table || table->isEmpty() )
-		lua_pushnil( L );
+	if (!table || table->isEmpty())
+		lua_pushnil(L);
 	else
-		lua_rawgeti( L, LUA_REGISTRYINDEX, table->registryReference() );
+		lua_rawgeti(L, LUA_REGISTRYINDEX, table->registryReference());
 }
 
 void LuaState::newTable()
 {
-	lua_newtable( m_current );
+	lua_newtable(m_current);
 }
 
-void LuaState::setTable( int index )
+void LuaState::setTable(int index)
 {
-	checkType( index, TABLE );
+	checkType(index, TABLE);
 	lua_State* L = m_current;
-	int table = ( index > 0 || index <= LUA_REGISTRYINDEX ) ? index : lua_gettop( L ) + index + 1;
+	int table = (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
 	// A metamethod may run script code: the store runs protected.
-	lua_pushcfunction( L, &setTableFunction );
-	lua_pushvalue( L, table );
-	lua_insert( L, -4 );
-	lua_insert( L, -4 );
-	call( 3, 0 );
+	lua_pushcfunction(L, &setTableFunction);
+	lua_pushvalue(L, table);
+	lua_insert(L, -4);
+	lua_insert(L, -4);
+	call(3, 0);
 }
 
-void LuaState::rawSet( int index )
+void LuaState::rawSet(int index)
 {
-	checkType( index, TABLE );
-	lua_rawset( m_current, index );
+	checkType(index, TABLE);
+	lua_rawset(m_current, index);
 }
 
-void LuaState::rawSetI( int index, int n )
+void LuaState::rawSetI(int index, int n)
 {
-	checkType( index, TABLE );
-	lua_rawseti( m_current, index, n );
+	checkType(index, TABLE);
+	lua_rawseti(m_current, index, n);
 }
 
-bool LuaState::next( int index )
+bool LuaState::next(int index)
 {
-	checkType( index, TABLE );
-	return lua_next( m_current, index ) != 0;
+	checkType(index, TABLE);
+	return lua_next(m_current, index) != 0;
 }
 
-void LuaState::compile( io::InputStream& stream, const std::string& name, LuaTable* environment )
+void LuaState::compile(io::InputStream& stream, const std::string& name, LuaTable* environment)
 {
 	lua_State* L = m_current;
-	LuaStackRestore restore( L );
-	ChunkReader reader( stream );
-	int status = lua_load( L, &ChunkReader::read, &reader, name.c_str() );
-	if ( reader.failure )
-		std::rethrow_exception( reader.failure );
-	if ( reader.precompiled )
-		throw LuaException( lang::Format( "Error while compiling Lua: {0}", name + ": precompiled chunks are not accepted" ) );
-	if ( status != 0 )
+	LuaStackRestore restore(L);
+	ChunkReader reader(stream);
+	int status = lua_load(L, &ChunkReader::read, &reader, name.c_str());
+	if (reader.failure)
+		std::rethrow_exception(reader.failure);
+	if (reader.precompiled)
+		throw LuaException(lang::Format("Error while compiling Lua: {0}", name + ": precompiled chunks are not accepted"));
+	if (status != 0)
 	{
-		checkType( -1, STRING );
-		throw LuaException( lang::Format( "Error while compiling Lua: {0}", valueText( L, -1 ) ) );
+		checkType(-1, STRING);
+		throw LuaException(lang::Format("Error while compiling Lua: {0}", valueText(L, -1)));
 	}
-	if ( environment )
+	if (environment)
 	{
-		pushTable( L, environment );
-		checkType( -2, FUNCTION );
-		checkType( -1, TABLE );
-		lua_setfenv( L, -2 );
+		pushTable(L, environment);
+		checkType(-2, FUNCTION);
+		checkType(-1, TABLE);
+		lua_setfenv(L, -2);
 	}
-	call( 0, 0 );
+	call(0, 0);
 }
 
-int LuaState::protectedCall( lua_State* L, int nargs, int nresults )
+int LuaState::protectedCall(lua_State* L, int nargs, int nresults)
 {
-	int base = lua_gettop( L ) - nargs;
-	lua_rawgeti( L, LUA_REGISTRYINDEX, m_handlerRef );
-	lua_insert( L, base );
-	int status = lua_pcall( L, nargs, nresults, base );
-	lua_remove( L, base );
+	int base = lua_gettop(L) - nargs;
+	lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlerRef);
+	lua_insert(L, base);
+	int status = lua_pcall(L, nargs, nresults, base);
+	lua_remove(L, base);
 	return status;
 }
 
-void LuaState::call( int nargs, int nresults )
+void LuaState::call(int nargs, int nresults)
 {
 	lua_State* L = m_current;
-	if ( !lua_checkstack( L, 2 ) )
-		throw LuaException( lang::Format( "Lua stack overflow{0}", getStackTrace( L ) ) );
-	int status = protectedCall( L, nargs, nresults );
-	if ( status != 0 )
-		throwFailure( L, status );
+	if (!lua_checkstack(L, 2))
+		throw LuaException(lang::Format("Lua stack overflow{0}", getStackTrace(L)));
+	int status = protectedCall(L, nargs, nresults);
+	if (status != 0)
+		throwFailure(L, status);
 }
 
-void LuaState::throwFailure( lua_State* L, int status )
+void LuaState::throwFailure(lua_State* L, int status)
 {
-	if ( isFailureMarker( L, -1 ) )
+	if (isFailureMarker(L, -1))
 	{
-		lua_pop( L, 1 );
+		lua_pop(L, 1);
 		std::exception_ptr failure = m_pending;
 		m_pending = nullptr;
-		if ( failure )
-			std::rethrow_exception( failure );
-		throw LuaException( lang::Format( "Script call ended by a failure that was not kept" ) );
+		if (failure)
+			std::rethrow_exception(failure);
+		throw LuaException(lang::Format("Script call ended by a failure that was not kept"));
 	}
-	std::string text = valueText( L, -1 );
-	lua_pop( L, 1 );
-	if ( status == LUA_ERRRUN )
-		throw LuaException( lang::Format( "{0}", text ) );
+	std::string text = valueText(L, -1);
+	lua_pop(L, 1);
+	if (status == LUA_ERRRUN)
+		throw LuaException(lang::Format("{0}", text));
 	// Out of memory or an error in the message handler: no call stack was gathered.
-	throw LuaException( lang::Format( "{0}{1}", text, " (call stack not available)" ) );
+	throw LuaException(lang::Format("{0}{1}", text, " (call stack not available)"));
 }
 
-std::string LuaState::getStackTrace( lua_State* L )
+std::string LuaState::getStackTrace(lua_State* L)
 {
 	std::string text;
 	int found = 0;
-	for ( int level = 1; level <= MAX_TRACE_LEVELS; ++level )
+	for (int level = 1; level <= MAX_TRACE_LEVELS; ++level)
 	{
 		lua_Debug ar;
-		std::memset( &ar, 0, sizeof( ar ) );
-		if ( !lua_getstack( L, level, &ar ) || !lua_getinfo( L, "Snl", &ar ) )
+		std::memset(&ar, 0, sizeof(ar));
+		if (!lua_getstack(L, level, &ar) || !lua_getinfo(L, "Snl", &ar))
 			break;
-		if ( found == 0 )
+		if (found == 0)
 			text += "\nCall stack:\n";
 		// One line of at most TRACE_LINE_SIZE bytes: a long source name is cut, the line number kept.
 		char suffix[32];
-		int suffixLength = std::snprintf( suffix, sizeof( suffix ), "(%i)\n", ar.currentline );
-		size_t room = static_cast<size_t>( TRACE_LINE_SIZE - 1 - suffixLength );
+		int suffixLength = std::snprintf(suffix, sizeof(suffix), "(%i)\n", ar.currentline);
+		size_t room = static_cast<size_t>(TRACE_LINE_SIZE - 1 - suffixLength);
 		const char* source = ar.source ? ar.source : "";
-		text.append( source, std::min( std::strlen( source ), room ) );
-		text.append( suffix, static_cast<size_t>( suffixLength ) );
+		text.append(source, std::min(std::strlen(source), room));
+		text.append(suffix, static_cast<size_t>(suffixLength));
 		++found;
 	}
-	if ( found > 0 )
+	if (found > 0)
 		text += "(end)\n";
 	else
 		text += " (call stack not available)";
 	return text;
 }
 
-LuaState* LuaState::fromLuaState( lua_State* L )
+LuaState* LuaState::fromLuaState(lua_State* L)
 {
-	lua_pushlightuserdata( L, &s_stateKey );
-	lua_rawget( L, LUA_REGISTRYINDEX );
-	LuaState* state = static_cast<LuaState*>( lua_touserdata( L, -1 ) );
-	lua_pop( L, 1 );
+	lua_pushlightuserdata(L, &s_stateKey);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	LuaState* state = static_cast<LuaState*>(lua_touserdata(L, -1));
+	lua_pop(L, 1);
 	return state;
 }
 
-void LuaState::getDispatchData( lua_State* L, LuaState** state, LuaFunctor* functor )
+void LuaState::getDispatchData(lua_State* L, LuaState** state, LuaFunctor* functor)
 {
-	functor->object = lua_touserdata( L, lua_upvalueindex( 1 ) );
-	functor->method[0] = lua_touserdata( L, lua_upvalueindex( 2 ) );
-	functor->method[1] = lua_touserdata( L, lua_upvalueindex( 3 ) );
+	functor->object = lua_touserdata(L, lua_upvalueindex(1));
+	functor->method[0] = lua_touserdata(L, lua_upvalueindex(2));
+	functor->method[1] = lua_touserdata(L, lua_upvalueindex(3));
 	// Methods of a lua::LuaObject carry a fourth upvalue: a box holding the
 	// object (cleared when it is destroyed) and the owning state, which
 	// spares the registry lookup.
-	void* const* box = static_cast<void* const*>( lua_touserdata( L, lua_upvalueindex( 4 ) ) );
-	if ( box )
+	void* const* box = static_cast<void* const*>(lua_touserdata(L, lua_upvalueindex(4)));
+	if (box)
 	{
-		if ( !box[0] )
-			throw LuaException( lang::Format( "Native method called after its object was destroyed{0}", getStackTrace( L ) ) );
-		*state = static_cast<LuaState*>( box[1] );
+		if (!box[0])
+			throw LuaException(lang::Format("Native method called after its object was destroyed{0}", getStackTrace(L)));
+		*state = static_cast<LuaState*>(box[1]);
 		return;
 	}
-	*state = fromLuaState( L );
-	if ( !*state )
-		throw LuaException( lang::Format( "Native method called from an interpreter without a state{0}", getStackTrace( L ) ) );
+	*state = fromLuaState(L);
+	if (!*state)
+		throw LuaException(lang::Format("Native method called from an interpreter without a state{0}", getStackTrace(L)));
 }
 
-int LuaState::raiseFailure( lua_State* L, const std::exception_ptr& failure )
+int LuaState::raiseFailure(lua_State* L, const std::exception_ptr& failure)
 {
-	LuaState* state = fromLuaState( L );
-	if ( !state )
+	LuaState* state = fromLuaState(L);
+	if (!state)
 	{
-		std::string text = describe( failure );
-		lua_pushlstring( L, text.data(), text.size() );
-		return lua_error( L );
+		std::string text = describe(failure);
+		lua_pushlstring(L, text.data(), text.size());
+		return lua_error(L);
 	}
 	state->m_pending = failure;
-	lua_pushlightuserdata( L, &s_failureMarker );
-	return lua_error( L );
+	lua_pushlightuserdata(L, &s_failureMarker);
+	return lua_error(L);
 }
 
-int LuaState::handleError( lua_State* L )
+int LuaState::handleError(lua_State* L)
 {
 	std::exception_ptr failure;
 	try
 	{
-		failure = std::make_exception_ptr( LuaException( lang::Format( "{0}{1}", valueText( L, 1 ), getStackTrace( L ) ) ) );
+		failure = std::make_exception_ptr(LuaException(lang::Format("{0}{1}", valueText(L, 1), getStackTrace(L))));
 	}
-	catch ( const std::exception& )
+	catch (const std::exception&)
 	{
 		failure = std::current_exception();
 	}
-	return raiseFailure( L, failure );
+	return raiseFailure(L, failure);
 }
 
-int LuaState::messageHandler( lua_State* L )
+int LuaState::messageHandler(lua_State* L)
 {
-	if ( isFailureMarker( L, 1 ) )
+	if (isFailureMarker(L, 1))
 	{
-		lua_settop( L, 1 );
+		lua_settop(L, 1);
 		return 1;
 	}
-	std::string text = valueText( L, 1 ) + getStackTrace( L );
-	lua_pushlstring( L, text.data(), text.size() );
+	std::string text = valueText(L, 1) + getStackTrace(L);
+	lua_pushlstring(L, text.data(), text.size());
 	return 1;
 }
 
-int LuaState::panic( lua_State* L )
+int LuaState::panic(lua_State* L)
 {
 	// Only an error outside every protected call gets here (out of memory
 	// in a push at the native top level, or a script finaliser that fails
 	// while a native operation collects garbage); the interpreter has
 	// already reset its stack.
-	if ( isFailureMarker( L, -1 ) )
+	if (isFailureMarker(L, -1))
 	{
-		LuaState* state = fromLuaState( L );
+		LuaState* state = fromLuaState(L);
 		std::exception_ptr failure;
-		if ( state )
-			failure.swap( state->m_pending );
-		if ( failure )
-			std::rethrow_exception( failure );
+		if (state)
+			failure.swap(state->m_pending);
+		if (failure)
+			std::rethrow_exception(failure);
 	}
-	throw LuaException( lang::Format( "{0}{1}", valueText( L, -1 ), getStackTrace( L ) ) );
+	throw LuaException(lang::Format("{0}{1}", valueText(L, -1), getStackTrace(L)));
 }
 
-int LuaState::scriptPcall( lua_State* L )
+int LuaState::scriptPcall(lua_State* L)
 {
-	luaL_checkany( L, 1 );
-	int status = lua_pcall( L, lua_gettop( L ) - 1, LUA_MULTRET, 0 );
-	if ( status != 0 && isFailureMarker( L, -1 ) )
-		return lua_error( L );
-	lua_pushboolean( L, status == 0 );
-	lua_insert( L, 1 );
-	return lua_gettop( L );
+	luaL_checkany(L, 1);
+	int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+	if (status != 0 && isFailureMarker(L, -1))
+		return lua_error(L);
+	lua_pushboolean(L, status == 0);
+	lua_insert(L, 1);
+	return lua_gettop(L);
 }
 
-int LuaState::xpcallHandler( lua_State* L )
+int LuaState::xpcallHandler(lua_State* L)
 {
-	if ( isFailureMarker( L, 1 ) )
+	if (isFailureMarker(L, 1))
 	{
-		lua_settop( L, 1 );
+		lua_settop(L, 1);
 		return 1;
 	}
-	if ( !lua_isfunction( L, lua_upvalueindex( 1 ) ) )
+	if (!lua_isfunction(L, lua_upvalueindex(1)))
 	{
 		// As the stock xpcall reports a handler that cannot be called.
-		lua_pushliteral( L, "error in error handling" );
+		lua_pushliteral(L, "error in error handling");
 		return 1;
 	}
-	lua_pushvalue( L, lua_upvalueindex( 1 ) );
-	lua_insert( L, 1 );
-	lua_call( L, lua_gettop( L ) - 1, 1 );
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, 1);
 	return 1;
 }
 
-int LuaState::scriptXpcall( lua_State* L )
+int LuaState::scriptXpcall(lua_State* L)
 {
-	luaL_checkany( L, 2 );
-	lua_settop( L, 2 );
-	lua_pushvalue( L, 2 );
-	lua_pushcclosure( L, &LuaState::xpcallHandler, 1 );
-	lua_replace( L, 2 );
-	lua_insert( L, 1 );
-	int status = lua_pcall( L, 0, LUA_MULTRET, 1 );
-	if ( status != 0 && isFailureMarker( L, -1 ) )
-		return lua_error( L );
-	lua_pushboolean( L, status == 0 );
-	lua_replace( L, 1 );
-	return lua_gettop( L );
+	luaL_checkany(L, 2);
+	lua_settop(L, 2);
+	lua_pushvalue(L, 2);
+	lua_pushcclosure(L, &LuaState::xpcallHandler, 1);
+	lua_replace(L, 2);
+	lua_insert(L, 1);
+	int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+	if (status != 0 && isFailureMarker(L, -1))
+		return lua_error(L);
+	lua_pushboolean(L, status == 0);
+	lua_replace(L, 1);
+	return lua_gettop(L);
 }
 
-int LuaState::scriptResume( lua_State* L )
+int LuaState::scriptResume(lua_State* L)
 {
-	lua_pushvalue( L, lua_upvalueindex( 1 ) );
-	lua_insert( L, 1 );
-	lua_call( L, lua_gettop( L ) - 1, LUA_MULTRET );
-	if ( !lua_toboolean( L, 1 ) && isFailureMarker( L, 2 ) )
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+	if (!lua_toboolean(L, 1) && isFailureMarker(L, 2))
 	{
-		lua_settop( L, 2 );
-		return lua_error( L );
+		lua_settop(L, 2);
+		return lua_error(L);
 	}
-	return lua_gettop( L );
+	return lua_gettop(L);
 }
 
 } // lua

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-static_assert( sizeof( lua_Number ) == 4, "the script bridge needs Lua built with single-precision numbers" );
+static_assert(sizeof(lua_Number) == 4, "the script bridge needs Lua built with single-precision numbers");
 
 namespace lua
 {
@@ -31,60 +31,60 @@ namespace
 const int MAX_DEPTH = 64;
 
 /** Room on the interpreter's stack for one level of a walk. */
-void ensureStack( lua_State* L, int slots )
+void ensureStack(lua_State* L, int slots)
 {
-	if ( !lua_checkstack( L, slots ) )
-		throw LuaException( lang::Format( "Lua stack overflow while walking a table{0}", LuaState::getStackTrace( L ) ) );
+	if (!lua_checkstack(L, slots))
+		throw LuaException(lang::Format("Lua stack overflow while walking a table{0}", LuaState::getStackTrace(L)));
 }
 
 /** A float key or index as an int: truncated toward zero, saturating; NaN gives 0. */
-int toIndex( lua_Number value )
+int toIndex(lua_Number value)
 {
-	if ( value != value )
+	if (value != value)
 		return 0;
-	if ( value >= 2147483648.0f )
+	if (value >= 2147483648.0f)
 		return INT_MAX;
-	if ( value <= -2147483648.0f )
+	if (value <= -2147483648.0f)
 		return INT_MIN;
-	return static_cast<int>( value );
+	return static_cast<int>(value);
 }
 
-bool isStringKey( lua_State* L, int index, const char* name )
+bool isStringKey(lua_State* L, int index, const char* name)
 {
-	if ( lua_type( L, index ) != LUA_TSTRING )
+	if (lua_type(L, index) != LUA_TSTRING)
 		return false;
 	size_t length = 0;
-	const char* text = lua_tolstring( L, index, &length );
-	return length == std::strlen( name ) && std::memcmp( text, name, length ) == 0;
+	const char* text = lua_tolstring(L, index, &length);
+	return length == std::strlen(name) && std::memcmp(text, name, length) == 0;
 }
 
 /** A string key that can stand bare in Lua text (no zero byte inside). */
-bool isBareName( lua_State* L, int index )
+bool isBareName(lua_State* L, int index)
 {
 	size_t length = 0;
-	const char* text = lua_tolstring( L, index, &length );
-	return text && length == std::strlen( text ) && LuaKeywordChecker::isValidKeyName( text );
+	const char* text = lua_tolstring(L, index, &length);
+	return text && length == std::strlen(text) && LuaKeywordChecker::isValidKeyName(text);
 }
 
 /** The tables open on the current path of a walk, to skip tables that contain themselves. */
 class PathGuard
 {
 public:
-	bool contains( const void* table ) const
+	bool contains(const void* table) const
 	{
-		for ( const void* open : m_open )
-			if ( open == table )
+		for (const void* open : m_open)
+			if (open == table)
 				return true;
 		return false;
 	}
 
 	/** True when the table may be entered: not already open and not too deep. */
-	bool mayEnter( const void* table ) const
+	bool mayEnter(const void* table) const
 	{
-		return static_cast<int>( m_open.size() ) < MAX_DEPTH && !contains( table );
+		return static_cast<int>(m_open.size()) < MAX_DEPTH && !contains(table);
 	}
 
-	void enter( const void* table ) { m_open.push_back( table ); }
+	void enter(const void* table) { m_open.push_back(table); }
 	void leave() { m_open.pop_back(); }
 
 private:
@@ -95,112 +95,114 @@ private:
 class TextWriter
 {
 public:
-	explicit TextWriter( lua_State* L ) : m_L( L ) {}
+	explicit TextWriter(lua_State* L) :
+		m_L(L)
+	{}
 
 	std::string& text() { return m_text; }
 
-	void indent( int count )
+	void indent(int count)
 	{
-		if ( count > 0 )
-			m_text.append( static_cast<size_t>( count ), ' ' );
+		if (count > 0)
+			m_text.append(static_cast<size_t>(count), ' ');
 	}
 
 	/** The entries of the table at the absolute index. */
-	void writeTable( int table, int indentCount, bool nested )
+	void writeTable(int table, int indentCount, bool nested)
 	{
 		lua_State* L = m_L;
-		ensureStack( L, 4 );
-		m_path.enter( lua_topointer( L, table ) );
+		ensureStack(L, 4);
+		m_path.enter(lua_topointer(L, table));
 		bool sequence = true;
 		bool wroteInline = false;
 		int expected = 1;
-		lua_pushnil( L );
-		while ( lua_next( L, table ) )
+		lua_pushnil(L);
+		while (lua_next(L, table))
 		{
-			int key = lua_gettop( L ) - 1;
+			int key = lua_gettop(L) - 1;
 			int value = key + 1;
-			int keyType = lua_type( L, key );
-			int valueType = lua_type( L, value );
-			bool considered = ( keyType == LUA_TBOOLEAN || keyType == LUA_TNUMBER || keyType == LUA_TSTRING ) &&
-				( valueType == LUA_TBOOLEAN || valueType == LUA_TNUMBER || valueType == LUA_TSTRING || valueType == LUA_TTABLE );
-			if ( !considered )
+			int keyType = lua_type(L, key);
+			int valueType = lua_type(L, value);
+			bool considered = (keyType == LUA_TBOOLEAN || keyType == LUA_TNUMBER || keyType == LUA_TSTRING) &&
+				(valueType == LUA_TBOOLEAN || valueType == LUA_TNUMBER || valueType == LUA_TSTRING || valueType == LUA_TTABLE);
+			if (!considered)
 			{
-				lua_pop( L, 1 );
+				lua_pop(L, 1);
 				continue;
 			}
-			if ( isStringKey( L, key, "_G" ) || isStringKey( L, key, "this" ) )
+			if (isStringKey(L, key, "_G") || isStringKey(L, key, "this"))
 			{
-				endSequence( sequence, wroteInline );
-				lua_pop( L, 1 );
+				endSequence(sequence, wroteInline);
+				lua_pop(L, 1);
 				continue;
 			}
-			if ( valueType == LUA_TTABLE && !m_path.mayEnter( lua_topointer( L, value ) ) )
+			if (valueType == LUA_TTABLE && !m_path.mayEnter(lua_topointer(L, value)))
 			{
 				// A table containing itself, or nested too deep: left out.
-				lua_pop( L, 1 );
+				lua_pop(L, 1);
 				continue;
 			}
-			if ( !nested )
+			if (!nested)
 			{
-				if ( keyType == LUA_TSTRING && isBareName( L, key ) )
+				if (keyType == LUA_TSTRING && isBareName(L, key))
 				{
-					endSequence( sequence, wroteInline );
-					indent( indentCount );
-					m_text += lua_tostring( L, key );
+					endSequence(sequence, wroteInline);
+					indent(indentCount);
+					m_text += lua_tostring(L, key);
 					m_text += " = ";
-					writeValue( value, indentCount );
+					writeValue(value, indentCount);
 					m_text += "\n";
 				}
-				lua_pop( L, 1 );
+				lua_pop(L, 1);
 				continue;
 			}
-			if ( sequence && keyType == LUA_TNUMBER && lua_tonumber( L, key ) == static_cast<lua_Number>( expected ) )
+			if (sequence && keyType == LUA_TNUMBER && lua_tonumber(L, key) == static_cast<lua_Number>(expected))
 			{
-				if ( !wroteInline )
-					indent( indentCount );
-				writeValue( value, indentCount );
+				if (!wroteInline)
+					indent(indentCount);
+				writeValue(value, indentCount);
 				m_text += ",";
 				wroteInline = true;
 				++expected;
-				lua_pop( L, 1 );
+				lua_pop(L, 1);
 				continue;
 			}
-			endSequence( sequence, wroteInline );
-			indent( indentCount );
-			writeKey( key );
+			endSequence(sequence, wroteInline);
+			indent(indentCount);
+			writeKey(key);
 			m_text += " = ";
-			writeValue( value, indentCount );
+			writeValue(value, indentCount);
 			m_text += ",\n";
-			lua_pop( L, 1 );
+			lua_pop(L, 1);
 		}
-		if ( sequence )
+		if (sequence)
 			m_text += "\n";
 		m_path.leave();
 	}
 
 	/** The value at the absolute index. */
-	void writeValue( int index, int indentCount )
+	void writeValue(int index, int indentCount)
 	{
 		lua_State* L = m_L;
-		switch ( lua_type( L, index ) )
+		switch (lua_type(L, index))
 		{
 		case LUA_TBOOLEAN:
-			m_text += lua_toboolean( L, index ) ? "true" : "false";
+			m_text += lua_toboolean(L, index) ? "true" : "false";
 			break;
 		case LUA_TNUMBER:
-			m_text += LuaTable::numberToText( lua_tonumber( L, index ) );
+			m_text += LuaTable::numberToText(lua_tonumber(L, index));
 			break;
 		case LUA_TSTRING:
 		{
 			size_t length = 0;
-			const char* data = lua_tolstring( L, index, &length );
-			m_text += LuaTable::quoteString( data, length );
+			const char* data = lua_tolstring(L, index, &length);
+			m_text += LuaTable::quoteString(data, length);
 			break;
 		}
 		case LUA_TTABLE:
 			m_text += "{\n";
-			writeTable( index, indentCount + 4, true );
-			indent( indentCount );
+			writeTable(index, indentCount + 4, true);
+			indent(indentCount);
 			m_text += "}";
 			break;
 		default:
@@ -210,41 +212,41 @@ public:
 	}
 
 private:
-	void endSequence( bool& sequence, bool wroteInline )
+	void endSequence(bool& sequence, bool wroteInline)
 	{
-		if ( sequence && wroteInline )
+		if (sequence && wroteInline)
 			m_text += "\n";
 		sequence = false;
 	}
 
-	void writeKey( int key )
+	void writeKey(int key)
 	{
 		lua_State* L = m_L;
-		switch ( lua_type( L, key ) )
+		switch (lua_type(L, key))
 		{
 		case LUA_TSTRING:
 		{
 			size_t length = 0;
-			const char* data = lua_tolstring( L, key, &length );
-			if ( isBareName( L, key ) )
+			const char* data = lua_tolstring(L, key, &length);
+			if (isBareName(L, key))
 			{
 				m_text += data;
 			}
 			else
 			{
 				m_text += "[";
-				m_text += LuaTable::quoteString( data, length );
+				m_text += LuaTable::quoteString(data, length);
 				m_text += "]";
 			}
 			break;
 		}
 		case LUA_TNUMBER:
 			m_text += "[";
-			m_text += LuaTable::numberToText( lua_tonumber( L, key ) );
+			m_text += LuaTable::numberToText(lua_tonumber(L, key));
 			m_text += "]";
 			break;
 		case LUA_TBOOLEAN:
-			m_text += lua_toboolean( L, key ) ? "[true]" : "[false]";
+			m_text += lua_toboolean(L, key) ? "[true]" : "[false]";
 			break;
 		default:
 			break;
@@ -260,55 +262,59 @@ private:
 class Walker
 {
 public:
-	Walker( lua_State* L, LuaState* state, LuaTableVisitor& visitor ) : m_L( L ), m_state( state ), m_visitor( visitor ) {}
+	Walker(lua_State* L, LuaState* state, LuaTableVisitor& visitor) :
+		m_L(L),
+		m_state(state),
+		m_visitor(visitor)
+	{}
 
-	void walk( int table )
+	void walk(int table)
 	{
 		lua_State* L = m_L;
-		ensureStack( L, 4 );
-		m_path.enter( lua_topointer( L, table ) );
-		lua_pushnil( L );
-		while ( lua_next( L, table ) )
+		ensureStack(L, 4);
+		m_path.enter(lua_topointer(L, table));
+		lua_pushnil(L);
+		while (lua_next(L, table))
 		{
-			int key = lua_gettop( L ) - 1;
+			int key = lua_gettop(L) - 1;
 			int value = key + 1;
-			int keyType = lua_type( L, key );
-			if ( keyType == LUA_TSTRING )
+			int keyType = lua_type(L, key);
+			if (keyType == LUA_TSTRING)
 			{
-				if ( !isStringKey( L, key, "_G" ) )
+				if (!isStringKey(L, key, "_G"))
 				{
 					// A copy of the key, so that nothing converts the key lua_next needs.
-					std::string name( lua_tostring( L, key ) );
-					visitNamed( name.c_str(), value );
+					std::string name(lua_tostring(L, key));
+					visitNamed(name.c_str(), value);
 				}
 			}
-			else if ( keyType == LUA_TNUMBER )
+			else if (keyType == LUA_TNUMBER)
 			{
-				visitIndexed( toIndex( lua_tonumber( L, key ) ), value );
+				visitIndexed(toIndex(lua_tonumber(L, key)), value);
 			}
 			else
 			{
-				m_state->checkType( key, LuaState::NUMBER );
+				m_state->checkType(key, LuaState::NUMBER);
 			}
-			lua_pop( L, 1 );
+			lua_pop(L, 1);
 		}
 		m_path.leave();
 	}
 
 private:
-	void visitNamed( const char* name, int value )
+	void visitNamed(const char* name, int value)
 	{
 		lua_State* L = m_L;
-		switch ( lua_type( L, value ) )
+		switch (lua_type(L, value))
 		{
-		case LUA_TBOOLEAN: m_visitor.visit( name, lua_toboolean( L, value ) != 0 ); break;
-		case LUA_TNUMBER: m_visitor.visit( name, static_cast<double>( lua_tonumber( L, value ) ) ); break;
-		case LUA_TSTRING: m_visitor.visit( name, lua_tostring( L, value ) ); break;
+		case LUA_TBOOLEAN: m_visitor.visit(name, lua_toboolean(L, value) != 0); break;
+		case LUA_TNUMBER: m_visitor.visit(name, static_cast<double>(lua_tonumber(L, value))); break;
+		case LUA_TSTRING: m_visitor.visit(name, lua_tostring(L, value)); break;
 		case LUA_TTABLE:
-			if ( m_path.mayEnter( lua_topointer( L, value ) ) )
+			if (m_path.mayEnter(lua_topointer(L, value)))
 			{
-				m_visitor.openTable( name );
-				walk( value );
+				m_visitor.openTable(name);
+				walk(value);
 				m_visitor.closeTable();
 			}
 			break;
@@ -316,19 +322,19 @@ private:
 		}
 	}
 
-	void visitIndexed( int index, int value )
+	void visitIndexed(int index, int value)
 	{
 		lua_State* L = m_L;
-		switch ( lua_type( L, value ) )
+		switch (lua_type(L, value))
 		{
-		case LUA_TBOOLEAN: m_visitor.visit( index, lua_toboolean( L, value ) != 0 ); break;
-		case LUA_TNUMBER: m_visitor.visit( index, static_cast<double>( lua_tonumber( L, value ) ) ); break;
-		case LUA_TSTRING: m_visitor.visit( index, lua_tostring( L, value ) ); break;
+		case LUA_TBOOLEAN: m_visitor.visit(index, lua_toboolean(L, value) != 0); break;
+		case LUA_TNUMBER: m_visitor.visit(index, static_cast<double>(lua_tonumber(L, value))); break;
+		case LUA_TSTRING: m_visitor.visit(index, lua_tostring(L, value)); break;
 		case LUA_TTABLE:
-			if ( m_path.mayEnter( lua_topointer( L, value ) ) )
+			if (m_path.mayEnter(lua_topointer(L, value)))
 			{
-				m_visitor.openTable( index );
-				walk( value );
+				m_visitor.openTable(index);
+				walk(value);
 				m_visitor.closeTable();
 			}
 			break;
@@ -344,48 +350,58 @@ private:
 
 } // namespace
 
-LuaTable::LuaTable() : m_luaState( nullptr ), m_ref( -1 ) {}
+LuaTable::LuaTable() :
+	m_luaState(nullptr),
+	m_ref(-1)
+{}
 
-LuaTable::LuaTable( LuaState* state ) : m_luaState( state ), m_ref( -1 )
+LuaTable::LuaTable(LuaState* state) :
+	m_luaState(state),
+	m_ref(-1)
 {
-	if ( state )
+	if (state)
 	{
 		lua_State* L = state->getLuaState();
-		lua_newtable( L );
-		m_ref = luaL_ref( L, LUA_REGISTRYINDEX );
+		lua_newtable(L);
+		m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
 	}
 }
 
-LuaTable::LuaTable( LuaState* state, int ref ) : m_luaState( state ), m_ref( ref )
+LuaTable::LuaTable(LuaState* state, int ref) :
+	m_luaState(state),
+	m_ref(ref)
 {
-	if ( !state )
+	if (!state)
 		m_ref = -1;
 }
 
-LuaTable::LuaTable( const LuaTable& other ) : lang::Object( other ), m_luaState( nullptr ), m_ref( -1 )
+LuaTable::LuaTable(const LuaTable& other) :
+	lang::Object(other),
+	m_luaState(nullptr),
+	m_ref(-1)
 {
-	if ( !other.isEmpty() )
+	if (!other.isEmpty())
 	{
 		lua_State* L = other.m_luaState->getLuaState();
 		other.pushSelf();
-		m_ref = luaL_ref( L, LUA_REGISTRYINDEX );
+		m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
 		m_luaState = other.m_luaState;
 	}
 }
 
-LuaTable& LuaTable::operator=( const LuaTable& other )
+LuaTable& LuaTable::operator=(const LuaTable& other)
 {
 	LuaState* newState = nullptr;
 	int newRef = -1;
-	if ( !other.isEmpty() )
+	if (!other.isEmpty())
 	{
 		lua_State* L = other.m_luaState->getLuaState();
 		other.pushSelf();
-		newRef = luaL_ref( L, LUA_REGISTRYINDEX );
+		newRef = luaL_ref(L, LUA_REGISTRYINDEX);
 		newState = other.m_luaState;
 	}
-	if ( !isEmpty() )
-		luaL_unref( m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref );
+	if (!isEmpty())
+		luaL_unref(m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref);
 	m_luaState = newState;
 	m_ref = newRef;
 	return *this;
@@ -393,393 +409,393 @@ LuaTable& LuaTable::operator=( const LuaTable& other )
 
 LuaTable::~LuaTable()
 {
-	if ( m_luaState && m_ref >= 0 )
-		luaL_unref( m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref );
+	if (m_luaState && m_ref >= 0)
+		luaL_unref(m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref);
 }
 
 void LuaTable::pushSelf() const
 {
-	LANG_ASSERT( !isEmpty() );
-	lua_rawgeti( m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref );
+	LANG_ASSERT(!isEmpty());
+	lua_rawgeti(m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref);
 }
 
 // Every accessor below: push the table, work on it with raw access, restore the stack.
 #define LUATABLE_BEGIN() \
-	LANG_ASSERT( !isEmpty() ); \
+	LANG_ASSERT(!isEmpty()); \
 	lua_State* L = m_luaState->getLuaState(); \
-	LuaStackRestore restore( L ); \
+	LuaStackRestore restore(L); \
 	pushSelf()
 
-void LuaTable::remove( int key )
+void LuaTable::remove(int key)
 {
 	LUATABLE_BEGIN();
-	lua_pushnil( L );
-	lua_rawseti( L, -2, key );
+	lua_pushnil(L);
+	lua_rawseti(L, -2, key);
 }
 
-void LuaTable::remove( const char* key )
+void LuaTable::remove(const char* key)
 {
 	LUATABLE_BEGIN();
-	lua_pushstring( L, key );
-	lua_pushnil( L );
-	lua_rawset( L, -3 );
+	lua_pushstring(L, key);
+	lua_pushnil(L);
+	lua_rawset(L, -3);
 }
 
-void LuaTable::remove( const std::string& key )
+void LuaTable::remove(const std::string& key)
 {
 	LUATABLE_BEGIN();
-	lua_pushlstring( L, key.data(), key.size() );
-	lua_pushnil( L );
-	lua_rawset( L, -3 );
+	lua_pushlstring(L, key.data(), key.size());
+	lua_pushnil(L);
+	lua_rawset(L, -3);
 }
 
-void LuaTable::setString( int key, const std::string& value )
+void LuaTable::setString(int key, const std::string& value)
 {
 	LUATABLE_BEGIN();
-	lua_pushlstring( L, value.data(), value.size() );
-	lua_rawseti( L, -2, key );
+	lua_pushlstring(L, value.data(), value.size());
+	lua_rawseti(L, -2, key);
 }
 
-void LuaTable::setString( const char* key, const std::string& value )
+void LuaTable::setString(const char* key, const std::string& value)
 {
 	LUATABLE_BEGIN();
-	lua_pushstring( L, key );
-	lua_pushlstring( L, value.data(), value.size() );
-	lua_rawset( L, -3 );
+	lua_pushstring(L, key);
+	lua_pushlstring(L, value.data(), value.size());
+	lua_rawset(L, -3);
 }
 
-void LuaTable::setString( int key, const char* value )
+void LuaTable::setString(int key, const char* value)
 {
 	LUATABLE_BEGIN();
-	lua_pushstring( L, value );
-	lua_rawseti( L, -2, key );
+	lua_pushstring(L, value);
+	lua_rawseti(L, -2, key);
 }
 
-void LuaTable::setString( const char* key, const char* value )
+void LuaTable::setString(const char* key, const char* value)
 {
 	LUATABLE_BEGIN();
-	lua_pushstring( L, key );
-	lua_pushstring( L, value );
-	lua_rawset( L, -3 );
+	lua_pushstring(L, key);
+	lua_pushstring(L, value);
+	lua_rawset(L, -3);
 }
 
-void LuaTable::setNumber( int key, float value )
+void LuaTable::setNumber(int key, float value)
 {
 	LUATABLE_BEGIN();
-	lua_pushnumber( L, value );
-	lua_rawseti( L, -2, key );
+	lua_pushnumber(L, value);
+	lua_rawseti(L, -2, key);
 }
 
-void LuaTable::setNumber( const char* key, float value )
+void LuaTable::setNumber(const char* key, float value)
 {
 	LUATABLE_BEGIN();
-	lua_pushstring( L, key );
-	lua_pushnumber( L, value );
-	lua_rawset( L, -3 );
+	lua_pushstring(L, key);
+	lua_pushnumber(L, value);
+	lua_rawset(L, -3);
 }
 
-void LuaTable::setBoolean( int key, bool value )
+void LuaTable::setBoolean(int key, bool value)
 {
 	LUATABLE_BEGIN();
-	lua_pushboolean( L, value ? 1 : 0 );
-	lua_rawseti( L, -2, key );
+	lua_pushboolean(L, value ? 1 : 0);
+	lua_rawseti(L, -2, key);
 }
 
-void LuaTable::setBoolean( const char* key, bool value )
+void LuaTable::setBoolean(const char* key, bool value)
 {
 	LUATABLE_BEGIN();
-	lua_pushstring( L, key );
-	lua_pushboolean( L, value ? 1 : 0 );
-	lua_rawset( L, -3 );
+	lua_pushstring(L, key);
+	lua_pushboolean(L, value ? 1 : 0);
+	lua_rawset(L, -3);
 }
 
-void LuaTable::setBoolean( const std::string& key, bool value )
+void LuaTable::setBoolean(const std::string& key, bool value)
 {
 	LUATABLE_BEGIN();
-	lua_pushlstring( L, key.data(), key.size() );
-	lua_pushboolean( L, value ? 1 : 0 );
-	lua_rawset( L, -3 );
+	lua_pushlstring(L, key.data(), key.size());
+	lua_pushboolean(L, value ? 1 : 0);
+	lua_rawset(L, -3);
 }
 
-void LuaTable::setTable( int key, const LuaTable& value )
+void LuaTable::setTable(int key, const LuaTable& value)
 {
 	LUATABLE_BEGIN();
-	LuaState::pushTable( L, &value );
-	lua_rawseti( L, -2, key );
+	LuaState::pushTable(L, &value);
+	lua_rawseti(L, -2, key);
 }
 
-void LuaTable::setTable( const char* key, const LuaTable& value )
+void LuaTable::setTable(const char* key, const LuaTable& value)
 {
 	LUATABLE_BEGIN();
-	lua_pushstring( L, key );
-	LuaState::pushTable( L, &value );
-	lua_rawset( L, -3 );
+	lua_pushstring(L, key);
+	LuaState::pushTable(L, &value);
+	lua_rawset(L, -3);
 }
 
-void LuaTable::setTable( const std::string& key, const LuaTable& value )
+void LuaTable::setTable(const std::string& key, const LuaTable& value)
 {
 	LUATABLE_BEGIN();
-	lua_pushlstring( L, key.data(), key.size() );
-	LuaState::pushTable( L, &value );
-	lua_rawset( L, -3 );
+	lua_pushlstring(L, key.data(), key.size());
+	LuaState::pushTable(L, &value);
+	lua_rawset(L, -3);
 }
 
-void LuaTable::setTable( const char* key, const LuaTable* value )
+void LuaTable::setTable(const char* key, const LuaTable* value)
 {
 	LUATABLE_BEGIN();
-	lua_pushstring( L, key );
-	LuaState::pushTable( L, value );
-	lua_rawset( L, -3 );
+	lua_pushstring(L, key);
+	LuaState::pushTable(L, value);
+	lua_rawset(L, -3);
 }
 
 namespace
 {
 
-void getField( lua_State* L, int key )
+void getField(lua_State* L, int key)
 {
-	lua_rawgeti( L, -1, key );
+	lua_rawgeti(L, -1, key);
 }
 
-void getField( lua_State* L, const char* key )
+void getField(lua_State* L, const char* key)
 {
-	lua_pushstring( L, key );
-	lua_rawget( L, -2 );
+	lua_pushstring(L, key);
+	lua_rawget(L, -2);
 }
 
-void getField( lua_State* L, const std::string& key )
+void getField(lua_State* L, const std::string& key)
 {
-	lua_pushlstring( L, key.data(), key.size() );
-	lua_rawget( L, -2 );
+	lua_pushlstring(L, key.data(), key.size());
+	lua_rawget(L, -2);
 }
 
-std::string stringOfTop( lua_State* L )
+std::string stringOfTop(lua_State* L)
 {
-	int type = lua_type( L, -1 );
-	if ( type != LUA_TSTRING && type != LUA_TNUMBER )
+	int type = lua_type(L, -1);
+	if (type != LUA_TSTRING && type != LUA_TNUMBER)
 		return std::string();
 	size_t length = 0;
 	// The value is a copy: converting a number in place is harmless.
-	const char* text = lua_tolstring( L, -1, &length );
-	return std::string( text, length );
+	const char* text = lua_tolstring(L, -1, &length);
+	return std::string(text, length);
 }
 
-lang::Formattable keyArgument( int key )
+lang::Formattable keyArgument(int key)
 {
-	return lang::Formattable( key );
+	return lang::Formattable(key);
 }
 
-lang::Formattable keyArgument( const char* key )
+lang::Formattable keyArgument(const char* key)
 {
-	return lang::Formattable( key );
+	return lang::Formattable(key);
 }
 
-lang::Formattable keyArgument( const std::string& key )
+lang::Formattable keyArgument(const std::string& key)
 {
-	return lang::Formattable( key );
+	return lang::Formattable(key);
 }
 
 } // namespace
 
-#define LUATABLE_GET( key ) \
+#define LUATABLE_GET(key) \
 	LUATABLE_BEGIN(); \
-	getField( L, key )
+	getField(L, key)
 
-std::string LuaTable::getString( int key ) const
+std::string LuaTable::getString(int key) const
 {
-	LUATABLE_GET( key );
-	return stringOfTop( L );
+	LUATABLE_GET(key);
+	return stringOfTop(L);
 }
 
-std::string LuaTable::getString( const char* key ) const
+std::string LuaTable::getString(const char* key) const
 {
-	LUATABLE_GET( key );
-	return stringOfTop( L );
+	LUATABLE_GET(key);
+	return stringOfTop(L);
 }
 
-float LuaTable::getNumber( int key ) const
+float LuaTable::getNumber(int key) const
 {
-	LUATABLE_GET( key );
-	return lua_tonumber( L, -1 );
+	LUATABLE_GET(key);
+	return lua_tonumber(L, -1);
 }
 
-float LuaTable::getNumber( const char* key ) const
+float LuaTable::getNumber(const char* key) const
 {
-	LUATABLE_GET( key );
-	return lua_tonumber( L, -1 );
+	LUATABLE_GET(key);
+	return lua_tonumber(L, -1);
 }
 
-float LuaTable::getNumber( const std::string& key ) const
+float LuaTable::getNumber(const std::string& key) const
 {
-	LUATABLE_GET( key );
-	return lua_tonumber( L, -1 );
+	LUATABLE_GET(key);
+	return lua_tonumber(L, -1);
 }
 
-bool LuaTable::getBoolean( const char* key ) const
+bool LuaTable::getBoolean(const char* key) const
 {
-	LUATABLE_GET( key );
-	return lua_toboolean( L, -1 ) != 0;
+	LUATABLE_GET(key);
+	return lua_toboolean(L, -1) != 0;
 }
 
 namespace
 {
 
-template <class Key>
-LuaTable tableOfTop( LuaState* state, lua_State* L, const Key& key )
+template<class Key>
+LuaTable tableOfTop(LuaState* state, lua_State* L, const Key& key)
 {
-	int type = lua_type( L, -1 );
-	if ( type != LUA_TTABLE )
+	int type = lua_type(L, -1);
+	if (type != LUA_TTABLE)
 	{
-		throw LuaException( lang::Format( "Tried to get value {0} from table, but type was {1} instead of {2}", keyArgument( key ),
-			LuaState::toString( static_cast<LuaState::Type>( type ) ), LuaState::toString( LuaState::TABLE ) ) );
+		throw LuaException(lang::Format("Tried to get value {0} from table, but type was {1} instead of {2}", keyArgument(key),
+			LuaState::toString(static_cast<LuaState::Type>(type)), LuaState::toString(LuaState::TABLE)));
 	}
-	return state->toTable( -1 );
+	return state->toTable(-1);
 }
 
 } // namespace
 
-LuaTable LuaTable::getTable( int key ) const
+LuaTable LuaTable::getTable(int key) const
 {
-	LUATABLE_GET( key );
-	return tableOfTop( m_luaState, L, key );
+	LUATABLE_GET(key);
+	return tableOfTop(m_luaState, L, key);
 }
 
-LuaTable LuaTable::getTable( const char* key ) const
+LuaTable LuaTable::getTable(const char* key) const
 {
-	LUATABLE_GET( key );
-	return tableOfTop( m_luaState, L, key );
+	LUATABLE_GET(key);
+	return tableOfTop(m_luaState, L, key);
 }
 
-LuaTable LuaTable::getTable( const std::string& key ) const
+LuaTable LuaTable::getTable(const std::string& key) const
 {
-	LUATABLE_GET( key );
-	return tableOfTop( m_luaState, L, key );
+	LUATABLE_GET(key);
+	return tableOfTop(m_luaState, L, key);
 }
 
-bool LuaTable::isNil( const std::string& key ) const
+bool LuaTable::isNil(const std::string& key) const
 {
-	LUATABLE_GET( key );
-	return lua_isnil( L, -1 );
+	LUATABLE_GET(key);
+	return lua_isnil(L, -1);
 }
 
-bool LuaTable::isString( int key ) const
+bool LuaTable::isString(int key) const
 {
-	LUATABLE_GET( key );
-	return lua_isstring( L, -1 ) != 0;
+	LUATABLE_GET(key);
+	return lua_isstring(L, -1) != 0;
 }
 
-bool LuaTable::isString( const char* key ) const
+bool LuaTable::isString(const char* key) const
 {
-	LUATABLE_GET( key );
-	return lua_isstring( L, -1 ) != 0;
+	LUATABLE_GET(key);
+	return lua_isstring(L, -1) != 0;
 }
 
-bool LuaTable::isNumber( int key ) const
+bool LuaTable::isNumber(int key) const
 {
-	LUATABLE_GET( key );
-	return lua_isnumber( L, -1 ) != 0;
+	LUATABLE_GET(key);
+	return lua_isnumber(L, -1) != 0;
 }
 
-bool LuaTable::isNumber( const char* key ) const
+bool LuaTable::isNumber(const char* key) const
 {
-	LUATABLE_GET( key );
-	return lua_isnumber( L, -1 ) != 0;
+	LUATABLE_GET(key);
+	return lua_isnumber(L, -1) != 0;
 }
 
-bool LuaTable::isNumber( const std::string& key ) const
+bool LuaTable::isNumber(const std::string& key) const
 {
-	LUATABLE_GET( key );
-	return lua_isnumber( L, -1 ) != 0;
+	LUATABLE_GET(key);
+	return lua_isnumber(L, -1) != 0;
 }
 
-bool LuaTable::isTable( int key ) const
+bool LuaTable::isTable(int key) const
 {
-	LUATABLE_GET( key );
-	return lua_istable( L, -1 );
+	LUATABLE_GET(key);
+	return lua_istable(L, -1);
 }
 
-bool LuaTable::isTable( const char* key ) const
+bool LuaTable::isTable(const char* key) const
 {
-	LUATABLE_GET( key );
-	return lua_istable( L, -1 );
+	LUATABLE_GET(key);
+	return lua_istable(L, -1);
 }
 
-bool LuaTable::isTable( const std::string& key ) const
+bool LuaTable::isTable(const std::string& key) const
 {
-	LUATABLE_GET( key );
-	return lua_istable( L, -1 );
+	LUATABLE_GET(key);
+	return lua_istable(L, -1);
 }
 
-bool LuaTable::isBoolean( const char* key ) const
+bool LuaTable::isBoolean(const char* key) const
 {
-	LUATABLE_GET( key );
-	return lua_isboolean( L, -1 );
+	LUATABLE_GET(key);
+	return lua_isboolean(L, -1);
 }
 
-void LuaTable::pushMember( const char* key ) const
+void LuaTable::pushMember(const char* key) const
 {
-	LANG_ASSERT( !isEmpty() );
+	LANG_ASSERT(!isEmpty());
 	lua_State* L = m_luaState->getLuaState();
 	pushSelf();
-	lua_pushstring( L, key );
-	lua_rawget( L, -2 );
-	lua_remove( L, -2 );
+	lua_pushstring(L, key);
+	lua_rawget(L, -2);
+	lua_remove(L, -2);
 }
 
 int LuaTable::size() const
 {
 	LUATABLE_BEGIN();
 	int count = 0;
-	lua_pushnil( L );
-	while ( lua_next( L, -2 ) )
+	lua_pushnil(L);
+	while (lua_next(L, -2))
 	{
 		++count;
-		lua_pop( L, 1 );
+		lua_pop(L, 1);
 	}
 	return count;
 }
 
-void LuaTable::traverse( LuaTableVisitor& visitor ) const
+void LuaTable::traverse(LuaTableVisitor& visitor) const
 {
 	LUATABLE_BEGIN();
-	Walker walker( L, m_luaState, visitor );
+	Walker walker(L, m_luaState, visitor);
 	visitor.start();
-	walker.walk( lua_gettop( L ) );
+	walker.walk(lua_gettop(L));
 	visitor.end();
 }
 
-void LuaTable::write( io::OutputStream& out, int indent, bool nested ) const
+void LuaTable::write(io::OutputStream& out, int indent, bool nested) const
 {
 	std::string text;
 	{
 		LUATABLE_BEGIN();
-		TextWriter writer( L );
-		writer.writeTable( lua_gettop( L ), indent, nested );
-		text.swap( writer.text() );
+		TextWriter writer(L);
+		writer.writeTable(lua_gettop(L), indent, nested);
+		text.swap(writer.text());
 	}
-	if ( !text.empty() )
-		out.write( text.data(), static_cast<int>( text.size() ) );
+	if (!text.empty())
+		out.write(text.data(), static_cast<int>(text.size()));
 }
 
-void LuaTable::writeValue( io::OutputStream& out, int index, int indent ) const
+void LuaTable::writeValue(io::OutputStream& out, int index, int indent) const
 {
 	std::string text;
 	{
-		LANG_ASSERT( m_luaState );
+		LANG_ASSERT(m_luaState);
 		lua_State* L = m_luaState->getLuaState();
-		LuaStackRestore restore( L );
-		int absolute = ( index > 0 || index <= LUA_REGISTRYINDEX ) ? index : lua_gettop( L ) + index + 1;
-		TextWriter writer( L );
-		writer.writeValue( absolute, indent );
-		text.swap( writer.text() );
+		LuaStackRestore restore(L);
+		int absolute = (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
+		TextWriter writer(L);
+		writer.writeValue(absolute, indent);
+		text.swap(writer.text());
 	}
-	if ( !text.empty() )
-		out.write( text.data(), static_cast<int>( text.size() ) );
+	if (!text.empty())
+		out.write(text.data(), static_cast<int>(text.size()));
 }
 
-void LuaTable::read( io::InputStream& in )
+void LuaTable::read(io::InputStream& in)
 {
-	LANG_ASSERT( !isEmpty() );
-	m_luaState->compile( in, in.toString(), this );
+	LANG_ASSERT(!isEmpty());
+	m_luaState->compile(in, in.toString(), this);
 }
 
 int LuaTable::maxDepth()
@@ -787,48 +803,48 @@ int LuaTable::maxDepth()
 	return MAX_DEPTH;
 }
 
-std::string LuaTable::numberToText( float value )
+std::string LuaTable::numberToText(float value)
 {
-	if ( value != value )
+	if (value != value)
 		return "0/0";
-	if ( std::isinf( value ) )
+	if (std::isinf(value))
 		return value > 0 ? "1/0" : "-1/0";
 	// The shortest of %.6g (the traditional form) to %.9g that reads back to the same float.
 	char buffer[64];
-	for ( int precision = 6; precision <= 9; ++precision )
+	for (int precision = 6; precision <= 9; ++precision)
 	{
-		std::snprintf( buffer, sizeof( buffer ), "%.*g", precision, static_cast<double>( value ) );
-		if ( std::strtof( buffer, nullptr ) == value && static_cast<float>( std::strtod( buffer, nullptr ) ) == value )
+		std::snprintf(buffer, sizeof(buffer), "%.*g", precision, static_cast<double>(value));
+		if (std::strtof(buffer, nullptr) == value && static_cast<float>(std::strtod(buffer, nullptr)) == value)
 			break;
 	}
 	return buffer;
 }
 
-std::string LuaTable::quoteString( const char* data, size_t length )
+std::string LuaTable::quoteString(const char* data, size_t length)
 {
 	std::string text;
-	text.reserve( length + 2 );
+	text.reserve(length + 2);
 	text += '"';
-	for ( size_t i = 0; i < length; ++i )
+	for (size_t i = 0; i < length; ++i)
 	{
-		unsigned char c = static_cast<unsigned char>( data[i] );
-		switch ( c )
+		unsigned char c = static_cast<unsigned char>(data[i]);
+		switch (c)
 		{
 		case '"': text += "\\\""; break;
 		case '\\': text += "\\\\"; break;
 		case '\n': text += "\\n"; break;
 		case '\r': text += "\\r"; break;
 		default:
-			if ( c < 32 || c == 127 )
+			if (c < 32 || c == 127)
 			{
 				// Always three digits, so a following digit is not taken into the escape.
 				char escape[8];
-				std::snprintf( escape, sizeof( escape ), "\\%03u", static_cast<unsigned>( c ) );
+				std::snprintf(escape, sizeof(escape), "\\%03u", static_cast<unsigned>(c));
 				text += escape;
 			}
 			else
 			{
-				text += static_cast<char>( c );
+				text += static_cast<char>(c);
 			}
 			break;
 		}

@@ -6,14 +6,14 @@ namespace math
 
 // Complementary-multiply-with-carry generator, lag 4096, multiplier 18782;
 // its table is filled by a xorshift generator with fixed seeds.
-static bool			s_seedSet = false;
-static uint32_t		s_Q[4096];
-static uint32_t		s_index = 4095;
-static uint32_t		s_carry = 362436;
-static uint32_t		s_x = 123456789;
-static uint32_t		s_y = 362436069;
-static uint32_t		s_z = 521288629;
-static uint32_t		s_w = 88675123;
+static bool s_seedSet = false;
+static uint32_t s_Q[4096];
+static uint32_t s_index = 4095;
+static uint32_t s_carry = 362436;
+static uint32_t s_x = 123456789;
+static uint32_t s_y = 362436069;
+static uint32_t s_z = 521288629;
+static uint32_t s_w = 88675123;
 
 static uint32_t xorshift()
 {

@@ -71,11 +71,11 @@ void float4x4::setPerspectiveProjection(float angle, float front, float back, fl
 		m_data[i] = 0.f;
 
 	const float zscale = back / (back - front);
-	m_data[0] = c;					// (0,0)
-	m_data[5] = 2.f * front / h;	// (1,1) = |c| * k
-	m_data[10] = zscale;			// (2,2)
-	m_data[11] = -(zscale * front);	// (2,3)
-	m_data[14] = 1.f;				// (3,2)
+	m_data[0] = c; // (0,0)
+	m_data[5] = 2.f * front / h; // (1,1) = |c| * k
+	m_data[10] = zscale; // (2,2)
+	m_data[11] = -(zscale * front); // (2,3)
+	m_data[14] = 1.f; // (3,2)
 }
 
 bool float4x4::operator==(const float4x4& o) const

@@ -13,7 +13,9 @@ namespace net
 class HttpRequest::Impl : public lang::Object
 {
 public:
-	Impl() : m_timeout(0.f) {}
+	Impl() :
+		m_timeout(0.f)
+	{}
 
 	/** Fills response: a GET when isGet, else a POST of body. Throws net::HttpRequestException on a transport failure. */
 	void executeRequest(HttpResponse& response, const std::string& url, const std::string& body, bool isGet);

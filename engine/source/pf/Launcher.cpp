@@ -19,7 +19,8 @@ struct LauncherState
 	std::vector<std::string> schemes;
 	Launcher::Spawner* spawner;
 
-	LauncherState() : spawner(nullptr)
+	LauncherState() :
+		spawner(nullptr)
 	{
 		schemes.push_back("http");
 		schemes.push_back("https");

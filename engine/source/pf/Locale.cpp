@@ -67,8 +67,7 @@ std::vector<std::string> Locale::LocaleImpl::environmentLanguages(GetEnv getEnv)
 		return result;
 
 	const char* language = getEnv("LANGUAGE");
-	const std::vector<std::string> entries = (language && *language) ?
-		lang::string::split(language, ":") : std::vector<std::string>(1, messages);
+	const std::vector<std::string> entries = (language && *language) ? lang::string::split(language, ":") : std::vector<std::string>(1, messages);
 	for (const std::string& entry : entries)
 	{
 		const std::string code = stripCodeset(entry);

@@ -5,12 +5,38 @@
 namespace util
 {
 
-JSONValue::JSONValue() : m_type(TYPE_NULL), m_bool(false), m_number(0) {}
-JSONValue::JSONValue(bool value) : m_type(TYPE_BOOL), m_bool(value), m_number(0) {}
-JSONValue::JSONValue(double value) : m_type(TYPE_NUMBER), m_bool(false), m_number(value) {}
-JSONValue::JSONValue(int value) : m_type(TYPE_NUMBER), m_bool(false), m_number(value) {}
-JSONValue::JSONValue(const char* value) : m_type(TYPE_STRING), m_bool(false), m_number(0), m_string(value ? value : "") {}
-JSONValue::JSONValue(const std::string& value) : m_type(TYPE_STRING), m_bool(false), m_number(0), m_string(value) {}
+JSONValue::JSONValue() :
+	m_type(TYPE_NULL),
+	m_bool(false),
+	m_number(0)
+{}
+JSONValue::JSONValue(bool value) :
+	m_type(TYPE_BOOL),
+	m_bool(value),
+	m_number(0)
+{}
+JSONValue::JSONValue(double value) :
+	m_type(TYPE_NUMBER),
+	m_bool(false),
+	m_number(value)
+{}
+JSONValue::JSONValue(int value) :
+	m_type(TYPE_NUMBER),
+	m_bool(false),
+	m_number(value)
+{}
+JSONValue::JSONValue(const char* value) :
+	m_type(TYPE_STRING),
+	m_bool(false),
+	m_number(0),
+	m_string(value ? value : "")
+{}
+JSONValue::JSONValue(const std::string& value) :
+	m_type(TYPE_STRING),
+	m_bool(false),
+	m_number(0),
+	m_string(value)
+{}
 
 JSONValue JSONValue::array()
 {

@@ -31,7 +31,7 @@ public:
 	/** Clears the current GL context when it is this view's, then deletes the context and the window. */
 	~GLView() override;
 
-	gr::Context::PlatformType selectedRenderer() const override {return m_selectedRenderer;}
+	gr::Context::PlatformType selectedRenderer() const override { return m_selectedRenderer; }
 	void present() override;
 	void makeCurrent() override;
 	void setSurfaceSize(int width, int height) override;
@@ -40,9 +40,9 @@ public:
 	float contentScale() const override;
 
 	/** Called by present() before the swap, while the frame is still in the back buffer; empty for none. */
-	void setBeforePresent(std::function<void()> hook) {m_beforePresent = std::move(hook);}
+	void setBeforePresent(std::function<void()> hook) { m_beforePresent = std::move(hook); }
 
-	SDL_Window* window() const {return m_window;}
+	SDL_Window* window() const { return m_window; }
 	uint32_t windowID() const;
 	void setTitle(const std::string& title);
 

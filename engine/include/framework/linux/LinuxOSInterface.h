@@ -48,10 +48,10 @@ public:
 	void setCursor(const std::string& name) override;
 
 	/** True after the application stopped the loop itself. */
-	bool updateStopped() const {return m_updateStopped;}
+	bool updateStopped() const { return m_updateStopped; }
 
 	/** The last orientation requested. */
-	gr::Context::OrientationType orientation() const {return m_orientation;}
+	gr::Context::OrientationType orientation() const { return m_orientation; }
 
 private:
 	AppController& m_controller;

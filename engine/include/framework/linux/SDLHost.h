@@ -35,10 +35,10 @@ public:
 	int run();
 
 	/** The controller while run() runs, else null. */
-	AppController* controller() const {return m_controller;}
+	AppController* controller() const { return m_controller; }
 
 	/** Frames run so far. */
-	int frames() const {return m_frames;}
+	int frames() const { return m_frames; }
 
 private:
 	class Platform;

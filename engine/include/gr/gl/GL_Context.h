@@ -60,37 +60,37 @@ public:
 	void texturizeTriangle2D(Image*, const math::float4&, int, int, int, int, int, int) override {}
 	void texturizeRect2D(Image*, const math::float4&, int, int, int, int) override {}
 	void texturizeCircle2D(Image*, const math::float4&, int, int, int) override {}
-	RenderState2D& getRenderState2D() override {return m_renderState2D;}
+	RenderState2D& getRenderState2D() override { return m_renderState2D; }
 
-	Rect viewport() const override {return m_viewport;}
+	Rect viewport() const override { return m_viewport; }
 	/** Always B8G8R8. */
-	SurfaceFormat surfaceFormat() const override {return SurfaceFormat(SurfaceFormat::B8G8R8);}
-	int width() const override {return m_width;}
-	int height() const override {return m_height;}
-	float time() const override {return m_time;}
-	const math::float3x4& customModelTransform() const override {return m_customModelTransform;}
-	bool customModelTransformEnabled() const override {return m_customModelTransformEnabled;}
-	const math::float4x4& projectionTransform() const override {return m_projection;}
-	math::float2 getFovScaleBias() const override {return m_fovScaleBias;}
+	SurfaceFormat surfaceFormat() const override { return SurfaceFormat(SurfaceFormat::B8G8R8); }
+	int width() const override { return m_width; }
+	int height() const override { return m_height; }
+	float time() const override { return m_time; }
+	const math::float3x4& customModelTransform() const override { return m_customModelTransform; }
+	bool customModelTransformEnabled() const override { return m_customModelTransformEnabled; }
+	const math::float4x4& projectionTransform() const override { return m_projection; }
+	math::float2 getFovScaleBias() const override { return m_fovScaleBias; }
 	PlatformType platform() const override;
-	OrientationType orientation() const override {return m_orientation;}
-	bool ready() const override {return true;}
-	const std::string& shaderPath() const override {return m_shaderPath;}
+	OrientationType orientation() const override { return m_orientation; }
+	bool ready() const override { return true; }
+	const std::string& shaderPath() const override { return m_shaderPath; }
 
-	void setRenderState2D(const RenderState2D& state) override {m_renderState2D = state;}
+	void setRenderState2D(const RenderState2D& state) override { m_renderState2D = state; }
 	void setViewport(const Rect& rect) override;
 	void setClipRect(const Rect& rect) override;
 	void setRenderTarget(Texture* target) override;
 	void setWireframeEnabled(bool) override {}
-	void setOrientation(OrientationType orientation) override {m_orientation = orientation;}
-	void setFovScaleBias(const math::float2& scaleBias) override {m_fovScaleBias = scaleBias;}
-	void setCustomModelTransform(const math::float3x4& tm) override {m_customModelTransform = tm;}
-	void setCustomModelTransformEnabled(bool enabled) override {m_customModelTransformEnabled = enabled;}
+	void setOrientation(OrientationType orientation) override { m_orientation = orientation; }
+	void setFovScaleBias(const math::float2& scaleBias) override { m_fovScaleBias = scaleBias; }
+	void setCustomModelTransform(const math::float3x4& tm) override { m_customModelTransform = tm; }
+	void setCustomModelTransformEnabled(bool enabled) override { m_customModelTransformEnabled = enabled; }
 	void setPerspectiveProjection(float fov, float front, float back, float aspect) override;
 	void setOrthographicProjection() override;
 	void setProjection(const math::float4x4& proj) override;
-	void setTime(float time) override {m_time = time;}
-	void setShaderPath(const std::string& path) override {m_shaderPath = path;}
+	void setTime(float time) override { m_time = time; }
+	void setShaderPath(const std::string& path) override { m_shaderPath = path; }
 	void reset(int width, int height) override;
 	void beginScene() override {}
 	void endScene() override {}
@@ -125,20 +125,20 @@ public:
 	void removeTexture(Texture* texture);
 
 	/** The current render target, or null for the screen. */
-	Texture* renderTarget() const {return m_renderTarget;}
-	uint32_t windingOrder() const {return m_windingOrder;}
+	Texture* renderTarget() const { return m_renderTarget; }
+	uint32_t windingOrder() const { return m_windingOrder; }
 
 	/** Triangle-sorting inputs, written by shaders with a sort mode. */
-	void setCameraPosition(const math::float4& position) {m_cameraPosition = position;}
-	void setSortTransform(const math::float4x4& tm) {m_worldTransform = tm;}
+	void setCameraPosition(const math::float4& position) { m_cameraPosition = position; }
+	void setSortTransform(const math::float4x4& tm) { m_worldTransform = tm; }
 	void setBoneMatrices(math::float4x4** matrices, int count);
-	const math::float4& cameraPosition() const {return m_cameraPosition;}
-	const math::float4x4& sortTransform() const {return m_worldTransform;}
-	const std::vector<math::float4x4>& boneMatrices() const {return m_boneMatrices;}
-	SortBuffer& sortBuffer() {return m_sortBuffer;}
+	const math::float4& cameraPosition() const { return m_cameraPosition; }
+	const math::float4x4& sortTransform() const { return m_worldTransform; }
+	const std::vector<math::float4x4>& boneMatrices() const { return m_boneMatrices; }
+	SortBuffer& sortBuffer() { return m_sortBuffer; }
 
 	/** Size of the dynamic primitive pool. */
-	int dynamicPrimitives() const {return int(m_dynamicPrimitives.size());}
+	int dynamicPrimitives() const { return int(m_dynamicPrimitives.size()); }
 
 #if GR_GL_ES == 1
 	/** Stores a fixed-function template under its name. */

@@ -19,7 +19,7 @@ namespace GR_GL_NS
  */
 struct GL_Functions
 {
-#define GR_GL_TABLE_MEMBER(ret, name, params, args) ret (*name) params;
+#define GR_GL_TABLE_MEMBER(ret, name, params, args) ret(*name) params;
 	GR_GL_FUNCTIONS_COMMON(GR_GL_TABLE_MEMBER)
 #if GR_GL_ES == 1
 	GR_GL_FUNCTIONS_ES1(GR_GL_TABLE_MEMBER)
@@ -42,7 +42,10 @@ struct GL_Functions
 	void load(GL_GetProcAddress getProcAddress);
 
 	/** True once load() succeeded. */
-	bool loaded() const {return GetString != nullptr;}
+	bool loaded() const
+	{
+		return GetString != nullptr;
+	}
 };
 
 /** The table of this build. */

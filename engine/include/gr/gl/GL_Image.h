@@ -39,13 +39,13 @@ public:
 	void blt(int x, int y, const void* pixels, int pitch, int level, int width, int height, const SurfaceFormat& format) override;
 	/** Does nothing. */
 	void clear() override;
-	int width() const override {return m_width;}
-	int height() const override {return m_height;}
+	int width() const override { return m_width; }
+	int height() const override { return m_height; }
 	SurfaceFormat format() const override;
 	void getData(void** data, int* pitch) const override;
 	void lock(LockType type) override;
 	void unlock() override;
-	Texture* getTexture() const override {return m_texture.get();}
+	Texture* getTexture() const override { return m_texture.get(); }
 
 private:
 	GL_Context* m_context;

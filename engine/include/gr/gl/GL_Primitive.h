@@ -29,8 +29,8 @@ public:
 	~GL_Primitive() override;
 
 	void setShader(Shader* shader) override;
-	Shader* shader() const override {return m_shader.get();}
-	PrimType type() const override {return m_type;}
+	Shader* shader() const override { return m_shader.get(); }
+	PrimType type() const override { return m_type; }
 	void lock(LockType type) override;
 	void unlock() override;
 	void render() override;
@@ -38,10 +38,10 @@ public:
 	void allocate(const VertexFormat& format, int vertices, int indices) override;
 	void deallocate() override;
 
-	Context::UsageFlags usage() const {return m_usage;}
+	Context::UsageFlags usage() const { return m_usage; }
 
 	/** Whether the last primitive made found a buffer-object extension. */
-	static bool hasVBOsupport() {return s_hasVBOsupport;}
+	static bool hasVBOsupport() { return s_hasVBOsupport; }
 
 	/**
 	 * How new primitives decide whether the device has buffer objects:
@@ -50,9 +50,14 @@ public:
 	 * answer yes or no without asking (buffer objects are core in OpenGL ES
 	 * 1.1 and 2.0, so VBO_ON runs the buffer path anywhere).
 	 */
-	enum VBOSupport {VBO_DETECT, VBO_ON, VBO_OFF};
-	static void setVBOSupport(VBOSupport support) {s_vboSupport = support;}
-	static VBOSupport vboSupport() {return s_vboSupport;}
+	enum VBOSupport
+	{
+		VBO_DETECT,
+		VBO_ON,
+		VBO_OFF
+	};
+	static void setVBOSupport(VBOSupport support) { s_vboSupport = support; }
+	static VBOSupport vboSupport() { return s_vboSupport; }
 
 #if GR_GL_ES == 1
 	/** Enables a client array (vertex, normal, colour, point size, texture coordinates of the client active unit) when the mirror shows it off. */

@@ -38,7 +38,7 @@ public:
 	void lock(LockType) override {}
 	void unlock() override {}
 	void setTechnique(const char*) override {}
-	bool hasTechnique(const char*) override {return true;}
+	bool hasTechnique(const char*) override { return true; }
 	void setTexture(ParamType param, BaseTexture* texture) override;
 	void setTexture(const char* name, BaseTexture* texture) override;
 	void setMatrix(ParamType param, const math::float4x4& value) override;
@@ -52,7 +52,7 @@ public:
 	math::float4x4 getMatrix(const char* name) override;
 	math::float4 getVector(const char* name) override;
 	float getFloat(const char* name) override;
-	bool enabled() const override {return true;}
+	bool enabled() const override { return true; }
 };
 
 /**
@@ -103,13 +103,13 @@ public:
 	void setSort(SortType sort) override;
 	SortType sort() const override;
 	int priority() const override;
-	void setName(const std::string& name) override {m_name = name;}
-	const std::string& name() const override {return m_name;}
+	void setName(const std::string& name) override { m_name = name; }
+	const std::string& name() const override { return m_name; }
 
-	using GL_Shader::setTexture;
-	using GL_Shader::setVector;
 	using GL_Shader::setFloat;
 	using GL_Shader::setMatrix;
+	using GL_Shader::setTexture;
+	using GL_Shader::setVector;
 	void setTexture(const char* name, BaseTexture* texture) override;
 	void setVector(const char* name, const math::float4& value) override;
 	void setFloat(const char* name, float value) override;
@@ -123,12 +123,12 @@ public:
 	void endPass() override {}
 	void end() override {}
 
-	int flags() const {return m_shared->flags;}
-	uint32_t blendSrc() const {return m_shared->blendSrc;}
-	uint32_t blendDst() const {return m_shared->blendDst;}
-	BaseTexture* baseTexture() const {return m_baseTexture;}
-	const math::float4& diffuse() const {return m_diffuse;}
-	float alphaFactor() const {return m_alphaFactor;}
+	int flags() const { return m_shared->flags; }
+	uint32_t blendSrc() const { return m_shared->blendSrc; }
+	uint32_t blendDst() const { return m_shared->blendDst; }
+	BaseTexture* baseTexture() const { return m_baseTexture; }
+	const math::float4& diffuse() const { return m_diffuse; }
+	float alphaFactor() const { return m_alphaFactor; }
 
 private:
 	lang::Ptr<Shared> m_shared;
@@ -174,12 +174,12 @@ public:
 	/** Takes ownership of a compiled shader object (deleting a former one). */
 	void setVertexShader(uint32_t shader);
 	void setPixelShader(uint32_t shader);
-	uint32_t vertexShader() const {return m_vertexShader;}
-	uint32_t pixelShader() const {return m_pixelShader;}
+	uint32_t vertexShader() const { return m_vertexShader; }
+	uint32_t pixelShader() const { return m_pixelShader; }
 
 	/** Links the two shaders and reads attributes and uniforms. @exception GraphicsException "Failed to link shader!\n\n{0}". */
 	void createShaderProgram(uint32_t vertexShader, uint32_t pixelShader);
-	uint32_t getProgramObject() const {return m_program;}
+	uint32_t getProgramObject() const { return m_program; }
 
 	/** Makes this the current platform. */
 	void begin();
@@ -201,7 +201,7 @@ public:
 	int getUniformLocation(const char* name) const;
 
 	/** Attribute location per gr::VertexFormat::DataType, -1 when absent. */
-	int attributeLocation(int dataType) const {return m_attributes[dataType];}
+	int attributeLocation(int dataType) const { return m_attributes[dataType]; }
 
 	/** The platform of the pass being drawn; null outside a pass. */
 	static GL_Shader_Platform* sm_currentPlatformShader;
@@ -239,10 +239,10 @@ public:
 	/** Own copy of state and name, the same platform. */
 	GL_Pass* clone() const;
 
-	GL_State* getState() {return &m_state;}
-	const GL_State& state() const {return m_state;}
-	const std::string& name() const {return m_name;}
-	GL_Shader_Platform* platform() const {return m_platform.get();}
+	GL_State* getState() { return &m_state; }
+	const GL_State& state() const { return m_state; }
+	const std::string& name() const { return m_name; }
+	GL_Shader_Platform* platform() const { return m_platform.get(); }
 
 	/** A render-state key of the effect file. */
 	void addProperty(const std::string& name, const std::string& value);
@@ -268,9 +268,9 @@ public:
 	~GL_Technique() override;
 
 	void addPass(GL_Pass* pass);
-	const std::string& name() const {return m_name;}
-	int passes() const {return int(m_passes.size());}
-	GL_Pass* pass(int i) const {return m_passes[i].get();}
+	const std::string& name() const { return m_name; }
+	int passes() const { return int(m_passes.size()); }
+	GL_Pass* pass(int i) const { return m_passes[i].get(); }
 
 private:
 	std::string m_name;
@@ -312,12 +312,12 @@ public:
 	void beginPass(int pass) override;
 	void endPass() override;
 	void end() override;
-	void setName(const std::string& name) override {m_name = name;}
-	void setSort(SortType sort) override {m_sort = sort;}
-	int priority() const override {return m_priority;}
-	SortType sort() const override {return m_sort;}
-	bool enabled() const override {return m_enabled;}
-	const std::string& name() const override {return m_name;}
+	void setName(const std::string& name) override { m_name = name; }
+	void setSort(SortType sort) override { m_sort = sort; }
+	int priority() const override { return m_priority; }
+	SortType sort() const override { return m_sort; }
+	bool enabled() const override { return m_enabled; }
+	const std::string& name() const override { return m_name; }
 
 	/** Disables the shader and drops its techniques (a failed load). */
 	void reset();
@@ -325,12 +325,12 @@ public:
 	/** A shader-level effect property ("priority", "sort"). @exception GraphicsException "Unknown property for shader: {0}", "Unknown sort mode {0}". */
 	void addProperty(const std::string& name, const std::string& value);
 	void setMatrixArray(const char* name, math::float4x4** values, int count);
-	void setFilePath(const std::string& path) {m_filePath = path;}
-	const std::string& filePath() const {return m_filePath;}
-	int flags() const {return m_flags;}
-	int techniques() const {return int(m_techniques.size());}
-	GL_Technique* technique(int i) const {return m_techniques[i].get();}
-	int currentTechnique() const {return m_currentTechnique;}
+	void setFilePath(const std::string& path) { m_filePath = path; }
+	const std::string& filePath() const { return m_filePath; }
+	int flags() const { return m_flags; }
+	int techniques() const { return int(m_techniques.size()); }
+	GL_Technique* technique(int i) const { return m_techniques[i].get(); }
+	int currentTechnique() const { return m_currentTechnique; }
 
 private:
 	GL_Context* m_context;

@@ -60,23 +60,23 @@ public:
 	/** Does nothing. */
 	void clear() override;
 	Rect rect() const override;
-	int width() const override {return m_width;}
-	int height() const override {return m_height;}
-	SurfaceFormat format() const override {return m_format;}
+	int width() const override { return m_width; }
+	int height() const override { return m_height; }
+	SurfaceFormat format() const override { return m_format; }
 	/** Accepts only LOCK_READ. @exception lang::Exception "Only LOCK_READ is supported when locking texture". */
 	void lock(LockType type) override;
 	void unlock() override;
 	/** @exception lang::Exception "Texture readback is not supported by OpenGL ES". */
 	void getData(void** data, int* pitch) const override;
-	const std::string& getName() const override {return m_name;}
-	void setName(const std::string& name) override {m_name = name;}
+	const std::string& getName() const override { return m_name; }
+	void setName(const std::string& name) override { m_name = name; }
 
 	/** The GL texture name (0 while deallocated). */
-	uint32_t textureName() const {return m_textureName;}
+	uint32_t textureName() const { return m_textureName; }
 	/** The frame buffer of a render target (0 for other textures). */
-	uint32_t frameBuffer() const {return m_frameBuffer;}
-	uint32_t depthBuffer() const {return m_depthBuffer;}
-	bool isRenderTarget() const {return m_renderTarget;}
+	uint32_t frameBuffer() const { return m_frameBuffer; }
+	uint32_t depthBuffer() const { return m_depthBuffer; }
+	bool isRenderTarget() const { return m_renderTarget; }
 
 	/** Rebuilds the GL objects with the creation parameters (context resumption). */
 	void reallocate();

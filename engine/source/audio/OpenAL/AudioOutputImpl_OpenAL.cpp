@@ -11,178 +11,178 @@ namespace audio
 namespace
 {
 
-ALenum formatOf( const AudioConfiguration& c )
+ALenum formatOf(const AudioConfiguration& c)
 {
-	if ( c.channels == 1 )
+	if (c.channels == 1)
 		return c.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
 	return c.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
 
 } // namespace
 
-AudioOutputImpl_OpenAL* AudioOutputImpl_OpenAL::tryCreate( const AudioConfiguration& configuration )
+AudioOutputImpl_OpenAL* AudioOutputImpl_OpenAL::tryCreate(const AudioConfiguration& configuration)
 {
-	validateConfiguration( configuration, "AudioOutput" );
-	ALCdevice* device = alcOpenDevice( nullptr );
-	if ( !device )
+	validateConfiguration(configuration, "AudioOutput");
+	ALCdevice* device = alcOpenDevice(nullptr);
+	if (!device)
 		return nullptr;
-	ALCcontext* context = alcCreateContext( device, nullptr );
-	if ( !context )
+	ALCcontext* context = alcCreateContext(device, nullptr);
+	if (!context)
 	{
-		alcCloseDevice( device );
+		alcCloseDevice(device);
 		return nullptr;
 	}
 	try
 	{
-		return new AudioOutputImpl_OpenAL( configuration, device, context );
+		return new AudioOutputImpl_OpenAL(configuration, device, context);
 	}
-	catch ( ... )
+	catch (...)
 	{
-		alcDestroyContext( context );
-		alcCloseDevice( device );
+		alcDestroyContext(context);
+		alcCloseDevice(device);
 		throw;
 	}
 }
 
-AudioOutputImpl_OpenAL::AudioOutputImpl_OpenAL( const AudioConfiguration& configuration, ALCdevice* device, ALCcontext* context )
-	: AudioOutputImpl( configuration ),
-	  m_device( device ),
-	  m_context( context ),
-	  m_buffers(),
-	  m_source( 0 ),
-	  m_format( formatOf( configuration ) ),
-	  m_haveSource( false ),
-	  m_silentQueue( bufferBytes(), configuration.samplesPerSecond * configuration.channels * configuration.bitsPerSample / 8,
-		  BUFFER_COUNT, MIN_REFILL )
+AudioOutputImpl_OpenAL::AudioOutputImpl_OpenAL(const AudioConfiguration& configuration, ALCdevice* device, ALCcontext* context) :
+	AudioOutputImpl(configuration),
+	m_device(device),
+	m_context(context),
+	m_buffers(),
+	m_source(0),
+	m_format(formatOf(configuration)),
+	m_haveSource(false),
+	m_silentQueue(bufferBytes(), configuration.samplesPerSecond * configuration.channels * configuration.bitsPerSample / 8,
+		BUFFER_COUNT, MIN_REFILL)
 {
 }
 
 AudioOutputImpl_OpenAL::~AudioOutputImpl_OpenAL()
 {
 	shutdown();
-	if ( alcGetCurrentContext() == m_context )
-		alcMakeContextCurrent( nullptr );
-	alcDestroyContext( m_context );
-	alcCloseDevice( m_device );
+	if (alcGetCurrentContext() == m_context)
+		alcMakeContextCurrent(nullptr);
+	alcDestroyContext(m_context);
+	alcCloseDevice(m_device);
 }
 
-void AudioOutputImpl_OpenAL::loadBuffer( ALuint buffer )
+void AudioOutputImpl_OpenAL::loadBuffer(ALuint buffer)
 {
 	const uint8_t* data = mixBuffer();
-	alBufferData( buffer, m_format, data, bufferBytes(), configuration().samplesPerSecond );
+	alBufferData(buffer, m_format, data, bufferBytes(), configuration().samplesPerSecond);
 }
 
 void AudioOutputImpl_OpenAL::startDevice()
 {
-	alcMakeContextCurrent( m_context );
-	alcProcessContext( m_context );
+	alcMakeContextCurrent(m_context);
+	alcProcessContext(m_context);
 	alGetError();
 
 	m_haveSource = false;
-	alGenBuffers( BUFFER_COUNT, m_buffers );
-	if ( alGetError() == AL_NO_ERROR )
+	alGenBuffers(BUFFER_COUNT, m_buffers);
+	if (alGetError() == AL_NO_ERROR)
 	{
-		alGenSources( 1, &m_source );
-		if ( alGetError() == AL_NO_ERROR )
+		alGenSources(1, &m_source);
+		if (alGetError() == AL_NO_ERROR)
 			m_haveSource = true;
 		else
-			alDeleteBuffers( BUFFER_COUNT, m_buffers );
+			alDeleteBuffers(BUFFER_COUNT, m_buffers);
 	}
 
-	if ( !m_haveSource )
+	if (!m_haveSource)
 	{
 		static std::once_flag logged;
-		std::call_once( logged, [] { LANG_LOG_ERROR( "Audio", "Could not create the OpenAL source and buffers; sound output is silent" ); } );
+		std::call_once(logged, [] { LANG_LOG_ERROR("Audio", "Could not create the OpenAL source and buffers; sound output is silent"); });
 		m_minGain = 0.f;
 		m_maxGain = 1.f;
-		if ( m_masterVolume.load() == -1.f )
-			m_masterVolume.store( m_maxGain );
-		for ( int i = 0; i < BUFFER_COUNT; ++i )
+		if (m_masterVolume.load() == -1.f)
+			m_masterVolume.store(m_maxGain);
+		for (int i = 0; i < BUFFER_COUNT; ++i)
 			mixBuffer();
-		m_silentQueue.start( monotonicMicros() );
+		m_silentQueue.start(monotonicMicros());
 		return;
 	}
 
-	alGetSourcef( m_source, AL_MIN_GAIN, &m_minGain );
-	alGetSourcef( m_source, AL_MAX_GAIN, &m_maxGain );
-	if ( m_masterVolume.load() == -1.f )
-		m_masterVolume.store( m_maxGain );
+	alGetSourcef(m_source, AL_MIN_GAIN, &m_minGain);
+	alGetSourcef(m_source, AL_MAX_GAIN, &m_maxGain);
+	if (m_masterVolume.load() == -1.f)
+		m_masterVolume.store(m_maxGain);
 
-	const ALfloat zero[3] = { 0.f, 0.f, 0.f };
-	alSourcefv( m_source, AL_POSITION, zero );
-	alSourcefv( m_source, AL_VELOCITY, zero );
-	alSourcefv( m_source, AL_DIRECTION, zero );
-	alSourcef( m_source, AL_ROLLOFF_FACTOR, 0.f );
-	alSourcei( m_source, AL_SOURCE_RELATIVE, AL_TRUE );
-	alSourcef( m_source, AL_GAIN, m_masterVolume.load() );
+	const ALfloat zero[3] = {0.f, 0.f, 0.f};
+	alSourcefv(m_source, AL_POSITION, zero);
+	alSourcefv(m_source, AL_VELOCITY, zero);
+	alSourcefv(m_source, AL_DIRECTION, zero);
+	alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.f);
+	alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
+	alSourcef(m_source, AL_GAIN, m_masterVolume.load());
 
-	for ( int i = 0; i < BUFFER_COUNT; ++i )
-		loadBuffer( m_buffers[i] );
-	alSourceQueueBuffers( m_source, BUFFER_COUNT, m_buffers );
-	alSourcePlay( m_source );
+	for (int i = 0; i < BUFFER_COUNT; ++i)
+		loadBuffer(m_buffers[i]);
+	alSourceQueueBuffers(m_source, BUFFER_COUNT, m_buffers);
+	alSourcePlay(m_source);
 
 	ALenum error = alGetError();
-	if ( error != AL_NO_ERROR )
-		LANG_LOG_ERROR( "Audio", "OpenAL failed to start the sound source (error 0x%x)", unsigned( error ) );
+	if (error != AL_NO_ERROR)
+		LANG_LOG_ERROR("Audio", "OpenAL failed to start the sound source (error 0x%x)", unsigned(error));
 }
 
 void AudioOutputImpl_OpenAL::stopDevice()
 {
-	if ( m_haveSource )
+	if (m_haveSource)
 	{
-		alSourceStop( m_source );
+		alSourceStop(m_source);
 		// alSourceStop is synchronous in practice; wait a little in case it is not
-		for ( int tries = 0; tries < 200; ++tries )
+		for (int tries = 0; tries < 200; ++tries)
 		{
 			ALint state = AL_STOPPED;
-			alGetSourcei( m_source, AL_SOURCE_STATE, &state );
-			if ( state != AL_PLAYING )
+			alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+			if (state != AL_PLAYING)
 				break;
-			std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
-		alSourcei( m_source, AL_BUFFER, 0 );
-		alDeleteSources( 1, &m_source );
-		alDeleteBuffers( BUFFER_COUNT, m_buffers );
+		alSourcei(m_source, AL_BUFFER, 0);
+		alDeleteSources(1, &m_source);
+		alDeleteBuffers(BUFFER_COUNT, m_buffers);
 		m_haveSource = false;
 		m_source = 0;
 	}
-	alcMakeContextCurrent( nullptr );
-	alcSuspendContext( m_context );
+	alcMakeContextCurrent(nullptr);
+	alcSuspendContext(m_context);
 }
 
 void AudioOutputImpl_OpenAL::fillBuffer()
 {
-	if ( !m_haveSource )
+	if (!m_haveSource)
 	{
-		const int count = m_silentQueue.poll( monotonicMicros() );
-		for ( int i = 0; i < count; ++i )
+		const int count = m_silentQueue.poll(monotonicMicros());
+		for (int i = 0; i < count; ++i)
 			mixBuffer();
 		return;
 	}
 
 	ALint processed = 0;
-	alGetSourcei( m_source, AL_BUFFERS_PROCESSED, &processed );
-	if ( processed < MIN_REFILL )
+	alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+	if (processed < MIN_REFILL)
 		return;
-	if ( processed > BUFFER_COUNT )
+	if (processed > BUFFER_COUNT)
 		processed = BUFFER_COUNT;
 
 	ALuint buffers[BUFFER_COUNT];
-	alSourceUnqueueBuffers( m_source, processed, buffers );
-	for ( ALint i = 0; i < processed; ++i )
-		loadBuffer( buffers[i] );
-	alSourceQueueBuffers( m_source, processed, buffers );
+	alSourceUnqueueBuffers(m_source, processed, buffers);
+	for (ALint i = 0; i < processed; ++i)
+		loadBuffer(buffers[i]);
+	alSourceQueueBuffers(m_source, processed, buffers);
 
 	ALint state = AL_PLAYING;
-	alGetSourcei( m_source, AL_SOURCE_STATE, &state );
-	if ( state == AL_STOPPED )
-		alSourcePlay( m_source );
+	alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+	if (state == AL_STOPPED)
+		alSourcePlay(m_source);
 }
 
-void AudioOutputImpl_OpenAL::applyMasterVolume( float volume )
+void AudioOutputImpl_OpenAL::applyMasterVolume(float volume)
 {
-	if ( m_haveSource )
-		alSourcef( m_source, AL_GAIN, volume );
+	if (m_haveSource)
+		alSourcef(m_source, AL_GAIN, volume);
 }
 
 } // audio

@@ -18,7 +18,7 @@ class AudioOutputImpl_OpenAL : public AudioOutputImpl
 {
 public:
 	/** Opens the default device and a context on it; null (nothing kept open) when either fails. */
-	static AudioOutputImpl_OpenAL* tryCreate( const AudioConfiguration& configuration );
+	static AudioOutputImpl_OpenAL* tryCreate(const AudioConfiguration& configuration);
 	~AudioOutputImpl_OpenAL() override;
 
 	bool isSilent() const override { return false; }
@@ -27,7 +27,7 @@ protected:
 	void startDevice() override;
 	void stopDevice() override;
 	void fillBuffer() override;
-	void applyMasterVolume( float volume ) override;
+	void applyMasterVolume(float volume) override;
 
 private:
 	ALCdevice* m_device;
@@ -38,8 +38,8 @@ private:
 	bool m_haveSource;
 	SilentQueue m_silentQueue;
 
-	AudioOutputImpl_OpenAL( const AudioConfiguration& configuration, ALCdevice* device, ALCcontext* context );
-	void loadBuffer( ALuint buffer );
+	AudioOutputImpl_OpenAL(const AudioConfiguration& configuration, ALCdevice* device, ALCcontext* context);
+	void loadBuffer(ALuint buffer);
 };
 
 } // audio

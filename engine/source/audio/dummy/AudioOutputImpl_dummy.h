@@ -14,7 +14,7 @@ namespace audio
 class AudioOutputImpl_dummy : public AudioOutputImpl
 {
 public:
-	explicit AudioOutputImpl_dummy( const AudioConfiguration& configuration );
+	explicit AudioOutputImpl_dummy(const AudioConfiguration& configuration);
 	~AudioOutputImpl_dummy() override;
 
 	bool isSilent() const override { return true; }
@@ -23,7 +23,7 @@ protected:
 	void startDevice() override;
 	void stopDevice() override;
 	void fillBuffer() override;
-	void applyMasterVolume( float ) override {}
+	void applyMasterVolume(float) override {}
 
 private:
 	SilentQueue m_queue;

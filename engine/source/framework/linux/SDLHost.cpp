@@ -40,7 +40,8 @@ const TouchRouter::Key MOUSE_TOUCH = ~TouchRouter::Key(0);
 int64_t monotonicMicros()
 {
 	return std::chrono::duration_cast<std::chrono::microseconds>(
-		std::chrono::steady_clock::now().time_since_epoch()).count();
+		std::chrono::steady_clock::now().time_since_epoch())
+		.count();
 }
 
 /** The frame kept for --screenshot: RGBA rows from the top. */

@@ -37,15 +37,21 @@ bool isValidUTF8(const std::string& s)
 		uint32_t min;
 		if ((c & 0xE0) == 0xC0)
 		{
-			len = 2; cp = c & 0x1F; min = 0x80;
+			len = 2;
+			cp = c & 0x1F;
+			min = 0x80;
 		}
 		else if ((c & 0xF0) == 0xE0)
 		{
-			len = 3; cp = c & 0x0F; min = 0x800;
+			len = 3;
+			cp = c & 0x0F;
+			min = 0x800;
 		}
 		else if ((c & 0xF8) == 0xF0)
 		{
-			len = 4; cp = c & 0x07; min = 0x10000;
+			len = 4;
+			cp = c & 0x07;
+			min = 0x10000;
 		}
 		else
 		{
@@ -104,7 +110,11 @@ public:
 	std::vector<FontEntry> fonts;
 	std::vector<std::string> names;
 
-	Impl() : config(nullptr), library(nullptr), listed(false) {}
+	Impl() :
+		config(nullptr),
+		library(nullptr),
+		listed(false)
+	{}
 
 	~Impl() override
 	{
@@ -155,8 +165,7 @@ public:
 			FcPatternDestroy(pattern);
 
 		// stable order whatever order fontconfig scanned the folders in
-		std::sort(fonts.begin(), fonts.end(), [](const FontEntry& a, const FontEntry& b)
-		{
+		std::sort(fonts.begin(), fonts.end(), [](const FontEntry& a, const FontEntry& b) {
 			if (a.family != b.family)
 				return a.family < b.family;
 			if (a.postscriptName != b.postscriptName)
@@ -255,7 +264,11 @@ class FreeTypeFace : public SystemFontRasterizer::Face
 {
 public:
 	FreeTypeFace(FreeTypeFontRasterizer::Impl* owner, FT_Face face, const std::string& family, int size) :
-		m_owner(owner), m_face(face), m_family(family), m_size(size) {}
+		m_owner(owner),
+		m_face(face),
+		m_family(family),
+		m_size(size)
+	{}
 
 	~FreeTypeFace() override
 	{
@@ -264,9 +277,9 @@ public:
 		FT_Done_Face(m_face);
 	}
 
-	float ascender() const override {return float(m_face->size->metrics.ascender) / 64.0f;}
-	float descender() const override {return -float(m_face->size->metrics.descender) / 64.0f;}
-	float leading() const override {return float(m_face->size->metrics.height) / 64.0f;}
+	float ascender() const override { return float(m_face->size->metrics.ascender) / 64.0f; }
+	float descender() const override { return -float(m_face->size->metrics.descender) / 64.0f; }
+	float leading() const override { return float(m_face->size->metrics.height) / 64.0f; }
 
 	SystemFontRasterizer::Face::Extent measure(const std::string& text) const override
 	{

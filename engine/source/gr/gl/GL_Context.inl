@@ -286,8 +286,7 @@ void GL_Context::flush()
 math::float4 GL_Context::colourOf(uint32_t colour) const
 {
 	float rgba[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-	SurfaceFormat(SurfaceFormat::A32B32G32R32F).copyPixels(rgba, SurfaceFormat(), nullptr,
-		SurfaceFormat(SurfaceFormat::A8R8G8B8), &colour, SurfaceFormat(), nullptr, 1);
+	SurfaceFormat(SurfaceFormat::A32B32G32R32F).copyPixels(rgba, SurfaceFormat(), nullptr, SurfaceFormat(SurfaceFormat::A8R8G8B8), &colour, SurfaceFormat(), nullptr, 1);
 	return math::float4(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
@@ -358,22 +357,22 @@ Texture* GL_Context::createTexture(const std::string& name)
 	Texture* texture = createTexture(w, h, levels - 1, f, USAGE_FROMSTREAM);
 	try
 	{
-	texture->setName(name);
-	const SurfaceFormat t = texture->format();
-	lang::log::log("GL", __FILE__, "createTexture", __LINE__, lang::log::INFO, "Loading texture %s: %dx%d %s (as %s) mips: %d",
-		name.c_str(), w, h, f.toString(), t.toString(), levels - 1);
+		texture->setName(name);
+		const SurfaceFormat t = texture->format();
+		lang::log::log("GL", __FILE__, "createTexture", __LINE__, lang::log::INFO, "Loading texture %s: %dx%d %s (as %s) mips: %d",
+			name.c_str(), w, h, f.toString(), t.toString(), levels - 1);
 
-	for (int i = 0; i < levels; ++i)
-	{
-		const int lw = reader->surfaceWidth();
-		const int lh = reader->surfaceHeight();
-		std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
-		const int pitch = t.getMemoryUsage(lw, 1);
-		reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
-		texture->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
-		if (i >= 1)
-			stats.textureBytes += t.getMemoryUsage(lw, lh);
-	}
+		for (int i = 0; i < levels; ++i)
+		{
+			const int lw = reader->surfaceWidth();
+			const int lh = reader->surfaceHeight();
+			std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
+			const int pitch = t.getMemoryUsage(lw, 1);
+			reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
+			texture->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
+			if (i >= 1)
+				stats.textureBytes += t.getMemoryUsage(lw, lh);
+		}
 	}
 	catch (...)
 	{
@@ -396,23 +395,23 @@ Image* GL_Context::createImage(io::InputStream& stream, const std::string& name)
 	Image* image = createImage(w, h, levels - 1, f, USAGE_FROMSTREAM);
 	try
 	{
-	Texture* backing = image->getTexture();
-	backing->setName(name);
-	const SurfaceFormat t = image->format();
-	lang::log::log("GL", __FILE__, "createImage", __LINE__, lang::log::INFO, "Loading image %s: %dx%d %s (as %dx%d %s) mips: %d",
-		name.c_str(), w, h, f.toString(), backing->width(), backing->height(), t.toString(), levels - 1);
+		Texture* backing = image->getTexture();
+		backing->setName(name);
+		const SurfaceFormat t = image->format();
+		lang::log::log("GL", __FILE__, "createImage", __LINE__, lang::log::INFO, "Loading image %s: %dx%d %s (as %dx%d %s) mips: %d",
+			name.c_str(), w, h, f.toString(), backing->width(), backing->height(), t.toString(), levels - 1);
 
-	for (int i = 0; i < levels; ++i)
-	{
-		const int lw = reader->surfaceWidth();
-		const int lh = reader->surfaceHeight();
-		std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
-		const int pitch = t.getMemoryUsage(lw, 1);
-		reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
-		image->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
-		if (i >= 1)
-			stats.imageBytes += t.getMemoryUsage(lw, lh);
-	}
+		for (int i = 0; i < levels; ++i)
+		{
+			const int lw = reader->surfaceWidth();
+			const int lh = reader->surfaceHeight();
+			std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
+			const int pitch = t.getMemoryUsage(lw, 1);
+			reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
+			image->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
+			if (i >= 1)
+				stats.imageBytes += t.getMemoryUsage(lw, lh);
+		}
 	}
 	catch (...)
 	{

@@ -214,7 +214,12 @@ void GL_EffectParser::tokenize(const char* text, std::vector<std::string>& token
 void GL_EffectParser::parse(GL_Context*, const std::string& path, std::vector<std::string>& tokens, std::vector<int>& lines,
 	GL_Shader* shader)
 {
-	enum State {FILE_LEVEL, TECHNIQUE, PASS};
+	enum State
+	{
+		FILE_LEVEL,
+		TECHNIQUE,
+		PASS
+	};
 	State state = FILE_LEVEL;
 	DirectiveStack directives(1);
 	lang::Ptr<GL_Technique> technique;

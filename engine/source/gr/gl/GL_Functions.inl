@@ -27,11 +27,11 @@ void GL_Functions::load(GL_GetProcAddress getProcAddress)
 
 	GL_Functions table;
 #define GR_GL_TABLE_REQUIRED(ret, name, params, args) \
-	table.name = reinterpret_cast<ret (*) params>(getProcAddress("gl" #name)); \
+	table.name = reinterpret_cast<ret(*) params>(getProcAddress("gl" #name)); \
 	if (!table.name) \
 		throw GraphicsException(lang::Format("OpenGL ES function {0} not found", "gl" #name));
 #define GR_GL_TABLE_OPTIONAL(ret, name, params, args) \
-	table.name = reinterpret_cast<ret (*) params>(getProcAddress("gl" #name));
+	table.name = reinterpret_cast<ret(*) params>(getProcAddress("gl" #name));
 	GR_GL_FUNCTIONS_COMMON(GR_GL_TABLE_REQUIRED)
 #if GR_GL_ES == 1
 	GR_GL_FUNCTIONS_ES1(GR_GL_TABLE_REQUIRED)

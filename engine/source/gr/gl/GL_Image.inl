@@ -137,8 +137,7 @@ void GL_Image::drawRect(float x, float y, float w, float h, const math::float2* 
 		}
 	}
 
-	Shader* shader = (m_texture->format().hasAlpha() || rs.alphaFactor < 1.0f) ?
-		m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
+	Shader* shader = (m_texture->format().hasAlpha() || rs.alphaFactor < 1.0f) ? m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
 	m_context->renderBatcher()->render(RenderBatcher::BATCH_IMAGES, shader, v, uv, nullptr, this);
 }
 

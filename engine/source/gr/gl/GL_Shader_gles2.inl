@@ -8,7 +8,7 @@ namespace GR_GL_NS
 namespace
 {
 
-template <class T>
+template<class T>
 T* findParam(std::vector<std::pair<std::string, T>>& list, const char* name)
 {
 	for (auto& entry : list)
@@ -19,7 +19,7 @@ T* findParam(std::vector<std::pair<std::string, T>>& list, const char* name)
 	return nullptr;
 }
 
-template <class T>
+template<class T>
 void storeParam(std::vector<std::pair<std::string, T>>& list, const char* name, const T& value)
 {
 	if (!name)

@@ -14,22 +14,58 @@ bool isPowerOfTwo(int v)
 }
 
 #if GR_GL_ES == 1
-void genFramebuffer(uint32_t* name) {gl.GenFramebuffersOES(1, name);}
-void bindFramebufferName(uint32_t name) {gl.BindFramebufferOES(GL_FRAMEBUFFER_OES, name);}
-void deleteFramebuffer(uint32_t* name) {gl.DeleteFramebuffersOES(1, name);}
-void genRenderbuffer(uint32_t* name) {gl.GenRenderbuffersOES(1, name);}
-void bindRenderbufferName(uint32_t name) {gl.BindRenderbufferOES(GL_RENDERBUFFER_OES, name);}
-void deleteRenderbuffer(uint32_t* name) {gl.DeleteRenderbuffersOES(1, name);}
+void genFramebuffer(uint32_t* name)
+{
+	gl.GenFramebuffersOES(1, name);
+}
+void bindFramebufferName(uint32_t name)
+{
+	gl.BindFramebufferOES(GL_FRAMEBUFFER_OES, name);
+}
+void deleteFramebuffer(uint32_t* name)
+{
+	gl.DeleteFramebuffersOES(1, name);
+}
+void genRenderbuffer(uint32_t* name)
+{
+	gl.GenRenderbuffersOES(1, name);
+}
+void bindRenderbufferName(uint32_t name)
+{
+	gl.BindRenderbufferOES(GL_RENDERBUFFER_OES, name);
+}
+void deleteRenderbuffer(uint32_t* name)
+{
+	gl.DeleteRenderbuffersOES(1, name);
+}
 const uint32_t FRAMEBUFFER_BINDING = GL_FRAMEBUFFER_BINDING_OES;
 const uint32_t RENDERBUFFER_BINDING = GL_RENDERBUFFER_BINDING_OES;
 const uint32_t MAX_TEXTURE_UNITS_QUERY = GL_MAX_TEXTURE_UNITS;
 #else
-void genFramebuffer(uint32_t* name) {gl.GenFramebuffers(1, name);}
-void bindFramebufferName(uint32_t name) {gl.BindFramebuffer(GL_FRAMEBUFFER, name);}
-void deleteFramebuffer(uint32_t* name) {gl.DeleteFramebuffers(1, name);}
-void genRenderbuffer(uint32_t* name) {gl.GenRenderbuffers(1, name);}
-void bindRenderbufferName(uint32_t name) {gl.BindRenderbuffer(GL_RENDERBUFFER, name);}
-void deleteRenderbuffer(uint32_t* name) {gl.DeleteRenderbuffers(1, name);}
+void genFramebuffer(uint32_t* name)
+{
+	gl.GenFramebuffers(1, name);
+}
+void bindFramebufferName(uint32_t name)
+{
+	gl.BindFramebuffer(GL_FRAMEBUFFER, name);
+}
+void deleteFramebuffer(uint32_t* name)
+{
+	gl.DeleteFramebuffers(1, name);
+}
+void genRenderbuffer(uint32_t* name)
+{
+	gl.GenRenderbuffers(1, name);
+}
+void bindRenderbufferName(uint32_t name)
+{
+	gl.BindRenderbuffer(GL_RENDERBUFFER, name);
+}
+void deleteRenderbuffer(uint32_t* name)
+{
+	gl.DeleteRenderbuffers(1, name);
+}
 const uint32_t FRAMEBUFFER_BINDING = GL_FRAMEBUFFER_BINDING;
 const uint32_t RENDERBUFFER_BINDING = GL_RENDERBUFFER_BINDING;
 const uint32_t MAX_TEXTURE_UNITS_QUERY = GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS;

@@ -17,10 +17,10 @@ namespace io
 class AppDataOutputStream::Impl : public lang::Object
 {
 public:
-	std::string path;      // the final path
-	FILE* file;            // the temporary file, path + ".tmp"
-	bool failed;           // a write went wrong: the save must not be committed
-	int uncaughtAtStart;   // std::uncaught_exceptions() when the stream was made
+	std::string path; // the final path
+	FILE* file; // the temporary file, path + ".tmp"
+	bool failed; // a write went wrong: the save must not be committed
+	int uncaughtAtStart; // std::uncaught_exceptions() when the stream was made
 
 	explicit Impl(const std::string& name) :
 		path(constructPath(name)),

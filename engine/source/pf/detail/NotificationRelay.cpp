@@ -30,7 +30,7 @@ RemoteRelay& remoteRelay()
 	return relay;
 }
 
-template <class T>
+template<class T>
 bool listed(const std::vector<T*>& list, T* listener)
 {
 	return std::find(list.begin(), list.end(), listener) != list.end();
