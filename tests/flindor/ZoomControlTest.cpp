@@ -143,6 +143,7 @@ TEST(Wheel, TouchesOnTheWheelIgnoreItUnlessMultitouchSimulationIsOn)
 		}
 	}
 	EXPECT_EQ(0, ZoomControl().wheelTouchCount) << "nothing ignores the wheel at start";
+	EXPECT_FLOAT_EQ(ZoomControl::MAX_ZOOM, ZoomControl().maxWorldScale) << "eases extend up to the ceiling at start";
 }
 
 TEST(Wheel, ALevelAnimationKeepsTheZoomButTheEventCounts)
