@@ -60,6 +60,15 @@ std::vector<WavCase> wavCases()
 		"Unsupported WAV sample format (1 channels, 24 bits per sample)", 0, 0});
 	cases.push_back({"three channels", riff({chunk("fmt ", fmtBody(1, 3, 8000, 16)), chunk("data", DATA10)}),
 		"Unsupported WAV sample format (3 channels, 16 bits per sample)", 0, 0});
+	// a file that ends before its format is known is refused, not opened as an empty sound of 0 channels
+	Bytes fmt10 = fmtBody(1, 2, 8000, 16);
+	fmt10.resize(10);
+	cases.push_back({"fmt declaring 16 bytes, cut after 10", riff({chunk("fmt ", fmt10, 16)}), "Failed to read 16 bytes from", 0, 0});
+	cases.push_back({"fmt declaring 18 bytes, cut after 16", riff({chunk("fmt ", fmtBody(1, 2, 8000, 16), 18)}),
+		"Failed to read 18 bytes from", 0, 0});
+	cases.push_back({"bare RIFF header", riff({}), "Failed to read 8 bytes from", 0, 0});
+	cases.push_back({"no fmt chunk at all", riff({list}), "Failed to read 8 bytes from", 0, 0});
+	cases.push_back({"chunk past the end before fmt", riff({chunk("LIST", Bytes(4, 'x'), 100), fmt}), "Failed to read 100 bytes from", 0, 0});
 	return cases;
 }
 

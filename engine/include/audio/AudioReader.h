@@ -3,6 +3,7 @@
 
 #include <audio/AudioConfiguration.h>
 #include <io/FileFormat.h>
+#include <io/IOException.h>
 #include <io/InputStream.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
@@ -60,6 +61,8 @@ public:
 
 	/** One read that must deliver exactly n bytes, else "Failed to read {0} bytes from {1}". */
 	static void readFully(lang::Ptr<io::InputStream> stream, void* buffer, int n);
+	/** The exception of readFully: "Failed to read {0} bytes from {1}". */
+	static io::IOException failedToRead(double n, const io::InputStream& stream);
 	static unsigned getUInt16LE(const void* data, int offset);
 	static unsigned getUInt32LE(const void* data, int offset);
 

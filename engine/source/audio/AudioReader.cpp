@@ -122,7 +122,12 @@ void AudioReader::readFully(lang::Ptr<io::InputStream> stream, void* buffer, int
 {
 	int got = stream->read(buffer, n);
 	if (got != n)
-		throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", n, stream->toString()));
+		throw failedToRead(double(n), *stream);
+}
+
+io::IOException AudioReader::failedToRead(double n, const io::InputStream& stream)
+{
+	return io::IOException(lang::Format("Failed to read {0} bytes from {1}", n, stream.toString()));
 }
 
 unsigned AudioReader::getUInt16LE(const void* data, int offset)
@@ -166,8 +171,10 @@ void AudioReader::readHeader_wav()
 	if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
 		throw io::IOException(lang::Format("Only RIFF/WAVE sounds are currently supported"));
 
+	// Until the format is known the file must go on: a stream that ends
+	// before it (even right after the RIFF header) fails in readFully.
 	bool haveFmt = false;
-	while (m_stream->available() >= 1)
+	while (!haveFmt || m_stream->available() >= 1)
 	{
 		uint8_t header[8];
 		readFully(m_stream, header, 8);
@@ -181,7 +188,7 @@ void AudioReader::readHeader_wav()
 			if (size < uint32_t(WAV_FMT_BYTES))
 				throw io::IOException(lang::Format("WAV fmt chunk of {0} bytes is too short in {1}", double(size), m_stream->toString()));
 			if (int64_t(size) > avail)
-				break;
+				throw failedToRead(double(size), *m_stream);
 
 			uint8_t fmt[WAV_FMT_BYTES];
 			readFully(m_stream, fmt, WAV_FMT_BYTES);
@@ -214,10 +221,13 @@ void AudioReader::readHeader_wav()
 		}
 		else
 		{
-			if (padded > avail)
+			// past the format, a broken chunk only means there is no sound
+			if (padded > avail || (padded > 0 && m_stream->skip(int(padded)) != int(padded)))
+			{
+				if (!haveFmt)
+					throw failedToRead(double(padded), *m_stream);
 				break;
-			if (padded > 0 && m_stream->skip(int(padded)) != int(padded))
-				break;
+			}
 		}
 	}
 	m_dataSize = 0;
