@@ -4,6 +4,7 @@
 #include <audio/AudioClipInstance.h>
 #include <audio/AudioMixer.h>
 #include <audio/CompositeAudioClip.h>
+#include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <gtest/gtest.h>
@@ -264,6 +265,117 @@ TEST(AudioMixer, LoopingCompositeStartsOverAtItsFirstPart)
 	mixer.start();
 	mixer.playClip(composite.get(), 1.f, true, 0);
 	EXPECT_EQ((std::vector<int16_t>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2}), mix16(mixer, STEREO16, 20));
+}
+
+namespace
+{
+
+/** A WAV sound whose data is not a whole number of frames, with the sound it should play. */
+struct PartialFrameCase
+{
+	const char* name;
+	int channels;
+	int bits;
+	/** Bytes of the data chunk's size field beyond the whole frames. */
+	int extraDeclared;
+	/** Bytes of them the file really holds (the rest is cut off). */
+	int extraPresent;
+};
+
+const PartialFrameCase PARTIAL_FRAME_CASES[] = {
+	{"16-bit stereo cut 3 bytes short", 2, 16, 4, 1},
+	{"16-bit stereo, 3 stray bytes and a pad byte", 2, 16, 3, 3},
+	{"16-bit mono, odd size", 1, 16, 1, 1},
+	{"8-bit stereo, odd size", 2, 8, 1, 1},
+};
+
+/** frames whole frames of varied sound; the WAV adds the stray bytes of the case. */
+lang::Ptr<AudioClip> partialFrameClip(const PartialFrameCase& c, int frames, uint32_t seed, Bytes& wholeFrames)
+{
+	const int frameBytes = c.channels * c.bits / 8;
+	if (c.bits == 16)
+		wholeFrames = pcm16(noise(size_t(frames * c.channels), 12000, seed));
+	else
+	{
+		wholeFrames.clear();
+		for (int16_t s : noise(size_t(frames * c.channels), 100, seed))
+			wholeFrames.push_back(uint8_t(128 + s));
+	}
+	EXPECT_EQ(size_t(frames * frameBytes), wholeFrames.size());
+	Bytes data = wholeFrames;
+	for (int i = 0; i < c.extraPresent; ++i)
+		data.push_back(0x7F);
+	Bytes dataChunk = chunk("data", data, int64_t(wholeFrames.size()) + c.extraDeclared);
+	if (c.extraPresent == c.extraDeclared && (data.size() & 1))
+		dataChunk.push_back(0);
+	Bytes file = riff({chunk("fmt ", fmtBody(1, unsigned(c.channels), 8000, unsigned(c.bits))), dataChunk});
+	return new AudioClip(nullptr, new io::ByteArrayInputStream(file.data(), int(file.size())), io::FILEFORMAT_WAV);
+}
+
+Bytes mixBytes(AudioMixer& mixer, const AudioConfiguration& out, unsigned bytes)
+{
+	Bytes buf(bytes, 0xAB);
+	if (out.bitsPerSample == 16)
+		mixer.mixUnlimited16(out, buf.data(), bytes);
+	else
+		mixer.mixUnlimited8(out, buf.data(), bytes);
+	return buf;
+}
+
+/** pattern repeated to n bytes. */
+Bytes repeated(const Bytes& pattern, size_t n)
+{
+	Bytes b;
+	while (b.size() < n)
+		b.insert(b.end(), pattern.begin(), pattern.end());
+	b.resize(n);
+	return b;
+}
+
+} // namespace
+
+TEST(AudioMixer, PartialLastFrameIsDroppedSoLoopsStayAligned)
+{
+	for (const PartialFrameCase& c : PARTIAL_FRAME_CASES)
+	{
+		SCOPED_TRACE(c.name);
+		const AudioConfiguration out(c.channels, c.bits, 8000);
+		const int frameBytes = c.channels * c.bits / 8;
+		Bytes frames;
+		lang::Ptr<AudioClip> clip = partialFrameClip(c, 37, 99, frames);
+		EXPECT_EQ(int(frames.size()), clip->dataSize());
+		EXPECT_EQ(0, clip->dataSize() % frameBytes);
+
+		// three and a half rounds of the loop in one buffer: every round starts on a frame
+		AudioMixer mixer;
+		mixer.start();
+		mixer.playClip(clip.get(), 1.f, true, 0);
+		const unsigned bytes = unsigned(frames.size() * 7 / 2 / frameBytes * frameBytes);
+		EXPECT_EQ(repeated(frames, bytes), mixBytes(mixer, out, bytes));
+	}
+}
+
+TEST(AudioMixer, PartialLastFrameOfEveryCompositePartIsDropped)
+{
+	for (const PartialFrameCase& c : PARTIAL_FRAME_CASES)
+	{
+		SCOPED_TRACE(c.name);
+		const AudioConfiguration out(c.channels, c.bits, 8000);
+		Bytes a, b;
+		lang::Ptr<AudioClip> partA = partialFrameClip(c, 11, 5, a);
+		lang::Ptr<AudioClip> partB = partialFrameClip(c, 17, 6, b);
+		lang::Ptr<AudioClip> composite = new CompositeAudioClip(nullptr, {partA, partB, partA});
+		Bytes whole = a;
+		whole.insert(whole.end(), b.begin(), b.end());
+		whole.insert(whole.end(), a.begin(), a.end());
+		EXPECT_EQ(int(whole.size()), composite->dataSize());
+
+		AudioMixer mixer;
+		mixer.start();
+		mixer.playClip(composite.get(), 1.f, true, 0);
+		const unsigned bytes = unsigned(whole.size() * 2);
+		EXPECT_EQ(repeated(whole, bytes), mixBytes(mixer, out, bytes));
+	}
 }
 
 TEST(AudioMixer, CompositeNeedsParts)

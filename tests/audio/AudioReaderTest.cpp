@@ -45,7 +45,7 @@ std::vector<WavCase> wavCases()
 	cases.push_back({"shorter than a RIFF header", Bytes({'R', 'I', 'F', 'F'}), "Failed to read 12 bytes from", 0, 0});
 	cases.push_back({"fmt of 14 bytes", riff({chunk("fmt ", fmtBody(1, 1, 8000, 16, 14)), chunk("data", DATA10)}),
 		"WAV fmt chunk of 14 bytes is too short", 0, 0});
-	cases.push_back({"fmt of 18 bytes", riff({chunk("fmt ", fmtBody(1, 2, 8000, 16, 18)), chunk("data", DATA10)}), nullptr,
+	cases.push_back({"fmt of 18 bytes", riff({chunk("fmt ", fmtBody(1, 1, 8000, 16, 18)), chunk("data", DATA10)}), nullptr,
 		12 + 26 + 8, 10});
 	// an odd-sized chunk is followed by a pad byte that is not part of the next chunk
 	Bytes odd = chunk("LIST", Bytes(3, 'x'));

@@ -52,7 +52,7 @@ public:
 	int byteRate() const { return m_byteRate; }
 	int blockAlign() const { return m_blockAlign; }
 	int bitsPerSample() const { return m_bitsPerSample; }
-	/** Bytes of PCM; -1 when unknown (MP3). */
+	/** Bytes of PCM, whole frames only (a partial last frame is left out); -1 when unknown (MP3). */
 	int dataSize() const { return m_dataSize; }
 	/** Stream position of the first PCM byte. */
 	int dataOffset() const { return m_dataOffset; }
@@ -89,6 +89,8 @@ private:
 	static int sm_refCount;
 
 	void clear();
+	/** bytes rounded down to whole frames of the format. */
+	int wholeFrames(int bytes) const;
 	void readHeader_raw(const AudioConfiguration& configuration);
 	void readHeader_wav();
 	void init_mp3();

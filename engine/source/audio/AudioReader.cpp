@@ -148,6 +148,14 @@ int AudioReader::mp3ReaderCount()
 	return sm_refCount;
 }
 
+int AudioReader::wholeFrames(int bytes) const
+{
+	// A stray part of a frame at the end would shift everything read after it,
+	// such as the start of a loop or the next part of a composite sound.
+	const int frameBytes = m_bitsPerSample / 8 * m_channels;
+	return frameBytes > 1 ? bytes / frameBytes * frameBytes : bytes;
+}
+
 void AudioReader::readHeader_raw(const AudioConfiguration& configuration)
 {
 	m_audioFormat = 1;
@@ -157,7 +165,7 @@ void AudioReader::readHeader_raw(const AudioConfiguration& configuration)
 	m_blockAlign = m_bitsPerSample * m_channels / 8;
 	m_byteRate = m_sampleRate * m_blockAlign;
 	int avail = m_stream->available();
-	m_dataSize = avail > 0 ? avail : 0;
+	m_dataSize = wholeFrames(avail > 0 ? avail : 0);
 	m_dataOffset = 0;
 	m_format = io::FILEFORMAT_WAV;
 }
@@ -216,7 +224,7 @@ void AudioReader::readHeader_wav()
 				throw io::IOException(lang::Format("Missing fmt chunk before data chunk in wav file"));
 			m_dataOffset = total - int(avail);
 			// a size past the end of the file (or the 0xFFFFFFFF of a streaming writer) means "up to the end"
-			m_dataSize = int(std::min<int64_t>(size, avail));
+			m_dataSize = wholeFrames(int(std::min<int64_t>(size, avail)));
 			return;
 		}
 		else
