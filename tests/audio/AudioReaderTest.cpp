@@ -363,3 +363,65 @@ TEST(AudioReaderMp3, FormatChangeInMidStreamKeepsDecoding)
 		maxDiff = std::max(maxDiff, std::abs(int(bAlone[i]) - int(bJoined[i])));
 	EXPECT_LE(maxDiff, 2);
 }
+
+namespace
+{
+
+struct Mp3RateCase
+{
+	const char* name;
+	int rate;
+	const char* lameOptions;
+};
+
+// Lower sample rates use the shorter layer III frames of MPEG-2 and 2.5.
+const Mp3RateCase MP3_RATE_CASES[] = {
+	{"22.05 kHz mono at 64 kbps", 22050, "-m m -b 64"},
+	{"8 kHz mono at 16 kbps", 8000, "-m m -b 16"},
+	{"44.1 kHz mono at 64 kbps", 44100, "-m m -b 64"},
+};
+
+} // namespace
+
+TEST(AudioReaderMp3, RandomReadsMatchPlayingStraightThroughAtEveryRate)
+{
+	const std::string dir = scratchDir();
+	for (const Mp3RateCase& c : MP3_RATE_CASES)
+	{
+		SCOPED_TRACE(c.name);
+		const std::string base = dir + "/rate" + std::to_string(c.rate);
+		const std::string cmd = "sox -q -D -n -r " + std::to_string(c.rate) + " -c 1 -b 16 '" + base + ".wav' synth 2 sine 440 sine 3000" +
+			" && lame --quiet " + c.lameOptions + " '" + base + ".wav' '" + base + ".mp3' && mpg123 -q -s '" + base + ".mp3' > '" + base +
+			".raw'";
+		ASSERT_EQ(0, std::system(cmd.c_str())) << cmd;
+		const Bytes reference = readFile(base + ".raw");
+		ASSERT_GT(reference.size(), size_t(c.rate)); // at least half a second of 16-bit mono
+
+		AudioReader reader(new io::FileInputStream(base + ".mp3"), io::FILEFORMAT_MP3);
+		ASSERT_EQ(1, reader.channels());
+		ASSERT_EQ(c.rate, reader.sampleRate());
+
+		// jumps back and forth to frame-aligned positions, each compared with the sound played through
+		const int n = 2048;
+		const int frames = int(reference.size() / 2) - n / 2;
+		Bytes buf(static_cast<size_t>(n), 0);
+		uint32_t x = 2024;
+		int wrong = 0;
+		std::string firstWrong;
+		for (int i = 0; i < 60; ++i)
+		{
+			x = x * 1664525u + 1013904223u;
+			const int pos = int((x >> 8) % uint32_t(frames)) * 2;
+			ASSERT_EQ(n, reader.readData(buf.data(), pos, n)) << "at " << pos;
+			if (!std::equal(buf.begin(), buf.end(), reference.begin() + pos) && wrong++ == 0)
+				firstWrong = std::to_string(pos);
+		}
+		EXPECT_EQ(0, wrong) << "first wrong read at byte " << firstWrong;
+
+		// and played through after all that jumping
+		Bytes all;
+		for (int got; (got = reader.readData(buf.data(), int(all.size()), n)) > 0;)
+			all.insert(all.end(), buf.begin(), buf.begin() + got);
+		EXPECT_TRUE(all == reference);
+	}
+}

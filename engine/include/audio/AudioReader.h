@@ -42,6 +42,9 @@ public:
 
 	/**
 	 * Writes up to n bytes of PCM starting at byte position pos of the sound.
+	 * Reads at any position give what playing straight through gives there.
+	 * MP3 reads are cheapest going on where the last one ended; a jump decodes
+	 * forward to pos, a jump back from the start of the stream.
 	 * @return Bytes written; 0 at the end.
 	 */
 	int readData(void* buffer, int pos, int n);
@@ -98,6 +101,17 @@ private:
 	void close_mp3();
 	int readData_wav(void* buffer, int pos, int n);
 	int readData_mp3(void* buffer, int pos, int n);
+	enum Mp3Start
+	{
+		MP3_STARTED,
+		MP3_NO_HANDLE,
+		MP3_NO_FEED,
+		MP3_NO_FORMAT,
+	};
+	/** Makes a new decoder (replacing any old one) and feeds it from the stream until the format is known. */
+	Mp3Start startDecoder_mp3();
+	/** Decodes up to n bytes at the decoder's position, feeding it from the stream as needed. */
+	size_t decode_mp3(unsigned char* out, size_t n);
 
 	AudioReader(const AudioReader&) = delete;
 	AudioReader& operator=(const AudioReader&) = delete;
