@@ -4,7 +4,9 @@
 #include <audio/AudioClipInstance.h>
 #include <audio/AudioMixer.h>
 #include <audio/CompositeAudioClip.h>
+#include <audio/AudioReader.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <gtest/gtest.h>
@@ -513,4 +515,56 @@ TEST(AudioMixer, ConcurrentPlayAndStopWhileMixing)
 	mixer.stopClips();
 	mixer.flushQueueAndRemoveEndedClips();
 	EXPECT_EQ(0, mixer.getPlayingClipCount(3));
+}
+
+TEST(AudioMixer, OverlappingPlaysOfAnMp3ClipDecodeEachBufferOnce)
+{
+	Bytes reference;
+	const std::string mp3 = makeMp3("overlap", "-r 44100 -c 2 -b 16", "0.6 sine 440 sine 660", "", reference);
+	ASSERT_FALSE(mp3.empty());
+	ASSERT_GT(reference.size(), 80000u);
+	lang::Ptr<AudioClip> clip = new AudioClip(nullptr, new io::FileInputStream(mp3), io::FILEFORMAT_MP3);
+
+	const AudioConfiguration out(2, 16, 44100);
+	const unsigned bufferBytes = 8192;
+	const int laterBuffers = 3;
+	const AudioReader::DecodeCounts before = AudioReader::mp3DecodeCounts();
+	AudioMixer mixer;
+	mixer.start();
+	// the second instance starts three buffers after the first, each at half volume
+	ASSERT_GE(mixer.playClip(clip.get(), 0.5f, false, 0), 0);
+	std::vector<int16_t> mixed;
+	for (int i = 0; mixer.isClipPlaying(clip.get()); ++i)
+	{
+		if (i == laterBuffers)
+		{
+			ASSERT_GE(mixer.playClip(clip.get(), 0.5f, false, 1), 0);
+		}
+		std::vector<int16_t> buffer = mix16(mixer, out, bufferBytes);
+		mixed.insert(mixed.end(), buffer.begin(), buffer.end());
+		ASSERT_LT(i, 1000);
+	}
+	const AudioReader::DecodeCounts after = AudioReader::mp3DecodeCounts();
+
+	// each instance decodes the sound once, straight through
+	EXPECT_EQ(0, after.jumps - before.jumps);
+	EXPECT_EQ(int64_t(2 * reference.size()), after.decodedBytes - before.decodedBytes);
+
+	// and the mix is the exact sum of the two
+	const std::vector<int16_t> ref = samples16(reference.data(), reference.size());
+	const size_t offset = laterBuffers * bufferBytes / 2;
+	ASSERT_GE(mixed.size(), ref.size() + offset);
+	const int halfGain = AudioMixer::gain(0.5f, 1.f, 4096.0);
+	size_t wrong = 0;
+	for (size_t i = 0; i < mixed.size(); ++i)
+	{
+		int32_t sum = 0;
+		if (i < ref.size())
+			sum += (int32_t(ref[i]) * halfGain) >> 12;
+		if (i >= offset && i - offset < ref.size())
+			sum += (int32_t(ref[i - offset]) * halfGain) >> 12;
+		if (mixed[i] != int16_t(std::min(32767, std::max(-32768, sum))) && wrong++ == 0)
+			ADD_FAILURE() << "first wrong sample at " << i;
+	}
+	EXPECT_EQ(0u, wrong);
 }

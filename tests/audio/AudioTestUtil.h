@@ -168,6 +168,23 @@ inline std::string scratchDir()
 	return folder.path;
 }
 
+/**
+ * Makes name.mp3 in the scratch folder: sox synthesises the sound (without
+ * dither, so every run makes the same file) and lame encodes it; the mpg123
+ * tool's decoding of it goes into decoded. Returns the path, or "" on failure.
+ */
+inline std::string makeMp3(const std::string& name, const std::string& soxFormat, const std::string& synth,
+	const std::string& lameOptions, Bytes& decoded)
+{
+	const std::string base = scratchDir() + "/" + name;
+	const std::string cmd = "sox -q -D -n " + soxFormat + " '" + base + ".wav' synth " + synth + " && lame --quiet " + lameOptions + " '" +
+		base + ".wav' '" + base + ".mp3' && mpg123 -q -s '" + base + ".mp3' > '" + base + ".raw'";
+	if (std::system(cmd.c_str()) != 0)
+		return std::string();
+	decoded = readFile(base + ".raw");
+	return base + ".mp3";
+}
+
 /** The PCM bytes of a WAV file's "data" chunk (any fmt tag), with its channel count. */
 inline bool wavData(const Bytes& file, Bytes& data, int& channels)
 {

@@ -72,6 +72,18 @@ public:
 	/** Number of MP3 readers alive (the decoder library is initialised while it is above 0). */
 	static int mp3ReaderCount();
 
+	/** Work done by all MP3 readers of the process so far (for tests and profiling). */
+	struct DecodeCounts
+	{
+		/** Calls of readData. */
+		int64_t reads;
+		/** Reads that did not go on where the decoder stood. */
+		int64_t jumps;
+		/** PCM bytes the decoder produced, including those dropped to reach a jump's position. */
+		int64_t decodedBytes;
+	};
+	static DecodeCounts mp3DecodeCounts();
+
 private:
 	lang::Ptr<io::InputStream> m_stream;
 	int m_format;

@@ -61,17 +61,22 @@ int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 {
 	if (!m_started.load())
 		return -1;
-	std::lock_guard<lang::Mutex> lock(m_mutex);
 	const int count = getPlayingClipCount(track);
 	const int limit = m_clipCountLimit[track].load();
-	if (limit != -1 && count >= limit)
-		return -1;
-	if (!clip)
+	if ((limit != -1 && count >= limit) || !clip)
 		return -1;
 
+	// An MP3 clip's instance gets a decoder of its own; making it reads the
+	// file's header, which the feeder thread need not wait for.
+	lang::Ptr<AudioClipCursor> cursor = new AudioClipCursor;
+	clip->prepareCursor(*cursor);
+
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	if (limit != -1 && getPlayingClipCount(track) >= limit)
+		return -1;
 	AudioClipInstance instance;
 	instance.clip = clip;
-	instance.cursor = new AudioClipCursor;
+	instance.cursor = cursor;
 	instance.volume = volume;
 	instance.id = m_nextId++;
 	instance.track = track;

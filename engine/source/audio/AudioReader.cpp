@@ -4,6 +4,7 @@
 #include <lang/log.h>
 #include <mpg123.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdint.h>
@@ -19,6 +20,10 @@ const int MP3_INPUT_CHUNK = 2048;
 
 /** The part of a "fmt " chunk that is parsed; the rest of a longer one is skipped. */
 const int WAV_FMT_BYTES = 16;
+
+std::atomic<int64_t> s_mp3Reads(0);
+std::atomic<int64_t> s_mp3Jumps(0);
+std::atomic<int64_t> s_mp3DecodedBytes(0);
 
 /** Guards sm_refCount and the decoder library's global start and end. */
 std::mutex& mp3LibraryMutex()
@@ -128,6 +133,15 @@ void AudioReader::readFully(lang::Ptr<io::InputStream> stream, void* buffer, int
 io::IOException AudioReader::failedToRead(double n, const io::InputStream& stream)
 {
 	return io::IOException(lang::Format("Failed to read {0} bytes from {1}", n, stream.toString()));
+}
+
+AudioReader::DecodeCounts AudioReader::mp3DecodeCounts()
+{
+	DecodeCounts counts;
+	counts.reads = s_mp3Reads.load();
+	counts.jumps = s_mp3Jumps.load();
+	counts.decodedBytes = s_mp3DecodedBytes.load();
+	return counts;
 }
 
 unsigned AudioReader::getUInt16LE(const void* data, int offset)
@@ -356,11 +370,13 @@ int AudioReader::readData_mp3(void* buffer, int pos, int n)
 {
 	if (n <= 0 || pos < 0 || !m_mpg123)
 		return 0;
+	s_mp3Reads.fetch_add(1, std::memory_order_relaxed);
 
 	// The decoder's position is followed in bytes: a stream whose format changes
 	// on the way has no single sample size to convert positions with.
 	if (pos != m_mp3BytePos)
 	{
+		s_mp3Jumps.fetch_add(1, std::memory_order_relaxed);
 		// A jump lands exactly where playing straight through would be. After
 		// the decoder's own seek its synthesis filter stands at a position that
 		// depends on what it decoded before, and rounds some samples one step
@@ -424,6 +440,7 @@ size_t AudioReader::decode_mp3(unsigned char* out, size_t n)
 		}
 	}
 	m_mp3BytePos += int64_t(total);
+	s_mp3DecodedBytes.fetch_add(int64_t(total), std::memory_order_relaxed);
 	return total;
 }
 
