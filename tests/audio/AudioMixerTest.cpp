@@ -11,6 +11,10 @@
 #include <lang/Exception.h>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -567,4 +571,83 @@ TEST(AudioMixer, OverlappingPlaysOfAnMp3ClipDecodeEachBufferOnce)
 			ADD_FAILURE() << "first wrong sample at " << i;
 	}
 	EXPECT_EQ(0u, wrong);
+}
+
+namespace
+{
+
+/** A clip whose reads wait at a gate, as a slow decoder or disk would. */
+class GateClip : public AudioClip
+{
+public:
+	GateClip() :
+		AudioClip(nullptr)
+	{}
+	int getData(void* buffer, int n, AudioClipCursor*) override
+	{
+		std::unique_lock<std::mutex> lock(m_mutex);
+		m_entered = true;
+		m_changed.notify_all();
+		m_changed.wait(lock, [this] { return m_open; });
+		std::memset(buffer, 0, size_t(n));
+		return n;
+	}
+	int channels() const override { return 2; }
+
+	bool waitUntilEntered()
+	{
+		std::unique_lock<std::mutex> lock(m_mutex);
+		return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_entered; });
+	}
+	void open()
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_open = true;
+		m_changed.notify_all();
+	}
+
+private:
+	std::mutex m_mutex;
+	std::condition_variable m_changed;
+	bool m_entered = false;
+	bool m_open = false;
+};
+
+} // namespace
+
+TEST(AudioMixer, MainThreadNeverWaitsBehindAClipRead)
+{
+	AudioMixer mixer;
+	mixer.start();
+	lang::Ptr<GateClip> slow = new GateClip;
+	ASSERT_GE(mixer.playClip(slow.get(), 1.f, true, 0), 0);
+	std::thread feeder([&] { mix16(mixer, STEREO16, 64); });
+	ASSERT_TRUE(slow->waitUntilEntered());
+
+	// the feeder stands inside the slow clip's read; a watchdog opens the gate
+	// if the calls below wait for it (which fails the test)
+	std::atomic<bool> done(false), openedByWatchdog(false);
+	std::thread watchdog([&] {
+		for (int i = 0; i < 500 && !done.load(); ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		if (!done.load())
+			openedByWatchdog.store(true);
+		slow->open();
+	});
+	lang::Ptr<AudioClip> other = clip16({5, 5, 5, 5}, 2);
+	const int id = mixer.playClip(other.get(), 1.f, false, 1);
+	EXPECT_TRUE(mixer.isClipPlaying(id));
+	EXPECT_TRUE(mixer.isClipPlaying(slow.get()));
+	mixer.setClipVolume(id, 0.5f);
+	EXPECT_EQ(1, mixer.getPlayingClipCount(1));
+	mixer.stopClip(other.get());
+	EXPECT_FALSE(mixer.isClipPlaying(id));
+	done.store(true);
+	watchdog.join();
+	feeder.join();
+	EXPECT_FALSE(openedByWatchdog.load());
+
+	// the next mix goes on as before: the stopped clip is gone, the slow one still plays
+	EXPECT_TRUE(mixer.isClipPlaying(slow.get()));
+	mixer.stopClips();
 }

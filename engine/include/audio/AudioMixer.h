@@ -6,6 +6,7 @@
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <atomic>
+#include <mutex>
 #include <stdint.h>
 #include <vector>
 
@@ -21,9 +22,16 @@ class AudioClip;
  * Every operation taking a track checks it first: a track outside 0 to 7
  * raises lang::Exception.
  *
- * Threads: the mixer mutex covers each whole mix and every change the
- * application makes to the instances (queueing, ending, volumes). The
- * started flag, track volumes and limits are atomic.
+ * Threads: the application (main thread) plays, stops and changes instances;
+ * the output's feeder thread mixes. The mixer mutex guards the instance lists
+ * and is held only briefly: a mix takes a copy of the playing instances under
+ * it, reads and adds up their sound without it (so the application never
+ * waits behind a clip's decoding or a disk), and then takes it again to mark
+ * the instances that ended. A volume set during a mix applies from the next
+ * one. The started flag, track volumes and limits are atomic.
+ *
+ * Locks, in the order they are taken: the mix lock (one mix at a time), then
+ * the mixer mutex.
  */
 class AudioMixer : public lang::Object
 {
@@ -79,16 +87,26 @@ public:
 
 private:
 	lang::Mutex m_mutex;
+	/** Held through a whole mix: the scratch buffer, accumulator and m_mixing belong to it. */
+	std::mutex m_mixMutex;
 	std::atomic<float> m_trackVolume[TRACK_COUNT];
 	std::atomic<int> m_clipCountLimit[TRACK_COUNT];
 	std::vector<uint8_t> m_scratch;
 	std::vector<int32_t> m_accumulator;
 	std::vector<AudioClipInstance> m_playing;
 	std::vector<AudioClipInstance> m_queued;
+	/** The instances of the mix in progress (copies sharing clip and cursor with m_playing). */
+	std::vector<AudioClipInstance> m_mixing;
 	int m_nextId;
 	std::atomic<bool> m_started;
 
 	static void checkTrack(int track);
+	/** The flush, with the mixer mutex held. */
+	void flushLocked();
+	/** Sizes the working buffers, flushes and copies the instances to mix (takes the mixer mutex). */
+	void beginMix(unsigned scratchBytes, size_t accumulatorValues);
+	/** Marks the instances that ended in the mix and lets go of the copies (takes the mixer mutex). */
+	void endMix();
 	/** Fetches for one instance, ending it (with a log line) when its clip fails. */
 	int fetch(AudioClipInstance& instance, int n);
 

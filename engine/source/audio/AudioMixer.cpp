@@ -177,11 +177,53 @@ void AudioMixer::setClipCountLimit(int track, int limit)
 void AudioMixer::flushQueueAndRemoveEndedClips()
 {
 	std::lock_guard<lang::Mutex> lock(m_mutex);
+	flushLocked();
+}
+
+void AudioMixer::flushLocked()
+{
 	m_playing.insert(m_playing.end(), m_queued.begin(), m_queued.end());
 	for (size_t i = m_playing.size(); i-- > 0;)
 		if (m_playing[i].ended)
-			m_playing.erase(m_playing.begin() + i);
+			m_playing.erase(m_playing.begin() + long(i));
 	m_queued.clear();
+}
+
+void AudioMixer::beginMix(unsigned scratchBytes, size_t accumulatorValues)
+{
+	if (m_scratch.size() < scratchBytes)
+		m_scratch.resize(scratchBytes);
+	m_accumulator.assign(accumulatorValues, 0);
+
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	flushLocked();
+	for (const AudioClipInstance& instance : m_playing)
+		if (!instance.ended)
+			m_mixing.push_back(instance);
+}
+
+void AudioMixer::endMix()
+{
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	// m_playing keeps its order between flushes: look each instance up from where the last one was found
+	size_t next = 0;
+	for (const AudioClipInstance& mixed : m_mixing)
+	{
+		AudioClipInstance* entry = nullptr;
+		for (size_t k = 0; k < m_playing.size() && !entry; ++k)
+		{
+			AudioClipInstance& candidate = m_playing[(next + k) % m_playing.size()];
+			if (candidate.id == mixed.id)
+			{
+				entry = &candidate;
+				next = (next + k + 1) % m_playing.size();
+			}
+		}
+		// an instance that ended in this mix ends in the list; the application may have ended it meanwhile too
+		if (entry && mixed.ended)
+			entry->ended = true;
+	}
+	m_mixing.clear();
 }
 
 int AudioMixer::gain(float volume, float trackVolume, double one)
@@ -214,18 +256,13 @@ int AudioMixer::fetch(AudioClipInstance& instance, int n)
 
 void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* out, unsigned bytes)
 {
-	std::lock_guard<lang::Mutex> lock(m_mutex);
-	if (m_scratch.size() < bytes)
-		m_scratch.resize(bytes);
+	std::lock_guard<std::mutex> mixing(m_mixMutex);
 	const size_t values = bytes / 2;
-	m_accumulator.assign(values, 0);
-	flushQueueAndRemoveEndedClips();
+	beginMix(bytes, values);
 
 	int32_t* acc = m_accumulator.data();
-	for (AudioClipInstance& instance : m_playing)
+	for (AudioClipInstance& instance : m_mixing)
 	{
-		if (instance.ended)
-			continue;
 		const int64_t g = gain(instance.volume, m_trackVolume[instance.track].load(), 4096.0);
 		const bool spread = output.channels == 2 && instance.clip->channels() == 1;
 		// the sound advances even when it is too quiet to be heard
@@ -253,6 +290,7 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* out, uns
 			}
 		}
 	}
+	endMix();
 
 	uint8_t* o = static_cast<uint8_t*>(out);
 	for (size_t i = 0; i < values; ++i)
@@ -268,17 +306,12 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* out, uns
 
 void AudioMixer::mixUnlimited8(const AudioConfiguration& output, void* out, unsigned bytes)
 {
-	std::lock_guard<lang::Mutex> lock(m_mutex);
-	if (m_scratch.size() < bytes)
-		m_scratch.resize(bytes);
-	m_accumulator.assign(bytes, 0);
-	flushQueueAndRemoveEndedClips();
+	std::lock_guard<std::mutex> mixing(m_mixMutex);
+	beginMix(bytes, bytes);
 
 	int32_t* acc = m_accumulator.data();
-	for (AudioClipInstance& instance : m_playing)
+	for (AudioClipInstance& instance : m_mixing)
 	{
-		if (instance.ended)
-			continue;
 		const int64_t g = gain(instance.volume, m_trackVolume[instance.track].load(), 256.0);
 		const bool spread = output.channels == 2 && instance.clip->channels() == 1;
 		const int got = fetch(instance, int(spread ? bytes / 2 : bytes));
@@ -300,6 +333,7 @@ void AudioMixer::mixUnlimited8(const AudioConfiguration& output, void* out, unsi
 				acc[i] = saturatingAdd(acc[i], (int64_t(int(p[i]) - 128) * g) >> 8);
 		}
 	}
+	endMix();
 
 	uint8_t* o = static_cast<uint8_t*>(out);
 	for (unsigned i = 0; i < bytes; ++i)
