@@ -580,9 +580,19 @@ namespace
 class GateClip : public AudioClip
 {
 public:
-	GateClip() :
-		AudioClip(nullptr)
+	explicit GateClip(DestructionTrace* trace = nullptr) :
+		AudioClip(nullptr),
+		m_trace(trace)
 	{}
+	~GateClip() override
+	{
+		if (m_trace)
+		{
+			std::lock_guard<std::mutex> lock(m_trace->mutex);
+			++m_trace->count;
+			m_trace->thread = std::this_thread::get_id();
+		}
+	}
 	int getData(void* buffer, int n, AudioClipCursor*) override
 	{
 		std::unique_lock<std::mutex> lock(m_mutex);
@@ -607,6 +617,7 @@ public:
 	}
 
 private:
+	DestructionTrace* m_trace;
 	std::mutex m_mutex;
 	std::condition_variable m_changed;
 	bool m_entered = false;
@@ -650,4 +661,86 @@ TEST(AudioMixer, MainThreadNeverWaitsBehindAClipRead)
 	// the next mix goes on as before: the stopped clip is gone, the slow one still plays
 	EXPECT_TRUE(mixer.isClipPlaying(slow.get()));
 	mixer.stopClips();
+}
+
+TEST(AudioMixer, ClipLetGoOfOnTheFeederThreadIsDestroyedOnTheMainThread)
+{
+	DestructionTrace trace;
+	AudioMixer mixer;
+	mixer.start();
+	// the mixer holds the only reference: a clip shorter than one buffer, ended in the first mix, dropped in the second
+	const int id = mixer.playClip(new TracedClip({1, 2, 3, 4}, 2, trace), 1.f, false, 0);
+	ASSERT_GE(id, 0);
+	std::thread feeder([&] {
+		for (int i = 0; i < 3; ++i)
+			mix16(mixer, STEREO16, 64);
+	});
+	feeder.join();
+	EXPECT_EQ(0, trace.destroyed()) << "destroyed on the feeder thread";
+
+	// the next call of the main thread releases it
+	EXPECT_FALSE(mixer.isClipPlaying(id));
+	EXPECT_EQ(1, trace.destroyed());
+	EXPECT_EQ(std::this_thread::get_id(), trace.lastThread());
+
+	// or an explicit release, which reports the clip and its cursor
+	mixer.playClip(new TracedClip({1, 2, 3, 4}, 2, trace), 1.f, false, 0);
+	std::thread feeder2([&] {
+		for (int i = 0; i < 3; ++i)
+			mix16(mixer, STEREO16, 64);
+	});
+	feeder2.join();
+	EXPECT_EQ(1, trace.destroyed());
+	EXPECT_EQ(2, mixer.releaseDeferred());
+	EXPECT_EQ(2, trace.destroyed());
+	EXPECT_EQ(std::this_thread::get_id(), trace.lastThread());
+	EXPECT_EQ(0, mixer.releaseDeferred());
+}
+
+TEST(AudioMixer, InstanceFlushedAwayDuringAMixIsReleasedOnTheMainThread)
+{
+	DestructionTrace trace;
+	AudioMixer mixer;
+	mixer.start();
+	lang::Ptr<GateClip> slow = new GateClip(&trace);
+	mixer.playClip(slow.get(), 1.f, true, 0);
+	std::thread feeder([&] { mix16(mixer, STEREO16, 64); });
+	ASSERT_TRUE(slow->waitUntilEntered());
+
+	// while the mix reads it, the instance is stopped and flushed out of the list on this thread
+	mixer.stopClip(slow.get());
+	mixer.flushQueueAndRemoveEndedClips();
+	GateClip* gate = slow.get();
+	slow = nullptr;
+	mixer.releaseDeferred(); // the mix's copy still holds the clip
+	EXPECT_EQ(0, trace.destroyed());
+	gate->open();
+	feeder.join();
+	EXPECT_EQ(0, trace.destroyed()) << "destroyed on the feeder thread";
+	mixer.releaseDeferred();
+	EXPECT_EQ(1, trace.destroyed());
+	EXPECT_EQ(std::this_thread::get_id(), trace.lastThread());
+}
+
+TEST(AudioMixer, DecoderOfAnEndedMp3InstanceIsDestroyedOnTheMainThread)
+{
+	Bytes reference;
+	const std::string mp3 = makeMp3("short", "-r 8000 -c 1 -b 16", "0.1 sine 440", "-m m -b 16", reference);
+	ASSERT_FALSE(mp3.empty());
+	lang::Ptr<AudioClip> clip = new AudioClip(nullptr, new io::FileInputStream(mp3), io::FILEFORMAT_MP3);
+	const int readers = AudioReader::mp3ReaderCount();
+
+	AudioMixer mixer;
+	mixer.start();
+	const int id = mixer.playClip(clip.get(), 1.f, false, 0);
+	ASSERT_GE(id, 0);
+	EXPECT_EQ(readers + 1, AudioReader::mp3ReaderCount()); // the instance's own decoder
+	std::thread feeder([&] {
+		for (int i = 0; i < 4; ++i)
+			mix16(mixer, MONO16, unsigned(reference.size()));
+	});
+	feeder.join();
+	EXPECT_EQ(readers + 1, AudioReader::mp3ReaderCount()) << "decoder destroyed on the feeder thread";
+	EXPECT_FALSE(mixer.isClipPlaying(id));
+	EXPECT_EQ(readers, AudioReader::mp3ReaderCount());
 }

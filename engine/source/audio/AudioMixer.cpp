@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <mutex>
 
 namespace audio
@@ -59,6 +60,7 @@ void AudioMixer::stop()
 
 int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 {
+	releaseDeferred();
 	if (!m_started.load())
 		return -1;
 	const int count = getPlayingClipCount(track);
@@ -72,7 +74,7 @@ int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 	clip->prepareCursor(*cursor);
 
 	std::lock_guard<lang::Mutex> lock(m_mutex);
-	if (limit != -1 && getPlayingClipCount(track) >= limit)
+	if (limit != -1 && countLocked(track) >= limit)
 		return -1;
 	AudioClipInstance instance;
 	instance.clip = clip;
@@ -89,7 +91,13 @@ int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 int AudioMixer::getPlayingClipCount(int track)
 {
 	checkTrack(track);
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
+	return countLocked(track);
+}
+
+int AudioMixer::countLocked(int track) const
+{
 	int count = 0;
 	for (const AudioClipInstance& i : m_queued)
 		if (i.track == track && !i.ended)
@@ -102,6 +110,7 @@ int AudioMixer::getPlayingClipCount(int track)
 
 bool AudioMixer::isClipPlaying(AudioClip* clip)
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (const AudioClipInstance& i : m_queued)
 		if (i.clip == clip && !i.ended)
@@ -114,6 +123,7 @@ bool AudioMixer::isClipPlaying(AudioClip* clip)
 
 bool AudioMixer::isClipPlaying(int id)
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (const AudioClipInstance& i : m_queued)
 		if (i.id == id && !i.ended)
@@ -126,6 +136,7 @@ bool AudioMixer::isClipPlaying(int id)
 
 void AudioMixer::stopClip(AudioClip* clip)
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (AudioClipInstance& i : m_queued)
 		if (i.clip == clip)
@@ -137,6 +148,7 @@ void AudioMixer::stopClip(AudioClip* clip)
 
 void AudioMixer::stopClips()
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (AudioClipInstance& i : m_queued)
 		i.ended = true;
@@ -146,6 +158,7 @@ void AudioMixer::stopClips()
 
 void AudioMixer::setClipVolume(int id, float volume)
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (AudioClipInstance& i : m_queued)
 		if (i.id == id)
@@ -182,11 +195,28 @@ void AudioMixer::flushQueueAndRemoveEndedClips()
 
 void AudioMixer::flushLocked()
 {
-	m_playing.insert(m_playing.end(), m_queued.begin(), m_queued.end());
-	for (size_t i = m_playing.size(); i-- > 0;)
-		if (m_playing[i].ended)
-			m_playing.erase(m_playing.begin() + long(i));
+	m_playing.insert(m_playing.end(), std::make_move_iterator(m_queued.begin()), std::make_move_iterator(m_queued.end()));
 	m_queued.clear();
+	for (size_t i = m_playing.size(); i-- > 0;)
+	{
+		if (m_playing[i].ended)
+		{
+			letGo(m_playing[i]);
+			m_playing.erase(m_playing.begin() + long(i));
+		}
+	}
+}
+
+void AudioMixer::letGo(AudioClipInstance& instance)
+{
+	// this may be the feeder thread: the main thread releases them
+	m_released.defer(instance.clip);
+	m_released.defer(instance.cursor);
+}
+
+int AudioMixer::releaseDeferred()
+{
+	return m_released.releaseAll();
 }
 
 void AudioMixer::beginMix(unsigned scratchBytes, size_t accumulatorValues)
@@ -207,7 +237,7 @@ void AudioMixer::endMix()
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	// m_playing keeps its order between flushes: look each instance up from where the last one was found
 	size_t next = 0;
-	for (const AudioClipInstance& mixed : m_mixing)
+	for (AudioClipInstance& mixed : m_mixing)
 	{
 		AudioClipInstance* entry = nullptr;
 		for (size_t k = 0; k < m_playing.size() && !entry; ++k)
@@ -222,7 +252,11 @@ void AudioMixer::endMix()
 		// an instance that ended in this mix ends in the list; the application may have ended it meanwhile too
 		if (entry && mixed.ended)
 			entry->ended = true;
+		// one that left the list meanwhile (a flush on another thread) holds its last references here
+		if (!entry)
+			letGo(mixed);
 	}
+	// the others' references are not the last: the list holds them, under the mutex
 	m_mixing.clear();
 }
 
