@@ -128,6 +128,15 @@ private:
 	void beginMix(unsigned scratchBytes, size_t accumulatorValues);
 	/** Marks the instances that ended in the mix and lets go of the copies (takes the mixer mutex). */
 	void endMix();
+	/** Ends the mix when the mixing code is left, however it is left. */
+	struct MixEnd
+	{
+		AudioMixer& mixer;
+		explicit MixEnd(AudioMixer& m) :
+			mixer(m)
+		{}
+		~MixEnd() { mixer.endMix(); }
+	};
 	/** Fetches for one instance, ending it (with a log line) when its clip fails. */
 	int fetch(AudioClipInstance& instance, int n);
 

@@ -293,6 +293,7 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* out, uns
 	std::lock_guard<std::mutex> mixing(m_mixMutex);
 	const size_t values = bytes / 2;
 	beginMix(bytes, values);
+	MixEnd end(*this);
 
 	int32_t* acc = m_accumulator.data();
 	for (AudioClipInstance& instance : m_mixing)
@@ -324,7 +325,6 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* out, uns
 			}
 		}
 	}
-	endMix();
 
 	uint8_t* o = static_cast<uint8_t*>(out);
 	for (size_t i = 0; i < values; ++i)
@@ -342,6 +342,7 @@ void AudioMixer::mixUnlimited8(const AudioConfiguration& output, void* out, unsi
 {
 	std::lock_guard<std::mutex> mixing(m_mixMutex);
 	beginMix(bytes, bytes);
+	MixEnd end(*this);
 
 	int32_t* acc = m_accumulator.data();
 	for (AudioClipInstance& instance : m_mixing)
@@ -367,7 +368,6 @@ void AudioMixer::mixUnlimited8(const AudioConfiguration& output, void* out, unsi
 				acc[i] = saturatingAdd(acc[i], (int64_t(int(p[i]) - 128) * g) >> 8);
 		}
 	}
-	endMix();
 
 	uint8_t* o = static_cast<uint8_t*>(out);
 	for (unsigned i = 0; i < bytes; ++i)
