@@ -22,14 +22,16 @@ namespace audio
  * position of the decoded sound.
  *
  * Sample data is little-endian signed 16-bit or unsigned 8-bit PCM,
- * interleaved by channel. All failures are io::IOException.
+ * interleaved by channel, in whole frames. All failures are io::IOException;
+ * a WAV stream that ends before its "fmt " chunk is complete fails with
+ * "Failed to read {0} bytes from {1}". An MP3 stream is read from its start.
  */
 class AudioReader : public lang::Object
 {
 public:
 	/** Reads the header of a WAV (FILEFORMAT_WAV) or MP3 (FILEFORMAT_MP3) stream. */
 	AudioReader(lang::Ptr<io::InputStream> stream, io::FileFormat format);
-	/** Raw PCM in the given configuration; the whole stream is sound data. */
+	/** Raw PCM in the given configuration; the whole stream is sound data (whole frames of it). */
 	AudioReader(lang::Ptr<io::InputStream> stream, const AudioConfiguration& configuration);
 	~AudioReader() override;
 
