@@ -121,7 +121,7 @@ public:
 	 * The string key "_G" is skipped; functions, userdata and threads are
 	 * skipped; a table already open on the current path (a table containing
 	 * itself) is not walked again, and nesting deeper than maxDepth() levels
-	 * is not walked.
+	 * is not walked (logged as a WARNING naming the table left out).
 	 * @exception LuaException for a key that is neither a string nor a number.
 	 */
 	void traverse(LuaTableVisitor& visitor) const;
@@ -132,7 +132,8 @@ public:
 	 * Nested (inside braces) every boolean, number or string key is written.
 	 * The keys "_G" and "this" and values other than booleans, numbers,
 	 * strings and tables are left out, as are tables already open on the
-	 * current path and tables nested deeper than maxDepth().
+	 * current path and tables nested deeper than maxDepth() (logged as a
+	 * WARNING naming the table left out).
 	 */
 	void write(io::OutputStream& out, int indent, bool nested) const;
 

@@ -8,6 +8,7 @@
 #include <io/OutputStream.h>
 #include <lang/Assert.h>
 #include <lang/Format.h>
+#include <lang/log.h>
 #include <lauxlib.h>
 #include <climits>
 #include <cmath>
@@ -29,6 +30,8 @@ namespace
  * about 100 nested table constructors, so saved text stays readable.
  */
 const int MAX_DEPTH = 64;
+
+const char* const TAG = "LuaTable";
 
 /** Room on the interpreter's stack for one level of a walk. */
 void ensureStack(lua_State* L, int slots)
@@ -66,7 +69,11 @@ bool isBareName(lua_State* L, int index)
 	return text && length == std::strlen(text) && LuaKeywordChecker::isValidKeyName(text);
 }
 
-/** The tables open on the current path of a walk, to skip tables that contain themselves. */
+/**
+ * The tables open on the current path of a walk, with the keys that lead
+ * to them: skips tables that contain themselves and reports tables nested
+ * too deep.
+ */
 class PathGuard
 {
 public:
@@ -78,18 +85,86 @@ public:
 		return false;
 	}
 
-	/** True when the table may be entered: not already open and not too deep. */
-	bool mayEnter(const void* table) const
+	/**
+	 * True when the table under key may be entered: not already open (a
+	 * table containing itself is left out without a word) and not too deep
+	 * (logged, naming the table, as data left out of what is being made).
+	 */
+	bool mayEnter(const void* table, const std::string& key, const char* what) const
 	{
-		return static_cast<int>(m_open.size()) < MAX_DEPTH && !contains(table);
+		if (contains(table))
+			return false;
+		if (static_cast<int>(m_open.size()) >= MAX_DEPTH)
+		{
+			LANG_LOG_WARNING(TAG, "Table %s is nested deeper than %d levels: left out of the %s", describe(key).c_str(), MAX_DEPTH, what);
+			return false;
+		}
+		return true;
 	}
 
-	void enter(const void* table) { m_open.push_back(table); }
-	void leave() { m_open.pop_back(); }
+	/** Enters a table; key is the text of the key leading to it ("" for the walked table itself). */
+	void enter(const void* table, const std::string& key)
+	{
+		m_open.push_back(table);
+		m_keys.push_back(key);
+	}
+
+	void leave()
+	{
+		m_open.pop_back();
+		m_keys.pop_back();
+	}
+
+	/** The keys from the walked table down to key in the current table, as in a.b[3].c. */
+	std::string describe(const std::string& key) const
+	{
+		std::string text;
+		for (const std::string& k : m_keys)
+			append(text, k);
+		append(text, key);
+		return text;
+	}
+
+	static std::string indexKey(lua_Number index) { return "[" + LuaTable::numberToText(index) + "]"; }
 
 private:
+	static void append(std::string& text, const std::string& key)
+	{
+		if (key.empty())
+			return;
+		if (!text.empty() && key[0] != '[')
+			text += '.';
+		text += key;
+	}
+
 	std::vector<const void*> m_open;
+	std::vector<std::string> m_keys;
 };
+
+/** The text of a string key for messages: a bare name as it is, anything else quoted in brackets. */
+std::string nameKey(const char* data, size_t length)
+{
+	if (length == std::strlen(data) && LuaKeywordChecker::isValidKeyName(data))
+		return data;
+	return "[" + LuaTable::quoteString(data, length) + "]";
+}
+
+/** The text of a table key for messages. */
+std::string keyText(lua_State* L, int key)
+{
+	switch (lua_type(L, key))
+	{
+	case LUA_TSTRING:
+	{
+		size_t length = 0;
+		const char* data = lua_tolstring(L, key, &length);
+		return nameKey(data, length);
+	}
+	case LUA_TNUMBER: return PathGuard::indexKey(lua_tonumber(L, key));
+	case LUA_TBOOLEAN: return lua_toboolean(L, key) ? "[true]" : "[false]";
+	default: return "[?]";
+	}
+}
 
 /** Builds the saved text of tables. */
 class TextWriter
@@ -112,7 +187,7 @@ public:
 	{
 		lua_State* L = m_L;
 		ensureStack(L, 4);
-		m_path.enter(lua_topointer(L, table));
+		m_path.enter(lua_topointer(L, table), m_nextKey);
 		bool sequence = true;
 		bool wroteInline = false;
 		int expected = 1;
@@ -136,12 +211,14 @@ public:
 				lua_pop(L, 1);
 				continue;
 			}
-			if (valueType == LUA_TTABLE && !m_path.mayEnter(lua_topointer(L, value)))
+			if (valueType == LUA_TTABLE && !m_path.mayEnter(lua_topointer(L, value), keyText(L, key), "saved text"))
 			{
 				// A table containing itself, or nested too deep: left out.
 				lua_pop(L, 1);
 				continue;
 			}
+			if (valueType == LUA_TTABLE)
+				m_nextKey = keyText(L, key);
 			if (!nested)
 			{
 				if (keyType == LUA_TSTRING && isBareName(L, key))
@@ -256,6 +333,8 @@ private:
 	lua_State* m_L;
 	std::string m_text;
 	PathGuard m_path;
+	/** The key of the table writeTable enters next. */
+	std::string m_nextKey;
 };
 
 /** Walks a table for a visitor. */
@@ -268,11 +347,11 @@ public:
 		m_visitor(visitor)
 	{}
 
-	void walk(int table)
+	void walk(int table, const std::string& key = std::string())
 	{
 		lua_State* L = m_L;
 		ensureStack(L, 4);
-		m_path.enter(lua_topointer(L, table));
+		m_path.enter(lua_topointer(L, table), key);
 		lua_pushnil(L);
 		while (lua_next(L, table))
 		{
@@ -311,13 +390,16 @@ private:
 		case LUA_TNUMBER: m_visitor.visit(name, static_cast<double>(lua_tonumber(L, value))); break;
 		case LUA_TSTRING: m_visitor.visit(name, lua_tostring(L, value)); break;
 		case LUA_TTABLE:
-			if (m_path.mayEnter(lua_topointer(L, value)))
+		{
+			const std::string key = nameKey(name, std::strlen(name));
+			if (m_path.mayEnter(lua_topointer(L, value), key, "walk"))
 			{
 				m_visitor.openTable(name);
-				walk(value);
+				walk(value, key);
 				m_visitor.closeTable();
 			}
 			break;
+		}
 		default: break;
 		}
 	}
@@ -331,13 +413,16 @@ private:
 		case LUA_TNUMBER: m_visitor.visit(index, static_cast<double>(lua_tonumber(L, value))); break;
 		case LUA_TSTRING: m_visitor.visit(index, lua_tostring(L, value)); break;
 		case LUA_TTABLE:
-			if (m_path.mayEnter(lua_topointer(L, value)))
+		{
+			const std::string key = PathGuard::indexKey(static_cast<lua_Number>(index));
+			if (m_path.mayEnter(lua_topointer(L, value), key, "walk"))
 			{
 				m_visitor.openTable(index);
-				walk(value);
+				walk(value, key);
 				m_visitor.closeTable();
 			}
 			break;
+		}
 		default: break;
 		}
 	}
