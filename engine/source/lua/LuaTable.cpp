@@ -435,35 +435,57 @@ private:
 
 } // namespace
 
+namespace
+{
+
+/** The reference of a handle whose state was destroyed while the handle lived. */
+const int DETACHED_REF = -2;
+
+} // namespace
+
 LuaTable::LuaTable() :
 	m_luaState(nullptr),
-	m_ref(-1)
+	m_ref(-1),
+	m_prevHandle(nullptr),
+	m_nextHandle(nullptr)
 {}
 
 LuaTable::LuaTable(LuaState* state) :
-	m_luaState(state),
-	m_ref(-1)
+	m_luaState(nullptr),
+	m_ref(-1),
+	m_prevHandle(nullptr),
+	m_nextHandle(nullptr)
 {
 	if (state)
 	{
 		lua_State* L = state->getLuaState();
 		lua_newtable(L);
 		m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+		m_luaState = state;
+		state->attach(this);
 	}
 }
 
 LuaTable::LuaTable(LuaState* state, int ref) :
-	m_luaState(state),
-	m_ref(ref)
+	m_luaState(nullptr),
+	m_ref(-1),
+	m_prevHandle(nullptr),
+	m_nextHandle(nullptr)
 {
-	if (!state)
-		m_ref = -1;
+	if (state && ref >= 0)
+	{
+		m_luaState = state;
+		m_ref = ref;
+		state->attach(this);
+	}
 }
 
 LuaTable::LuaTable(const LuaTable& other) :
 	lang::Object(other),
 	m_luaState(nullptr),
-	m_ref(-1)
+	m_ref(other.m_ref == DETACHED_REF ? DETACHED_REF : -1),
+	m_prevHandle(nullptr),
+	m_nextHandle(nullptr)
 {
 	if (!other.isEmpty())
 	{
@@ -471,13 +493,16 @@ LuaTable::LuaTable(const LuaTable& other) :
 		other.pushSelf();
 		m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
 		m_luaState = other.m_luaState;
+		m_luaState->attach(this);
 	}
 }
 
 LuaTable& LuaTable::operator=(const LuaTable& other)
 {
+	if (this == &other)
+		return *this;
 	LuaState* newState = nullptr;
-	int newRef = -1;
+	int newRef = other.m_ref == DETACHED_REF ? DETACHED_REF : -1;
 	if (!other.isEmpty())
 	{
 		lua_State* L = other.m_luaState->getLuaState();
@@ -485,17 +510,47 @@ LuaTable& LuaTable::operator=(const LuaTable& other)
 		newRef = luaL_ref(L, LUA_REGISTRYINDEX);
 		newState = other.m_luaState;
 	}
-	if (!isEmpty())
-		luaL_unref(m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref);
-	m_luaState = newState;
+	dropReference();
 	m_ref = newRef;
+	if (newState)
+	{
+		m_luaState = newState;
+		newState->attach(this);
+	}
 	return *this;
 }
 
 LuaTable::~LuaTable()
 {
-	if (m_luaState && m_ref >= 0)
-		luaL_unref(m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref);
+	dropReference();
+}
+
+void LuaTable::dropReference()
+{
+	if (m_luaState)
+	{
+		if (m_ref >= 0)
+			luaL_unref(m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref);
+		m_luaState->detach(this);
+	}
+	m_luaState = nullptr;
+	m_ref = -1;
+}
+
+void LuaTable::detachFromState()
+{
+	if (m_luaState)
+		m_luaState->detach(this);
+	m_luaState = nullptr;
+	m_ref = DETACHED_REF;
+}
+
+lua_State* LuaTable::checkedState() const
+{
+	if (m_ref == DETACHED_REF)
+		throw LuaException(lang::Format("Lua table used after its Lua state was destroyed"));
+	LANG_ASSERT(!isEmpty());
+	return m_luaState->getLuaState();
 }
 
 void LuaTable::pushSelf() const
@@ -506,8 +561,7 @@ void LuaTable::pushSelf() const
 
 // Every accessor below: push the table, work on it with raw access, restore the stack.
 #define LUATABLE_BEGIN() \
-	LANG_ASSERT(!isEmpty()); \
-	lua_State* L = m_luaState->getLuaState(); \
+	lua_State* L = checkedState(); \
 	LuaStackRestore restore(L); \
 	pushSelf()
 
@@ -818,8 +872,7 @@ bool LuaTable::isBoolean(const char* key) const
 
 void LuaTable::pushMember(const char* key) const
 {
-	LANG_ASSERT(!isEmpty());
-	lua_State* L = m_luaState->getLuaState();
+	lua_State* L = checkedState();
 	pushSelf();
 	lua_pushstring(L, key);
 	lua_rawget(L, -2);
@@ -865,6 +918,8 @@ void LuaTable::writeValue(io::OutputStream& out, int index, int indent) const
 {
 	std::string text;
 	{
+		if (!m_luaState)
+			checkedState();
 		LANG_ASSERT(m_luaState);
 		lua_State* L = m_luaState->getLuaState();
 		LuaStackRestore restore(L);
@@ -879,7 +934,7 @@ void LuaTable::writeValue(io::OutputStream& out, int index, int indent) const
 
 void LuaTable::read(io::InputStream& in)
 {
-	LANG_ASSERT(!isEmpty());
+	checkedState();
 	m_luaState->compile(in, in.toString(), this);
 }
 
