@@ -14,6 +14,18 @@
 namespace lua
 {
 
+/** A script number as an int: truncated toward zero, saturated at the int limits; NaN gives 0. */
+inline int toInteger(float value)
+{
+	if (value != value)
+		return 0;
+	if (value >= 2147483648.0f)
+		return INT_MAX;
+	if (value <= -2147483648.0f)
+		return INT_MIN;
+	return static_cast<int>(value);
+}
+
 /** The value nil as a result of a native method: `return args.results(lua::nil);`. */
 struct Nil
 {
@@ -38,18 +50,6 @@ inline void checkType(lua_State* L, int index, int wanted)
 	const int found = lua_type(L, index);
 	if (__builtin_expect(found != wanted, 0))
 		throwTypeError(L, index, wanted, found);
-}
-
-/** A script number as an int: truncated toward zero, saturated at the int limits; NaN gives 0. */
-inline int toInteger(float value)
-{
-	if (value != value)
-		return 0;
-	if (value >= 2147483648.0f)
-		return INT_MAX;
-	if (value <= -2147483648.0f)
-		return INT_MIN;
-	return static_cast<int>(value);
 }
 
 // Strict reads: the value at index must have exactly the type (no coercion between strings and numbers).
@@ -220,7 +220,7 @@ public:
 	float number(int index, float otherwise) const { return has(index) ? number(index) : otherwise; }
 
 	/** A number as an int: truncated toward zero, saturated at the int limits, NaN as 0. */
-	int integer(int index) const { return detail::toInteger(number(index)); }
+	int integer(int index) const { return toInteger(number(index)); }
 
 	int integer(int index, int otherwise) const { return has(index) ? integer(index) : otherwise; }
 
@@ -246,6 +246,16 @@ public:
 	}
 
 	std::string string(int index, const std::string& otherwise) const { return has(index) ? string(index) : otherwise; }
+
+	/**
+	 * A string as a zero-terminated C string (a zero byte inside ends it),
+	 * pointing into the interpreter's memory: valid while the method runs.
+	 */
+	const char* cString(int index) const
+	{
+		check(index, LUA_TSTRING);
+		return lua_tostring(m_L, index);
+	}
 
 	/** A new handle on the table argument. */
 	LuaTable table(int index) const;
