@@ -1,4 +1,5 @@
 #include <lua/LuaTable.h>
+#include <lua/LuaArguments.h>
 #include <lua/LuaException.h>
 #include <lua/LuaKeywordChecker.h>
 #include <lua/LuaStackRestore.h>
@@ -38,18 +39,6 @@ void ensureStack(lua_State* L, int slots)
 {
 	if (!lua_checkstack(L, slots))
 		throw LuaException(lang::Format("Lua stack overflow while walking a table{0}", LuaState::getStackTrace(L)));
-}
-
-/** A float key or index as an int: truncated toward zero, saturating; NaN gives 0. */
-int toIndex(lua_Number value)
-{
-	if (value != value)
-		return 0;
-	if (value >= 2147483648.0f)
-		return INT_MAX;
-	if (value <= -2147483648.0f)
-		return INT_MIN;
-	return static_cast<int>(value);
 }
 
 bool isStringKey(lua_State* L, int index, const char* name)
@@ -369,7 +358,7 @@ public:
 			}
 			else if (keyType == LUA_TNUMBER)
 			{
-				visitIndexed(toIndex(lua_tonumber(L, key)), value);
+				visitIndexed(toInteger(lua_tonumber(L, key)), value);
 			}
 			else
 			{
