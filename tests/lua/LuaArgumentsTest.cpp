@@ -5,6 +5,7 @@
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -48,6 +49,7 @@ public:
 		registerLuaMethod("later", this, &Game::later);
 		registerLuaMethod("pushFirst", this, &Game::pushFirst);
 		registerLuaMethod("nothing", this, &Game::nothing);
+		registerLuaMethod("name", this, &Game::name);
 		registerMethod("count", this, &Game::count);
 		registerMethod("triple", this, &Game::triple);
 	}
@@ -96,6 +98,14 @@ public:
 
 	int nothing(LuaState* state) { return LuaArguments(state).results(); }
 
+	/** The first argument as a C string and its length. */
+	int name(LuaState* state)
+	{
+		LuaArguments args(state);
+		const char* text = args.cString(1);
+		return args.results(text, static_cast<int>(std::strlen(text)));
+	}
+
 	int count(LuaTable table) { return table.size() * 2; }
 
 	std::tuple<float, std::string, bool> triple(float x) { return std::make_tuple(x * 3, std::string("three"), true); }
@@ -138,6 +148,7 @@ TEST(LuaArguments, OptionalArgumentsAndTypedResults)
 		{"game.options({}, 5, 'cb', 'extra')", "0,false,cb,4"},
 		{"game.later(print)", "nil"},
 		{"game.nothing()", ""},
+		{"game.name('ab\\0cd')", "ab,2"},
 		{"game.count({1, 2, 3})", "6"},
 		{"game.triple(2)", "6,three,true"},
 	};
@@ -175,6 +186,7 @@ TEST(LuaArguments, ErrorsAreThoseOfTheTypedPath)
 		{"game.options({}, true, 7)", "Excepted type STRING at stack position 3 but found NUMBER\nCall stack:\n"},
 		{"game.later({})", "Excepted type FUNCTION at stack position 1 but found TABLE\nCall stack:\n"},
 		{"game.later()", "Excepted type FUNCTION at stack position 1 but found INVALID\nCall stack:\n"},
+		{"game.name(5)", "Excepted type STRING at stack position 1 but found NUMBER\nCall stack:\n"},
 		{"game.pushFirst()", "Excepted type NUMBER at stack position 1 but found INVALID\nCall stack:\n"},
 		{"game.count(5)", "Excepted type TABLE at stack position 1 but found NUMBER\nCall stack:\n"},
 	};
