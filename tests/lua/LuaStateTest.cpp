@@ -477,6 +477,26 @@ TEST(LuaState, ErrorEscapesEveryPlaceTheInterpreterCatchesErrorsItself)
 	}
 }
 
+TEST(LuaState, AFailureThatNativeLibraryCodeDropsStillReachesTheCaller)
+{
+	// A C function that runs its argument protected and ignores the outcome,
+	// as library code of the interpreter's kind may do.
+	struct Dropper
+	{
+		static int run(lua_State* L)
+		{
+			lua_pcall(L, lua_gettop(L) - 1, 0, 0);
+			return 0;
+		}
+	};
+	LuaState state;
+	lua_register(state.getLuaState(), "dropper", &Dropper::run);
+	std::string message = luaError([&] { run(state, "dropper(function() error('E5') end)\nreached = true", "drop.lua"); });
+	EXPECT_TRUE(startsWith(message, "E5\nCall stack:\n")) << message;
+	run(state, "after = 1 + 1");
+	EXPECT_EQ(2.0f, state.globals().getNumber("after"));
+}
+
 TEST(LuaState, LoadStillReturnsOrdinaryReaderErrors)
 {
 	LuaState state;

@@ -210,6 +210,7 @@ public:
 
 private:
 	friend class LuaTable;
+
 	/** Makes the state work on a coroutine's thread for a scope. */
 	class ThreadScope
 	{
@@ -236,7 +237,6 @@ private:
 	static int scriptXpcall(lua_State* L);
 	static int xpcallHandler(lua_State* L);
 	static int scriptResume(lua_State* L);
-
 	static int scriptLoad(lua_State* L);
 
 	/** After a failed protected call: pops the error value and throws. */
