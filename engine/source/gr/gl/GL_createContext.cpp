@@ -1,7 +1,7 @@
 #include <gr/gl/GL_createContext.h>
 #include <gr/GraphicsException.h>
-#include <gr/gl/gles1.h>
-#include <gr/gl/gles2.h>
+#include "gles1.h"
+#include "gles2.h"
 #include <lang/Format.h>
 
 #define EGL_NO_X11
