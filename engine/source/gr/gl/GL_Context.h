@@ -36,7 +36,7 @@ class GL_Context : public Context
 {
 public:
 	/** The GL context must be current and the function table loaded (GL_createContext does both). */
-	GL_Context(int width, int height, OrientationType orientation, void (*present)());
+	GL_Context(int width, int height, OrientationType orientation, PresentCallback present, void* presentUser);
 	~GL_Context() override;
 
 	Shader* createShader(const std::string& name, int flags) override;
@@ -185,7 +185,8 @@ private:
 	math::float4x4 m_viewMatrix;
 	bool m_modelViewOutdated;
 #endif
-	void (*m_present)();
+	PresentCallback m_present;
+	void* m_presentUser;
 	std::string m_extensions;
 
 	Shader* getShader(lang::Ptr<Shader>& slot, const char* name);
@@ -201,8 +202,8 @@ private:
  * getProcAddress (eglGetProcAddress when null) first.
  * @return a new context, no reference taken.
  */
-Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(),
-	GL_GetProcAddress getProcAddress = nullptr);
+Context* GL_createContext(int width, int height, Context::OrientationType orientation, Context::PresentCallback present,
+	void* presentUser, GL_GetProcAddress getProcAddress = nullptr);
 
 } // GR_GL_NS
 } // gr
