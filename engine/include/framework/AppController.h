@@ -95,9 +95,6 @@ public:
 	/** The application lets its frame loop run again (OSInterface::startUpdate): it starts while active. */
 	void startUpdateByApplication();
 
-	/** True after the application stopped the loop itself, until it starts it again. */
-	bool updateStoppedByApplication() const { return m_updateStoppedByApplication; }
-
 	/** One frame: the clamped time step, the context's time, then the application's update. */
 	void update();
 
