@@ -94,6 +94,37 @@ function(flindor_engine_finish)
   add_library(engine INTERFACE)
   target_link_libraries(engine INTERFACE ${targets})
 
+  # Every namespace folder and every file in it belongs to a layer: a folder
+  # that appears (another namespace) reconfigures the build and must be declared.
+  set(folders)
+  set(claimed)
+  foreach(layer ${layers})
+    get_property(folder GLOBAL PROPERTY FLINDOR_LAYER_${layer}_FOLDER)
+    get_property(files GLOBAL PROPERTY FLINDOR_LAYER_${layer}_FILES)
+    list(APPEND folders ${folder})
+    list(APPEND claimed ${files})
+  endforeach()
+  file(GLOB namespace_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS
+    ${FLINDOR_ENGINE_DIR}/include/* ${FLINDOR_ENGINE_DIR}/source/*)
+  foreach(dir ${namespace_dirs})
+    get_filename_component(folder ${dir} NAME)
+    if(IS_DIRECTORY ${dir} AND NOT folder IN_LIST folders)
+      message(FATAL_ERROR "${dir} belongs to no layer of the engine: declare it in engine/CMakeLists.txt "
+        "with flindor_engine_namespace(${folder} DEPENDS <the layers it uses>)")
+    endif()
+  endforeach()
+  foreach(folder ${folders})
+    file(GLOB_RECURSE files ${FLINDOR_ENGINE_DIR}/include/${folder}/* ${FLINDOR_ENGINE_DIR}/source/${folder}/*)
+    list(FILTER files INCLUDE REGEX "\\.(h|hpp|inl|c|cpp)$")
+    if(files AND claimed)
+      list(REMOVE_ITEM files ${claimed})
+    endif()
+    if(files)
+      string(REPLACE ";" "\n  " listed "${files}")
+      message(FATAL_ERROR "Files of ${folder} that no layer takes:\n  ${listed}")
+    endif()
+  endforeach()
+
   # The manifest of the layers for the check, written when its content changes.
   set(FLINDOR_LAYER_BASE ${PROJECT_SOURCE_DIR})
   set(FLINDOR_LAYER_ROOTS ${FLINDOR_ENGINE_DIR}/include ${FLINDOR_ENGINE_DIR}/source)
