@@ -4,7 +4,7 @@
 
 #include "FakeContext.h"
 #include "GameTestSupport.h"
-#include "test_labelfake.h"
+#include "LabelFake.h"
 
 #include <game/FreeTypeFontRasterizer.h>
 #include <game/LabelPool.h>
