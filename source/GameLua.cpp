@@ -5,6 +5,7 @@
 #include "files/GameSettings.h"
 
 #include <audio/AudioOutput.h>
+#include <box2d/b2_common.h>
 #include <framework/App.h>
 #include <framework/OSInterface.h>
 #include <game/Resources.h>
@@ -14,6 +15,7 @@
 #include <lang/Debug.h>
 #include <lang/Functor.h>
 #include <lang/log.h>
+#include <lua/LuaArguments.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
@@ -65,6 +67,12 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_objects(state),
 	m_clippedText(state),
 	m_definitions(state),
+	m_scriptDrawing(context, resources),
+	m_trajectories(state),
+	m_textClipper(resources, m_clippedText),
+	m_maskedImage(new draw::MaskedImage(context)),
+	m_theme(context, resources, state, m_definitions),
+	m_aimGuide(context, resources, *this),
 	m_scriptLoaded(false),
 	m_tally(nullptr)
 {
@@ -123,11 +131,11 @@ void GameLua::registerMethods()
 	notImplemented("createPolygon");
 	notImplemented("createJoint");
 	notImplemented("createJoints");
-	notImplemented("createThemeSprite");
-	notImplemented("removeThemeSprite");
-	notImplemented("modifyThemeSprite");
-	notImplemented("rotateThemeSprites");
-	notImplemented("setThemeSprite");
+	registerMethod("createThemeSprite", &m_theme, &draw::Theme::createThemeSprite);
+	registerMethod("removeThemeSprite", &m_theme, &draw::Theme::removeThemeSprite);
+	registerMethod("modifyThemeSprite", &m_theme, &draw::Theme::modifyThemeSprite);
+	registerMethod("rotateThemeSprites", &m_theme, &draw::Theme::rotateThemeSprites);
+	registerMethod("setThemeSprite", &m_theme, &draw::Theme::setThemeSprite);
 	notImplemented("destroyJoint");
 	notImplemented("destroyAllJoints");
 	notImplemented("setJointParameters");
@@ -150,20 +158,20 @@ void GameLua::registerMethods()
 	notImplemented("removeObject");
 	notImplemented("setEditing");
 	notImplemented("setWorldScale");
-	notImplemented("drawRect");
-	notImplemented("drawTexturedRect");
+	registerMethod("drawRect", &m_scriptDrawing, &draw::ScriptDrawing::drawRect);
+	registerMethod("drawTexturedRect", &m_scriptDrawing, &draw::ScriptDrawing::drawTexturedRect);
 	notImplemented("removeJointsFromObject");
-	notImplemented("setRenderState");
+	registerLuaMethod("setRenderState", &m_scriptDrawing, &draw::ScriptDrawing::setRenderState);
 	notImplemented("loadLevel");
 	notImplemented("saveLevel");
 	registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
 	registerMethod("createDirectory", this, &GameLua::createDirectory);
 	registerMethod("checkDirectory", this, &GameLua::checkDirectory);
 	notImplemented("drawGameNative");
-	notImplemented("drawBackgroundNative");
-	notImplemented("updateBackgroundAndForegroundScrollingNative");
-	notImplemented("drawLayer");
-	notImplemented("drawAimglassNative");
+	registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
+	registerMethod("updateBackgroundAndForegroundScrollingNative", this, &GameLua::updateBackgroundAndForegroundScrolling);
+	registerMethod("drawLayer", this, &GameLua::drawLayer);
+	registerMethod("drawAimglassNative", this, &GameLua::drawAimglass);
 	notImplemented("drawLevelParticlesNative");
 	notImplemented("drawMenuParticlesNative");
 	notImplemented("updateMenuParticlesNative");
@@ -172,20 +180,20 @@ void GameLua::registerMethods()
 	notImplemented("setSprite");
 	notImplemented("setMaterial");
 	notImplemented("setTexture");
-	notImplemented("setTheme");
+	registerMethod("setTheme", &m_theme, &draw::Theme::setTheme);
 	notImplemented("setSleeping");
-	notImplemented("drawLine2D");
-	notImplemented("drawCompoSprite");
-	notImplemented("throwException");
-	notImplemented("drawForegroundNative");
+	registerMethod("drawLine2D", &m_scriptDrawing, &draw::ScriptDrawing::drawLine2D);
+	registerMethod("drawCompoSprite", &m_scriptDrawing, &draw::ScriptDrawing::drawCompoSprite);
+	registerMethod("throwException", &m_scriptDrawing, &draw::ScriptDrawing::throwException);
+	registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
 	notImplemented("setObjectParameter");
 	notImplemented("setStatic");
 	notImplemented("setCollisionEnabled");
-	notImplemented("clipText");
-	notImplemented("startNewTrajectory");
-	notImplemented("addToTrajectory");
-	notImplemented("addPuffToTrajectory");
-	notImplemented("setLevelLimits");
+	registerMethod("clipText", &m_textClipper, &draw::TextClipper::clipText);
+	registerMethod("startNewTrajectory", &m_trajectories, &draw::Trajectories::startNewTrajectory);
+	registerMethod("addToTrajectory", &m_trajectories, &draw::Trajectories::addToTrajectory);
+	registerMethod("addPuffToTrajectory", &m_trajectories, &draw::Trajectories::addPuffToTrajectory);
+	registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
 	notImplemented("setParticleSystemLimits");
 	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
 	registerMethod("setGameOn", this, &GameLua::setGameOn);
@@ -398,6 +406,45 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
 			m_tally->logEvent("Load failed", std::map<std::string, std::string>{{"Filename", file}, {"Reason", failure}});
 	}
 	return table;
+}
+
+draw::WorldView GameLua::worldView() const
+{
+	return draw::WorldView();
+}
+
+void GameLua::drawBackground()
+{
+	m_bgColor = m_theme.skyColour();
+	m_theme.drawBackground(worldView());
+}
+
+void GameLua::drawForegroundNative()
+{
+	m_theme.drawForeground(worldView());
+}
+
+void GameLua::drawLayer(float layer)
+{
+	m_bgColor = m_theme.skyColour();
+	m_theme.drawLayer(worldView(), layer);
+}
+
+void GameLua::updateBackgroundAndForegroundScrolling(float dt, bool force)
+{
+	m_theme.updateScrolling(worldView(), dt, force);
+}
+
+void GameLua::drawAimglass(float vx, float vy)
+{
+	m_aimGuide.draw(vx, vy, 20.0f, b2_maxTranslation);
+}
+
+void GameLua::setLevelLimits(float left, float top, float right, float)
+{
+	m_levelLimits.left = lua::toInteger(left);
+	m_levelLimits.right = lua::toInteger(right);
+	m_levelLimits.top = lua::toInteger(top);
 }
 
 void GameLua::requestExit()

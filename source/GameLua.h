@@ -1,6 +1,13 @@
 #ifndef GAMELUA_H
 #define GAMELUA_H
 
+#include "draw/AimGuide.h"
+#include "draw/MaskedImage.h"
+#include "draw/ScriptDrawing.h"
+#include "draw/TextClipper.h"
+#include "draw/Theme.h"
+#include "draw/Trajectories.h"
+#include "draw/WorldView.h"
 #include "files/GameFiles.h"
 
 #include <lang/Ptr.h>
@@ -104,6 +111,23 @@ public:
 	/** Why the last compile failed ("" when it did not). */
 	const std::string& compileFailure() const { return m_compileFailure; }
 
+	/** The left, right and top level limits set by "setLevelLimits". */
+	struct LevelLimits
+	{
+		int left = 0;
+		int right = 0;
+		int top = 0;
+	};
+	const LevelLimits& levelLimits() const { return m_levelLimits; }
+
+	/** The view on the world that drawing reads (top-left, world scale, simulation scale, switches). */
+	draw::WorldView worldView() const;
+
+	// The drawing parts
+	draw::Trajectories& trajectories() { return m_trajectories; }
+	draw::Theme& theme() { return m_theme; }
+	draw::MaskedImage& maskedImage() { return *m_maskedImage; }
+
 	lua::LuaTable& keyPressed() { return m_keyPressed; }
 	lua::LuaTable& keyReleased() { return m_keyReleased; }
 	lua::LuaTable& keyHold() { return m_keyHold; }
@@ -128,6 +152,14 @@ public:
 	void setGameOn(bool on);
 	bool checkForLuaFile(std::string file);
 	void printGlobals();
+
+	// Script methods of the drawing that reach more than one part
+	void drawBackground();
+	void drawForegroundNative();
+	void drawLayer(float layer);
+	void updateBackgroundAndForegroundScrolling(float dt, bool force);
+	void drawAimglass(float vx, float vy);
+	void setLevelLimits(float left, float top, float right, float bottom);
 
 	// Script methods of the files
 	void saveLuaFile(std::string file, std::string table, bool persistent);
@@ -172,6 +204,13 @@ private:
 	lua::LuaTable m_objects;
 	lua::LuaTable m_clippedText;
 	lua::LuaTable m_definitions;
+	draw::ScriptDrawing m_scriptDrawing;
+	draw::Trajectories m_trajectories;
+	draw::TextClipper m_textClipper;
+	lang::Ptr<draw::MaskedImage> m_maskedImage;
+	draw::Theme m_theme;
+	draw::AimGuide m_aimGuide;
+	LevelLimits m_levelLimits;
 	bool m_scriptLoaded;
 	std::string m_compileFailure;
 	tally::Tally* m_tally;

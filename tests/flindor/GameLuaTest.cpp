@@ -194,7 +194,12 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"setFullScreenMode", "setResolution", "setRetinaResolution", "isInFullScreenMode",
 	"setIsMultitouchMouseWheelSimulationEnabled", "doesMouseClickSetsTouchCount", "enableSmoothZooming", "checkForUpdates",
 	"callVersionUpdater", "saveLuaFile", "createDirectory", "checkDirectory", "goToTaskSwitcherLua", "setGameOn",
-	"checkForLuaFile", "printGlobals", "loadLuaFileToObject", "loadLuaFile", "exportLuaTableAsJSON", "importJSONToLuaTable"};
+	"checkForLuaFile", "printGlobals", "loadLuaFileToObject", "loadLuaFile", "exportLuaTableAsJSON", "importJSONToLuaTable",
+	// The drawing
+	"createThemeSprite", "removeThemeSprite", "modifyThemeSprite", "rotateThemeSprites", "setThemeSprite", "drawRect",
+	"drawTexturedRect", "setRenderState", "drawBackgroundNative", "updateBackgroundAndForegroundScrollingNative", "drawLayer",
+	"drawAimglassNative", "setTheme", "drawLine2D", "drawCompoSprite", "throwException", "drawForegroundNative", "clipText",
+	"startNewTrajectory", "addToTrajectory", "addPuffToTrajectory", "setLevelLimits"};
 
 class TestApp : public framework::App
 {
