@@ -5,7 +5,6 @@
 #include <framework/linux/LinuxOSInterface.h>
 #include <lang/log.h>
 #include <pf/LocalNotificationsListener.h>
-#include <pf/MainQueue.h>
 #include <pf/RemoteNotificationsListener.h>
 #include <pf/detail/NotificationRelay.h>
 #include <util/JSONValue.h>
@@ -191,24 +190,6 @@ TEST_F(AppControllerTest, FrameInsideAFrameIsSkipped)
 	calls.clear();
 	controller->update();
 	EXPECT_EQ(1u, calls.lines.size());
-}
-
-TEST_F(AppControllerTest, QueuedServiceOutcomesArriveAtTheNextRunningFrameBeforeItsUpdate)
-{
-	launchAndActivate();
-	int owner = 0;
-	pf::MainQueue::post(&owner, [this] { calls.add("outcome"); });
-	g_app->onUpdate = [](RecordingApp*) { pf::MainQueue::post(&g_calls, [] { g_calls->add("later outcome"); }); };
-	controller->update();
-	g_app->onUpdate = nullptr;
-	controller->willResignActive();
-	controller->update();
-	EXPECT_EQ((Lines{"outcome", "update 0.000000 3", "activate 0", "touchCancel", "activateAudio 0"}), calls.lines)
-		<< "nothing is delivered while the loop is stopped";
-	calls.clear();
-	controller->didBecomeActive();
-	controller->update();
-	EXPECT_EQ((Lines{"activate 1", "touchCancel", "activateAudio 1", "later outcome", "update 0.000000 3"}), calls.lines);
 }
 
 TEST_F(AppControllerTest, ResignAndBecomeActive)

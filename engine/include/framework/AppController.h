@@ -90,10 +90,7 @@ public:
 	/** Stops the frame loop: touches reset, activate(false), activateAudio(false). */
 	void stopUpdate();
 
-	/**
-	 * One frame: the clamped time step, the context's time, the outcomes
-	 * queued on pf::MainQueue, then the application's update.
-	 */
+	/** One frame: the clamped time step, the context's time, then the application's update. */
 	void update();
 
 	/** Shows the back buffer of the view. */

@@ -9,9 +9,9 @@ namespace pf
 
 /**
  * The main thread's queue of deferred work: the platform services post the
- * outcomes of their requests here, and the host's frame loop delivers them
- * once per frame by poll(), on the main thread, before the application's
- * frame. So an outcome never arrives inside the call that caused it.
+ * outcomes of their requests here, and the game's frame delivers them once
+ * per frame by poll(), on the main thread. So an outcome never arrives
+ * inside the call that caused it.
  *
  * Each task carries its owner (any address, usually the service object that
  * posted it); an owner going away cancels its tasks, so nothing reaches an

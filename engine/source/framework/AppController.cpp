@@ -5,7 +5,6 @@
 #include <framework/linux/LinuxOSInterface.h>
 #include <lang/log.h>
 #include <pf/LocalNotifications.h>
-#include <pf/MainQueue.h>
 #include <pf/detail/NotificationRelay.h>
 #include <util/Base16.h>
 #include <util/JSONValue.h>
@@ -210,8 +209,6 @@ void AppController::update()
 	{
 		const float dt = m_fixedTimeStep > 0.0f ? m_fixedTimeStep : FrameTiming::timeStep(elapsed);
 		m_context->setTime(m_context->time() + dt);
-		// The platform services' outcomes queued since the last frame.
-		pf::MainQueue::poll();
 		if (m_app)
 			m_app->update(dt, m_context.get(), 3);
 	}
