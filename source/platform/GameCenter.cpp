@@ -44,6 +44,12 @@ int narrow(int64_t value)
 
 GameCenter* GameCenter::sm_current = nullptr;
 
+GameCenterListener::~GameCenterListener()
+{
+	if (GameCenter* bridge = GameCenter::current())
+		bridge->listenerGone(this);
+}
+
 GameCenter::GameCenter(Flindor* app, GameCenterListener* game, gr::Context* context) :
 	m_app(app),
 	m_game(game),
@@ -77,9 +83,19 @@ bool GameCenter::isGameCenterAvailable()
 	return true;
 }
 
+void GameCenter::listenerGone(GameCenterListener* listener)
+{
+	if (m_game != listener)
+		return;
+	m_game = nullptr;
+	// A new box: what is queued for the listener finds the old one gone.
+	stopObserving();
+	m_alive = std::make_shared<char>(0);
+}
+
 bool GameCenter::signedIn() const
 {
-	return m_service->localPlayer().authenticated;
+	return m_game && m_service->localPlayer().authenticated;
 }
 
 void GameCenter::stopObserving()
@@ -114,6 +130,8 @@ void GameCenter::authenticate(bool showErrors)
 
 void GameCenter::authenticationChanged()
 {
+	if (!m_game)
+		return;
 	if (!signedIn())
 	{
 		lang::Debug::printf("authentication changed to disabled!\n");
@@ -132,7 +150,8 @@ void GameCenter::showAlert(const pf::GameCenterService::Error& error, bool show)
 	if (error.code == pf::GameCenterService::ERROR_NOT_SUPPORTED)
 	{
 		stopObserving();
-		m_game->removeSupport();
+		if (m_game)
+			m_game->removeSupport();
 		return;
 	}
 	if (error.code == pf::GameCenterService::ERROR_CANCELLED || error.code == pf::GameCenterService::ERROR_AUTHENTICATION_IN_PROGRESS)

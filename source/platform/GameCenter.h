@@ -62,6 +62,9 @@ public:
 	/** The score as posted: truncated toward zero, saturated at the 64-bit limits; false for NaN. */
 	static bool scoreValue(double value, int64_t* score);
 
+	/** The listener is being destroyed: nothing reaches it any more, and the bridge stops. */
+	void listenerGone(GameCenterListener* listener);
+
 private:
 	static GameCenter* sm_current;
 

@@ -9,7 +9,8 @@ class GameCenter;
 
 /**
  * What the Game Center bridge reports to: the script host (GameLua), which
- * copies the results into its script tables. Main thread only.
+ * copies the results into its script tables. A listener destroyed first
+ * hears nothing more from the bridge. Main thread only.
  */
 class GameCenterListener
 {
@@ -36,7 +37,8 @@ public:
 		std::string category;
 	};
 
-	virtual ~GameCenterListener() {}
+	/** A bridge that reports to this listener stops reporting. */
+	virtual ~GameCenterListener();
 
 	/** The local player signed in. */
 	virtual void prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias) = 0;

@@ -306,6 +306,17 @@ TEST_F(GameCenterGlueTest, FailedReportsAndADestroyedBridgeReachNoScript)
 	bridge.reset();
 	drain();
 	EXPECT_FALSE(entry("leaderboards", "flindor.total").getBoolean("posted"));
+
+	// A listener destroyed first: what was queued for it is dropped, and the bridge stops.
+	start();
+	signIn();
+	game->run("postHighscore('flindor.total', 6)");
+	game.reset();
+	drain();
+	bridge->postHighscore("flindor.total", 7);
+	drain();
+	EXPECT_NE(std::string::npos, service->leaderboardText().find(" 6"));
+	EXPECT_EQ(std::string::npos, service->leaderboardText().find(" 7"));
 }
 
 TEST_F(GameCenterGlueTest, ACorruptScoreFileIsSetAsideAndTheGameGoesOn)

@@ -63,7 +63,8 @@ std::string bundleFilePath(const std::string& name)
 
 bool readDataFile(const std::string& path, size_t maxSize, std::string* text)
 {
-	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	// Non-blocking: a FIFO in place of the file must not hang the open; it is refused below.
+	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 	if (fd < 0)
 	{
 		if (errno == ENOENT || errno == ENOTDIR)
