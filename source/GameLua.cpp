@@ -302,10 +302,10 @@ void GameLua::update(float dt)
 			m_resources->startAudioOutput();
 	}
 
+	pollServices();
+
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
-
-	pollServices();
 
 	const ZoomControl& zoom = m_appState->zoom;
 	if (zoom.zoom != zoom.previousZoom)

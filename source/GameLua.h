@@ -76,8 +76,8 @@ public:
 	void prepareTally(tally::Tally* tally);
 
 	/**
-	 * One frame: audio, screen size, the platform services' outcomes queued
-	 * since the last frame (a failing script callback is logged), input
+	 * One frame: audio, the platform services' outcomes queued since the
+	 * last frame (a failing script callback is logged), screen size, input
 	 * tables, then the script function "update" with (dt, dt).
 	 */
 	void update(float dt);
