@@ -18,6 +18,7 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/DeviceID.h>
+#include <pf/MainQueue.h>
 #include <tally/Tally.h>
 
 #include <lauxlib.h>
@@ -66,7 +67,9 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_clippedText(state),
 	m_definitions(state),
 	m_scriptLoaded(false),
-	m_tally(nullptr)
+	m_tally(nullptr),
+	m_purchases(*this),
+	m_gameCenterGlue(*this)
 {
 	registerMethods();
 
@@ -190,13 +193,13 @@ void GameLua::registerMethods()
 	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
 	registerMethod("setGameOn", this, &GameLua::setGameOn);
 	registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-	notImplemented("initGameCenter");
-	notImplemented("getLeaderboardScoresForPlayers");
-	notImplemented("getLeaderboardScoresForRange");
-	notImplemented("showLeaderboards");
-	notImplemented("showAchievements");
-	notImplemented("postHighscore");
-	notImplemented("unlockAchievement");
+	registerMethod("initGameCenter", &m_gameCenterGlue, &GameCenterGlue::initGameCenter);
+	registerMethod("getLeaderboardScoresForPlayers", &m_gameCenterGlue, &GameCenterGlue::getLeaderboardScoresForPlayers);
+	registerMethod("getLeaderboardScoresForRange", &m_gameCenterGlue, &GameCenterGlue::getLeaderboardScoresForRange);
+	registerMethod("showLeaderboards", &m_gameCenterGlue, &GameCenterGlue::showLeaderboards);
+	registerMethod("showAchievements", &m_gameCenterGlue, &GameCenterGlue::showAchievements);
+	registerMethod("postHighscore", &m_gameCenterGlue, &GameCenterGlue::postHighscore);
+	registerMethod("unlockAchievement", &m_gameCenterGlue, &GameCenterGlue::unlockAchievement);
 	notImplemented("showBannerAd");
 	notImplemented("hideBannerAd");
 	notImplemented("requestBannerAd");
@@ -219,13 +222,13 @@ void GameLua::registerMethods()
 	notImplemented("setNotificationCallback");
 	notImplemented("enableMotion");
 	notImplemented("isMotionEnabled");
-	notImplemented("iapBuyItem");
-	notImplemented("iapInitItemPurchase");
-	notImplemented("iapGetItemCount");
-	notImplemented("iapGetItemAt");
-	notImplemented("iapSetItemDescription");
-	notImplemented("iapRestoreItems");
-	notImplemented("iapIsAllowed");
+	registerMethod("iapBuyItem", &m_purchases, &PurchaseGlue::buyItem);
+	registerMethod("iapInitItemPurchase", &m_purchases, &PurchaseGlue::initItemPurchase);
+	registerMethod("iapGetItemCount", &m_purchases, &PurchaseGlue::getAvailableItemCount);
+	registerMethod("iapGetItemAt", &m_purchases, &PurchaseGlue::getItemAt);
+	registerMethod("iapSetItemDescription", &m_purchases, &PurchaseGlue::setItemDescription);
+	registerMethod("iapRestoreItems", &m_purchases, &PurchaseGlue::restoreItems);
+	registerMethod("iapIsAllowed", &m_purchases, &PurchaseGlue::isIapAllowed);
 	notImplemented("toggleNFC");
 	notImplemented("playVideo");
 	notImplemented("getAngle");
@@ -253,8 +256,8 @@ void GameLua::registerMethods()
 	registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
 	notImplemented("resetTimer");
 	notImplemented("logTallyTimerEvent");
-	notImplemented("isStoreSupported");
-	notImplemented("showProductInStore");
+	registerMethod("isStoreSupported", &m_purchases, &PurchaseGlue::isStoreSupported);
+	registerMethod("showProductInStore", &m_purchases, &PurchaseGlue::showProductInStore);
 }
 
 void GameLua::notImplemented(const char* name)
@@ -299,6 +302,8 @@ void GameLua::update(float dt)
 			m_resources->startAudioOutput();
 	}
 
+	pollServices();
+
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
 
@@ -320,6 +325,81 @@ void GameLua::update(float dt)
 	setNumber("touchcount", float(m_app->touches().size()));
 
 	call("update", dt, dt);
+}
+
+void GameLua::pollServices()
+{
+	// A script callback that fails is logged like a failing frame, and the
+	// frame goes on; the outcomes after it wait for the next frame.
+	try
+	{
+		pf::MainQueue::poll();
+	}
+	catch (const lang::Exception& e)
+	{
+		LANG_LOG_ERROR(TAG, "Script error in a platform callback: %s", e.what());
+	}
+}
+
+void GameLua::prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias)
+{
+	m_gameCenterGlue.prepareGameCenter(gc, playerId, alias);
+}
+
+void GameLua::hideLoadingInitGameCenter()
+{
+	m_gameCenterGlue.hideLoadingInitGameCenter();
+}
+
+void GameLua::removeGameCenter()
+{
+	m_gameCenterGlue.removeGameCenter();
+}
+
+void GameLua::removeSupport()
+{
+	m_gameCenterGlue.removeSupport();
+}
+
+void GameLua::setLeaderboardCategories(std::map<std::string, std::string>& titles)
+{
+	m_gameCenterGlue.setLeaderboardCategories(titles);
+}
+
+void GameLua::setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
+	int localScore)
+{
+	m_gameCenterGlue.setLeaderboardScores(scores, category, range, localRank, localScore);
+}
+
+void GameLua::setAchievementMetaData(std::vector<AchievementData> descriptions)
+{
+	m_gameCenterGlue.setAchievementMetaData(descriptions);
+}
+
+void GameLua::setAchievements(std::vector<AchievementData> progress)
+{
+	m_gameCenterGlue.setAchievements(progress);
+}
+
+void GameLua::setAchievementsLoading(bool loading)
+{
+	m_gameCenterGlue.setAchievementsLoading(loading);
+}
+
+void GameLua::achievementRegistered(std::string identifier)
+{
+	m_gameCenterGlue.achievementRegistered(identifier);
+}
+
+void GameLua::highScoresPosted(std::string category)
+{
+	m_gameCenterGlue.highScoresPosted(category);
+}
+
+void GameLua::stopMainMenuAnimation(std::string which)
+{
+	m_gameCenterGlue.stopMainMenuAnimation(which);
 }
 
 void GameLua::activate(bool active)

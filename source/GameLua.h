@@ -2,6 +2,9 @@
 #define GAMELUA_H
 
 #include "files/GameFiles.h"
+#include "platform/GameCenterGlue.h"
+#include "platform/GameCenterListener.h"
+#include "platform/PurchaseGlue.h"
 
 #include <lang/Ptr.h>
 #include <lang/Thread.h>
@@ -9,7 +12,9 @@
 #include <lua/LuaTable.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 struct AppState;
 class GameSettings;
@@ -44,10 +49,14 @@ class Tally;
  * exist yet are registered all the same and end the calling script with the
  * error "not implemented: NAME".
  *
+ * It is the listener of the Game Center bridge and forwards each result to
+ * the Game Center glue; purchases and the store page report to their own
+ * glue. Their outcomes arrive at the frame's poll of pf::MainQueue.
+ *
  * Main thread only. Script errors raised by the script functions it calls
  * ("update", "draw", "gamePaused", ...) reach the caller as lua::LuaException.
  */
-class GameLua : public lua::LuaObject
+class GameLua : public lua::LuaObject, public GameCenterListener
 {
 public:
 	/** Number of native methods in the game table. */
@@ -66,7 +75,11 @@ public:
 	/** The analytics facade (borrowed; may stay null). */
 	void prepareTally(tally::Tally* tally);
 
-	/** One frame: input tables, audio, then the script function "update" with (dt, dt). */
+	/**
+	 * One frame: audio, the platform services' outcomes queued since the
+	 * last frame (a failing script callback is logged), screen size, input
+	 * tables, then the script function "update" with (dt, dt).
+	 */
 	void update(float dt);
 
 	/** Once the game logic runs: the script function "gameResumed" (active) or "gamePaused". */
@@ -138,6 +151,24 @@ public:
 	std::string exportLuaTableAsJSON(std::string table);
 	void importJSONToLuaTable(std::string json, std::string table);
 
+	// Results of the Game Center bridge, forwarded to the Game Center glue.
+	void prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias) override;
+	void hideLoadingInitGameCenter() override;
+	void removeGameCenter() override;
+	void removeSupport() override;
+	void setLeaderboardCategories(std::map<std::string, std::string>& titles) override;
+	void setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
+		int localScore) override;
+	void setAchievementMetaData(std::vector<AchievementData> descriptions) override;
+	void setAchievements(std::vector<AchievementData> progress) override;
+	void setAchievementsLoading(bool loading) override;
+	void achievementRegistered(std::string identifier) override;
+	void highScoresPosted(std::string category) override;
+	void stopMainMenuAnimation(std::string which) override;
+
+	/** Purchases and the store page. */
+	PurchaseGlue& purchases() { return m_purchases; }
+
 	/** Largest size "setResolution" accepts per side. */
 	static const int MAX_RESOLUTION = 16384;
 
@@ -156,6 +187,9 @@ private:
 
 	/** The procedure of the update check: there is nothing to check on this platform. */
 	void noUpdateCheck();
+
+	/** Delivers the platform services' queued outcomes. */
+	void pollServices();
 
 	gr::Context* m_context;
 	framework::App* m_app;
@@ -176,6 +210,8 @@ private:
 	std::string m_compileFailure;
 	tally::Tally* m_tally;
 	lang::Ptr<lang::Thread> m_thread;
+	PurchaseGlue m_purchases;
+	GameCenterGlue m_gameCenterGlue;
 
 	GameLua(const GameLua&) = delete;
 	GameLua& operator=(const GameLua&) = delete;
