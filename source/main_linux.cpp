@@ -79,8 +79,10 @@ int main(int argc, char** argv)
 	try
 	{
 		const std::string documents = options.documentsDir.empty() ? framework::HostOptions::defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")) : options.documentsDir;
-		makeFolders(documents);
+		// The root is made absolute and normalised first, so a "dir/.." step
+		// does not leave a folder "dir" behind.
 		io::detail::setAppdataPath(documents);
+		makeFolders(io::detail::appdataPath());
 		io::detail::setBundlePath(options.dataDir.empty() ? programFolder() : options.dataDir);
 
 		framework::SDLHost host(options, framework::GameHooks(&framework::configure, &framework::init));

@@ -16,6 +16,12 @@ OUTDIR receives:
   encrypted.7z    one file with an encrypted header (password "secret")
   tree.zip        `zip -r` of src/solid: directory entries end in '/'
   py.zip          Python zipfile: stored, deflated, a 300-byte name, bzip2, lzma
+  zip64.zip       `zip -fz` (Zip64 records) of src/zip64: story.txt
+                  (deflated), noise.bin (stored, by -n .bin),
+                  empty.txt
+  zip64_both.zip  hand-made: src/zip64's story.txt deflated and noise.bin
+                  stored, both sizes of each given only in the Zip64
+                  extension of the directory record
   huge_unpack.7z  hand-made: one stored file declaring 2^40 bytes
   short_data.7z   hand-made: one stored file declaring 1000 bytes over 10
   many_files.7z   hand-made: a header declaring 2^28 - 1 files
@@ -29,6 +35,7 @@ OUTDIR receives:
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import zipfile
@@ -87,6 +94,31 @@ def handmade_7z(path, unpack_size, packed=b"0123456789", num_files=1, variant=""
     write(path, start + packed + header)
 
 
+def handmade_zip64(path, entries):
+    """A zip archive whose records give both sizes of every entry as the
+    placeholder 0xFFFFFFFF, the real ones in a Zip64 extension (tag 1).
+    entries: (name, data, method) with method 0 (stored) or 8 (deflate)."""
+    local, central = b"", b""
+    for name, data, method in entries:
+        packed = data
+        if method == 8:
+            c = zlib.compressobj(9, zlib.DEFLATED, -15)
+            packed = c.compress(data) + c.flush()
+        crc = zlib.crc32(data)
+        name = name.encode()
+        extra = struct.pack("<HHQQ", 1, 16, len(data), len(packed))
+        offset = len(local)
+        local += struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, method, 0, 0x21, crc,
+                             0xFFFFFFFF, 0xFFFFFFFF, len(name), len(extra)) + name + extra + packed
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45, 45, 0, method, 0, 0x21, crc,
+                               0xFFFFFFFF, 0xFFFFFFFF, len(name), len(extra), 0, 0, 0, 0,
+                               offset) + name + extra
+    end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(entries), len(entries), len(central),
+                      len(local), 0)
+    with open(path, "wb") as f:
+        f.write(local + central + end)
+
+
 def main():
     out = os.path.abspath(sys.argv[1])
     src = os.path.join(out, "src")
@@ -132,7 +164,7 @@ def main():
     for variant in ("no_substreams", "more_files", "no_streams"):
         handmade_7z(os.path.join(out, variant + ".7z"), 10, variant=variant)
 
-    for name in ("tree.zip", "py.zip"):
+    for name in ("tree.zip", "py.zip", "zip64.zip"):
         if os.path.exists(os.path.join(out, name)):
             os.remove(os.path.join(out, name))
     run(["zip", "-q", "-r", "-X", os.path.join(out, "tree.zip")] + inputs, solid)
@@ -143,6 +175,15 @@ def main():
         z.writestr(zipfile.ZipInfo("d/" + "n" * 298), b"long name\n", zipfile.ZIP_DEFLATED)
         z.writestr(zipfile.ZipInfo("bzip2.txt"), b"bzip2 bytes\n" * 50, zipfile.ZIP_BZIP2)
         z.writestr(zipfile.ZipInfo("lzma.txt"), b"lzma bytes\n" * 50, zipfile.ZIP_LZMA)
+
+    zip64 = os.path.join(src, "zip64")
+    story = b"".join(b"line %d of a longer story\n" % i for i in range(3000))
+    noise = bytes(rnd.getrandbits(8) for _ in range(70000))
+    write(os.path.join(zip64, "story.txt"), story)
+    write(os.path.join(zip64, "noise.bin"), noise)
+    write(os.path.join(zip64, "empty.txt"), b"")
+    run(["zip", "-q", "-X", "-fz", "-n", ".bin", os.path.join(out, "zip64.zip"), "story.txt", "noise.bin", "empty.txt"], zip64)
+    handmade_zip64(os.path.join(out, "zip64_both.zip"), [("story.txt", story, 8), ("noise.bin", noise, 0)])
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include <lang/Ptr.h>
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <functional>
 
 using archive_fixtures::readFile;
 using io::ZipFileInputStream;
@@ -204,4 +205,124 @@ TEST(Zip, DamagedDirectoryFailsToOpen)
 		message = e.what();
 	}
 	EXPECT_EQ(message, "Error opening 7zip file. Error -103");
+}
+
+// --- Zip64 ------------------------------------------------------------------------
+
+namespace
+{
+
+/** Where the Zip64 extension (tag 1) of the named entry's directory record starts: its tag. */
+size_t zip64Extension(const std::vector<char>& d, const std::string& name)
+{
+	for (size_t at = 0; at + 46 <= d.size(); ++at)
+	{
+		if (le32(d, at) != 0x02014b50 || le16(d, at + 28) != name.size() || std::string(d.data() + at + 46, name.size()) != name)
+			continue;
+		size_t extra = at + 46 + name.size();
+		const size_t end = extra + le16(d, at + 30);
+		while (extra + 4 <= end)
+		{
+			if (le16(d, extra) == 1)
+				return extra;
+			extra += 4 + le16(d, extra + 2);
+		}
+	}
+	ADD_FAILURE() << "no Zip64 extension for " << name;
+	return 0;
+}
+
+void put(std::vector<char>& d, size_t at, uint64_t value, int bytes)
+{
+	for (int k = 0; k < bytes; ++k)
+		d[at + k] = static_cast<char>(value >> (8 * k));
+}
+
+} // namespace
+
+// Info-ZIP's `zip -fz` gives the uncompressed size only in the Zip64
+// extension; the hand-made archive gives both sizes there.
+TEST(Zip, Zip64EntriesAreRead)
+{
+	struct Case
+	{
+		const char* archive;
+		std::vector<std::string> names;
+	};
+	for (const Case& c : {Case{"zip64.zip", {"story.txt", "noise.bin", "empty.txt"}}, Case{"zip64_both.zip", {"story.txt", "noise.bin"}}})
+	{
+		SCOPED_TRACE(c.archive);
+		std::vector<char> data = readFile(archive_fixtures::path(c.archive));
+		io::ByteArrayInputStream in(data.data(), static_cast<int>(data.size()));
+		ZipFileInputStream zip(in, ZIP);
+		ASSERT_EQ(zip.getEntryCount(), static_cast<int>(c.names.size()));
+		for (int i = 0; i < zip.getEntryCount(); ++i)
+		{
+			EXPECT_EQ(zip.getEntryName(i), c.names[i]);
+			EXPECT_EQ(entryBytes(zip, i), readFile(archive_fixtures::path("src/zip64/" + c.names[i]))) << c.names[i];
+		}
+	}
+}
+
+TEST(Zip, Zip64SizesAreChecked)
+{
+	const uint64_t storyBytes = readFile(archive_fixtures::path("src/zip64/story.txt")).size();
+	struct Case
+	{
+		const char* what;
+		const char* archive;
+		const char* entry;
+		std::function<void(std::vector<char>&, size_t)> damage; // given the extension's offset
+		const char* message;
+	};
+	const Case cases[] = {
+		{"8 GiB", "zip64.zip", "story.txt", [](std::vector<char>& d, size_t x) { put(d, x + 4, uint64_t(1) << 33, 8); }, "entry too large (error -202)"},
+		{"one over the limit", "zip64.zip", "story.txt", [](std::vector<char>& d, size_t x) { put(d, x + 4, (256u << 20) + 1, 8); }, "entry too large (error -202)"},
+		{"one byte short", "zip64.zip", "story.txt", [&](std::vector<char>& d, size_t x) { put(d, x + 4, storyBytes - 1, 8); }, "data error (error -3)"},
+		{"one byte long", "zip64.zip", "story.txt", [&](std::vector<char>& d, size_t x) { put(d, x + 4, storyBytes + 1, 8); }, "unexpected end of data (error -203)"},
+		{"no extension", "zip64.zip", "story.txt", [](std::vector<char>& d, size_t x) { put(d, x, 0x5a5a, 2); }, "damaged archive (error -103)"},
+		{"extension too short", "zip64.zip", "story.txt", [](std::vector<char>& d, size_t x) { put(d, x + 2, 4, 2); }, "damaged archive (error -103)"},
+		{"stored sizes differ", "zip64_both.zip", "noise.bin", [](std::vector<char>& d, size_t x) { put(d, x + 12, 69999, 8); }, "damaged archive (error -103)"},
+		{"data past the end", "zip64_both.zip", "story.txt", [](std::vector<char>& d, size_t x) { put(d, x + 12, 1u << 30, 8); }, "unexpected end of data (error -203)"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::vector<char> data = readFile(archive_fixtures::path(c.archive));
+		const size_t extension = zip64Extension(data, c.entry);
+		ASSERT_NE(extension, 0u);
+		c.damage(data, extension);
+		EXPECT_EQ(extractMessage(data, c.entry), std::string("Failed to extract ") + c.entry + " from ByteArrayInputStream: " + c.message);
+	}
+}
+
+// minizip leaves the CRC of a Zip64 entry unchecked: it is checked here.
+TEST(Zip, Zip64DataIsChecked)
+{
+	for (const char* archive : {"zip64.zip", "zip64_both.zip"})
+	{
+		SCOPED_TRACE(archive);
+		const std::vector<char> data = readFile(archive_fixtures::path(archive));
+		for (const char* name : {"story.txt", "noise.bin"})
+		{
+			LocalEntry e = findLocal(data, name);
+			// The local sizes are placeholders too: take the data's end from the next record.
+			size_t end = e.data;
+			while (le32(data, end) != 0x04034b50 && le32(data, end) != 0x02014b50)
+				++end;
+			ASSERT_GT(end, e.data);
+			for (size_t i : {e.data, (e.data + end) / 2, end - 1})
+			{
+				std::vector<char> bad = data;
+				bad[i] ^= 0x01;
+				std::string message = extractMessage(bad, name);
+				EXPECT_EQ(message.rfind(std::string("Failed to extract ") + name + " from ByteArrayInputStream: ", 0), 0u)
+					<< name << " byte " << i << ": " << message;
+				if (std::string(name) == "noise.bin")
+				{
+					EXPECT_EQ(message, "Failed to extract noise.bin from ByteArrayInputStream: CRC mismatch (error -105)");
+				}
+			}
+		}
+	}
 }

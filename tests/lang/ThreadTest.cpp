@@ -231,6 +231,46 @@ TEST(Thread, ThrowingFunctionEndsOnlyItsThread)
 	}
 }
 
+// A function object given to a thread is the thread's own: the last copy of
+// what it captured goes on that thread, after the call.
+TEST(Thread, OwnedFunctionIsDestroyedOnItsThreadAfterTheCall)
+{
+	struct Record
+	{
+		std::mutex mutex;
+		std::vector<std::thread::id> destroyedOn;
+		bool calledBeforeLastDestruction = false;
+	};
+	struct Capture
+	{
+		std::shared_ptr<Record> record;
+		~Capture()
+		{
+			std::lock_guard<std::mutex> lock(record->mutex);
+			record->destroyedOn.push_back(std::this_thread::get_id());
+		}
+	};
+	auto record = std::make_shared<Record>();
+	std::thread::id worker;
+	{
+		Capture c{record};
+		std::function<void()> f = [c, &worker]() {
+			worker = std::this_thread::get_id();
+			std::lock_guard<std::mutex> lock(c.record->mutex);
+			c.record->calledBeforeLastDestruction = true;
+		};
+		Ptr<Thread> t = new Thread(std::move(f), true);
+		t = nullptr; // joined
+	}
+	std::lock_guard<std::mutex> lock(record->mutex);
+	EXPECT_NE(worker, std::this_thread::get_id());
+	EXPECT_TRUE(record->calledBeforeLastDestruction);
+	// The copies: the thread's, then the test's own c when its scope ended.
+	ASSERT_GE(record->destroyedOn.size(), 2u);
+	EXPECT_EQ(record->destroyedOn[record->destroyedOn.size() - 2], worker);
+	EXPECT_EQ(record->destroyedOn.back(), std::this_thread::get_id());
+}
+
 TEST(Thread, PriorityOfALiveThread)
 {
 	std::promise<void> release;

@@ -4,11 +4,14 @@
 #include <net/HttpFileInputStream.h>
 #include <net/HttpRequest.h>
 #include <net/HttpRequestException.h>
+#include <lang/CancelToken.h>
 #include <lang/Functor.h>
+#include <lang/Job.h>
 #include <lang/Ptr.h>
 #include <lang/Thread.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -19,9 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -393,4 +398,121 @@ TEST_F(Http, FetchFromWorkerThread)
 	EXPECT_EQ(ok.body, "hello");
 	EXPECT_EQ(ok.error, "");
 	EXPECT_NE(bad.error, "");
+}
+
+// --- cancellation and jobs ------------------------------------------------------
+
+namespace
+{
+
+typedef std::chrono::steady_clock Clock;
+
+double secondsSince(Clock::time_point t0)
+{
+	return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+} // namespace
+
+TEST_F(Http, CancelledTokenAbortsAStalledTransfer)
+{
+	struct Case
+	{
+		const char* name;
+		int cancelAfterMs; // -1: cancelled before the request starts
+	};
+	for (const Case& c : {Case{"before", -1}, Case{"while stalled", 300}})
+	{
+		SCOPED_TRACE(c.name);
+		lang::CancelToken token;
+		Clock::time_point cancelledAt = Clock::now();
+		if (c.cancelAfterMs < 0)
+			token.cancel();
+		net::HttpRequest request;
+		request.setCancelToken(token);
+		std::thread canceller([&] {
+			if (c.cancelAfterMs >= 0)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(c.cancelAfterMs));
+				cancelledAt = Clock::now();
+				token.cancel();
+			}
+		});
+		const std::string message = failureOf([&] { request.get(url("/stall")); });
+		const Clock::time_point returnedAt = Clock::now();
+		canceller.join();
+		EXPECT_EQ(message, "The transfer of " + url("/stall") + " was cancelled");
+		// Within a fraction of a second of the cancel (the stall lasts an hour, the time-out a minute).
+		EXPECT_LT(std::chrono::duration<double>(returnedAt - cancelledAt).count(), 0.5);
+	}
+}
+
+TEST_F(Http, ResultOfAFetchJobArrivesThroughPoll)
+{
+	auto fetch = [](const std::string& address) {
+		return lang::Job<std::string>::start([address](const lang::CancelToken& cancel) {
+			net::HttpFileInputStream in(address, cancel);
+			std::string body(static_cast<size_t>(in.available()), '\0');
+			if (!body.empty())
+				in.read(&body[0], static_cast<int>(body.size()));
+			return body;
+		});
+	};
+	lang::Job<std::string> ok = fetch(url("/text"));
+	lang::Job<std::string> bad = fetch("http://127.0.0.1:" + std::to_string(closedPort()) + "/x");
+	const Clock::time_point start = Clock::now();
+	while (!(ok.poll() && bad.poll()) && secondsSince(start) < 20)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	ASSERT_TRUE(ok.poll());
+	ASSERT_TRUE(bad.poll());
+	EXPECT_FALSE(ok.failed()) << ok.error();
+	EXPECT_EQ(ok.value(), "hello");
+	EXPECT_TRUE(bad.failed());
+	EXPECT_NE(bad.error().find("127.0.0.1"), std::string::npos) << bad.error();
+	EXPECT_THROW(bad.value(), net::HttpRequestException);
+}
+
+namespace
+{
+
+/** An object that owns a fetch, as a game object does. */
+struct FetchOwner
+{
+	lang::Job<std::string> fetch;
+};
+
+} // namespace
+
+// Quitting with a fetch in flight: destroying the owner cancels the job, the
+// transfer is aborted and the job's thread has ended when the owner is gone.
+TEST_F(Http, DestroyingTheOwnerOfAStalledFetchTakesUnderASecond)
+{
+	// What the job tells about its end; the test reads it once the job's thread is joined.
+	auto outcome = std::make_shared<std::string>();
+	auto requested = std::make_shared<std::atomic<bool>>(false);
+	const std::string address = url("/stall");
+	std::unique_ptr<FetchOwner> owner(new FetchOwner);
+	owner->fetch = lang::Job<std::string>::start([address, outcome, requested](const lang::CancelToken& cancel) {
+		try
+		{
+			*requested = true;
+			net::HttpFileInputStream in(address, cancel);
+			*outcome = "answered";
+		}
+		catch (const net::HttpRequestException& e)
+		{
+			*outcome = e.what();
+			throw;
+		}
+		return std::string();
+	});
+	while (!*requested)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well into the stall
+	EXPECT_FALSE(owner->fetch.poll());
+
+	const Clock::time_point start = Clock::now();
+	owner.reset();
+	EXPECT_LT(secondsSince(start), 1.0);
+	EXPECT_EQ(*outcome, "The transfer of " + address + " was cancelled");
 }

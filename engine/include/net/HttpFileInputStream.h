@@ -3,6 +3,7 @@
 
 #include <io/ByteArrayInputStream.h>
 #include <io/InputStream.h>
+#include <lang/CancelToken.h>
 #include <string>
 
 namespace net
@@ -16,8 +17,11 @@ namespace net
 class HttpFileInputStream : public io::InputStream
 {
 public:
-	/** Fetches url. Throws net::HttpRequestException when no response arrived. */
-	explicit HttpFileInputStream(const std::string& url);
+	/**
+	 * Fetches url; cancelling the token (a lang::Job's) aborts the transfer.
+	 * Throws net::HttpRequestException when no response arrived or the transfer was cancelled.
+	 */
+	explicit HttpFileInputStream(const std::string& url, const lang::CancelToken& cancel = lang::CancelToken());
 	~HttpFileInputStream() override;
 
 	int read(void* buffer, int count) override;

@@ -1,6 +1,7 @@
 #ifndef NET_HTTPREQUEST_H
 #define NET_HTTPREQUEST_H
 
+#include <lang/CancelToken.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <net/HttpResponse.h>
@@ -15,6 +16,9 @@ namespace net
  * Meant for worker threads; several threads may each run their own request
  * at once. Only http and https addresses are fetched (redirects included).
  * Cookies live in one store shared by every request of the process.
+ *
+ * A request given a cancel token (a lang::Job's, typically) gives up within
+ * a fraction of a second once the token is cancelled.
  */
 class HttpRequest : public lang::Object
 {
@@ -28,12 +32,16 @@ public:
 	/**
 	 * GETs url, following redirects. Any status code (4xx and 5xx included)
 	 * is a normal return. Throws net::HttpRequestException when no response
-	 * arrived, with the transport's description of the failure.
+	 * arrived, with the transport's description of the failure, or
+	 * "The transfer of <url> was cancelled" when the cancel token was.
 	 */
 	HttpResponse get(const std::string& url);
 
 	/** Time-out of the whole transfer in milliseconds; 0 or less means 60000. */
 	void setTimeout(float milliseconds);
+
+	/** The token whose cancellation aborts this request's transfers (by default one nobody cancels). */
+	void setCancelToken(const lang::CancelToken& token);
 
 	class Impl;
 

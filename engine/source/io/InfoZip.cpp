@@ -22,6 +22,22 @@ const int ZIP_ERR_TOO_LARGE = -202;
 const int ZIP_ERR_TRUNCATED = -203;
 const int ZIP_ERR_NO_MEMORY = -204;
 
+/** A size in a directory record that stands for "given in the Zip64 extension". */
+const uint64_t ZIP64_PLACEHOLDER = 0xFFFFFFFFu;
+
+unsigned le16(const unsigned char* p)
+{
+	return p[0] | p[1] << 8;
+}
+
+uint64_t le64(const unsigned char* p)
+{
+	uint64_t v = 0;
+	for (int i = 7; i >= 0; --i)
+		v = v << 8 | p[i];
+	return v;
+}
+
 // minizip's stream callbacks; opaque is the ArchiveSource. None of them throws.
 
 voidpf ZCALLBACK fopen_stream_func(voidpf opaque, const char*, int)
@@ -48,9 +64,11 @@ long ZCALLBACK ftell_stream_func(voidpf opaque, voidpf)
 long ZCALLBACK fseek_stream_func(voidpf opaque, voidpf, uLong offset, int origin)
 {
 	ArchiveSource* src = static_cast<ArchiveSource*>(opaque);
-	if (offset > static_cast<uLong>(INT64_MAX / 2))
+	// minizip moves back by a relative offset wrapped around in its unsigned
+	// type (after reading an entry's extra field): SEEK_CUR is signed.
+	const int64_t off = static_cast<int64_t>(offset);
+	if (origin == ZLIB_FILEFUNC_SEEK_CUR ? (off > INT64_MAX / 2 || off < INT64_MIN / 2) : offset > static_cast<uLong>(INT64_MAX / 2))
 		return -1;
-	int64_t off = static_cast<int64_t>(offset);
 	int64_t pos;
 	switch (origin)
 	{
@@ -137,8 +155,8 @@ public:
 		int err = unzGoToFilePos(m_zip, &m_positions[index]);
 		if (err != UNZ_OK)
 			return err;
-		unz_file_info info;
-		err = unzGetCurrentFileInfo(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+		unz_file_info64 info;
+		err = unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
 		if (err != UNZ_OK)
 			return err;
 		if (info.flag & 1)
@@ -147,9 +165,18 @@ public:
 		// only stored and deflated entries are accepted.
 		if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
 			return ZIP_ERR_METHOD;
-		if (info.uncompressed_size > MAX_ENTRY_BYTES)
+		uint64_t size = info.uncompressed_size;
+		uint64_t packed = info.compressed_size;
+		const bool zip64 = size == ZIP64_PLACEHOLDER || packed == ZIP64_PLACEHOLDER;
+		if (zip64)
+		{
+			err = readZip64Sizes(info, size, packed);
+			if (err != UNZ_OK)
+				return err;
+		}
+		if (size > MAX_ENTRY_BYTES)
 			return ZIP_ERR_TOO_LARGE;
-		const size_t declared = info.uncompressed_size;
+		const size_t declared = static_cast<size_t>(size);
 
 		err = unzOpenCurrentFile(m_zip);
 		if (err != UNZ_OK)
@@ -158,30 +185,17 @@ public:
 		{
 			// The declared size is only a claim: grow with the data actually decoded.
 			out.reserve(std::min<size_t>(declared, 1u << 20));
-			std::vector<char> chunk(64 * 1024);
-			for (;;)
-			{
-				int n = unzReadCurrentFile(m_zip, chunk.data(), static_cast<unsigned>(chunk.size()));
-				if (n < 0)
-				{
-					err = n;
-					break;
-				}
-				if (n == 0)
-					break;
-				if (out.size() + static_cast<size_t>(n) > declared)
-				{
-					err = Z_DATA_ERROR;
-					break;
-				}
-				out.insert(out.end(), chunk.data(), chunk.data() + n);
-			}
+			// minizip keeps the placeholders of a Zip64 entry as its sizes, so
+			// it would neither bound its reads nor check the CRC: such an
+			// entry's data is decoded here.
+			err = zip64 ? decodeEntry(static_cast<int>(info.compression_method), packed, declared, info.crc, out)
+						: readEntry(declared, out);
 		}
 		catch (const std::bad_alloc&)
 		{
 			err = ZIP_ERR_NO_MEMORY;
 		}
-		// Closing checks the CRC once the whole entry has been read.
+		// Closing checks the CRC once minizip has read the whole entry.
 		int closeErr = unzCloseCurrentFile(m_zip);
 		if (err == UNZ_OK && out.size() != declared)
 			err = ZIP_ERR_TRUNCATED;
@@ -226,6 +240,139 @@ private:
 	std::unique_ptr<ArchiveSource> m_source;
 	unzFile m_zip;
 	std::vector<unz_file_pos> m_positions;
+
+	/** Reads the open entry through minizip into out, at most declared bytes. */
+	int readEntry(size_t declared, std::vector<char>& out)
+	{
+		std::vector<char> chunk(64 * 1024);
+		for (;;)
+		{
+			int n = unzReadCurrentFile(m_zip, chunk.data(), static_cast<unsigned>(chunk.size()));
+			if (n < 0)
+				return n;
+			if (n == 0)
+				return UNZ_OK;
+			if (out.size() + static_cast<size_t>(n) > declared)
+				return Z_DATA_ERROR;
+			out.insert(out.end(), chunk.data(), chunk.data() + n);
+		}
+	}
+
+	/**
+	 * The sizes of a Zip64 entry from the Zip64 extension (tag 1) of its
+	 * directory record: each field that holds the placeholder there is given
+	 * in the extension, in the order uncompressed size, compressed size.
+	 */
+	int readZip64Sizes(const unz_file_info64& info, uint64_t& size, uint64_t& packed)
+	{
+		std::vector<unsigned char> extra(info.size_file_extra);
+		if (!extra.empty())
+		{
+			unz_file_info64 again;
+			int err = unzGetCurrentFileInfo64(m_zip, &again, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0);
+			if (err != UNZ_OK)
+				return err;
+		}
+		size_t at = 0;
+		while (extra.size() - at >= 4)
+		{
+			const unsigned tag = le16(&extra[at]);
+			const size_t length = le16(&extra[at + 2]);
+			at += 4;
+			if (length > extra.size() - at)
+				break;
+			if (tag == 1)
+			{
+				const size_t end = at + length;
+				for (uint64_t* field : {&size, &packed})
+				{
+					if (*field != ZIP64_PLACEHOLDER)
+						continue;
+					if (end - at < 8)
+						return UNZ_BADZIPFILE;
+					*field = le64(&extra[at]);
+					at += 8;
+				}
+				return UNZ_OK;
+			}
+			at += length;
+		}
+		return UNZ_BADZIPFILE; // a placeholder size with nothing to replace it
+	}
+
+	/**
+	 * Decodes the data of the open entry (method 0 or deflate, packed bytes
+	 * in the archive) into out, which must come to size bytes with the given CRC.
+	 */
+	int decodeEntry(int method, uint64_t packed, size_t size, uLong crc, std::vector<char>& out)
+	{
+		const uint64_t start = unzGetCurrentFileZStreamPos64(m_zip);
+		const uint64_t total = static_cast<uint64_t>(m_source->size());
+		if (start > total || packed > total - start)
+			return ZIP_ERR_TRUNCATED;
+		if (method == 0 && packed != size)
+			return UNZ_BADZIPFILE;
+		if (!m_source->seekTo(static_cast<int64_t>(start)))
+			return UNZ_ERRNO;
+
+		const bool deflated = method == Z_DEFLATED;
+		z_stream z = {};
+		if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
+			return Z_MEM_ERROR;
+		std::vector<Bytef> in(64 * 1024);
+		std::vector<Bytef> buffer(deflated ? 64 * 1024 : 0);
+		int err = UNZ_OK;
+		bool ended = !deflated;
+		uint64_t left = packed;
+		while (left > 0 && err == UNZ_OK && !(deflated && ended))
+		{
+			const size_t n = static_cast<size_t>(std::min<uint64_t>(left, in.size()));
+			const long got = m_source->read(in.data(), n);
+			if (got < 0 || static_cast<size_t>(got) != n)
+			{
+				err = got < 0 ? UNZ_ERRNO : ZIP_ERR_TRUNCATED;
+				break;
+			}
+			left -= n;
+			if (!deflated)
+			{
+				out.insert(out.end(), in.data(), in.data() + n);
+				continue;
+			}
+			z.next_in = in.data();
+			z.avail_in = static_cast<uInt>(n);
+			do
+			{
+				z.next_out = buffer.data();
+				z.avail_out = static_cast<uInt>(buffer.size());
+				int r = inflate(&z, Z_NO_FLUSH);
+				if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_STREAM_ERROR || r == Z_MEM_ERROR)
+				{
+					err = r == Z_MEM_ERROR ? Z_MEM_ERROR : Z_DATA_ERROR;
+					break;
+				}
+				const size_t produced = buffer.size() - z.avail_out;
+				if (produced > size - out.size())
+				{
+					err = Z_DATA_ERROR;
+					break;
+				}
+				out.insert(out.end(), buffer.data(), buffer.data() + produced);
+				if (r == Z_STREAM_END)
+				{
+					ended = true;
+					break;
+				}
+			} while (z.avail_out == 0);
+		}
+		if (deflated)
+			inflateEnd(&z);
+		if (err == UNZ_OK && (!ended || out.size() != size))
+			err = ZIP_ERR_TRUNCATED;
+		if (err == UNZ_OK && crc32(0L, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size())) != crc)
+			err = UNZ_CRCERROR;
+		return err;
+	}
 };
 
 } // namespace

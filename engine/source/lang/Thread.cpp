@@ -3,6 +3,7 @@
 #include <lang/ThreadInterruptedException.h>
 #include <lang/log.h>
 #include <cxxabi.h>
+#include <functional>
 #include <memory>
 #include <sched.h>
 
@@ -14,8 +15,8 @@ namespace
 
 void* threadEntry(void* arg)
 {
-	// The thread owns its copy of the call; the Thread object never touches it.
-	std::unique_ptr<Functor> func(static_cast<Functor*>(arg));
+	// The thread owns its call; the Thread object never touches it.
+	std::unique_ptr<std::function<void()>> func(static_cast<std::function<void()>*>(arg));
 	try
 	{
 		(*func)();
@@ -50,10 +51,23 @@ Thread::Thread(const Functor& f, bool joinOnDestroy) :
 	m_started(false),
 	m_joinOnDestroy(joinOnDestroy)
 {
-	Functor* func = new Functor(f);
-	if (pthread_create(&m_thread, nullptr, threadEntry, func) != 0)
+	Functor copy(f);
+	start(new std::function<void()>([copy]() mutable { copy(); }));
+}
+
+Thread::Thread(std::function<void()> f, bool joinOnDestroy) :
+	m_thread(),
+	m_started(false),
+	m_joinOnDestroy(joinOnDestroy)
+{
+	start(new std::function<void()>(std::move(f)));
+}
+
+void Thread::start(std::function<void()>* call)
+{
+	if (pthread_create(&m_thread, nullptr, threadEntry, call) != 0)
 	{
-		delete func;
+		delete call;
 		throw Exception(Format("Creating thread failed"));
 	}
 	m_started = true;

@@ -4,10 +4,11 @@
 namespace net
 {
 
-HttpFileInputStream::HttpFileInputStream(const std::string& url) :
+HttpFileInputStream::HttpFileInputStream(const std::string& url, const lang::CancelToken& cancel) :
 	m_url(url)
 {
 	HttpRequest request;
+	request.setCancelToken(cancel);
 	HttpResponse response = request.get(url);
 	// The client caps bodies well below INT_MAX.
 	m_body.reset(response.body.data(), static_cast<int>(response.body.size()));

@@ -25,6 +25,11 @@ void HttpRequest::setTimeout(float milliseconds)
 	m_impl->m_timeout = milliseconds;
 }
 
+void HttpRequest::setCancelToken(const lang::CancelToken& token)
+{
+	m_impl->m_cancel = token;
+}
+
 void HttpRequest::Impl::executeRequest(HttpResponse& response, const std::string& url, const std::string& body, bool isGet)
 {
 	executeRequestSynchronously(response, url, body, isGet);

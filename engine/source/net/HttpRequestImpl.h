@@ -4,6 +4,7 @@
 // The platform side of net::HttpRequest. Private to the engine.
 
 #include <net/HttpRequest.h>
+#include <lang/CancelToken.h>
 #include <map>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
 
 	/** Milliseconds; 0 or less means HttpRequest::DEFAULT_TIMEOUT_MS. */
 	float m_timeout;
+
+	/** Aborts the transfer once cancelled. */
+	lang::CancelToken m_cancel;
 
 	/** Request header fields, name to value. */
 	std::map<std::string, std::string> m_headers;

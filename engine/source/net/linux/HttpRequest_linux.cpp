@@ -1,5 +1,8 @@
-// The transfer of net::HttpRequest on Linux: libcurl's easy interface on the
-// calling thread, with one cookie store shared by every request.
+// The transfer of net::HttpRequest on Linux: libcurl on the calling thread,
+// with one cookie store shared by every request. The transfer is driven
+// through a multi handle that wakes at least every CANCEL_POLL_MS, so the
+// progress callback sees a cancelled token quickly even while nothing arrives
+// (the easy interface calls it about once a second on a stalled connection).
 
 #include "../HttpRequestImpl.h"
 #include <net/HttpRequestException.h>
@@ -22,6 +25,9 @@ const long MAX_REDIRECTS = 10;
 
 /** Largest body kept in memory. */
 const size_t MAX_BODY_BYTES = 64u << 20;
+
+/** Longest wait for socket activity before the progress callback looks at the cancel token again. */
+const int CANCEL_POLL_MS = 50;
 
 // --- the process-wide cookie store ---------------------------------------------
 
@@ -60,9 +66,62 @@ CURLSH* cookieShare()
 struct Transfer
 {
 	HttpResponse* response;
+	const lang::CancelToken* cancel;
 	bool bodyTooLarge;
 	bool outOfMemory;
 };
+
+/** Aborts the transfer (CURLE_ABORTED_BY_CALLBACK) once the token is cancelled. */
+int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+	return static_cast<Transfer*>(user)->cancel->cancelled() ? 1 : 0;
+}
+
+/**
+ * Runs the transfer of curl to its end: CURLE_OK or the transfer's failure.
+ * A failure of the multi handle itself is CURLE_FAILED_INIT with its words in multiError.
+ */
+CURLcode perform(CURL* curl, std::string& multiError)
+{
+	CURLM* multi = curl_multi_init();
+	if (!multi)
+	{
+		multiError = "Unable to create a URL Connection";
+		return CURLE_FAILED_INIT;
+	}
+	CURLMcode added = curl_multi_add_handle(multi, curl);
+	if (added != CURLM_OK)
+	{
+		curl_multi_cleanup(multi);
+		multiError = curl_multi_strerror(added);
+		return CURLE_FAILED_INIT;
+	}
+	CURLcode result = CURLE_OK;
+	int running = 1;
+	for (;;)
+	{
+		CURLMcode mc = curl_multi_perform(multi, &running);
+		if (mc == CURLM_OK && running > 0)
+			mc = curl_multi_poll(multi, nullptr, 0, CANCEL_POLL_MS, nullptr);
+		if (mc != CURLM_OK)
+		{
+			multiError = curl_multi_strerror(mc);
+			result = CURLE_FAILED_INIT;
+			break;
+		}
+		if (running == 0)
+		{
+			int queued = 0;
+			while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+				if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl)
+					result = msg->data.result;
+			break;
+		}
+	}
+	curl_multi_remove_handle(multi, curl);
+	curl_multi_cleanup(multi);
+	return result;
+}
 
 size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
@@ -242,6 +301,9 @@ std::vector<std::string> cookiesFor(CURL* curl, const std::string& url)
 void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, const std::string& url, const std::string& body, bool isGet)
 {
 	response = HttpResponse();
+	const std::string cancelled = "The transfer of " + url + " was cancelled";
+	if (m_cancel.cancelled())
+		throw HttpRequestException(lang::Format("{0}", cancelled));
 
 	CURLSH* share = cookieShare();
 	CURL* curl = curl_easy_init();
@@ -252,7 +314,7 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 		throw HttpRequestException(lang::Format("{0}", "Unable to create a URL Connection"));
 	}
 
-	Transfer transfer = {&response, false, false};
+	Transfer transfer = {&response, &m_cancel, false, false};
 	char errorText[CURL_ERROR_SIZE];
 	errorText[0] = 0;
 	long timeout = m_timeout > 0.f ? static_cast<long>(m_timeout) : HttpRequest::DEFAULT_TIMEOUT_MS;
@@ -288,6 +350,9 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 	curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
 	curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, writeHeader);
 	curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+	curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+	curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+	curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 	if (headers)
 		curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 	if (!isGet)
@@ -297,7 +362,8 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 		curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
 	}
 
-	CURLcode rc = curl_easy_perform(curl);
+	std::string multiError;
+	CURLcode rc = perform(curl, multiError);
 
 	std::string error;
 	if (rc == CURLE_OK)
@@ -312,6 +378,14 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 			response.cookies = cookiesFor(curl, response.url);
 		else
 			error = "No response from " + url;
+	}
+	else if (rc == CURLE_ABORTED_BY_CALLBACK && m_cancel.cancelled())
+	{
+		error = cancelled;
+	}
+	else if (!multiError.empty())
+	{
+		error = multiError;
 	}
 	else if (transfer.bodyTooLarge)
 	{

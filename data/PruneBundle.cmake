@@ -1,0 +1,14 @@
+# Removes from the bundle's scripts/ and shaders/ folders every file that the
+# build did not make from data/ (a script or shader whose source was removed
+# or renamed). Called with -DBUNDLE_DIR=... -DBUNDLE_LIST=<file of paths>.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${BUNDLE_LIST} expected)
+foreach(folder scripts shaders)
+  file(GLOB_RECURSE present ${BUNDLE_DIR}/data_ipad/${folder}/*)
+  foreach(path ${present})
+    if(NOT path IN_LIST expected)
+      message(STATUS "Removing ${path} from the bundle: its source is gone")
+      file(REMOVE ${path})
+    endif()
+  endforeach()
+endforeach()

@@ -1,0 +1,61 @@
+#include "files/BundleFile.h"
+
+#include "files/Cipher.h"
+
+#include <io/ByteArrayInputStream.h>
+#include <io/FileInputStream.h>
+#include <io/ZipEntryInputStream.h>
+#include <io/ZipFileInputStream.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+
+namespace
+{
+
+/** Bundle files are scripts, tables and levels; anything larger is not one of ours. */
+const int MAX_FILE_SIZE = 256 << 20;
+
+std::vector<unsigned char> readAll(io::InputStream& in)
+{
+	std::vector<unsigned char> bytes;
+	unsigned char buffer[16384];
+	for (;;)
+	{
+		int n = in.read(buffer, sizeof(buffer));
+		if (n <= 0)
+			break;
+		if (static_cast<int>(bytes.size()) > MAX_FILE_SIZE - n)
+			throw lang::Exception(lang::Format("Bundle file {0} is larger than {1} bytes", in.toString(), MAX_FILE_SIZE));
+		bytes.insert(bytes.end(), buffer, buffer + n);
+	}
+	return bytes;
+}
+
+} // namespace
+
+BundleEntry openBundleFile(const std::string& fullPath, const std::vector<unsigned char>& bundleKey)
+{
+	io::FileInputStream file(fullPath);
+	BundleEntry entry;
+	entry.path = file.toString();
+
+	std::vector<unsigned char> plain;
+	if (!decrypt(bundleKey, readAll(file), plain))
+		throw lang::Exception(lang::Format("Bundle file {0} does not decipher with the bundle key", entry.path));
+
+	io::ByteArrayInputStream archiveBytes(plain.data(), static_cast<int>(plain.size()));
+	try
+	{
+		io::ZipFileInputStream archive(archiveBytes, io::ZipFileInputStream::FILEFORMAT_7ZIP);
+		if (archive.getEntryCount() > 0)
+			entry.stream = archive.getEntryStream(0);
+	}
+	catch (const lang::Exception& e)
+	{
+		// The archive's own messages do not name the file.
+		throw lang::Exception(lang::Format("Bundle file {0} is not a readable 7z archive: {1}", entry.path, e.what()));
+	}
+	if (!entry.stream)
+		throw lang::Exception(lang::Format("Bundle file {0} holds no entry", entry.path));
+	return entry;
+}

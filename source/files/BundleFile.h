@@ -1,0 +1,29 @@
+#ifndef FILES_BUNDLEFILE_H
+#define FILES_BUNDLEFILE_H
+
+#include <io/InputStream.h>
+#include <lang/Ptr.h>
+
+#include <string>
+#include <vector>
+
+/** Entry 0 of a bundle file and the path the file was read from. */
+struct BundleEntry
+{
+	lang::Ptr<io::InputStream> stream;
+	/** The opened file's path (the chunk name when the entry is compiled). */
+	std::string path;
+};
+
+/**
+ * Reads a whole enciphered bundle file by full path, deciphers it with the
+ * bundle key (AES-256-CBC, see Cipher.h) and opens the plain bytes as a 7z
+ * archive; returns its entry 0 as an in-memory stream.
+ *
+ * A missing or unreadable file raises io::IOException; a file that does not
+ * decipher, is not a 7z archive, holds no entry or whose entry does not
+ * decode raises lang::Exception naming the file.
+ */
+BundleEntry openBundleFile(const std::string& fullPath, const std::vector<unsigned char>& bundleKey);
+
+#endif // FILES_BUNDLEFILE_H

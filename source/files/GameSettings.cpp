@@ -1,0 +1,153 @@
+#include "files/GameSettings.h"
+
+#include <io/FileInputStream.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/log.h>
+
+#include <cjson/cJSON.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace
+{
+
+const char* const TAG = "GameSettings";
+
+const char* const BUNDLE_KEY = "bundleKey";
+const char* const PERSISTENT_KEY = "persistentKey";
+const char* const ANALYTICS_KEY = "analyticsKey";
+
+/** The built-in values; data/flindor-settings.json holds the same. */
+const char* const DEFAULT_BUNDLE_KEY = "f572a5f6f2c775642a4b50cab04c2354f1bb11b68bfab13cf0bccd5c8b118d9b";
+const char* const DEFAULT_PERSISTENT_KEY = "e6291901e694048531a85036ef0df7715a5ce38177c81d60bcfc3c3dd91ff94b";
+const char* const DEFAULT_ANALYTICS_KEY = "QZ7RXW2MPLT4HNB8KDVC";
+
+const size_t KEY_SIZE = 32;
+
+/** A settings file is a few hundred bytes; a larger one is refused before it is parsed. */
+const int MAX_FILE_SIZE = 1 << 20;
+
+int hexDigit(char c)
+{
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'a' && c <= 'f')
+		return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	return -1;
+}
+
+/** The 32 bytes of 64 hexadecimal digits; false for any other text. */
+bool decodeKey(const std::string& hex, std::vector<unsigned char>& key)
+{
+	if (hex.size() != 2 * KEY_SIZE)
+		return false;
+	std::vector<unsigned char> bytes(KEY_SIZE);
+	for (size_t i = 0; i < KEY_SIZE; ++i)
+	{
+		int high = hexDigit(hex[2 * i]);
+		int low = hexDigit(hex[2 * i + 1]);
+		if (high < 0 || low < 0)
+			return false;
+		bytes[i] = static_cast<unsigned char>(high * 16 + low);
+	}
+	key.swap(bytes);
+	return true;
+}
+
+std::vector<unsigned char> builtInKey(const char* hex)
+{
+	std::vector<unsigned char> key;
+	decodeKey(hex, key);
+	return key;
+}
+
+std::string readText(const std::string& path)
+{
+	io::FileInputStream in(path);
+	std::string text;
+	char buffer[4096];
+	for (;;)
+	{
+		int n = in.read(buffer, sizeof(buffer));
+		if (n <= 0)
+			break;
+		if (static_cast<int>(text.size()) > MAX_FILE_SIZE - n)
+			throw lang::Exception(lang::Format("Settings file {0} is larger than {1} bytes", path, MAX_FILE_SIZE));
+		text.append(buffer, static_cast<size_t>(n));
+	}
+	return text;
+}
+
+/** Owns a parsed document. */
+struct Document
+{
+	explicit Document(const std::string& text) :
+		root(cJSON_ParseWithLength(text.data(), text.size()))
+	{}
+	~Document() { cJSON_Delete(root); }
+	Document(const Document&) = delete;
+	Document& operator=(const Document&) = delete;
+
+	cJSON* root;
+};
+
+[[noreturn]] void badMember(const std::string& path, const std::string& name, const char* what)
+{
+	throw lang::Exception(lang::Format("Settings file {0}: member \"{1}\" {2}", path, name, what));
+}
+
+} // namespace
+
+GameSettings::GameSettings() :
+	m_bundleKey(builtInKey(DEFAULT_BUNDLE_KEY)),
+	m_persistentKey(builtInKey(DEFAULT_PERSISTENT_KEY)),
+	m_analyticsKey(DEFAULT_ANALYTICS_KEY)
+{}
+
+GameSettings GameSettings::load(const std::string& path)
+{
+	GameSettings settings;
+	struct stat st;
+	if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+	{
+		LANG_LOG_INFO(TAG, "Settings file %s not found: using the built-in settings", path.c_str());
+		return settings;
+	}
+	Document document(readText(path));
+	if (!cJSON_IsObject(document.root))
+		throw lang::Exception(lang::Format("Settings file {0} is not a JSON object", path));
+
+	for (const cJSON* member = document.root->child; member; member = member->next)
+	{
+		const std::string name = member->string ? member->string : "";
+		const bool isText = cJSON_IsString(member) && member->valuestring;
+		if (name == BUNDLE_KEY || name == PERSISTENT_KEY)
+		{
+			if (!isText)
+				badMember(path, name, "must be a string of 64 hexadecimal digits");
+			std::vector<unsigned char>& key = name == BUNDLE_KEY ? settings.m_bundleKey : settings.m_persistentKey;
+			if (!decodeKey(member->valuestring, key))
+				badMember(path, name, "must be 64 hexadecimal digits (a key of 32 bytes)");
+		}
+		else if (name == ANALYTICS_KEY)
+		{
+			if (!isText)
+				badMember(path, name, "must be a string");
+			settings.m_analyticsKey = member->valuestring;
+		}
+		else if (isText)
+			settings.m_others[name] = member->valuestring;
+	}
+	LANG_LOG_INFO(TAG, "Settings read from %s", path.c_str());
+	return settings;
+}
+
+std::string GameSettings::get(const std::string& name) const
+{
+	auto it = m_others.find(name);
+	return it == m_others.end() ? std::string() : it->second;
+}

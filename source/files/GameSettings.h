@@ -1,0 +1,54 @@
+#ifndef FILES_GAMESETTINGS_H
+#define FILES_GAMESETTINGS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+/**
+ * The settings file "flindor-settings.json" (a JSON object), read once at
+ * start. Members:
+ * - "bundleKey" and "persistentKey": 64 hexadecimal digits each (32 bytes),
+ *   the keys of the bundle files and of the persistent tables;
+ * - "analyticsKey": text, the analytics application key;
+ * - any other string member is kept as text for later services (get()); other
+ *   members that are not strings are ignored.
+ * A member that is absent keeps its built-in default.
+ *
+ * Key values never reach a log line or an exception message.
+ */
+class GameSettings
+{
+public:
+	/** The built-in defaults (the same values as the shipped settings file). */
+	GameSettings();
+
+	/**
+	 * Reads the settings file at path. A missing file gives the defaults
+	 * (logged at INFO, without any key value). A file that cannot be read
+	 * raises io::IOException; a file that is not a JSON object, a member of
+	 * the wrong type, or a key that is not exactly 32 bytes (64 hexadecimal
+	 * digits) raises lang::Exception naming the file and the member, never
+	 * the value.
+	 */
+	static GameSettings load(const std::string& path);
+
+	const std::vector<unsigned char>& bundleKey() const { return m_bundleKey; }
+	const std::vector<unsigned char>& persistentKey() const { return m_persistentKey; }
+	const std::string& analyticsKey() const { return m_analyticsKey; }
+
+	/**
+	 * Any other top-level string member ("" when absent), e.g. server
+	 * addresses of later services. The three members above are not answered
+	 * here.
+	 */
+	std::string get(const std::string& name) const;
+
+private:
+	std::vector<unsigned char> m_bundleKey;
+	std::vector<unsigned char> m_persistentKey;
+	std::string m_analyticsKey;
+	std::map<std::string, std::string> m_others;
+};
+
+#endif // FILES_GAMESETTINGS_H

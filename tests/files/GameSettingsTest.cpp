@@ -1,0 +1,134 @@
+// GameSettings: defaults, the shipped file, and refused files whose messages
+// name the file and the member but never a key value.
+
+#include "FilesTestSupport.h"
+
+#include <files/GameSettings.h>
+#include <io/IOException.h>
+#include <lang/Exception.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace files_test;
+
+namespace
+{
+
+const std::string KEY_A = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
+const std::string KEY_B = "f0e1d2c3b4a5968778695a4b3c2d1e0ff0e1d2c3b4a5968778695a4b3c2d1e0f";
+
+Bytes keyBytes(const std::string& hex)
+{
+	Bytes bytes;
+	for (size_t i = 0; i + 1 < hex.size(); i += 2)
+		bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+	return bytes;
+}
+
+void expectSame(const GameSettings& a, const GameSettings& b)
+{
+	EXPECT_EQ(a.bundleKey(), b.bundleKey());
+	EXPECT_EQ(a.persistentKey(), b.persistentKey());
+	EXPECT_EQ(a.analyticsKey(), b.analyticsKey());
+}
+
+} // namespace
+
+TEST(GameSettings, DefaultsEqualTheShippedFileAndAMissingFile)
+{
+	const GameSettings defaults;
+	EXPECT_EQ(defaults.bundleKey().size(), 32u);
+	EXPECT_EQ(defaults.persistentKey().size(), 32u);
+	EXPECT_NE(defaults.bundleKey(), defaults.persistentKey());
+	EXPECT_EQ(defaults.analyticsKey(), "QZ7RXW2MPLT4HNB8KDVC");
+
+	expectSame(GameSettings::load(std::string(FLINDOR_SOURCE_DIR) + "/data/flindor-settings.json"), defaults);
+
+	TempDir dir;
+	LogCapture log;
+	expectSame(GameSettings::load(dir.file("flindor-settings.json")), defaults);
+	EXPECT_NE(log.text().find(dir.file("flindor-settings.json")), std::string::npos) << log.text();
+	EXPECT_EQ(log.text().find(hexOf(defaults.bundleKey())), std::string::npos);
+}
+
+TEST(GameSettings, ReadsKeysAndKeepsOtherTextMembers)
+{
+	TempDir dir;
+	const std::string path = dir.file("s.json");
+	std::ofstream(path) << "{\"bundleKey\": \"" << KEY_A << "\", \"persistentKey\": \"" << KEY_B
+						<< "\", \"analyticsKey\": \"APPKEY\", \"leaderboardServer\": \"http://localhost:8080\", "
+						   "\"port\": 8080, \"nested\": {\"a\": \"b\"}}";
+	LogCapture log;
+	const GameSettings settings = GameSettings::load(path);
+	EXPECT_EQ(settings.bundleKey(), keyBytes(KEY_A));
+	EXPECT_EQ(settings.persistentKey(), keyBytes(KEY_B));
+	EXPECT_EQ(settings.analyticsKey(), "APPKEY");
+	EXPECT_EQ(settings.get("leaderboardServer"), "http://localhost:8080");
+	EXPECT_EQ(settings.get("port"), "");
+	EXPECT_EQ(settings.get("absent"), "");
+	EXPECT_EQ(settings.get("bundleKey"), "");
+	for (const std::string& key : {KEY_A, KEY_B})
+		EXPECT_EQ(log.text().find(key), std::string::npos) << log.text();
+
+	// A member left out keeps its default.
+	std::ofstream(path) << "{\"persistentKey\": \"" << KEY_B << "\"}";
+	const GameSettings partial = GameSettings::load(path);
+	EXPECT_EQ(partial.bundleKey(), GameSettings().bundleKey());
+	EXPECT_EQ(partial.persistentKey(), keyBytes(KEY_B));
+	EXPECT_EQ(partial.analyticsKey(), GameSettings().analyticsKey());
+}
+
+TEST(GameSettings, RefusesBadFilesNamingTheMemberNotTheValue)
+{
+	const std::string shortKey = "00112233445566778899aabbccddeeff";
+	const std::string badHex = "zz112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+	struct Case
+	{
+		const char* text;
+		const char* member; // expected in the message; "" when the file as a whole is wrong
+		std::string secret; // must not appear in the message or the log
+	};
+	const Case cases[] = {
+		{"{\"bundleKey\": \"00112233445566778899aabbccddeeff\"}", "bundleKey", shortKey},
+		{"{\"persistentKey\": \"00112233445566778899aabbccddeeff\"}", "persistentKey", shortKey},
+		{"{\"bundleKey\": \"zz112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\"}", "bundleKey", badHex},
+		{"{\"persistentKey\": \"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff00\"}", "persistentKey",
+			"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff00"},
+		{"{\"bundleKey\": 1234567}", "bundleKey", "1234567"},
+		{"{\"persistentKey\": null}", "persistentKey", ""},
+		{"{\"analyticsKey\": 987654}", "analyticsKey", "987654"},
+		{"{\"analyticsKey\": [\"SECRETAPPKEY\"]}", "analyticsKey", "SECRETAPPKEY"},
+		{"[\"00112233445566778899aabbccddeeff\"]", "", shortKey},
+		{"{\"bundleKey\": \"00112233445566778899aabbccddeeff\"", "", shortKey},
+		{"", "", ""},
+	};
+	TempDir dir;
+	const std::string path = dir.file("flindor-settings.json");
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		std::ofstream(path) << c.text;
+		LogCapture log;
+		std::string message = "no exception";
+		try
+		{
+			GameSettings::load(path);
+		}
+		catch (const lang::Exception& e)
+		{
+			message = e.what();
+		}
+		EXPECT_NE(message.find(path), std::string::npos) << message;
+		if (*c.member)
+		{
+			EXPECT_NE(message.find(std::string("\"") + c.member + "\""), std::string::npos) << message;
+		}
+		if (!c.secret.empty())
+		{
+			EXPECT_EQ(message.find(c.secret), std::string::npos) << message;
+			EXPECT_EQ(log.text().find(c.secret), std::string::npos) << log.text();
+		}
+	}
+}
