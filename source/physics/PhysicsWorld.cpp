@@ -771,6 +771,27 @@ void PhysicsWorld::applyPendingVelocities()
 	}
 }
 
+void PhysicsWorld::updateDestroyTimers(float dt)
+{
+	for (auto& entry : m_renderObjects)
+	{
+		RenderObjectData& record = *entry.second;
+		if (!record.destroyPending)
+			continue;
+		record.destroyTimer -= dt;
+		if (record.destroyTimer > 0.0f)
+			continue;
+		record.destroyPending = false;
+		lua::LuaTable table = objectTable(record.name);
+		if (table.isEmpty())
+			continue;
+		table.setNumber("strength", 0.0f);
+		lua::LuaTable dead = deadList();
+		if (!dead.isEmpty())
+			dead.setTable(record.name, table);
+	}
+}
+
 void PhysicsWorld::clearObjects()
 {
 	if (m_world->IsLocked())

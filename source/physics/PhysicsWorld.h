@@ -165,6 +165,11 @@ public:
 	void step(float dt, int velocityIterations, int positionIterations);
 	/** Gives every non-static body its pending velocity (breaking projectiles) and clears it. */
 	void applyPendingVelocities();
+	/**
+	 * Counts down the delayed destructions (partners of removed timed links)
+	 * by dt; one that runs out gets "strength" 0 and enters the dead list.
+	 */
+	void updateDestroyTimers(float dt);
 	/** Removes every object and joint (their script tables stay). */
 	void clearObjects();
 
