@@ -1,6 +1,7 @@
 // Objects made by script: creation, materials, parameters, removal, and the
 // settings of the project's Box2D.
 #include "PhysicsHost.h"
+#include "physics/StatePublisher.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -273,4 +274,33 @@ TEST_F(PhysicsObjects, DefinitionGroupsEnterTheBlocksTable)
 			 "assert(b.plank.index == 1 and b.plank.group == 'wood')\n"
 			 "assert(b.beam.index == 2 and b.beam.group == 'wood')\n"
 			 "assert(b.skipped == nil and b['skipped too'] == nil)");
+}
+
+TEST_F(PhysicsObjects, PublishingWritesEveryBodysStateIntoItsTable)
+{
+	host.run("game.createBox('a', '', 1, 2, 1, 1, 1, 0, 0, true, false, 0)\n"
+			 "game.createBox('b', '', 5, 2, 1, 1, 1, 0, 0, true, false, 0)\n"
+			 "game.createBox('c', '', 9, 2, 1, 1, 1, 0, 0, true, false, 0)\n"
+			 "game.setVelocity('a', 3, -4) game.setAngularVelocity('a', 2)\n"
+			 // Raw sets: a metamethod never runs; a field set to nil and
+			 // collected, or missing, is written all the same.
+			 "setmetatable(game.objects.world.a, {__newindex = function() error('not raw') end})\n"
+			 "game.objects.world.b.xVel = nil collectgarbage()\n"
+			 "game.objects.world.c = {}\n");
+	host.record("c")->table = host.entry("c");
+	host.step(3);
+	int top = state.top();
+	physics::publishBodyStates(host.physics);
+	EXPECT_EQ(state.top(), top);
+	for (const char* name : {"a", "b", "c"})
+	{
+		b2Body* body = host.body(name);
+		lua::LuaTable t = host.entry(name);
+		EXPECT_EQ(t.getNumber("x"), body->GetPosition().x) << name;
+		EXPECT_EQ(t.getNumber("y"), body->GetPosition().y) << name;
+		EXPECT_EQ(t.getNumber("angle"), std::atan2(body->GetTransform().q.s, body->GetTransform().q.c)) << name;
+		EXPECT_EQ(t.getNumber("xVel"), body->GetLinearVelocity().x) << name;
+		EXPECT_EQ(t.getNumber("yVel"), body->GetLinearVelocity().y) << name;
+	}
+	EXPECT_NE(host.entry("a").getNumber("angle"), 0.0f);
 }
