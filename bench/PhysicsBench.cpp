@@ -5,8 +5,9 @@
 // script table.
 //
 // Each iteration builds a fresh scene (not timed) and times STEPS steps of
-// 1/30 s from its start, so both sides see the same settling and sleeping.
-// The counter ms_per_step is the figure to compare.
+// 1/30 s from its start, so both sides see the same settling (the pyramids
+// stay awake). The counter ms_per_step is the figure to compare; it counts
+// the thread's CPU time, so other work on a busy machine does not enter it.
 #include "physics/ContactScript.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/StatePublisher.h"
@@ -15,13 +16,21 @@
 #include <lua/LuaState.h>
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
+
+/** CPU seconds of the calling thread. */
+double threadSeconds()
+{
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 const float STEP = 1.0f / 30.0f;
 const int VELOCITY_ITERATIONS = 10;
@@ -129,10 +138,10 @@ void rawBox2D(benchmark::State& bench)
 		bench.PauseTiming();
 		std::unique_ptr<b2World> world = rawScene(boxes);
 		bench.ResumeTiming();
-		auto start = std::chrono::steady_clock::now();
+		double start = threadSeconds();
 		for (int i = 0; i < STEPS; ++i)
 			world->Step(STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
-		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		seconds += threadSeconds() - start;
 		bench.PauseTiming();
 		world.reset();
 		bench.ResumeTiming();
@@ -150,14 +159,14 @@ void gameStep(benchmark::State& bench, bool publish)
 		std::unique_ptr<Game> game(new Game());
 		game->build(boxes);
 		bench.ResumeTiming();
-		auto start = std::chrono::steady_clock::now();
+		double start = threadSeconds();
 		for (int i = 0; i < STEPS; ++i)
 		{
 			game->physics.step(STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
 			if (publish)
 				physics::publishBodyStates(game->physics);
 		}
-		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		seconds += threadSeconds() - start;
 		bench.PauseTiming();
 		game.reset();
 		bench.ResumeTiming();
@@ -181,10 +190,10 @@ void publishing(benchmark::State& bench)
 	Game game;
 	game.build(pyramidBoxes(static_cast<int>(bench.range(0)), 4));
 	game.physics.step(STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
-	auto start = std::chrono::steady_clock::now();
+	double start = threadSeconds();
 	for (auto _ : bench)
 		physics::publishBodyStates(game.physics);
-	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	double seconds = threadSeconds() - start;
 	double bodies = static_cast<double>(game.physics.objects().size());
 	bench.counters["us_per_1000_bodies"] = seconds * 1e6 / (static_cast<double>(bench.iterations()) * bodies / 1000.0);
 	bench.counters["bodies"] = bodies;
