@@ -239,7 +239,7 @@ public:
 		throw gr::GraphicsException(lang::Format("No renderer was chosen"));
 	}
 
-	gr::Context* createContext(gr::Context::PlatformType platform, int w, int h,
+	lang::Ptr<gr::Context> createContext(gr::Context::PlatformType platform, int w, int h,
 		gr::Context::OrientationType o, void (*present)()) override
 	{
 		m_calls->add(fmt("createContext %d %dx%d %d", int(platform), w, h, int(o)));

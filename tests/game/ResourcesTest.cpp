@@ -246,6 +246,12 @@ TEST_F(ResourcesTest, WithoutFontTextOperationsRaise)
 		EXPECT_EQ(c.message, messageOf(c.call));
 }
 
+TEST_F(ResourcesTest, DrawStringReportsTheMissingFontBeforeLookingUpTheText)
+{
+	res.createTextGroupSet("texts.qx4f", false); // no language loaded: looking the text up would raise
+	EXPECT_EQ("No font is set while trying to draw string", messageOf([&] { res.drawString("texts", "hello", 0, 0, Anchor()); }));
+}
+
 TEST_F(ResourcesTest, FontsByName)
 {
 	game::IFont* font = res.createBitmapFont("fonts/font.qx4f", false);

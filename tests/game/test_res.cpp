@@ -398,6 +398,16 @@ TEST_F(ResTest, OpenURLGoesThroughTheLauncher)
 	EXPECT_EQ("https://example.com/a b", spawner.spawned[0].back());
 }
 
+TEST_F(ResTest, AHolderKeepsTheResourceManagerPastTheTable)
+{
+	run("res.createSpriteSheet('sheet.qx4f')");
+	lang::Ptr<game::Resources> kept = res->getResources();
+	res = nullptr;
+	EXPECT_EQ(20, kept->getSpriteWidth("box"));
+	EXPECT_NE(nullptr, kept->getSpriteSheet("sheet"));
+	kept = nullptr;
+}
+
 TEST_F(ResTest, TheTableOutlivingTheObjectFailsCleanly)
 {
 	run("keep = res");

@@ -44,7 +44,7 @@ struct Build<1>
 	typedef gr::gles1::GL_Primitive Primitive;
 	typedef gr::gles1::GL_Functions Functions;
 	static Functions& table() { return gr::gles1::gl; }
-	static gr::Context* create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
+	static lang::Ptr<gr::Context> create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
 	{
 		return gr::gles1::GL_createContext(w, h, o, countPresent, Session::getProcAddress);
 	}
@@ -61,7 +61,7 @@ struct Build<2>
 	typedef gr::gles2::GL_Primitive Primitive;
 	typedef gr::gles2::GL_Functions Functions;
 	static Functions& table() { return gr::gles2::gl; }
-	static gr::Context* create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
+	static lang::Ptr<gr::Context> create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
 	{
 		return gr::gles2::GL_createContext(w, h, o, countPresent, Session::getProcAddress);
 	}

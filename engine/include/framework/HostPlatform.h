@@ -62,9 +62,8 @@ public:
 	 * Creates the renderer's context on the current GL context: width and
 	 * height are the screen's pixels in portrait sense (the context swaps
 	 * them for the landscapes), present is the host's present callback.
-	 * Returns a context without a reference.
 	 */
-	virtual gr::Context* createContext(gr::Context::PlatformType platform, int width, int height,
+	virtual lang::Ptr<gr::Context> createContext(gr::Context::PlatformType platform, int width, int height,
 		gr::Context::OrientationType orientation, void (*present)()) = 0;
 
 	/** Allows or forbids the display's idle sleep. */

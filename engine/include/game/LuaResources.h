@@ -2,6 +2,7 @@
 #define GAME_LUARESOURCES_H
 
 #include <game/Resources.h>
+#include <lang/Ptr.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 #include <string>
@@ -37,7 +38,7 @@ public:
 	/** Makes the resource manager over context, registers the methods and sets the global "res". */
 	LuaResources(lua::LuaState* state, gr::Context* context);
 
-	/** Destroys the resource manager, then the published table. */
+	/** Drops the resource manager (destroyed unless another holder keeps it), then the published table. */
 	~LuaResources() override;
 
 	/** The resource root (also the script method "setPath"). */
@@ -49,10 +50,11 @@ public:
 	/** The audio output's master volume; 0 without output. */
 	float getMasterVolume();
 
-	Resources* getResources() { return &m_resources; }
+	/** The resource manager; a holder that takes a counted reference keeps it alive past this object. */
+	Resources* getResources() { return m_resources.get(); }
 
 private:
-	Resources m_resources;
+	lang::Ptr<Resources> m_resources;
 
 	// raw methods: read their own arguments, return the number of results pushed
 	int createSpriteSheet(lua::LuaState* state);

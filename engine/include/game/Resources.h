@@ -3,12 +3,16 @@
 
 #include <audio/AudioConfiguration.h>
 #include <game/Anchor.h>
+#include <game/AudioService.h>
+#include <game/FontRegistry.h>
+#include <game/LoadQueue.h>
 #include <game/SpriteProvider.h>
+#include <game/SpriteRegistry.h>
+#include <game/TextRegistry.h>
 #include <gr/Rect.h>
 #include <io/PathName.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,11 @@ class TextGroupSet;
  * current font, language and clip rectangle, a registry from every sprite
  * and composite name to its holder, and a queue of pending loads.
  *
+ * A facade over one class per concern: the sprite registry (sheets,
+ * composite sets, names, drawing by name), the fonts, the texts and the
+ * language, the audio service and the load queue. It keeps the resource
+ * root, the clip rectangle and the file-name rules itself.
+ *
  * Files are keyed by their base name (no folder, no extension); audio clips
  * and fonts made elsewhere by the name given. Unknown names in lookups,
  * draws and releases are no errors. A loader that fails leaves every map,
@@ -49,38 +58,21 @@ class Resources : public lang::Object, public SpriteProvider
 {
 public:
 	/** Kinds of registry entries. */
-	enum SpriteKind
-	{
-		SPRITE_SHEET_SPRITE = 1,
-		COMPO_SPRITE = 2,
-	};
+	using SpriteKind = SpriteRegistry::Kind;
+	static constexpr SpriteKind SPRITE_SHEET_SPRITE = SpriteRegistry::SPRITE_SHEET_SPRITE;
+	static constexpr SpriteKind COMPO_SPRITE = SpriteRegistry::COMPO_SPRITE;
 
 	/** Kinds of queued loads. */
-	enum QueueKind
-	{
-		QUEUE_SPRITESHEET = 0,
-		QUEUE_COMPOSPRITESET = 1,
-		QUEUE_BITMAPFONT = 2,
-		QUEUE_TEXTGROUPSET = 3,
-		QUEUE_AUDIO = 4,
-	};
+	using QueueKind = LoadQueue::Kind;
+	static constexpr QueueKind QUEUE_SPRITESHEET = LoadQueue::QUEUE_SPRITESHEET;
+	static constexpr QueueKind QUEUE_COMPOSPRITESET = LoadQueue::QUEUE_COMPOSPRITESET;
+	static constexpr QueueKind QUEUE_BITMAPFONT = LoadQueue::QUEUE_BITMAPFONT;
+	static constexpr QueueKind QUEUE_TEXTGROUPSET = LoadQueue::QUEUE_TEXTGROUPSET;
+	static constexpr QueueKind QUEUE_AUDIO = LoadQueue::QUEUE_AUDIO;
 
 	/** One registry entry: the holder's kind and key, and the sprite or composite (owned by the holder). */
-	class SpriteEntry
-	{
-	public:
-		int kind;
-		std::string owner;
-		lang::Object* object;
-	};
-
-	class QueueEntry
-	{
-	public:
-		std::string name;
-		std::string path;
-		int kind;
-	};
+	using SpriteEntry = SpriteRegistry::Entry;
+	using QueueEntry = LoadQueue::Entry;
 
 	explicit Resources(gr::Context* context);
 	~Resources() override;
@@ -93,8 +85,8 @@ public:
 	void setClipRect(const gr::Rect& rect);
 	const gr::Rect& getClipRect() const { return m_clipRect; }
 
-	void useLocale(const std::string& locale) { m_locale = locale; }
-	const std::string& getLocale() const { return m_locale; }
+	void useLocale(const std::string& locale) { m_texts.useLocale(locale); }
+	const std::string& getLocale() const { return m_texts.getLocale(); }
 
 	// loading: each returns the stored object (the map holds the reference)
 	SpriteSheet* createSpriteSheet(const std::string& file, bool reload);
@@ -134,17 +126,17 @@ public:
 	void stopAudioOutput();
 	void startAudioInput();
 	void stopAudioInput();
-	audio::AudioOutput* getAudioOutput() const { return m_audioOutput.get(); }
-	audio::AudioInput* getAudioInput() const { return m_audioInput.get(); }
+	audio::AudioOutput* getAudioOutput() const { return m_audio.getOutput(); }
+	audio::AudioInput* getAudioInput() const { return m_audio.getInput(); }
 
 	// the load queue
 	void queueCreateSpriteSheet(const std::string& name);
 	void queueCreateCompoSpriteSet(const std::string& name);
-	int queueSize() const { return int(m_queue.size()); }
+	int queueSize() const { return m_queue.size(); }
 	/** Removes the oldest entry and performs it; nothing when the queue is empty. */
 	void loadQueued();
 	void loadAllQueued();
-	const std::vector<QueueEntry>& getQueue() const { return m_queue; }
+	const std::vector<QueueEntry>& getQueue() const { return m_queue.getEntries(); }
 
 	// releasing (by base name; unknown keys do nothing)
 	void releaseSpriteSheet(const std::string& name);
@@ -156,8 +148,8 @@ public:
 	// fonts and texts
 	/** Makes the font stored under name (as given) current; an unknown name changes nothing. */
 	void useFont(const std::string& name);
-	IFont* getCurrentFont() const { return m_currentFont; }
-	const std::string& getCurrentFontName() const { return m_currentFontName; }
+	IFont* getCurrentFont() const { return m_fonts.getCurrentFont(); }
+	const std::string& getCurrentFontName() const { return m_fonts.getCurrentFontName(); }
 	IFont* getFont(const std::string& name) const;
 
 	/** The text of key in the current locale; the key itself when no set has that name. */
@@ -196,29 +188,16 @@ public:
 private:
 	gr::Context* m_context;
 	gr::Rect m_clipRect;
-	lang::Ptr<audio::AudioOutput> m_audioOutput;
-	lang::Ptr<audio::AudioInput> m_audioInput;
-	IFont* m_currentFont;
-	std::string m_currentFontName;
 	io::PathName m_path;
-	std::string m_locale;
-	std::map<std::string, lang::Ptr<TextGroupSet>> m_textGroupSets;
-	std::map<std::string, lang::Ptr<SpriteSheet>> m_spriteSheets;
-	std::map<std::string, lang::Ptr<CompoSpriteSet>> m_compoSpriteSets;
-	std::map<std::string, lang::Ptr<IFont>> m_fonts;
-	std::map<std::string, lang::Ptr<audio::AudioClip>> m_audioClips;
-	std::map<std::string, SpriteEntry> m_sprites;
-	std::vector<QueueEntry> m_queue;
+	// the parts, torn down in the reverse order: queue, sprites, fonts, texts, audio
+	AudioService m_audio;
+	TextRegistry m_texts;
+	FontRegistry m_fonts;
+	SpriteRegistry m_sprites;
+	LoadQueue m_queue;
 
+	/** The bundle path of a file name: the root joined with it. */
 	std::string resourcePath(const std::string& file) const;
-	void enterSheet(const std::string& key, SpriteSheet* sheet);
-	void removeSheet(SpriteSheet* sheet);
-	void enterCompoSpriteSet(const std::string& key, CompoSpriteSet* set);
-	void removeCompoSpriteSet(CompoSpriteSet* set);
-	void storeFont(const std::string& key, IFont* font);
-	void storeAudioClip(const std::string& name, audio::AudioClip* clip);
-	IFont* currentFont(const char* what) const;
-	void queue(const std::string& name, int kind);
 
 	Resources(const Resources&) = delete;
 	Resources& operator=(const Resources&) = delete;

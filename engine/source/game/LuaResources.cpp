@@ -42,7 +42,7 @@ bool reloadArgument(lua::LuaState* state, int index)
 
 LuaResources::LuaResources(lua::LuaState* state, gr::Context* context) :
 	lua::LuaObject(state),
-	m_resources(context)
+	m_resources(new Resources(context))
 {
 	registerMethod("setPath", this, &LuaResources::setPath);
 	registerLuaMethod("createSpriteSheet", this, &LuaResources::createSpriteSheet);
@@ -102,17 +102,17 @@ LuaResources::~LuaResources()
 
 void LuaResources::setPath(const std::string& path)
 {
-	m_resources.setPath(path);
+	m_resources->setPath(path);
 }
 
 void LuaResources::setMasterVolume(float volume)
 {
-	m_resources.setMasterVolume(volume);
+	m_resources->setMasterVolume(volume);
 }
 
 float LuaResources::getMasterVolume()
 {
-	return m_resources.getMasterVolume();
+	return m_resources->getMasterVolume();
 }
 
 // raw methods
@@ -120,21 +120,21 @@ float LuaResources::getMasterVolume()
 int LuaResources::createSpriteSheet(lua::LuaState* state)
 {
 	const std::string file = state->toString(1);
-	m_resources.createSpriteSheet(file, reloadArgument(state, 2));
+	m_resources->createSpriteSheet(file, reloadArgument(state, 2));
 	return 0;
 }
 
 int LuaResources::createCompoSpriteSet(lua::LuaState* state)
 {
 	const std::string file = state->toString(1);
-	m_resources.createCompoSpriteSet(file, reloadArgument(state, 2));
+	m_resources->createCompoSpriteSet(file, reloadArgument(state, 2));
 	return 0;
 }
 
 int LuaResources::createBitmapFont(lua::LuaState* state)
 {
 	const std::string file = state->toString(1);
-	m_resources.createBitmapFont(file, reloadArgument(state, 2));
+	m_resources->createBitmapFont(file, reloadArgument(state, 2));
 	return 0;
 }
 
@@ -149,14 +149,14 @@ int LuaResources::createSystemFont(lua::LuaState* state)
 	const uint32_t c3 = uint32_t(toInt(state->toNumber(6)));
 	const uint32_t c4 = uint32_t(toInt(state->toNumber(7)));
 	const uint32_t colour = (c1 << 24) | (c2 << 16) | (c3 << 8) | c4;
-	m_resources.createSystemFont(name, fontName, size, int(colour), reloadArgument(state, 8));
+	m_resources->createSystemFont(name, fontName, size, int(colour), reloadArgument(state, 8));
 	return 0;
 }
 
 int LuaResources::createTextGroupSet(lua::LuaState* state)
 {
 	const std::string file = state->toString(1);
-	m_resources.createTextGroupSet(file, reloadArgument(state, 2));
+	m_resources->createTextGroupSet(file, reloadArgument(state, 2));
 	return 0;
 }
 
@@ -165,7 +165,7 @@ int LuaResources::createAudio(lua::LuaState* state)
 	const std::string name = state->toString(1);
 	const std::string file = state->toString(2);
 	const bool stream = state->top() < 3 ? true : state->toBoolean(3);
-	m_resources.createAudio(name, file, stream);
+	m_resources->createAudio(name, file, stream);
 	return 0;
 }
 
@@ -186,11 +186,11 @@ int LuaResources::drawSprite(lua::LuaState* state)
 	{
 		const float w = state->toNumber(start + 5);
 		const float h = state->toNumber(start + 6);
-		m_resources.drawSprite(name, x, y, w, h, anchor);
+		m_resources->drawSprite(name, x, y, w, h, anchor);
 	}
 	else
 	{
-		m_resources.drawSprite(name, x, y, anchor);
+		m_resources->drawSprite(name, x, y, anchor);
 	}
 	return 0;
 }
@@ -206,13 +206,13 @@ int LuaResources::drawString(lua::LuaState* state)
 		anchor.fromString(state->toString(5));
 	if (state->top() >= 6)
 		anchor.fromString(state->toString(6));
-	m_resources.drawString(set, key, x, y, anchor);
+	m_resources->drawString(set, key, x, y, anchor);
 	return 0;
 }
 
 int LuaResources::getClipRect(lua::LuaState* state)
 {
-	const gr::Rect& rect = m_resources.getClipRect();
+	const gr::Rect& rect = m_resources->getClipRect();
 	state->pushNumber(float(rect.left));
 	state->pushNumber(float(rect.top));
 	state->pushNumber(float(int64_t(rect.right) - int64_t(rect.left)));
@@ -227,7 +227,7 @@ int LuaResources::playAudio(lua::LuaState* state)
 	const float volume = top >= 2 ? state->toNumber(2) : 1.0f;
 	const bool loop = top >= 3 ? state->toBoolean(3) : false;
 	const int track = top >= 4 ? toInt(state->toNumber(4)) : 0;
-	state->pushNumber(float(m_resources.playAudio(name, volume, loop, track)));
+	state->pushNumber(float(m_resources->playAudio(name, volume, loop, track)));
 	return 1;
 }
 
@@ -236,9 +236,9 @@ int LuaResources::isAudioPlaying(lua::LuaState* state)
 	bool playing = false;
 	const lua::LuaState::Type type = state->type(1);
 	if (type == lua::LuaState::NUMBER)
-		playing = m_resources.isAudioPlaying(toInt(state->toNumber(1)));
+		playing = m_resources->isAudioPlaying(toInt(state->toNumber(1)));
 	else if (type == lua::LuaState::STRING)
-		playing = m_resources.isAudioPlaying(std::string(state->toString(1)));
+		playing = m_resources->isAudioPlaying(std::string(state->toString(1)));
 	state->pushBoolean(playing);
 	return 1;
 }
@@ -251,26 +251,26 @@ std::string LuaResources::spriteNameArgument(lua::LuaState* state)
 int LuaResources::getSpriteBounds(lua::LuaState* state)
 {
 	const std::string name = spriteNameArgument(state);
-	state->pushNumber(float(m_resources.getSpriteWidth(name)));
-	state->pushNumber(float(m_resources.getSpriteHeight(name)));
+	state->pushNumber(float(m_resources->getSpriteWidth(name)));
+	state->pushNumber(float(m_resources->getSpriteHeight(name)));
 	return 2;
 }
 
 int LuaResources::getSpritePivot(lua::LuaState* state)
 {
 	const std::string name = spriteNameArgument(state);
-	state->pushNumber(float(m_resources.getSpritePivotX(name)));
-	state->pushNumber(float(m_resources.getSpritePivotY(name)));
+	state->pushNumber(float(m_resources->getSpritePivotX(name)));
+	state->pushNumber(float(m_resources->getSpritePivotY(name)));
 	return 2;
 }
 
 int LuaResources::getCompoSpriteBounds(lua::LuaState* state)
 {
 	const std::string name = spriteNameArgument(state);
-	const int width = m_resources.getSpriteWidth(name);
-	const int height = m_resources.getSpriteHeight(name);
-	const int pivotX = m_resources.getSpritePivotX(name);
-	const int pivotY = m_resources.getSpritePivotY(name);
+	const int width = m_resources->getSpriteWidth(name);
+	const int height = m_resources->getSpriteHeight(name);
+	const int pivotX = m_resources->getSpritePivotX(name);
+	const int pivotY = m_resources->getSpritePivotY(name);
 	state->pushNumber(float(-pivotX));
 	state->pushNumber(float(-pivotY));
 	state->pushNumber(float(width - pivotX));
@@ -281,7 +281,7 @@ int LuaResources::getCompoSpriteBounds(lua::LuaState* state)
 int LuaResources::getCompoSpriteData(lua::LuaState* state)
 {
 	const std::string name = state->toString(1);
-	const CompoSprite* composite = m_resources.getCompoSprite(name);
+	const CompoSprite* composite = m_resources->getCompoSprite(name);
 	state->newTable();
 	if (composite)
 	{
@@ -305,12 +305,12 @@ int LuaResources::getCompoSpriteData(lua::LuaState* state)
 
 void LuaResources::createAudioOutput(int channels, int bitsPerSample, int samplesPerSecond)
 {
-	m_resources.createAudioOutput(audio::AudioConfiguration(channels, bitsPerSample, samplesPerSecond));
+	m_resources->createAudioOutput(audio::AudioConfiguration(channels, bitsPerSample, samplesPerSecond));
 }
 
 void LuaResources::createAudioInput(int channels, int bitsPerSample, int samplesPerSecond)
 {
-	m_resources.createAudioInput(audio::AudioConfiguration(channels, bitsPerSample, samplesPerSecond));
+	m_resources->createAudioInput(audio::AudioConfiguration(channels, bitsPerSample, samplesPerSecond));
 }
 
 void LuaResources::createCompositeAudio(std::string name, lua::LuaTable clipNames)
@@ -318,50 +318,50 @@ void LuaResources::createCompositeAudio(std::string name, lua::LuaTable clipName
 	std::vector<lang::Ptr<audio::AudioClip>> clips;
 	for (int i = 1; clipNames.isString(i); ++i)
 	{
-		if (audio::AudioClip* clip = m_resources.getAudioClip(clipNames.getString(i)))
+		if (audio::AudioClip* clip = m_resources->getAudioClip(clipNames.getString(i)))
 			clips.push_back(clip);
 	}
-	m_resources.createCompositeAudio(name, clips);
+	m_resources->createCompositeAudio(name, clips);
 }
 
 void LuaResources::captureSprite(std::string name)
 {
-	m_resources.captureSprite(name);
+	m_resources->captureSprite(name);
 }
 
 void LuaResources::releaseSpriteSheet(std::string name)
 {
-	m_resources.releaseSpriteSheet(name);
+	m_resources->releaseSpriteSheet(name);
 }
 
 void LuaResources::releaseCompoSpriteSet(std::string name)
 {
-	m_resources.releaseCompoSpriteSet(name);
+	m_resources->releaseCompoSpriteSet(name);
 }
 
 void LuaResources::releaseFont(std::string name)
 {
-	m_resources.releaseFont(name);
+	m_resources->releaseFont(name);
 }
 
 void LuaResources::releaseTextGroupSet(std::string name)
 {
-	m_resources.releaseTextGroupSet(name);
+	m_resources->releaseTextGroupSet(name);
 }
 
 void LuaResources::loadLocale(std::string set, std::string language)
 {
-	m_resources.loadLocale(set, language);
+	m_resources->loadLocale(set, language);
 }
 
 void LuaResources::useLocale(std::string language)
 {
-	m_resources.useLocale(language);
+	m_resources->useLocale(language);
 }
 
 void LuaResources::useFont(std::string name)
 {
-	m_resources.useFont(name);
+	m_resources->useFont(name);
 }
 
 lua::LuaTable LuaResources::getAvailableSystemFonts()
@@ -375,89 +375,89 @@ lua::LuaTable LuaResources::getAvailableSystemFonts()
 
 void LuaResources::setClipRect(float x, float y, float w, float h)
 {
-	m_resources.setClipRect(gr::Rect(toInt(x), toInt(y), toInt(x + w), toInt(y + h)));
+	m_resources->setClipRect(gr::Rect(toInt(x), toInt(y), toInt(x + w), toInt(y + h)));
 }
 
 std::string LuaResources::getString(std::string set, std::string key)
 {
-	return m_resources.getString(set, key);
+	return m_resources->getString(set, key);
 }
 
 void LuaResources::stopAudio(std::string name)
 {
-	m_resources.stopAudio(name);
+	m_resources->stopAudio(name);
 }
 
 void LuaResources::stopAllAudio()
 {
-	m_resources.stopAllAudio();
+	m_resources->stopAllAudio();
 }
 
 float LuaResources::getStringWidth(std::string text)
 {
-	return float(m_resources.getStringWidth(text, 0, INT_MAX));
+	return float(m_resources->getStringWidth(text, 0, INT_MAX));
 }
 
 float LuaResources::getFontMaxAscending()
 {
-	return float(m_resources.getFontMaxAscending());
+	return float(m_resources->getFontMaxAscending());
 }
 
 float LuaResources::getFontMaxDescending()
 {
-	return float(m_resources.getFontMaxDescending());
+	return float(m_resources->getFontMaxDescending());
 }
 
 float LuaResources::getFontLeading()
 {
-	return float(m_resources.getFontLeading());
+	return float(m_resources->getFontLeading());
 }
 
 float LuaResources::getFontTracking()
 {
-	return float(m_resources.getFontTracking());
+	return float(m_resources->getFontTracking());
 }
 
 float LuaResources::getFontHeight()
 {
-	return float(m_resources.getFontHeight());
+	return float(m_resources->getFontHeight());
 }
 
 std::string LuaResources::getLocale()
 {
-	return m_resources.getLocale();
+	return m_resources->getLocale();
 }
 
 void LuaResources::startAudioOutput()
 {
-	m_resources.startAudioOutput();
+	m_resources->startAudioOutput();
 }
 
 void LuaResources::stopAudioOutput()
 {
-	m_resources.stopAudioOutput();
+	m_resources->stopAudioOutput();
 }
 
 void LuaResources::startAudioInput()
 {
-	m_resources.startAudioInput();
+	m_resources->startAudioInput();
 }
 
 void LuaResources::stopAudioInput()
 {
-	m_resources.stopAudioInput();
+	m_resources->stopAudioInput();
 }
 
 void LuaResources::setTrackVolume(float volume, int track)
 {
 	// before "createAudioOutput" there is nothing to set
-	if (audio::AudioOutput* output = m_resources.getAudioOutput())
+	if (audio::AudioOutput* output = m_resources->getAudioOutput())
 		output->setTrackVolume(volume, track);
 }
 
 float LuaResources::getTrackVolume(int track)
 {
-	audio::AudioOutput* output = m_resources.getAudioOutput();
+	audio::AudioOutput* output = m_resources->getAudioOutput();
 	return output ? output->getTrackVolume(track) : 0.0f;
 }
 

@@ -14,11 +14,10 @@ namespace gr
  * height. getProcAddress (SDL_GL_GetProcAddress, eglGetProcAddress when
  * null) fills the back-end's function table first. present is called by
  * Context::present() to show the back buffer.
- * @return a new context, no reference taken.
  * @exception GraphicsException "No renderer was chosen" for another platform,
  * and the failures of loading the function table.
  */
-Context* GL_createContext(Context::PlatformType platform, int width, int height, Context::OrientationType orientation,
+lang::Ptr<Context> GL_createContext(Context::PlatformType platform, int width, int height, Context::OrientationType orientation,
 	void (*present)(), GL_GetProcAddress getProcAddress = nullptr);
 
 } // gr

@@ -6,7 +6,7 @@
 namespace framework
 {
 
-gr::Context* createGLContext(gr::Context::PlatformType platform, int width, int height,
+lang::Ptr<gr::Context> createGLContext(gr::Context::PlatformType platform, int width, int height,
 	gr::Context::OrientationType orientation, void (*present)())
 {
 	// The back-end's GL entry points come through SDL, which made the GL context.

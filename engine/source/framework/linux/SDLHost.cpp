@@ -120,7 +120,7 @@ public:
 		return m_view;
 	}
 
-	gr::Context* createContext(gr::Context::PlatformType platform, int width, int height,
+	lang::Ptr<gr::Context> createContext(gr::Context::PlatformType platform, int width, int height,
 		gr::Context::OrientationType orientation, void (*present)()) override
 	{
 		return m_factory(platform, width, height, orientation, present);

@@ -15,7 +15,7 @@ void* GL_eglGetProcAddress(const char* name)
 	return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
-Context* GL_createContext(Context::PlatformType platform, int width, int height, Context::OrientationType orientation,
+lang::Ptr<Context> GL_createContext(Context::PlatformType platform, int width, int height, Context::OrientationType orientation,
 	void (*present)(), GL_GetProcAddress getProcAddress)
 {
 	switch (platform)
