@@ -25,9 +25,10 @@ inline int& presents()
 	return n;
 }
 
-inline void countPresent()
+/** The present callback of the tests' contexts: counts into the int its user pointer names (presents()). */
+inline void countPresent(void* user)
 {
-	++presents();
+	++*static_cast<int*>(user);
 }
 
 template<int ES>
@@ -46,7 +47,7 @@ struct Build<1>
 	static Functions& table() { return gr::gles1::gl; }
 	static lang::Ptr<gr::Context> create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
 	{
-		return gr::gles1::GL_createContext(w, h, o, countPresent, Session::getProcAddress);
+		return gr::gles1::GL_createContext(w, h, o, countPresent, &presents(), Session::getProcAddress);
 	}
 };
 
@@ -63,7 +64,7 @@ struct Build<2>
 	static Functions& table() { return gr::gles2::gl; }
 	static lang::Ptr<gr::Context> create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
 	{
-		return gr::gles2::GL_createContext(w, h, o, countPresent, Session::getProcAddress);
+		return gr::gles2::GL_createContext(w, h, o, countPresent, &presents(), Session::getProcAddress);
 	}
 };
 

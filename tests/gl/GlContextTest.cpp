@@ -35,10 +35,10 @@ TYPED_TEST(GlContextTest, RunTimeFactoryPicksTheBuild)
 {
 	this->context = nullptr;
 	this->context = gr::GL_createContext(TypeParam::es == 1 ? gr::Context::PLATFORM_GLES1 : gr::Context::PLATFORM_GLES2,
-		32, 16, gr::Context::ORIENTATION_PORTRAIT, countPresent, Session::getProcAddress);
+		32, 16, gr::Context::ORIENTATION_PORTRAIT, countPresent, &presents(), Session::getProcAddress);
 	EXPECT_NE(nullptr, dynamic_cast<typename TypeParam::Context*>(this->context.get()));
 	EXPECT_THROW(gr::GL_createContext(gr::Context::PlatformType(7), 32, 16, gr::Context::ORIENTATION_PORTRAIT, countPresent,
-					 Session::getProcAddress),
+					 &presents(), Session::getProcAddress),
 		gr::GraphicsException);
 }
 

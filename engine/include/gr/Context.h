@@ -66,6 +66,12 @@ public:
 		PLATFORM_GLES2 = 1,
 	};
 
+	/**
+	 * What a back-end calls from present() to show the back buffer: the
+	 * host's function, with the pointer the host registered beside it.
+	 */
+	typedef void (*PresentCallback)(void* user);
+
 	/** Bits given to createImage, createTexture and createPrimitive. */
 	enum UsageFlags
 	{

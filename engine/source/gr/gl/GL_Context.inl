@@ -16,7 +16,7 @@ int roundUp32(int n)
 
 } // namespace
 
-GL_Context::GL_Context(int width, int height, OrientationType orientation, void (*present)()) :
+GL_Context::GL_Context(int width, int height, OrientationType orientation, PresentCallback present, void* presentUser) :
 	m_worldTransform(1.0f),
 	m_cameraPosition(0.0f, 0.0f, 0.0f, 1.0f),
 	m_projection(1.0f),
@@ -36,7 +36,8 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, void 
 	m_viewMatrix(1.0f),
 	m_modelViewOutdated(false),
 #endif
-	m_present(present)
+	m_present(present),
+	m_presentUser(presentUser)
 {
 	// A mirror left by an earlier context knows nothing of this one.
 	GL_State::reset();
@@ -286,7 +287,7 @@ void GL_Context::present()
 {
 	flush();
 	if (m_present)
-		m_present();
+		m_present(m_presentUser);
 }
 
 void GL_Context::flush()
@@ -604,13 +605,13 @@ void GL_Context::resetCachedState()
 
 // --- factory ----------------------------------------------------------------
 
-lang::Ptr<Context> GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(),
-	GL_GetProcAddress getProcAddress)
+lang::Ptr<Context> GL_createContext(int width, int height, Context::OrientationType orientation, Context::PresentCallback present,
+	void* presentUser, GL_GetProcAddress getProcAddress)
 {
 	gl.load(getProcAddress);
 	if (orientation == Context::ORIENTATION_LANDSCAPE_LEFT || orientation == Context::ORIENTATION_LANDSCAPE_RIGHT)
 		std::swap(width, height);
-	lang::Ptr<GL_Context> context = new GL_Context(width, height, orientation, present);
+	lang::Ptr<GL_Context> context = new GL_Context(width, height, orientation, present, presentUser);
 #if GR_GL_ES == 1
 	createShadersTemplates(context.get());
 #endif

@@ -2,7 +2,7 @@
 // rasteriser (no platform fonts) and through LabelPool directly.
 
 #include "FakeContext.h"
-#include "test_labelfake.h"
+#include "LabelFake.h"
 
 #include <game/Anchor.h>
 #include <game/LabelPool.h>

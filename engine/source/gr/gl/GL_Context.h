@@ -1,6 +1,6 @@
-// Included once per OpenGL ES build through <gr/gl/gles1.h> or <gr/gl/gles2.h>.
+// Private to the back-end: included once per OpenGL ES build through gles1.h or gles2.h.
 #if !defined(GR_GL_ES) || !defined(GR_GL_NS)
-#error "include <gr/gl/gles1.h> or <gr/gl/gles2.h>"
+#error "include gles1.h or gles2.h of the OpenGL ES back-end"
 #endif
 
 #include <gr/Context.h>
@@ -38,7 +38,7 @@ class GL_Context : public Context
 {
 public:
 	/** The GL context must be current and the function table loaded (GL_createContext does both). */
-	GL_Context(int width, int height, OrientationType orientation, void (*present)());
+	GL_Context(int width, int height, OrientationType orientation, PresentCallback present, void* presentUser);
 	/** Releases what the context holds, then cuts the links of the dependents left (their GL objects are deleted now). */
 	~GL_Context() override;
 
@@ -190,7 +190,8 @@ private:
 	math::float4x4 m_viewMatrix;
 	bool m_modelViewOutdated;
 #endif
-	void (*m_present)();
+	PresentCallback m_present;
+	void* m_presentUser;
 	std::string m_extensions;
 
 	Shader* getShader(lang::Ptr<Shader>& slot, const char* name);
@@ -207,8 +208,8 @@ private:
  * orientations (1, 3) swap width and height; loads the function table with
  * getProcAddress (eglGetProcAddress when null) first.
  */
-lang::Ptr<Context> GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(),
-	GL_GetProcAddress getProcAddress = nullptr);
+lang::Ptr<Context> GL_createContext(int width, int height, Context::OrientationType orientation, Context::PresentCallback present,
+	void* presentUser, GL_GetProcAddress getProcAddress = nullptr);
 
 } // GR_GL_NS
 } // gr
