@@ -5,6 +5,7 @@
 #include <framework/linux/LinuxOSInterface.h>
 #include <lang/log.h>
 #include <pf/LocalNotifications.h>
+#include <pf/detail/AppLifecycleRelay.h>
 #include <pf/detail/NotificationRelay.h>
 #include <util/Base16.h>
 #include <util/JSONValue.h>
@@ -172,6 +173,7 @@ void AppController::didBecomeActive()
 	const std::vector<AppActivationListener*> listeners = AppActivationListeners::s_listeners;
 	for (AppActivationListener* listener : listeners)
 		listener->appDidBecomeActive();
+	pf::detail::notifyAppDidBecomeActive();
 }
 
 void AppController::willResignActive()
@@ -183,6 +185,7 @@ void AppController::willResignActive()
 	const std::vector<AppActivationListener*> listeners = AppActivationListeners::s_listeners;
 	for (AppActivationListener* listener : listeners)
 		listener->appWillResignActive();
+	pf::detail::notifyAppWillResignActive();
 }
 
 void AppController::focusChanged(bool gained)
@@ -235,6 +238,9 @@ void AppController::willTerminate()
 
 void AppController::teardown()
 {
+	// Services that follow the lifecycle by themselves see the end while the application object still exists.
+	if (m_launched && !m_terminated)
+		pf::detail::notifyAppWillTerminate();
 	m_terminated = true;
 	m_loopRunning = false;
 	if (App::initialized())
