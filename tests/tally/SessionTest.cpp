@@ -4,6 +4,7 @@
 #include "TallyTestSupport.h"
 
 #include <tally/agent/TallyEvent.h>
+#include <tally/agent/TallyFileCache.h>
 
 #include <ctime>
 #include <stdexcept>
@@ -239,4 +240,72 @@ TEST_F(TallyTest, ArchiveKeepsEverySessionFieldUnderItsKey)
 	EXPECT_FALSE(newer);
 	EXPECT_FALSE(TallySession::unarchive(text.substr(0, text.size() / 2)));
 	EXPECT_FALSE(TallySession::unarchive("[]"));
+}
+
+TEST_F(TallyTest, FileCacheAndImageCacheKeepTheNewestImages)
+{
+	lang::Ptr<TallyFileCache> files = TallyFileCache::createInstanceWithApiKey("KEY", "95");
+	EXPECT_EQ(TallyFileCache::createInstanceWithApiKey("OTHER", "96"), files);
+	const std::string path = files->save(std::string("\0\1bytes", 7), "entry");
+	ASSERT_FALSE(path.empty());
+	EXPECT_EQ(fileMode(path), 0600);
+	EXPECT_NE(path.find("tallyCache_entry_"), std::string::npos);
+	EXPECT_NE(path.find("_95.archive"), std::string::npos);
+	EXPECT_EQ(*files->get("entry"), std::string("\0\1bytes", 7));
+	EXPECT_FALSE(files->get("entry", false).has_value());
+	// A damaged entry reads as missing.
+	std::string bytes = readFile(path);
+	bytes[6] ^= 1;
+	writeFile(path, bytes);
+	EXPECT_FALSE(files->get("entry").has_value());
+	EXPECT_TRUE(fileExists(path + ".damaged"));
+
+	lang::Ptr<TallyImageCache> images = TallyImageCache::createInstanceWithFileCache(files);
+	for (int64_t id = 1; id <= Tally::MAX_IMAGES_CACHED; ++id)
+		ASSERT_TRUE(images->save("image", id));
+	// Image 1 is used again, so 2 is the least recently used when the 401st arrives.
+	EXPECT_EQ(*images->get(1), "image");
+	ASSERT_TRUE(images->save("new", 401));
+	EXPECT_EQ(images->storedIds().size(), 400u);
+	EXPECT_TRUE(images->get(1).has_value());
+	EXPECT_FALSE(images->get(2).has_value());
+	EXPECT_EQ(*images->get(401), "new");
+	EXPECT_GT(images->cacheUpdateTimestamp(), 0);
+
+	// The index outlives the instance; the report lists the ids held.
+	images = TallyImageCache::recreateInstanceWithFileCache(files);
+	EXPECT_EQ(images->storedIds().size(), 400u);
+	EXPECT_FALSE(images->get(2).has_value());
+	EXPECT_TRUE(images->remove(401));
+	const std::vector<Json> report = decodeReports({save("images.bin", TallySession::dataForSessions({}))});
+	EXPECT_EQ(count(report[0].get(), "imageIds"), 399);
+	EXPECT_EQ(num(report[0].get(), "imageTime"), double(images->cacheUpdateTimestamp()));
+
+	files->removeCache();
+	EXPECT_FALSE(fileExists(files->folder()));
+}
+
+TEST(TallyUtil, TextHelpers)
+{
+	EXPECT_EQ(TallyUtil::encodeToPercentEscapeString("a b!*'();:@&=+$,/?%#[]~-._\xc3\xa9"),
+		"a%20b%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D~-._%C3%A9");
+	EXPECT_EQ(TallyUtil::decodeFromPercentEscapeString("a%20b%C3%A9%2x%"), "a b\xc3\xa9%2x%");
+	std::string header, parameters;
+	auto dict = TallyUtil::createParamKeysDictFromUrlParams("http://h/p?a=1&b=&c&&d=x=y", &header, &parameters);
+	ASSERT_TRUE(dict.has_value());
+	EXPECT_EQ(header, "http://h/p");
+	EXPECT_EQ(parameters, "a=1&b=&c&&d=x=y");
+	EXPECT_EQ(*dict, (std::map<std::string, std::string>{{"a", "1"}, {"b", ""}, {"c", ""}, {"d", "x=y"}}));
+	EXPECT_FALSE(TallyUtil::createParamKeysDictFromUrlParams("http://h/p", &header, &parameters).has_value());
+	EXPECT_EQ(header, "http://h/p");
+	EXPECT_EQ(TallyUtil::tallyRangeOfData("cd", "abcdcd"), std::make_pair(size_t(2), size_t(2)));
+	EXPECT_EQ(TallyUtil::tallyRangeOfData("x", "abc"), std::make_pair(size_t(0), size_t(0)));
+	EXPECT_EQ(TallyUtil::tallyRangeOfData("abcd", "abc"), std::make_pair(size_t(0), size_t(0)));
+	EXPECT_EQ(TallyUtil::getOrientationStrFromInterfaceOrientation(3), "landscapeRight");
+	EXPECT_EQ(TallyUtil::getOrientationStrFromInterfaceOrientation(5), "");
+	EXPECT_EQ(TallyUtil::platformText(std::string("ok\xc0\x80\xed\xa0\x80"
+												  "end\0gone",
+				  15)),
+		"ok\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+		"end");
 }

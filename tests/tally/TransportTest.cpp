@@ -215,3 +215,15 @@ TEST(TallyAddresses, ReportAddressAndBuilders)
 	EXPECT_EQ(TallyHttpAsyncTask::queryDictionaryToString({{"a", "1"}, {"b", "x y"}}), "a=1&b=x y");
 	EXPECT_FALSE(TallyHttpAsyncTask::post("file:///etc/passwd", "", {}));
 }
+
+TEST_F(TallyTransport, TheHeartBeatTakesTheOutcomeByItself)
+{
+	TallySession::createActiveTallySession("KEY");
+	saveSessions({"1"});
+	Tally::setServerURL(server.base() + "/aas.do");
+	Tally::startSession("KEY");
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (!TallySession::savedSessions().empty() && std::chrono::steady_clock::now() < end)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_TRUE(TallySession::savedSessions().empty());
+}
