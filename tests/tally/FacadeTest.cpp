@@ -75,6 +75,8 @@ TEST_F(TallyTest, SessionCutBySigkillIsReportedAtTheNextLaunch)
 		tally::Tally* facade = new tally::Tally();
 		facade->startSession("KEY");
 		facade->logEvent("Level Started", "level", "12");
+		// The archive is written off the caller's thread, within moments.
+		TallySession::flushArchive();
 		const char ok = 'k';
 		if (write(ready[1], &ok, 1) != 1)
 			_exit(1);

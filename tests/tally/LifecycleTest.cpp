@@ -83,6 +83,7 @@ TEST_F(TallyTest, StartIsRefusedTheSecondTimeAndTheKeyLosesItsBlanks)
 	EXPECT_FALSE(Tally::appVersion().has_value());
 
 	// The archive is the session's, its folder and file private.
+	TallySession::flushArchive();
 	const std::string archive = TallySession::currentSessionPath();
 	EXPECT_TRUE(fileExists(archive));
 	EXPECT_EQ(fileMode(archive), 0600);
@@ -136,6 +137,7 @@ TEST_F(TallyTest, TheLifecycleReachesTheLibraryAndTerminationSavesTheSession)
 	const std::string archive = TallySession::currentSessionPath();
 	pf::detail::notifyAppWillTerminate();
 	EXPECT_FALSE(TallySession::currentSession());
+	TallySession::flushArchive();
 	EXPECT_FALSE(fileExists(archive));
 	EXPECT_EQ(TallySession::savedSessions().size(), 1u);
 	// Without a current session the operations do nothing.
@@ -179,6 +181,7 @@ TEST_F(TallyTest, ASessionLeftOnDiskIsQueuedAsCutShortAtTheNextStart)
 	EXPECT_EQ(num(at(cut, "counts"), "before the cut"), 1);
 	EXPECT_EQ(str(at(item(cut, "events", 0), "params"), "where"), "level 3");
 	// The archive now holds the new session.
+	TallySession::flushArchive();
 	EXPECT_EQ(TallySession::unarchive(readFile(archive))->startTime(), fakeNow().load());
 }
 

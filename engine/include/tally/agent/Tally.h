@@ -108,7 +108,8 @@ public:
 	 * Stops the library's machinery: the lifecycle, the heart beat, the
 	 * network watch and the reports in flight (dropped at once, no outcome),
 	 * and forgets every library-wide state, so the process is as before the
-	 * start. The current session's archive stays on disk.
+	 * start. The current session's archive stays on disk, written to its
+	 * last change.
 	 */
 	static void shutdown();
 

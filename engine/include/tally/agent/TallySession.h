@@ -140,8 +140,15 @@ public:
 
 	// --- archive and record --------------------------------------------------------
 
-	/** Writes the session as the current-session archive (when it is the current session). */
+	/**
+	 * Archives the session as the current session: a copy goes to the
+	 * archive writer, which writes it on its own thread within moments
+	 * (flushArchive waits for it).
+	 */
 	void saveToDisk();
+
+	/** Waits until the archive writes and removals asked for are done. */
+	static void flushArchive();
 
 	/** The archive text (JSON with the archive's key names); sets the serialization version to 1. */
 	std::string archive();

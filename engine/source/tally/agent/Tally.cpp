@@ -402,6 +402,8 @@ void Tally::shutdown()
 	TallyUtil::setDebugLogEnabled(false);
 	TallyUtil::setShowErrorInLogEnabled(false);
 	lib() = LibraryState();
+	// What the session archived so far is on disk when the library stops.
+	TallySession::flushArchive();
 }
 
 } // agent

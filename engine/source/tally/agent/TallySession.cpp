@@ -3,6 +3,7 @@
 #include <tally/agent/TallyFileCache.h>
 #include <tally/agent/TallyNetworkUtil.h>
 #include <tally/agent/TallyProtocolData.h>
+#include "TallyArchiveWriter.h"
 #include "TallyFiles.h"
 #include "TallyPlatform.h"
 #include <lang/log.h>
@@ -260,7 +261,7 @@ void TallySession::saveSession()
 	addToSavedSessions(*this);
 	const std::string path = currentSessionPath();
 	if (!path.empty())
-		files::remove(path);
+		TallyArchiveWriter::instance().remove(path);
 	setCurrentSession(nullptr);
 }
 
@@ -434,14 +435,20 @@ void TallySession::saveToDisk()
 	const std::string path = currentSessionPath();
 	if (path.empty())
 		return;
+	m_serializationVersion = SERIALIZATION_VERSION;
 	try
 	{
-		files::writeAtomically(path, archive());
+		TallyArchiveWriter::instance().write(path, new TallySession(*this));
 	}
 	catch (const std::exception& e)
 	{
 		TallyUtil::handleException(e);
 	}
+}
+
+void TallySession::flushArchive()
+{
+	TallyArchiveWriter::instance().flush();
 }
 
 std::string TallySession::archive()
@@ -680,6 +687,7 @@ void TallySession::createActiveTallySession(const std::string& apiKey)
 	std::lock_guard<std::recursive_mutex> lock(TallyUtil::lock());
 	state().apiKey = apiKey;
 	state().keyKnown = true;
+	flushArchive();
 	const std::string path = currentSessionPath();
 	bool failed = false;
 	const std::optional<std::string> text = files::read(path, &failed);
