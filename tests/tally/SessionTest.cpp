@@ -242,7 +242,7 @@ TEST_F(TallyTest, ArchiveKeepsEverySessionFieldUnderItsKey)
 	EXPECT_FALSE(TallySession::unarchive("[]"));
 }
 
-TEST_F(TallyTest, FileCacheAndImageCacheKeepTheNewestImages)
+TEST_F(TallyTest, FileCacheAndImageCacheKeepTheMostRecentlyUsedImages)
 {
 	lang::Ptr<TallyFileCache> files = TallyFileCache::createInstanceWithApiKey("KEY", "95");
 	EXPECT_EQ(TallyFileCache::createInstanceWithApiKey("OTHER", "96"), files);
@@ -261,24 +261,27 @@ TEST_F(TallyTest, FileCacheAndImageCacheKeepTheNewestImages)
 	EXPECT_TRUE(fileExists(path + ".damaged"));
 
 	lang::Ptr<TallyImageCache> images = TallyImageCache::createInstanceWithFileCache(files);
-	for (int64_t id = 1; id <= Tally::MAX_IMAGES_CACHED; ++id)
+	EXPECT_EQ(images->capacity(), Tally::MAX_IMAGES_CACHED);
+	// Every change is a synced write: a small capacity shows the rule as well as 400 would.
+	images->setCapacity(4);
+	for (int64_t id = 1; id <= 4; ++id)
 		ASSERT_TRUE(images->save("image", id));
-	// Image 1 is used again, so 2 is the least recently used when the 401st arrives.
+	// Image 1 is used again, so 2 is the least recently used when the fifth arrives.
 	EXPECT_EQ(*images->get(1), "image");
-	ASSERT_TRUE(images->save("new", 401));
-	EXPECT_EQ(images->storedIds().size(), 400u);
-	EXPECT_TRUE(images->get(1).has_value());
+	ASSERT_TRUE(images->save("new", 5));
+	EXPECT_EQ(images->storedIds(), (std::vector<int64_t>{1, 3, 4, 5}));
 	EXPECT_FALSE(images->get(2).has_value());
-	EXPECT_EQ(*images->get(401), "new");
+	EXPECT_EQ(*images->get(5), "new");
 	EXPECT_GT(images->cacheUpdateTimestamp(), 0);
 
 	// The index outlives the instance; the report lists the ids held.
 	images = TallyImageCache::recreateInstanceWithFileCache(files);
-	EXPECT_EQ(images->storedIds().size(), 400u);
-	EXPECT_FALSE(images->get(2).has_value());
-	EXPECT_TRUE(images->remove(401));
+	EXPECT_EQ(images->capacity(), 4);
+	EXPECT_EQ(images->storedIds().size(), 4u);
+	EXPECT_TRUE(images->remove(5));
 	const std::vector<Json> report = decodeReports({save("images.bin", TallySession::dataForSessions({}))});
-	EXPECT_EQ(count(report[0].get(), "imageIds"), 399);
+	EXPECT_EQ(count(report[0].get(), "imageIds"), 3);
+	EXPECT_EQ(cJSON_GetArrayItem(at(report[0].get(), "imageIds"), 2)->valuedouble, 4.0);
 	EXPECT_EQ(num(report[0].get(), "imageTime"), double(images->cacheUpdateTimestamp()));
 
 	files->removeCache();

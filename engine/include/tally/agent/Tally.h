@@ -26,11 +26,11 @@ class Tally
 {
 public:
 	// Limits.
-	static const int MAX_EVENT_COUNTS = 100; ///< distinct event names counted per session
-	static const int MAX_EVENT_LOG_COUNT = 1000; ///< events kept in one session's log
-	static const int MAX_EVENT_PARAMETERS = 10; ///< parameters allowed on one event
-	static const int MAX_ERRORS = 10; ///< errors kept per session
-	static const int MAX_IMAGES_CACHED = 400; ///< entries of the image cache
+	static constexpr int MAX_EVENT_COUNTS = 100; ///< distinct event names counted per session
+	static constexpr int MAX_EVENT_LOG_COUNT = 1000; ///< events kept in one session's log
+	static constexpr int MAX_EVENT_PARAMETERS = 10; ///< parameters allowed on one event
+	static constexpr int MAX_ERRORS = 10; ///< errors kept per session
+	static constexpr int MAX_IMAGES_CACHED = 400; ///< entries of the image cache
 	/** Saved sessions kept for sending (setMaxSessionsSaved). */
 	static int maxSessions();
 

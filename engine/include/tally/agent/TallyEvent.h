@@ -64,8 +64,8 @@ private:
 class TallyAutoIncrement
 {
 public:
-	static const int ERROR_COUNTER = 1;
-	static const int EVENT_COUNTER = 2;
+	static constexpr int ERROR_COUNTER = 1;
+	static constexpr int EVENT_COUNTER = 2;
 
 	static TallyAutoIncrement& instance();
 

@@ -26,10 +26,10 @@ class TallyHttpAsyncTask : public lang::Object
 {
 public:
 	/** Time-out of get() and post() in seconds. */
-	static const int DEFAULT_TIMEOUT_SECONDS = 20;
+	static constexpr int DEFAULT_TIMEOUT_SECONDS = 20;
 
 	/** Largest response body accepted. */
-	static const long MAX_RESPONSE_BYTES = 64 * 1024;
+	static constexpr long MAX_RESPONSE_BYTES = 64 * 1024;
 
 	/** How an exchange ended. */
 	enum Outcome

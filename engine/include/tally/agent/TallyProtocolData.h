@@ -49,7 +49,7 @@ public:
 	static void appendTinyData(const std::string& bytes, std::string& data);
 
 	/** Longest text written, in UTF-16 code units. */
-	static const int MAX_STRING_UNITS = 255;
+	static constexpr int MAX_STRING_UNITS = 255;
 
 	/**
 	 * A UTF-8 text of fewer than 256 UTF-16 code units unchanged; a longer

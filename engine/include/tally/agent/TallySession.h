@@ -44,7 +44,7 @@ class TallySession : public lang::Object
 {
 public:
 	/** The serialization version written; an archive of a later one is not read. */
-	static const int SERIALIZATION_VERSION = 1;
+	static constexpr int SERIALIZATION_VERSION = 1;
 
 	/** A new session started now, with the defaults of a new session; not archived. */
 	TallySession(const std::string& apiKey, const std::string& appVersion);
@@ -256,11 +256,11 @@ public:
 	// --- class operations: sending -----------------------------------------------
 
 	/** Time-outs of a report in seconds. */
-	static const int SHORT_TIMEOUT_SECONDS = 5;
-	static const int LONG_TIMEOUT_SECONDS = 20;
+	static constexpr int SHORT_TIMEOUT_SECONDS = 5;
+	static constexpr int LONG_TIMEOUT_SECONDS = 20;
 
 	/** Reports in flight at most; a further send is skipped. */
-	static const int MAX_TASKS_IN_FLIGHT = 4;
+	static constexpr int MAX_TASKS_IN_FLIGHT = 4;
 
 	/** The saved sessions, without the current one; their records leave the saved list once the server accepted them. */
 	static void sendSessionsToServerForCreateSession();
