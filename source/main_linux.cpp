@@ -1,5 +1,10 @@
 // The program's entry on Linux: console logging, the command line, the two
 // file roots, then the SDL host with the game's hooks.
+//
+// Besides the host's options the program takes --settings FILE: the game's
+// settings file (default: flindor-settings.json in the bundle root).
+
+#include "Flindor.h"
 
 #include <framework/App.h>
 #include <framework/GameHooks.h>
@@ -18,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +58,36 @@ void makeFolders(const std::string& path)
 		throw lang::Exception(lang::Format("The documents root is not a folder: {0}", path));
 }
 
+/**
+ * Takes the game's own option --settings FILE (or --settings=FILE) out of
+ * the arguments; the rest is the host's. Returns false for --settings without a file.
+ */
+bool takeSettingsOption(std::vector<const char*>& args, std::string* settings)
+{
+	static const std::string option = "--settings";
+	for (size_t i = 0; i < args.size(); ++i)
+	{
+		const std::string arg = args[i];
+		if (arg == option)
+		{
+			if (i + 1 >= args.size())
+				return false;
+			*settings = args[i + 1];
+			args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+			return true;
+		}
+		if (arg.compare(0, option.size() + 1, option + "=") == 0)
+		{
+			*settings = arg.substr(option.size() + 1);
+			args.erase(args.begin() + long(i));
+			return !settings->empty();
+		}
+	}
+	return true;
+}
+
+const char* const SETTINGS_USAGE = "  --settings FILE    the game's settings file (default: flindor-settings.json in the --data folder)\n";
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,21 +96,28 @@ int main(int argc, char** argv)
 	framework::StdoutLogger logger;
 
 	framework::HostOptions options;
+	std::string settings;
 	try
 	{
-		options = framework::HostOptions::parse(argc - 1, argv + 1);
+		std::vector<const char*> args(argv + 1, argv + argc);
+		if (!takeSettingsOption(args, &settings))
+			throw lang::Exception(lang::Format("--settings needs a file"));
+		options = framework::HostOptions::parse(int(args.size()), args.data());
 	}
 	catch (const std::exception& e)
 	{
 		LANG_LOG_ERROR("main", "%s", e.what());
 		std::fputs(framework::HostOptions::usage(), stderr);
+		std::fputs(SETTINGS_USAGE, stderr);
 		return 1;
 	}
 	if (options.help)
 	{
 		std::fputs(framework::HostOptions::usage(), stdout);
+		std::fputs(SETTINGS_USAGE, stdout);
 		return 0;
 	}
+	Flindor::setSettingsFile(settings);
 
 	try
 	{

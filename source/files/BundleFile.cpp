@@ -2,6 +2,7 @@
 
 #include "files/Cipher.h"
 
+#include <io/BundleInputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/FileInputStream.h>
 #include <io/ZipEntryInputStream.h>
@@ -31,16 +32,24 @@ std::vector<unsigned char> readAll(io::InputStream& in)
 	return bytes;
 }
 
+/** An absolute path is read as it is; any other lies below the bundle root. */
+lang::Ptr<io::InputStream> openFile(const std::string& path)
+{
+	if (!path.empty() && path[0] == '/')
+		return new io::FileInputStream(path);
+	return new io::BundleInputStream(path);
+}
+
 } // namespace
 
-BundleEntry openBundleFile(const std::string& fullPath, const std::vector<unsigned char>& bundleKey)
+BundleEntry openBundleFile(const std::string& path, const std::vector<unsigned char>& bundleKey)
 {
-	io::FileInputStream file(fullPath);
+	lang::Ptr<io::InputStream> file = openFile(path);
 	BundleEntry entry;
-	entry.path = file.toString();
+	entry.path = file->toString();
 
 	std::vector<unsigned char> plain;
-	if (!decrypt(bundleKey, readAll(file), plain))
+	if (!decrypt(bundleKey, readAll(*file), plain))
 		throw lang::Exception(lang::Format("Bundle file {0} does not decipher with the bundle key", entry.path));
 
 	io::ByteArrayInputStream archiveBytes(plain.data(), static_cast<int>(plain.size()));

@@ -16,7 +16,8 @@ struct BundleEntry
 };
 
 /**
- * Reads a whole enciphered bundle file by full path, deciphers it with the
+ * Reads a whole enciphered bundle file (an absolute path as it is, any other
+ * path below the bundle root), deciphers it with the
  * bundle key (AES-256-CBC, see Cipher.h) and opens the plain bytes as a 7z
  * archive; returns its entry 0 as an in-memory stream.
  *
@@ -24,6 +25,6 @@ struct BundleEntry
  * decipher, is not a 7z archive, holds no entry or whose entry does not
  * decode raises lang::Exception naming the file.
  */
-BundleEntry openBundleFile(const std::string& fullPath, const std::vector<unsigned char>& bundleKey);
+BundleEntry openBundleFile(const std::string& path, const std::vector<unsigned char>& bundleKey);
 
 #endif // FILES_BUNDLEFILE_H

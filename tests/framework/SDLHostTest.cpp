@@ -2,6 +2,7 @@
 // (SDL's offscreen driver with Mesa), on both renderers.
 
 #include "Recording.h"
+#include "TestBundle.h"
 
 #include <framework/AppController.h>
 #include <framework/linux/SDLHost.h>
@@ -420,8 +421,10 @@ TEST(FlindorProgram, ThreeFramesHeadlessOnEachRendererExitWith0)
 		GTEST_SKIP() << program << " is not built";
 	for (const char* renderer : {"es1", "es2"})
 	{
+		const std::string documents = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents";
+		std::remove((documents + "/settings.lua").c_str());
 		const std::string command = "'" + program + "' --headless --frames 3 --fixed-step --renderer " + renderer +
-			" --documents '" + std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents' 2>&1";
+			" --data " + testbundle::quote(testbundle::sampleBundle()) + " --documents '" + documents + "' 2>&1";
 		FILE* pipe = popen(command.c_str(), "r");
 		ASSERT_NE(nullptr, pipe);
 		std::string output;
@@ -436,7 +439,8 @@ TEST(FlindorProgram, ThreeFramesHeadlessOnEachRendererExitWith0)
 		EXPECT_EQ(std::string::npos, output.find("[ERROR]")) << output;
 		const std::string chosen = std::string("[INFO] (GLView): Renderer ") + (renderer[2] == '1' ? "0" : "1") + ": OpenGL ES";
 		EXPECT_NE(std::string::npos, output.find(chosen)) << output;
-		// The game's application object was deleted after its three frames (its destructor logs).
-		EXPECT_NE(std::string::npos, output.find("Ended after 3 frames\n")) << output;
+		// The game's application object was deleted after its three frames (its game saved its settings).
+		struct stat saved;
+		EXPECT_EQ(0, stat((documents + "/settings.lua").c_str(), &saved)) << output;
 	}
 }

@@ -1,5 +1,7 @@
 // End to end: the program run headless with --screenshot writes the last
-// frame as an opaque PNG of the test game's clear colour.
+// frame as an opaque PNG of the sample game's background colour.
+
+#include "TestBundle.h"
 
 #include <img/ImageReader.h>
 #include <io/FileInputStream.h>
@@ -35,7 +37,8 @@ std::string scratch()
 int runFlindor(const std::string& arguments, std::string* output)
 {
 	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
-	const std::string command = "'" + program + "' --headless --documents '" + scratch() + "/documents' " + arguments + " 2>&1";
+	const std::string command = "'" + program + "' --headless --data " + testbundle::quote(testbundle::sampleBundle()) +
+		" --documents '" + scratch() + "/documents' " + arguments + " 2>&1";
 	FILE* pipe = popen(command.c_str(), "r");
 	if (!pipe)
 		return -1;
@@ -68,7 +71,7 @@ TEST(Screenshot, TheLastFrameIsWrittenAsAnOpaquePNGOfTheClearColour)
 		ASSERT_EQ(96 * 64, w * h) << renderer;
 		std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 0);
 		reader->readSurface(rgba.data(), w * 4, w, h, gr::SurfaceFormat::A8B8G8R8, nullptr, gr::SurfaceFormat());
-		// The test game clears to 0xFF2060A0; a 16-bit screen rounds each channel a little.
+		// The sample game's background is 0x2060A0; a 16-bit screen rounds each channel a little.
 		int wrong = 0;
 		for (size_t i = 0; i < rgba.size(); i += 4)
 		{

@@ -5,6 +5,7 @@
 #include <framework/HostPlatform.h>
 #include <framework/TouchRouter.h>
 #include <framework/linux/GLView.h>
+#include <framework/linux/LinuxOSInterface.h>
 #include <gr/Context.h>
 #include <img/ImageWriter.h>
 #include <io/ByteArrayOutputStream.h>
@@ -111,19 +112,25 @@ public:
 		return 1;
 	}
 
-	View* createView(const ViewParameters& parameters) override
+	std::unique_ptr<OSInterface> createOSInterface(AppController& controller) override
+	{
+		return std::unique_ptr<OSInterface>(new LinuxOSInterface(controller));
+	}
+
+	std::unique_ptr<View> createView(const ViewParameters& parameters) override
 	{
 		ViewParameters p = parameters;
 		if (m_options.renderer >= 0)
 			p.renderers.assign(1, gr::Context::PlatformType(m_options.renderer));
-		m_view = new GLView(p, "flindor", false);
-		return m_view;
+		std::unique_ptr<GLView> view(new GLView(p, "flindor", false));
+		m_view = view.get();
+		return view;
 	}
 
-	gr::Context* createContext(gr::Context::PlatformType platform, int width, int height,
-		gr::Context::OrientationType orientation, void (*present)()) override
+	lang::Ptr<gr::Context> createContext(gr::Context::PlatformType platform, int width, int height,
+		gr::Context::OrientationType orientation, gr::Context::PresentCallback present, void* presentUser) override
 	{
-		return m_factory(platform, width, height, orientation, present);
+		return m_factory(platform, width, height, orientation, present, presentUser);
 	}
 
 	void allowSleep(bool allow) override

@@ -1,6 +1,6 @@
-// Included once per OpenGL ES build through <gr/gl/gles1.h> or <gr/gl/gles2.h>.
+// Private to the back-end: included once per OpenGL ES build through gles1.h or gles2.h.
 #if !defined(GR_GL_ES) || !defined(GR_GL_NS)
-#error "include <gr/gl/gles1.h> or <gr/gl/gles2.h>"
+#error "include gles1.h or gles2.h of the OpenGL ES back-end"
 #endif
 
 #include <gr/Context.h>
@@ -20,7 +20,10 @@ class GL_Context;
  * A primitive of the GL back-end: its data live in the client memory of
  * gr::DIPrimitive and, when the device has buffer objects and the primitive
  * is not USAGE_DYNAMIC, are mirrored into GL buffers on a write unlock.
- * Drawn with its shader's current pass.
+ * Drawn with its shader's current pass. A dependent of its context (see
+ * gr::ContextObject): the buffers are deleted with the context at the
+ * latest; lock, render and allocation raise GraphicsException afterwards
+ * (unlock then does nothing).
  */
 class GL_Primitive : public DIPrimitive
 {
@@ -66,8 +69,11 @@ public:
 	static void disableClientState(uint32_t array);
 #endif
 
+protected:
+	/** Deletes the GL buffers. */
+	void contextDestroyed() noexcept override;
+
 private:
-	GL_Context* m_context;
 	lang::Ptr<Shader> m_shader;
 	uint32_t m_indexBuffer;
 	uint32_t m_vertexBuffers[VertexFormat::DT_SIZE];
@@ -79,6 +85,7 @@ private:
 	static bool s_hasVBOsupport;
 	static VBOSupport s_vboSupport;
 
+	GL_Context* context() const;
 	void upload();
 	void releaseBuffers();
 };

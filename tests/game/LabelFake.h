@@ -1,5 +1,5 @@
-#ifndef TESTS_GAME_TEST_LABELFAKE_H
-#define TESTS_GAME_TEST_LABELFAKE_H
+#ifndef TESTS_GAME_LABELFAKE_H
+#define TESTS_GAME_LABELFAKE_H
 
 // A fake platform rasteriser for system-font tests: no fonts, fixed metrics,
 // and a record of every label rendered.
@@ -95,4 +95,4 @@ private:
 
 } // labeltest
 
-#endif // TESTS_GAME_TEST_LABELFAKE_H
+#endif // TESTS_GAME_LABELFAKE_H

@@ -2,7 +2,7 @@
 // rasteriser (no platform fonts) and through LabelPool directly.
 
 #include "FakeContext.h"
-#include "test_labelfake.h"
+#include "LabelFake.h"
 
 #include <game/Anchor.h>
 #include <game/LabelPool.h>
@@ -235,8 +235,8 @@ TEST_F(LabelPoolTest, HashFollowsTheTimes33Rule)
 /** A label of n bytes: an A8 image n pixels wide and 1 high (or w x h). */
 lang::Ptr<LabelPool::Label> labelOf(FakeContext* context, int w, int h = 1)
 {
-	gr::Image* image = context->createImage(w, h, 0, gr::SurfaceFormat::A8, gr::Context::USAGE_STATIC);
-	return new LabelPool::Label(image, w, h);
+	lang::Ptr<gr::Image> image = context->createImage(w, h, 0, gr::SurfaceFormat::A8, gr::Context::USAGE_STATIC);
+	return new LabelPool::Label(image.get(), w, h);
 }
 
 TEST_F(LabelPoolTest, ExactFitEvictsNothingAndOneByteOverEvictsTheOldest)

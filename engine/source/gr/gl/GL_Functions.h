@@ -1,7 +1,7 @@
-// Included once per OpenGL ES build through <gr/gl/gles1.h> or <gr/gl/gles2.h>;
+// Private to the back-end: included once per OpenGL ES build through gles1.h or gles2.h;
 // GR_GL_ES (1 or 2) and GR_GL_NS (gles1 or gles2) select the build.
 #if !defined(GR_GL_ES) || !defined(GR_GL_NS)
-#error "include <gr/gl/gles1.h> or <gr/gl/gles2.h>"
+#error "include gles1.h or gles2.h of the OpenGL ES back-end"
 #endif
 
 #include <gr/gl/GL_FunctionList.h>

@@ -1,6 +1,6 @@
-// Included once per OpenGL ES build through <gr/gl/gles1.h> or <gr/gl/gles2.h>.
+// Private to the back-end: included once per OpenGL ES build through gles1.h or gles2.h.
 #if !defined(GR_GL_ES) || !defined(GR_GL_NS)
-#error "include <gr/gl/gles1.h> or <gr/gl/gles2.h>"
+#error "include gles1.h or gles2.h of the OpenGL ES back-end"
 #endif
 
 #include <gr/Image.h>
@@ -17,6 +17,8 @@ class GL_Context;
 /**
  * A drawable picture backed by one GL texture. Draws become textured quads
  * in clip space handed to the context's 2-D batcher; no GL call is made here.
+ * A dependent of its context (see gr::ContextObject): draws, blt and lock
+ * raise GraphicsException once the context was destroyed.
  */
 class GL_Image : public Image
 {
@@ -28,7 +30,7 @@ public:
 	 */
 	GL_Image(GL_Context* context, int width, int height, int mips, const SurfaceFormat& format, int usage);
 
-	/** Flushes the batcher first when its pending batch draws this image. */
+	/** Flushes the batcher first when its pending batch draws this image (while the context lives). */
 	~GL_Image() override;
 
 	void draw(Context* context, float x, float y, int srcX, int srcY, int srcW, int srcH, float w, float h) override;
@@ -48,11 +50,11 @@ public:
 	Texture* getTexture() const override { return m_texture.get(); }
 
 private:
-	GL_Context* m_context;
 	lang::Ptr<Texture> m_texture;
 	int m_width;
 	int m_height;
 
+	GL_Context* context() const;
 	void drawRect(float x, float y, float w, float h, const math::float2* uv, bool passThrough);
 };
 

@@ -4,7 +4,7 @@
 
 #include "FakeContext.h"
 #include "GameTestSupport.h"
-#include "test_labelfake.h"
+#include "LabelFake.h"
 
 #include <game/FreeTypeFontRasterizer.h>
 #include <game/LabelPool.h>
@@ -184,6 +184,13 @@ TEST_F(ResTest, BadArgumentsRaiseTheirMessages)
 		{"res.setClipRect(1, 2, 3)", "Excepted type NUMBER at stack position 4 but found "},
 		{"res.createSpriteSheet()", "Excepted type STRING at stack position 1 but found "},
 		{"res.createSpriteSheet('missing.qx4f')", "Failed to open "},
+		// Raw methods: optional arguments go by the count, so a nil given is a type error.
+		{"res.playAudio('x', nil)", "Excepted type NUMBER at stack position 2 but found NIL\nCall stack:\n"},
+		{"res.playAudio('x', 1, 1)", "Excepted type BOOLEAN at stack position 3 but found NUMBER\nCall stack:\n"},
+		{"res.drawSprite()", "Excepted type STRING at stack position 2 but found INVALID\nCall stack:\n"},
+		{"res.drawString('set', 'key', 1, 2, 5)", "Excepted type STRING at stack position 5 but found NUMBER\nCall stack:\n"},
+		{"res.createSystemFont('f', 'DejaVu Sans', 12, 255, 0, 0)", "Excepted type NUMBER at stack position 7 but found INVALID\nCall stack:\n"},
+		{"res.getSpriteBounds(1, 2)", "Excepted type STRING at stack position 2 but found NUMBER\nCall stack:\n"},
 	};
 	for (const Case& c : cases)
 	{

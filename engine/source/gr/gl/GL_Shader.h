@@ -1,6 +1,6 @@
-// Included once per OpenGL ES build through <gr/gl/gles1.h> or <gr/gl/gles2.h>.
+// Private to the back-end: included once per OpenGL ES build through gles1.h or gles2.h.
 #if !defined(GR_GL_ES) || !defined(GR_GL_NS)
-#error "include <gr/gl/gles1.h> or <gr/gl/gles2.h>"
+#error "include gles1.h or gles2.h of the OpenGL ES back-end"
 #endif
 
 #include <gr/Shader.h>
@@ -32,7 +32,8 @@ class GL_Texture;
 class GL_Shader : public Shader
 {
 public:
-	GL_Shader() {}
+	/** A dependent of context (see gr::ContextObject). */
+	explicit GL_Shader(GL_Context* context);
 	~GL_Shader() override;
 
 	void lock(LockType) override {}
@@ -80,22 +81,23 @@ public:
 	class Shared : public lang::Object
 	{
 	public:
-		GL_Context* context;
 		int flags;
 		int priority;
 		uint32_t blendSrc;
 		uint32_t blendDst;
 		SortType sort;
 
-		Shared(GL_Context* context, int flags);
+		explicit Shared(int flags);
 		~Shared() override;
 	};
 
 	GL_Shader_Default(GL_Context* context, const std::string& name, int flags);
+	/** A clone: the same shared part and context, its own parameters. */
 	GL_Shader_Default(const GL_Shader_Default& other);
 	~GL_Shader_Default() override;
 
-	Shader* clone() const override;
+	/** @exception GraphicsException "Shader used after its context was destroyed". */
+	lang::Ptr<Shader> clone() const override;
 
 	/** Blend factors (GL enums) of the template and every clone. */
 	void setBlend(int src, int dst);
@@ -116,9 +118,9 @@ public:
 	void setVector(ParamType param, const math::float4& value) override;
 	void setMatrix(ParamType param, const math::float4x4& value) override;
 
-	/** Flushes the context's 2-D batcher; one pass. */
+	/** Flushes the context's 2-D batcher; one pass. @exception GraphicsException once the context was destroyed. */
 	int begin() override;
-	/** Applies the whole fixed-function state through the state mirror. */
+	/** Applies the whole fixed-function state through the state mirror. @exception GraphicsException once the context was destroyed. */
 	void beginPass(int pass) override;
 	void endPass() override {}
 	void end() override {}
@@ -132,6 +134,7 @@ public:
 
 private:
 	lang::Ptr<Shared> m_shared;
+	// Borrowed: the caller keeps the textures alive while the shader draws with them.
 	BaseTexture* m_baseTexture;
 	BaseTexture* m_secondTexture;
 	math::float4 m_lightPosition;
@@ -143,6 +146,8 @@ private:
 	float m_lineWidth;
 	float m_alphaFactor;
 	std::string m_name;
+
+	GL_Context* context() const;
 
 	GL_Shader_Default& operator=(const GL_Shader_Default&) = delete;
 };
@@ -237,7 +242,7 @@ public:
 	~GL_Pass() override;
 
 	/** Own copy of state and name, the same platform. */
-	GL_Pass* clone() const;
+	lang::Ptr<GL_Pass> clone() const;
 
 	GL_State* getState() { return &m_state; }
 	const GL_State& state() const { return m_state; }
@@ -282,6 +287,10 @@ private:
 /**
  * An effect-file shader: techniques and passes read from an effect file,
  * parameters stored by name and handed to the pass's program at each pass.
+ * A dependent of its context (see gr::ContextObject): when the context is
+ * destroyed the shader drops its techniques (their programs are deleted
+ * then); clone, begin, beginPass and the parameters that reach the context
+ * raise GraphicsException afterwards.
  */
 class GL_Shader : public Shader
 {
@@ -292,7 +301,7 @@ public:
 	GL_Shader(const GL_Shader& other);
 	~GL_Shader() override;
 
-	Shader* clone() const override;
+	lang::Ptr<Shader> clone() const override;
 	void setTechnique(const char* name) override;
 	bool hasTechnique(const char* name) override;
 	void setTexture(ParamType param, BaseTexture* texture) override;
@@ -332,8 +341,11 @@ public:
 	GL_Technique* technique(int i) const { return m_techniques[i].get(); }
 	int currentTechnique() const { return m_currentTechnique; }
 
+protected:
+	/** Drops the techniques, so the programs no other shader shares are deleted now. */
+	void contextDestroyed() noexcept override;
+
 private:
-	GL_Context* m_context;
 	std::vector<lang::Ptr<GL_Technique>> m_techniques;
 	std::string m_name;
 	std::string m_filePath;
@@ -347,7 +359,10 @@ private:
 	std::vector<std::pair<std::string, math::float4>> m_vectors;
 	std::vector<std::pair<std::string, math::float4x4>> m_matrices;
 	std::vector<std::pair<std::string, std::vector<math::float4x4>>> m_matrixArrays;
+	// Borrowed: the caller keeps the textures alive while the shader draws with them.
 	std::vector<std::pair<std::string, BaseTexture*>> m_textures;
+
+	GL_Context* context() const;
 
 	GL_Shader& operator=(const GL_Shader&) = delete;
 };

@@ -4,7 +4,9 @@
 /*
  * The OpenGL ES 2.0 (effect files and GLSL) back-end: the classes of
  * namespace gr::gles2. The same headers declare gr::gles1 through
- * <gr/gl/gles1.h>; both may be included together.
+ * gles1.h; both may be included together. Private to the back-end (and its
+ * white-box tests, which see engine/source): callers make a context with
+ * <gr/gl/GL_createContext.h>.
  */
 
 #pragma push_macro("GR_GL_ES")
@@ -14,14 +16,14 @@
 #define GR_GL_ES 2
 #define GR_GL_NS gles2
 
-#include <gr/gl/GL_Functions.h>
-#include <gr/gl/GL_State.h>
-#include <gr/gl/GL_Texture.h>
-#include <gr/gl/GL_Image.h>
-#include <gr/gl/GL_Primitive.h>
-#include <gr/gl/GL_Shader.h>
-#include <gr/gl/GL_EffectParser.h>
-#include <gr/gl/GL_Context.h>
+#include "GL_Functions.h"
+#include "GL_State.h"
+#include "GL_Texture.h"
+#include "GL_Image.h"
+#include "GL_Primitive.h"
+#include "GL_Shader.h"
+#include "GL_EffectParser.h"
+#include "GL_Context.h"
 
 #pragma pop_macro("GR_GL_NS")
 #pragma pop_macro("GR_GL_ES")

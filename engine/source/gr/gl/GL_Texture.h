@@ -1,6 +1,6 @@
-// Included once per OpenGL ES build through <gr/gl/gles1.h> or <gr/gl/gles2.h>.
+// Private to the back-end: included once per OpenGL ES build through gles1.h or gles2.h.
 #if !defined(GR_GL_ES) || !defined(GR_GL_NS)
-#error "include <gr/gl/gles1.h> or <gr/gl/gles2.h>"
+#error "include gles1.h or gles2.h of the OpenGL ES back-end"
 #endif
 
 #include <gr/Texture.h>
@@ -37,23 +37,31 @@ public:
  * One 2-D GL texture of a fixed size, mip count and format, optionally a
  * render target (with a frame buffer and a 16-bit depth buffer), filled by
  * blt uploads. Made by the context, which first maps the requested format
- * to one GL takes.
+ * to one GL takes. A dependent of its context (see gr::ContextObject): the
+ * GL objects are deleted with the context at the latest; blt, lock and
+ * allocation raise GraphicsException afterwards.
  */
 class GL_Texture : public Texture
 {
 public:
-	/** Stores the parameters and allocates. @exception GraphicsException as allocate. */
+	/**
+	 * Stores the parameters and allocates; the texture keeps upload copies
+	 * when the context has texture shadowing on.
+	 * @exception GraphicsException as allocate.
+	 */
 	GL_Texture(GL_Context* context, int width, int height, int mips, const SurfaceFormat& format, int usage);
+	/** Deletes the GL objects (nothing when the context was destroyed first). */
 	~GL_Texture() override;
 
 	/**
 	 * Creates the GL objects.
 	 * @exception GraphicsException "Texture is too large: {0}x{1}, maximum supported size: {2}x{3}",
-	 * "Unsupported texture format: {0}", "Mipmapping is not supported with non power-of-two textures".
+	 * "Unsupported texture format: {0}", "Mipmapping is not supported with non power-of-two textures",
+	 * and "Texture used after its context was destroyed".
 	 */
-	void allocate(GL_Context* context, int width, int height, int mips, const SurfaceFormat& format, int usage);
+	void allocate(int width, int height, int mips, const SurfaceFormat& format, int usage);
 
-	/** Unbinds and deletes the GL objects. */
+	/** Unbinds and deletes the GL objects; makes no GL call once the context was destroyed. */
 	void deallocate();
 
 	void blt(int x, int y, const void* pixels, int pitch, int level, int width, int height, const SurfaceFormat& format) override;
@@ -63,7 +71,10 @@ public:
 	int width() const override { return m_width; }
 	int height() const override { return m_height; }
 	SurfaceFormat format() const override { return m_format; }
-	/** Accepts only LOCK_READ. @exception lang::Exception "Only LOCK_READ is supported when locking texture". */
+	/**
+	 * Accepts only LOCK_READ. @exception lang::Exception "Only LOCK_READ is supported when locking texture";
+	 * GraphicsException when the context was destroyed.
+	 */
 	void lock(LockType type) override;
 	void unlock() override;
 	/** @exception lang::Exception "Texture readback is not supported by OpenGL ES". */
@@ -82,9 +93,15 @@ public:
 	void reallocate();
 	/** Replays the saved uploads (context resumption). */
 	void replayShadows();
+	/** Whether the texture keeps copies of its uploads (texture shadowing was on when it was made). */
+	bool shadowed() const { return m_shadowed; }
 
 	/** GL format and type of a surface format. @exception GraphicsException "Unsupported texture format: {0}". */
 	static void getGLFormat(const SurfaceFormat& format, uint32_t* glFormat, uint32_t* glType);
+
+protected:
+	/** Deletes the GL objects and the upload copies. */
+	void contextDestroyed() noexcept override;
 
 private:
 	uint32_t m_textureName;
@@ -99,7 +116,7 @@ private:
 	uint8_t* m_lockBuffer;
 	int m_lockPitch;
 	int m_lockLevel;
-	GL_Context* m_context;
+	bool m_shadowed;
 	int m_createWidth;
 	int m_createHeight;
 	int m_createMips;
@@ -107,6 +124,8 @@ private:
 	int m_createUsage;
 	std::vector<lang::Ptr<ShadowingSurfaceData>> m_shadows;
 	bool m_replaying;
+
+	GL_Context* context() const;
 };
 
 } // GR_GL_NS

@@ -1,6 +1,6 @@
-// Included once per OpenGL ES build through <gr/gl/gles1.h> or <gr/gl/gles2.h>.
+// Private to the back-end: included once per OpenGL ES build through gles1.h or gles2.h.
 #if !defined(GR_GL_ES) || !defined(GR_GL_NS)
-#error "include <gr/gl/gles1.h> or <gr/gl/gles2.h>"
+#error "include gles1.h or gles2.h of the OpenGL ES back-end"
 #endif
 
 #include <gr/Context.h>
@@ -31,23 +31,26 @@ class GL_Texture;
  * build when constructed and whenever it is used; keeps the GL state mirror,
  * viewport, clipping, projections, the dynamic primitive pool and the shader
  * table; draws 2-D shapes and images through the context's batcher.
+ * Destroying it frees the GL objects of every dependent still alive (see
+ * gr::Context): the GL context must still be current then.
  */
 class GL_Context : public Context
 {
 public:
 	/** The GL context must be current and the function table loaded (GL_createContext does both). */
-	GL_Context(int width, int height, OrientationType orientation, void (*present)());
+	GL_Context(int width, int height, OrientationType orientation, PresentCallback present, void* presentUser);
+	/** Releases what the context holds, then cuts the links of the dependents left (their GL objects are deleted now). */
 	~GL_Context() override;
 
-	Shader* createShader(const std::string& name, int flags) override;
-	Texture* createTexture(const std::string& name) override;
-	Texture* createTexture(int width, int height, int mips, const SurfaceFormat& format, int usage) override;
+	lang::Ptr<Shader> createShader(const std::string& name, int flags) override;
+	lang::Ptr<Texture> createTexture(const std::string& name) override;
+	lang::Ptr<Texture> createTexture(int width, int height, int mips, const SurfaceFormat& format, int usage) override;
 	/** @exception GraphicsException "Cube textures not supported". */
-	Texture* createCubeTexture(const std::string& name) override;
-	Image* createImage(io::InputStream& in, const std::string& name) override;
-	Image* createImage(int width, int height, int mips, const SurfaceFormat& format, UsageFlags usage) override;
-	Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices, UsageFlags usage) override;
-	Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices) override;
+	lang::Ptr<Texture> createCubeTexture(const std::string& name) override;
+	lang::Ptr<Image> createImage(io::InputStream& in, const std::string& name) override;
+	lang::Ptr<Image> createImage(int width, int height, int mips, const SurfaceFormat& format, UsageFlags usage) override;
+	lang::Ptr<Primitive> createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices, UsageFlags usage) override;
+	lang::Ptr<Primitive> getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices) override;
 
 	void begin2D() override {}
 	void end2D() override {}
@@ -80,6 +83,12 @@ public:
 	void setRenderState2D(const RenderState2D& state) override { m_renderState2D = state; }
 	void setViewport(const Rect& rect) override;
 	void setClipRect(const Rect& rect) override;
+	/**
+	 * Draws into target (a render-target texture of this context, held while
+	 * bound), or into the back buffer when null.
+	 * @exception GraphicsException "Texture used after its context was destroyed",
+	 * "Render target of another context".
+	 */
 	void setRenderTarget(Texture* target) override;
 	void setWireframeEnabled(bool) override {}
 	void setOrientation(OrientationType orientation) override { m_orientation = orientation; }
@@ -99,7 +108,7 @@ public:
 	void clear(uint32_t colour, bool clearColour, bool clearDepth, bool clearStencil) override;
 	void capture(const std::string& fileName) override;
 	void capture(io::OutputStream& out, io::FileFormat format) override;
-	Image* capture(Image* target) override;
+	lang::Ptr<Image> capture(Image* target) override;
 	void flipWindingOrder() override;
 	void flush() override;
 	void hibernateContext() override;
@@ -121,11 +130,8 @@ public:
 	Shader* getSpriteShader();
 	Shader* getSpriteAlphaShader();
 
-	/** Drops a texture from the shadowed-texture list. */
-	void removeTexture(Texture* texture);
-
 	/** The current render target, or null for the screen. */
-	Texture* renderTarget() const { return m_renderTarget; }
+	Texture* renderTarget() const { return m_renderTarget.get(); }
 	uint32_t windingOrder() const { return m_windingOrder; }
 
 	/** Triangle-sorting inputs, written by shaders with a sort mode. */
@@ -171,7 +177,7 @@ private:
 	uint32_t m_windingOrder;
 	bool m_customModelTransformEnabled;
 	OrientationType m_orientation;
-	Texture* m_renderTarget;
+	lang::Ptr<Texture> m_renderTarget;
 	float m_time;
 	math::float2 m_fovScaleBias;
 	std::string m_shaderPath;
@@ -179,16 +185,18 @@ private:
 	lang::Ptr<Shader> m_plainAlphaShader;
 	lang::Ptr<Shader> m_spriteShader;
 	lang::Ptr<Shader> m_spriteAlphaShader;
-	std::vector<GL_Texture*> m_shadowedTextures;
 #if GR_GL_ES == 1
 	math::float4x4 m_worldMatrix;
 	math::float4x4 m_viewMatrix;
 	bool m_modelViewOutdated;
 #endif
-	void (*m_present)();
+	PresentCallback m_present;
+	void* m_presentUser;
 	std::string m_extensions;
 
 	Shader* getShader(lang::Ptr<Shader>& slot, const char* name);
+	/** The living textures that keep copies of their uploads, oldest first. */
+	std::vector<GL_Texture*> shadowedTextures() const;
 	void quad(uint32_t colour, const math::float3* corners, int count);
 	math::float4 colourOf(uint32_t colour) const;
 	void renderTargetSize(int* w, int* h) const;
@@ -199,10 +207,9 @@ private:
  * Makes the context of this build for the current GL context: landscape
  * orientations (1, 3) swap width and height; loads the function table with
  * getProcAddress (eglGetProcAddress when null) first.
- * @return a new context, no reference taken.
  */
-Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(),
-	GL_GetProcAddress getProcAddress = nullptr);
+lang::Ptr<Context> GL_createContext(int width, int height, Context::OrientationType orientation, Context::PresentCallback present,
+	void* presentUser, GL_GetProcAddress getProcAddress = nullptr);
 
 } // GR_GL_NS
 } // gr

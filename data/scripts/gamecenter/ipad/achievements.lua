@@ -1,0 +1,4 @@
+-- Achievement identifiers; read straight into the game table.
+achievements = {
+	firstLevel = "flindor.firstlevel",
+}

@@ -1,0 +1,2 @@
+-- Leaderboard categories: the key the scripts use and the board's identifier.
+total = "flindor.total"

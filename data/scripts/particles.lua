@@ -1,0 +1,1 @@
+-- Particle effect definitions by name: none in the sample game yet.

@@ -1,0 +1,407 @@
+#include "Flindor.h"
+
+#include "GameLua.h"
+#include "platform/GameCenter.h"
+#include "platform/GameRatePrompt.h"
+
+#include <framework/OSInterface.h>
+#include <game/LuaResources.h>
+#include <game/Resources.h>
+#include <gr/Context.h>
+#include <gr/Shader.h>
+#include <io/PathName.h>
+#include <io/detail/detail.h>
+#include <lang/Debug.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/log.h>
+#include <lua/LuaState.h>
+#include <pf/DeviceInfo.h>
+#include <tally/Tally.h>
+
+#include <map>
+
+namespace
+{
+
+const char* const TAG = "Flindor";
+
+/** The shaders start-up loads ahead of the first frame (ES 2.0), below the shader folder. */
+const char* const SHADERS_TO_PRELOAD[] = {
+	"/2d-sprite-alpha-masked",
+	"/2d-sprite",
+	"/2d-sprite-alpha",
+	"/2d-vertexcolor-alpha",
+	"/2d-vertexcolor",
+};
+
+/** The keys whose tables every frame refreshes, in order. */
+const framework::App::KeyType FRAME_KEYS[] = {
+	framework::App::KEY_LBUTTON,
+	framework::App::KEY_BACK,
+	framework::App::KEY_MENU,
+	framework::App::KEY_VOLUME_UP,
+	framework::App::KEY_VOLUME_DOWN,
+};
+
+std::string g_settingsFile;
+
+/** True when the table's field holds the boolean true. */
+bool isTrue(const lua::LuaTable& table, const char* name)
+{
+	return table.isBoolean(name) && table.getBoolean(name);
+}
+
+} // namespace
+
+const char* const Flindor::DATA_FOLDER = "data_ipad";
+const char* const Flindor::IMAGE_FOLDER = "images";
+const char* const Flindor::FONT_FOLDER = "fonts";
+const char* const Flindor::AUDIO_FOLDER = "audio";
+const char* const Flindor::LOCALIZATION_FOLDER = "localization";
+const char* const Flindor::LEVEL_FOLDER = "levels";
+const char* const Flindor::SCRIPT_FOLDER = "scripts";
+const char* const Flindor::DEVICE_MODEL = "ipad";
+const char* const Flindor::SHADER_FOLDER = "shaders";
+const char* const Flindor::TITLE = "Flindor";
+
+namespace framework
+{
+
+void configure(App::Configuration& config, OSInterface&)
+{
+	config.autoOrientations.push_back(gr::Context::ORIENTATION_LANDSCAPE_LEFT);
+	config.autoOrientations.push_back(gr::Context::ORIENTATION_LANDSCAPE_RIGHT);
+	config.renderer.push_back(gr::Context::PLATFORM_GLES2);
+	config.width = 768;
+	config.height = 1024;
+	config.name = Flindor::TITLE;
+}
+
+App* init(OSInterface* os, gr::Context* context)
+{
+	std::string settings = Flindor::settingsFile();
+	if (settings.empty())
+		settings = io::PathName(io::detail::bundlePath(), "flindor-settings.json").fullPath();
+	return new Flindor(os, context, GameSettings::load(settings));
+}
+
+} // framework
+
+void Flindor::setSettingsFile(const std::string& path)
+{
+	g_settingsFile = path;
+}
+
+std::string Flindor::settingsFile()
+{
+	return g_settingsFile;
+}
+
+Flindor::Flindor(framework::OSInterface* os, gr::Context* context, const GameSettings& settings) :
+	framework::App(os),
+	m_settings(settings),
+	m_context(context),
+	m_frameState(NOT_STARTED),
+	m_luaState(new lua::LuaState())
+{
+	for (int i = 0; i < KEY_COUNT; ++i)
+	{
+		m_keyHit[i] = false;
+		m_keyReleased[i] = false;
+	}
+	m_resources = new game::LuaResources(m_luaState.get(), context);
+}
+
+Flindor::~Flindor()
+{
+	if (m_tally)
+		m_tally->endSession();
+	if (m_game)
+		m_game->prepareTally(nullptr);
+	m_tally = nullptr;
+	m_gameCenter.reset();
+	// The game saves its tables and points into the resources: it goes first,
+	// the script state last.
+	m_game = nullptr;
+	m_resources = nullptr;
+	m_luaState = nullptr;
+}
+
+template<class F>
+void Flindor::runScript(const char* what, F step)
+{
+	try
+	{
+		step();
+	}
+	catch (const lang::Exception& e)
+	{
+		LANG_LOG_ERROR(TAG, "Script error in %s: %s", what, e.what());
+	}
+}
+
+void Flindor::update(float dt, gr::Context* context, int)
+{
+	switch (m_frameState)
+	{
+	case RUNNING:
+		updateGame(dt, context);
+		drawGame(context);
+		break;
+	case NOT_STARTED:
+		// Until start-up completes the game counts as failed: it never runs half built.
+		m_frameState = FAILED;
+		initialize(context);
+		m_frameState = RUNNING;
+		break;
+	case FAILED:
+		break;
+	}
+}
+
+void Flindor::initialize(gr::Context* context)
+{
+	setDataPath(DATA_FOLDER);
+	m_resources->setPath(DATA_FOLDER);
+
+	lang::Debug::printf("Setting shader path to: %s\n", SHADER_FOLDER);
+	context->setShaderPath(path(SHADER_FOLDER) + "/");
+
+	m_game = new GameLua(this, &m_state, m_resources->getResources(), m_luaState.get(), context, m_settings);
+	GameLua& game = *m_game;
+	game.setTable("res", *m_resources);
+	game.setString("imagePath", IMAGE_FOLDER);
+	game.setString("fontPath", FONT_FOLDER);
+	game.setString("audioPath", AUDIO_FOLDER);
+	game.setString("localizationPath", LOCALIZATION_FOLDER);
+	game.setString("levelPath", LEVEL_FOLDER);
+	game.setString("scriptPath", SCRIPT_FOLDER);
+	game.setString("deviceModel", DEVICE_MODEL);
+	game.setBoolean("isLiteVersion", false);
+	game.setBoolean("isHDVersion", false);
+	game.setBoolean("showCursor", false);
+
+	const std::string scripts = SCRIPT_FOLDER;
+	lang::Debug::printf("Loading starLimits...\n");
+	game.loadLuaFile(scripts + "/starLimits.lua", "starTable", false);
+	lang::Debug::printf("Loading particles...\n");
+	game.loadLuaFile(scripts + "/particles.lua", "particleTable", false);
+	game.loadLuaFile(scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards", false);
+	game.loadLuaFile(scripts + "/gamecenter/ipad/achievements.lua", "", false);
+
+	game.compile(scripts + "/gamelogic.lua");
+	if (!game.isScriptLoaded())
+		throw lang::Exception(lang::Format("Loading gamelogic failed: {0}", game.compileFailure()));
+
+	if (context->platform() == gr::Context::PLATFORM_GLES2 || context->platform() == 3)
+	{
+		lang::Debug::printf("Pre-Loading some shaders from: %s", SHADER_FOLDER);
+		for (const char* name : SHADERS_TO_PRELOAD)
+			lang::Ptr<gr::Shader> shader = context->createShader(path(SHADER_FOLDER) + name, 0);
+	}
+
+	for (int i = 0; i < KEY_COUNT; ++i)
+	{
+		m_keyHit[i] = false;
+		m_keyReleased[i] = false;
+		const char* name = toString(KeyType(i));
+		game.keyPressed().setBoolean(name, false);
+		game.keyReleased().setBoolean(name, false);
+		game.keyHold().setBoolean(name, false);
+	}
+
+	m_tally = new tally::Tally();
+	game.prepareTally(m_tally.get());
+	m_tally->startSession(m_settings.analyticsKey());
+
+	game.call("updateDailyActiveEvent");
+	if (game.isString("customerString"))
+	{
+		// An identifier: it goes to analytics, never to the log.
+		lang::Debug::printf("Customer string: (set)");
+		m_tally->logEvent("Customer std::string", "ID", game.getString("customerString"));
+	}
+
+	{
+		lang::Ptr<pf::DeviceInfo> device = new pf::DeviceInfo();
+		const std::map<std::string, std::string> facts = {
+			{"Hardware Model", device->getModel()},
+			{"OS Version", device->getOSVersion()},
+		};
+		game.setString("iosHardwareModel", facts.at("Hardware Model"));
+		game.setString("iosVersion", facts.at("OS Version"));
+		m_tally->logEvent("Device Info", facts);
+		if (game.isTable("settings"))
+		{
+			lua::LuaTable settings = game.getTable("settings");
+			if (!isTrue(settings, "uniqueDeviceInfoCollected"))
+			{
+				lang::Debug::printf("Tally Event: uniqueDeviceInfoCollected\n");
+				settings.setBoolean("uniqueDeviceInfoCollected", true);
+				m_tally->logEvent("Unique Device Info", facts);
+			}
+		}
+	}
+
+	m_gameCenter.reset(new GameCenter(this, m_game.get(), context));
+	if (GameCenter::isGameCenterAvailable())
+	{
+		game.setBoolean("gameCenterSupported", true);
+		m_gameCenter->firstInit();
+	}
+	else
+	{
+		lang::Debug::printf("GameCenter support not available.");
+		game.setBoolean("gameCenterSupported", false);
+	}
+
+	game.createAssets();
+
+	m_resources->getResources()->loadLocale("TEXTS_BASIC", "en_EN");
+	m_resources->getResources()->useLocale("en_EN");
+
+	float volume = 1.0f;
+	if (game.isTable("settings"))
+	{
+		const lua::LuaTable settings = game.getTable("settings");
+		if (settings.isNumber("volume"))
+			volume = settings.getNumber("volume");
+	}
+	m_resources->getResources()->setMasterVolume(volume);
+
+	GameRatePrompt::appStarted();
+
+	m_state.zoom.reset();
+}
+
+void Flindor::updateGame(float dt, gr::Context* context)
+{
+	GameLua& game = *m_game;
+
+	if (touches().size() >= 4)
+		framework::App::activate(true);
+
+	m_state.zoom.advanceEase(dt);
+	m_state.zoom.pinch(touches());
+
+	for (KeyType key : FRAME_KEYS)
+	{
+		const char* name = toString(key);
+		game.keyPressed().setBoolean(name, m_keyHit[key]);
+		game.keyReleased().setBoolean(name, m_keyReleased[key]);
+		game.keyHold().setBoolean(name, isKeyDown(key));
+		m_keyHit[key] = false;
+		m_keyReleased[key] = false;
+	}
+
+	const lua::LuaTable& pressed = game.keyPressed();
+	const bool up = isTrue(pressed, "VOLUME_UP") || isTrue(pressed, "ADD");
+	const bool down = isTrue(pressed, "VOLUME_DOWN") || isTrue(pressed, "SUBTRACT");
+	for (int i = 0; i < 2; ++i)
+	{
+		if (!(i == 0 ? up : down))
+			continue;
+		const float volume = volumeAfterKeys(m_resources->getMasterVolume(), i == 0, i == 1);
+		m_resources->setMasterVolume(volume);
+		if (game.isTable("settings"))
+			game.getTable("settings").setNumber("volume", volume);
+	}
+
+	if (game.getString("deviceModel") == "iphone4" && game.isBoolean("changeResolution") && game.getBoolean("changeResolution"))
+	{
+		const bool full = game.getString("wantedResolution") == "FULL";
+		const int width = context->width();
+		const int height = context->height();
+		os()->setResolution(full ? width : width / 2, full ? height : height / 2);
+		lang::Debug::printf(full ? "Retina resolution\n" : "Half resolution\n");
+		game.setBoolean("changeResolution", false);
+	}
+
+	runScript("update", [&] { game.update(dt); });
+	context->stats.reset();
+	game.cursor().setBoolean("wheelTriggered", false);
+}
+
+void Flindor::drawGame(gr::Context* context)
+{
+	{
+		gr::Context::RenderScene scene(context);
+		context->clear(m_game->getBGColor(), true, true, true);
+		runScript("draw", [&] { m_game->draw(); });
+	}
+	context->present();
+}
+
+void Flindor::mouseWheel(int delta)
+{
+	const bool animLevel = m_game && m_game->isBoolean("g_animLevel") && m_game->getBoolean("g_animLevel");
+	if (!m_state.zoom.wheel(delta, isKeyDown(KEY_SHIFT), isKeyDown(KEY_CONTROL), animLevel))
+		return;
+	if (m_game)
+	{
+		m_game->cursor().setNumber("wheel", float(delta));
+		m_game->cursor().setBoolean("wheelTriggered", true);
+	}
+}
+
+void Flindor::mouseMove(int x, int y)
+{
+	if (!m_game)
+		return;
+	m_game->cursor().setNumber("x", float(x));
+	m_game->cursor().setNumber("y", float(y));
+}
+
+void Flindor::keyDown(KeyType key)
+{
+	if (key >= 0 && key < KEY_COUNT)
+		m_keyHit[key] = true;
+}
+
+void Flindor::keyUp(KeyType key)
+{
+	if (key >= 0 && key < KEY_COUNT)
+		m_keyReleased[key] = true;
+}
+
+void Flindor::orientationChanged()
+{
+	if (m_gameCenter)
+		m_gameCenter->setOrientation(m_context->orientation());
+}
+
+void Flindor::activate(bool active)
+{
+	framework::App::activate(active);
+	if (m_game)
+		runScript(active ? "gameResumed" : "gamePaused", [&] { m_game->activate(active); });
+	if (active)
+		GameRatePrompt::appBecameActive();
+}
+
+bool Flindor::activateAudio(bool active)
+{
+	m_state.audioActive = active;
+	game::Resources* resources = m_resources->getResources();
+	if (!active)
+	{
+		resources->stopAudioInput();
+		resources->stopAudioOutput();
+		return true;
+	}
+	bool audioEnabled = true;
+	if (m_game && m_game->isTable("settings"))
+	{
+		const lua::LuaTable settings = m_game->getTable("settings");
+		if (settings.isBoolean("audioEnabled"))
+			audioEnabled = settings.getBoolean("audioEnabled");
+	}
+	if (audioEnabled && resources->getAudioOutput())
+	{
+		resources->startAudioOutput();
+		if (resources->getAudioInput())
+			resources->startAudioInput();
+	}
+	return true;
+}

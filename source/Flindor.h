@@ -1,0 +1,116 @@
+#ifndef FLINDOR_H
+#define FLINDOR_H
+
+#include "AppState.h"
+#include "files/GameSettings.h"
+
+#include <framework/App.h>
+#include <lang/Ptr.h>
+
+#include <memory>
+#include <string>
+
+class GameCenter;
+class GameLua;
+
+namespace game
+{
+class LuaResources;
+}
+
+namespace lua
+{
+class LuaState;
+}
+
+namespace tally
+{
+class Tally;
+}
+
+/**
+ * The game's application object. Construction makes the script state and the
+ * resource table "res"; the first frame runs the whole start-up (the game
+ * object, definition tables, the game logic script, shaders, analytics,
+ * texts and volume) and draws nothing; every later frame turns input into
+ * zoom, key tables and volume, steps the game and draws it through the
+ * script's "draw".
+ *
+ * A start-up failure leaves update() with its exception (the program ends);
+ * no later frame runs on the half-built game. A script error in a later
+ * frame is logged with its call stack and the game goes on.
+ */
+class Flindor : public framework::App
+{
+public:
+	/** The folders below the bundle root and the window title. */
+	static const char* const DATA_FOLDER;
+	static const char* const IMAGE_FOLDER;
+	static const char* const FONT_FOLDER;
+	static const char* const AUDIO_FOLDER;
+	static const char* const LOCALIZATION_FOLDER;
+	static const char* const LEVEL_FOLDER;
+	static const char* const SCRIPT_FOLDER;
+	static const char* const DEVICE_MODEL;
+	static const char* const SHADER_FOLDER;
+	static const char* const TITLE;
+
+	/** The settings give the keys of the game's files and the analytics key. */
+	Flindor(framework::OSInterface* os, gr::Context* context, const GameSettings& settings);
+
+	/** Ends analytics, then releases the game (which saves its tables), the resource table and the script state. */
+	~Flindor() override;
+
+	void update(float dt, gr::Context* context, int flags) override;
+	void keyDown(KeyType key) override;
+	void keyUp(KeyType key) override;
+	void orientationChanged() override;
+	void mouseMove(int x, int y) override;
+	void mouseWheel(int delta) override;
+	void activate(bool active) override;
+	bool activateAudio(bool active) override;
+
+	/** The start-up of the first frame. */
+	void initialize(gr::Context* context);
+	/** Input, zoom, keys and volume, then the game's step. */
+	void updateGame(float dt, gr::Context* context);
+	/** Clears to the script's background colour, runs its "draw" and presents. */
+	void drawGame(gr::Context* context);
+
+	/** The game object; null before start-up. */
+	GameLua* game() const { return m_game.get(); }
+	game::LuaResources* resources() const { return m_resources.get(); }
+	lua::LuaState* luaState() const { return m_luaState.get(); }
+	AppState& state() { return m_state; }
+
+	/** The settings file framework::init reads; "" (the default) means flindor-settings.json in the bundle root. */
+	static void setSettingsFile(const std::string& path);
+	static std::string settingsFile();
+
+private:
+	enum FrameState
+	{
+		NOT_STARTED,
+		RUNNING,
+		/** Start-up failed: no frame runs any more. */
+		FAILED,
+	};
+
+	/** Runs a step that calls into the script: a failure is logged with its call stack, not passed on. */
+	template<class F>
+	void runScript(const char* what, F step);
+
+	GameSettings m_settings;
+	AppState m_state;
+	bool m_keyHit[KEY_COUNT];
+	bool m_keyReleased[KEY_COUNT];
+	gr::Context* m_context;
+	FrameState m_frameState;
+	lang::Ptr<lua::LuaState> m_luaState;
+	lang::Ptr<game::LuaResources> m_resources;
+	lang::Ptr<GameLua> m_game;
+	lang::Ptr<tally::Tally> m_tally;
+	std::unique_ptr<GameCenter> m_gameCenter;
+};
+
+#endif // FLINDOR_H

@@ -1,0 +1,610 @@
+#include "GameLua.h"
+
+#include "AppState.h"
+#include "files/DeviceIdentity.h"
+#include "files/GameSettings.h"
+
+#include <audio/AudioOutput.h>
+#include <framework/App.h>
+#include <framework/OSInterface.h>
+#include <game/Resources.h>
+#include <gr/Context.h>
+#include <io/BundleInputStream.h>
+#include <io/IOException.h>
+#include <lang/Debug.h>
+#include <lang/Functor.h>
+#include <lang/log.h>
+#include <lua/LuaException.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+#include <pf/DeviceID.h>
+#include <tally/Tally.h>
+
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <cstdio>
+#include <map>
+
+namespace
+{
+
+const char* const TAG = "GameLua";
+
+/** A colour channel from a script number: clamped to 0..255, truncated. */
+uint32_t colourChannel(float value)
+{
+	if (!(value > 0.0f))
+		return 0;
+	return value >= 255.0f ? 255u : uint32_t(value);
+}
+
+/** The native function of a method whose part is not built: its name is upvalue 1. */
+int notImplementedMethod(lua_State* L)
+{
+	return luaL_error(L, "not implemented: %s", lua_tostring(L, lua_upvalueindex(1)));
+}
+
+} // namespace
+
+GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state,
+	gr::Context* context, const GameSettings& settings) :
+	lua::LuaObject(state),
+	m_context(context),
+	m_app(app),
+	m_appState(appState),
+	m_resources(resources),
+	m_files(app, state, settings, getUniqueID()),
+	m_keyPressed(state),
+	m_keyReleased(state),
+	m_keyHold(state),
+	m_cursor(state),
+	m_multitouchSweep(state),
+	m_multitouchZoom(state),
+	m_bgColor(0xFFFFFFFFu),
+	m_objects(state),
+	m_clippedText(state),
+	m_definitions(state),
+	m_scriptLoaded(false),
+	m_tally(nullptr)
+{
+	registerMethods();
+
+	{
+		lang::Ptr<pf::DeviceID> deviceID = new pf::DeviceID();
+		setString("uniqueDeviceId", deviceID->getDeviceIDHash());
+	}
+	setNumber("screenWidth", float(m_context->width()));
+	setNumber("screenHeight", float(m_context->height()));
+
+	setTable("keyPressed", m_keyPressed);
+	setTable("keyReleased", m_keyReleased);
+	setTable("keyHold", m_keyHold);
+	setTable("cursor", m_cursor);
+	setTable("multitouchSweep", m_multitouchSweep);
+	setTable("multitouchZoom", m_multitouchZoom);
+	m_multitouchZoom.setNumber("zoomCoolingTime", -1.0f);
+	setTable("clippedText", m_clippedText);
+	setTable("objects", m_objects);
+
+	setTable("highscores", loadPersistentFile("highscores.lua"));
+	setTable("settings", loadPersistentFile("settings.lua"));
+	setTable("bi_data", loadPersistentFile("bi_data.lua"));
+}
+
+GameLua::~GameLua()
+{
+	// A running background thread ends before anything it could reach goes.
+	m_thread = nullptr;
+	saveOnExit("bi_data.lua", "bi_data");
+	saveOnExit("settings.lua", "settings");
+}
+
+void GameLua::registerMethods()
+{
+	registerMethod("requestExit", this, &GameLua::requestExit);
+	registerMethod("print", this, &GameLua::print);
+	registerMethod("setBGColor", this, &GameLua::setBGColor);
+	registerMethod("captureMouse", this, &GameLua::captureMouse);
+	registerMethod("isMouseCaptured", this, &GameLua::isMouseCaptured);
+	registerMethod("setFullScreenMode", this, &GameLua::setFullScreenMode);
+	registerMethod("setResolution", this, &GameLua::setResolution);
+	registerMethod("setRetinaResolution", this, &GameLua::setRetinaResolution);
+	registerMethod("isInFullScreenMode", this, &GameLua::isInFullScreenMode);
+	registerMethod("setIsMultitouchMouseWheelSimulationEnabled", this, &GameLua::setIsMultitouchMouseWheelSimulationEnabled);
+	registerMethod("doesMouseClickSetsTouchCount", this, &GameLua::doesMouseClickSetsTouchCount);
+	registerMethod("enableSmoothZooming", this, &GameLua::enableSmoothZooming);
+	registerMethod("checkForUpdates", this, &GameLua::checkForUpdates);
+	registerMethod("callVersionUpdater", this, &GameLua::callVersionUpdater);
+	notImplemented("createDynamicHandler");
+	notImplemented("createBox");
+	notImplemented("createBlock");
+	notImplemented("createCircle");
+	notImplemented("createPolygon");
+	notImplemented("createJoint");
+	notImplemented("createJoints");
+	notImplemented("createThemeSprite");
+	notImplemented("removeThemeSprite");
+	notImplemented("modifyThemeSprite");
+	notImplemented("rotateThemeSprites");
+	notImplemented("setThemeSprite");
+	notImplemented("destroyJoint");
+	notImplemented("destroyAllJoints");
+	notImplemented("setJointParameters");
+	notImplemented("clearVertices");
+	notImplemented("addVertex");
+	notImplemented("applyImpulse");
+	notImplemented("applyForce");
+	notImplemented("setPosition");
+	notImplemented("setRotation");
+	notImplemented("setVelocity");
+	notImplemented("setAngularVelocity");
+	notImplemented("getAngularVelocity");
+	notImplemented("getVelocity");
+	notImplemented("getLinearVelocity");
+	notImplemented("setPhysicsSimulationScale");
+	notImplemented("setPhysicsEnabled");
+	notImplemented("isPhysicsEnabled");
+	notImplemented("setTopLeft");
+	notImplemented("setMaxWorldScale");
+	notImplemented("removeObject");
+	notImplemented("setEditing");
+	notImplemented("setWorldScale");
+	notImplemented("drawRect");
+	notImplemented("drawTexturedRect");
+	notImplemented("removeJointsFromObject");
+	notImplemented("setRenderState");
+	notImplemented("loadLevel");
+	notImplemented("saveLevel");
+	registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
+	registerMethod("createDirectory", this, &GameLua::createDirectory);
+	registerMethod("checkDirectory", this, &GameLua::checkDirectory);
+	notImplemented("drawGameNative");
+	notImplemented("drawBackgroundNative");
+	notImplemented("updateBackgroundAndForegroundScrollingNative");
+	notImplemented("drawLayer");
+	notImplemented("drawAimglassNative");
+	notImplemented("drawLevelParticlesNative");
+	notImplemented("drawMenuParticlesNative");
+	notImplemented("updateMenuParticlesNative");
+	notImplemented("setMenuParticlesScale");
+	notImplemented("enableInGameParticlesNative");
+	notImplemented("setSprite");
+	notImplemented("setMaterial");
+	notImplemented("setTexture");
+	notImplemented("setTheme");
+	notImplemented("setSleeping");
+	notImplemented("drawLine2D");
+	notImplemented("drawCompoSprite");
+	notImplemented("throwException");
+	notImplemented("drawForegroundNative");
+	notImplemented("setObjectParameter");
+	notImplemented("setStatic");
+	notImplemented("setCollisionEnabled");
+	notImplemented("clipText");
+	notImplemented("startNewTrajectory");
+	notImplemented("addToTrajectory");
+	notImplemented("addPuffToTrajectory");
+	notImplemented("setLevelLimits");
+	notImplemented("setParticleSystemLimits");
+	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
+	registerMethod("setGameOn", this, &GameLua::setGameOn);
+	registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+	notImplemented("initGameCenter");
+	notImplemented("getLeaderboardScoresForPlayers");
+	notImplemented("getLeaderboardScoresForRange");
+	notImplemented("showLeaderboards");
+	notImplemented("showAchievements");
+	notImplemented("postHighscore");
+	notImplemented("unlockAchievement");
+	notImplemented("showBannerAd");
+	notImplemented("hideBannerAd");
+	notImplemented("requestBannerAd");
+	notImplemented("showInterstitialAd");
+	notImplemented("requestInterstitialAd");
+	notImplemented("stopAds");
+	notImplemented("showExpandableAd");
+	notImplemented("requestExpandableAd");
+	notImplemented("hideExpandableAd");
+	notImplemented("logTallyEvent");
+	notImplemented("logTallyEventWithParam");
+	notImplemented("logTallyEventWithParams");
+	notImplemented("enableiAds");
+	notImplemented("disableiAds");
+	notImplemented("requestInterstitial");
+	notImplemented("showInterstitial");
+	notImplemented("addNotificationAfter");
+	notImplemented("removeNotification");
+	notImplemented("removeAllNotifications");
+	notImplemented("setNotificationCallback");
+	notImplemented("enableMotion");
+	notImplemented("isMotionEnabled");
+	notImplemented("iapBuyItem");
+	notImplemented("iapInitItemPurchase");
+	notImplemented("iapGetItemCount");
+	notImplemented("iapGetItemAt");
+	notImplemented("iapSetItemDescription");
+	notImplemented("iapRestoreItems");
+	notImplemented("iapIsAllowed");
+	notImplemented("toggleNFC");
+	notImplemented("playVideo");
+	notImplemented("getAngle");
+	notImplemented("getIntersectingObjects");
+	notImplemented("getRayCastedObjects");
+	notImplemented("checkJointLimits");
+	notImplemented("getWorldPoint");
+	notImplemented("getLocalPoint");
+	registerMethod("printGlobals", this, &GameLua::printGlobals);
+	notImplemented("setGameParameters");
+	registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
+	registerMethod("loadLuaFile", this, &GameLua::lua_loadLuaFile);
+	notImplemented("setMaxTranslation");
+	notImplemented("checkMainMenuAd");
+	notImplemented("checkInstalledAppsOnline");
+	notImplemented("checkInstalledAppsOffline");
+	notImplemented("getOSName");
+	notImplemented("getOSVersion");
+	notImplemented("getModel");
+	notImplemented("getManufacturer");
+	notImplemented("getCurrentTime");
+	notImplemented("getTimeDifference");
+	notImplemented("getTimeDifferenceInSeconds");
+	registerMethod("exportLuaTableAsJSON", this, &GameLua::exportLuaTableAsJSON);
+	registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
+	notImplemented("resetTimer");
+	notImplemented("logTallyTimerEvent");
+	notImplemented("isStoreSupported");
+	notImplemented("showProductInStore");
+}
+
+void GameLua::notImplemented(const char* name)
+{
+	lua_State* L = luaState()->getLuaState();
+	lua::LuaStackRestore restore(luaState());
+	lua_rawgeti(L, LUA_REGISTRYINDEX, registryReference());
+	lua_pushstring(L, name);
+	lua_pushstring(L, name);
+	lua_pushcclosure(L, &notImplementedMethod, 1);
+	lua_rawset(L, -3);
+}
+
+void GameLua::scriptError(const lang::Format& message)
+{
+	throw lua::LuaException(lang::Format("{0}{1}", message.format(), lua::LuaState::getStackTrace(luaState()->getLuaState())));
+}
+
+void GameLua::saveOnExit(const char* file, const char* table)
+{
+	try
+	{
+		saveLuaFile(file, table, true);
+	}
+	catch (const std::exception& e)
+	{
+		LANG_LOG_ERROR(TAG, "Saving %s failed: %s", file, e.what());
+	}
+}
+
+void GameLua::prepareTally(tally::Tally* tally)
+{
+	m_tally = tally;
+}
+
+void GameLua::update(float dt)
+{
+	if (m_appState->audioActive && isTable("settings") && m_resources->getAudioOutput())
+	{
+		lua::LuaTable settings = getTable("settings");
+		if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))
+			m_resources->startAudioOutput();
+	}
+
+	setNumber("screenWidth", float(m_context->width()));
+	setNumber("screenHeight", float(m_context->height()));
+
+	const ZoomControl& zoom = m_appState->zoom;
+	if (zoom.zoom != zoom.previousZoom)
+		setNumber("zoomLevel", getNumber("zoomLevel") + (zoom.zoom - zoom.previousZoom) * 0.5f);
+
+	lua::LuaTable touches(luaState());
+	for (const framework::TouchEvent& touch : m_app->touches())
+	{
+		lua::LuaTable entry(luaState());
+		entry.setNumber("x", float(touch.x));
+		entry.setNumber("y", float(touch.y));
+		char key[16];
+		std::snprintf(key, sizeof(key), "%d", int(touch.id));
+		touches.setTable(key, entry);
+	}
+	setTable("touches", touches);
+	setNumber("touchcount", float(m_app->touches().size()));
+
+	call("update", dt, dt);
+}
+
+void GameLua::activate(bool active)
+{
+	if (!m_scriptLoaded)
+		return;
+	call(active ? "gameResumed" : "gamePaused");
+}
+
+void GameLua::draw()
+{
+	call("draw");
+}
+
+void GameLua::createAssets()
+{
+	call("createStartUpAssets");
+	if (audio::AudioOutput* output = m_resources->getAudioOutput())
+	{
+		output->setClipCountLimit(1, 4);
+		output->setClipCountLimit(2, 6);
+		output->setClipCountLimit(3, 3);
+		output->setClipCountLimit(4, 5);
+		output->setClipCountLimit(5, 5);
+	}
+}
+
+void GameLua::loadLuaFile(const std::string& file, const std::string& table, bool definition)
+{
+	try
+	{
+		if (table.empty())
+		{
+			m_files.readInto(file, *this);
+			return;
+		}
+		lua::LuaTable loaded(luaState());
+		m_files.readInto(file, loaded);
+		if (definition)
+			m_definitions.setTable(table.c_str(), loaded);
+		else
+			setTable(table.c_str(), loaded);
+	}
+	catch (const lang::Exception& e)
+	{
+		LANG_LOG_WARNING(TAG, "Unable to load lua file %s: %s", file.c_str(), e.what());
+	}
+}
+
+void GameLua::compile(const std::string& file)
+{
+	try
+	{
+		m_files.compile(file, *this);
+		call("updateValues");
+		m_scriptLoaded = true;
+		m_compileFailure.clear();
+	}
+	catch (const lang::Exception& e)
+	{
+		m_compileFailure = e.what();
+		LANG_LOG_WARNING(TAG, "Loading gamelogic failed: %s", e.what());
+		if (m_tally)
+			m_tally->logEvent("Loading gamelogic failed", "Reason", m_compileFailure);
+	}
+}
+
+lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
+{
+	std::string failure;
+	lua::LuaTable table = m_files.loadPersistent(file, &failure);
+	if (!failure.empty())
+	{
+		LANG_LOG_WARNING(TAG, "Load failed: %s: %s", file.c_str(), failure.c_str());
+		if (m_tally)
+			m_tally->logEvent("Load failed", std::map<std::string, std::string>{{"Filename", file}, {"Reason", failure}});
+	}
+	return table;
+}
+
+void GameLua::requestExit()
+{
+	m_app->quit(0);
+}
+
+void GameLua::print(std::string text)
+{
+	lang::Debug::printf("%s", text.c_str());
+}
+
+void GameLua::setBGColor(float r, float g, float b)
+{
+	m_bgColor = colourChannel(r) << 16 | colourChannel(g) << 8 | colourChannel(b);
+}
+
+void GameLua::captureMouse(bool capture)
+{
+	m_app->os()->captureMouse(capture);
+}
+
+bool GameLua::isMouseCaptured()
+{
+	return m_app->os()->isMouseCaptured();
+}
+
+void GameLua::setFullScreenMode(bool fullscreen)
+{
+	m_app->os()->setFullscreen(fullscreen);
+}
+
+void GameLua::setResolution(int width, int height)
+{
+	if (width < 1 || height < 1 || width > MAX_RESOLUTION || height > MAX_RESOLUTION)
+		scriptError(lang::Format("setResolution: {0} x {1} is not a screen size (1 to {2} pixels a side)", width, height,
+			MAX_RESOLUTION));
+	m_app->os()->setResolution(width, height);
+}
+
+void GameLua::setRetinaResolution(bool retina)
+{
+	if (getString("deviceModel") != "iphone4")
+		return;
+	const int width = m_context->width();
+	const int height = m_context->height();
+	m_app->os()->setResolution(retina ? width : width / 2, retina ? height : height / 2);
+	lang::Debug::printf(retina ? "Retina resolution\n" : "Half retina resolution\n");
+	setNumber("screenWidth", float(m_context->width()));
+	setNumber("screenHeight", float(m_context->height()));
+}
+
+bool GameLua::isInFullScreenMode()
+{
+	return m_app->os()->isFullscreen();
+}
+
+void GameLua::setIsMultitouchMouseWheelSimulationEnabled(bool enabled)
+{
+	m_appState->zoom.multitouchWheelSimulation = enabled;
+}
+
+bool GameLua::doesMouseClickSetsTouchCount()
+{
+	return false;
+}
+
+void GameLua::enableSmoothZooming(bool enabled)
+{
+	m_appState->zoom.smoothZooming = enabled;
+}
+
+void GameLua::noUpdateCheck()
+{
+}
+
+void GameLua::checkForUpdates()
+{
+	// Replacing the thread joins the previous one.
+	m_thread = new lang::Thread(lang::Functor(&GameLua::noUpdateCheck, this), true);
+}
+
+void GameLua::callVersionUpdater()
+{
+}
+
+void GameLua::goToTaskSwitcherLua()
+{
+}
+
+void GameLua::setGameOn(bool on)
+{
+	m_app->os()->allowSleep(!on);
+}
+
+bool GameLua::checkForLuaFile(std::string file)
+{
+	try
+	{
+		lang::Ptr<io::BundleInputStream> in = new io::BundleInputStream(m_app->path(file));
+		return true;
+	}
+	catch (const io::IOException&)
+	{
+		return false;
+	}
+}
+
+void GameLua::printGlobals()
+{
+	lua_State* L = luaState()->getLuaState();
+	lua::LuaStackRestore restore(luaState());
+	lua_rawgeti(L, LUA_REGISTRYINDEX, registryReference());
+	lua_pushnil(L);
+	while (lua_next(L, -2))
+	{
+		if (lua_type(L, -1) != LUA_TFUNCTION)
+		{
+			if (lua_type(L, -2) == LUA_TNUMBER)
+				lang::Debug::printf("Number: %f\n", double(lua_tonumber(L, -2)));
+			else if (lua_type(L, -2) == LUA_TSTRING)
+				lang::Debug::printf("Name: %s\n", lua_tostring(L, -2));
+		}
+		lua_pop(L, 1);
+	}
+}
+
+void GameLua::saveLuaFile(std::string file, std::string table, bool persistent)
+{
+	// Without the table the old file stays as it is.
+	if (!isTable(table))
+	{
+		LANG_LOG_WARNING(TAG, "Not saving %s: the game table has no table \"%s\"", file.c_str(), table.c_str());
+		return;
+	}
+	const lua::LuaTable source = getTable(table);
+	if (persistent)
+		m_files.savePersistent(file, source);
+	else
+		m_files.savePlain(file, source);
+}
+
+void GameLua::createDirectory(std::string)
+{
+}
+
+bool GameLua::checkDirectory(std::string)
+{
+	return false;
+}
+
+int GameLua::loadLuaFileToObject(lua::LuaState* state)
+{
+	if (state->top() != 3)
+		scriptError(lang::Format("loadLuaFileToObject takes 3 arguments (file, table, field name), not {0}", state->top()));
+	state->checkType(1, lua::LuaState::STRING);
+	state->checkType(2, lua::LuaState::TABLE);
+	state->checkType(3, lua::LuaState::STRING);
+	const std::string file = state->toString(1);
+	lua::LuaTable target = state->toTable(2);
+	const std::string field = state->toString(3);
+	try
+	{
+		// A table like every native object's, which sees the game while it is read and afterwards.
+		lua::LuaObject object(luaState());
+		object.setTable("gamelua", *this);
+		m_files.readInto(file, object);
+		target.setTable(field, object);
+	}
+	catch (const lang::Exception& e)
+	{
+		LANG_LOG_WARNING(TAG, "Unable to load lua file %s: %s", file.c_str(), e.what());
+	}
+	return 0;
+}
+
+void GameLua::lua_loadLuaFile(std::string file, std::string table)
+{
+	loadLuaFile(file, table, false);
+}
+
+std::string GameLua::exportLuaTableAsJSON(std::string table)
+{
+	if (!isTable(table))
+		return "";
+	try
+	{
+		return GameFiles::exportJSON(getTable(table));
+	}
+	catch (const lang::Exception& e)
+	{
+		LANG_LOG_WARNING(TAG, "AN EXCEPTION WAS THROWN: %s", e.what());
+		return "";
+	}
+}
+
+void GameLua::importJSONToLuaTable(std::string json, std::string table)
+{
+	if (!isTable(table))
+		return;
+	try
+	{
+		lua::LuaTable target = getTable(table);
+		GameFiles::importJSON(json, target);
+	}
+	catch (const lang::Exception& e)
+	{
+		LANG_LOG_WARNING(TAG, "JSON import to lua table failed!: %s", e.what());
+	}
+}

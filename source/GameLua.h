@@ -1,0 +1,184 @@
+#ifndef GAMELUA_H
+#define GAMELUA_H
+
+#include "files/GameFiles.h"
+
+#include <lang/Ptr.h>
+#include <lang/Thread.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaTable.h>
+
+#include <cstdint>
+#include <string>
+
+struct AppState;
+class GameSettings;
+
+namespace framework
+{
+class App;
+}
+
+namespace game
+{
+class Resources;
+}
+
+namespace gr
+{
+class Context;
+}
+
+namespace tally
+{
+class Tally;
+}
+
+/**
+ * The game object the scripts see: one script table carrying the game's 153
+ * native methods, the tables through which input and state reach the
+ * scripts, and the persistent tables "highscores", "settings" and "bi_data".
+ *
+ * A facade: it owns the parts that do the work (the files of the game so
+ * far) and forwards each method to its part. Methods whose part does not
+ * exist yet are registered all the same and end the calling script with the
+ * error "not implemented: NAME".
+ *
+ * Main thread only. Script errors raised by the script functions it calls
+ * ("update", "draw", "gamePaused", ...) reach the caller as lua::LuaException.
+ */
+class GameLua : public lua::LuaObject
+{
+public:
+	/** Number of native methods in the game table. */
+	static const int METHOD_COUNT = 153;
+
+	/**
+	 * Registers the methods, publishes the tables and reads the three
+	 * persistent tables. The keys of the game's files come from settings.
+	 */
+	GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state, gr::Context* context,
+		const GameSettings& settings);
+
+	/** Joins a running background thread, then saves "bi_data.lua" and "settings.lua" (failures are logged). */
+	~GameLua() override;
+
+	/** The analytics facade (borrowed; may stay null). */
+	void prepareTally(tally::Tally* tally);
+
+	/** One frame: input tables, audio, then the script function "update" with (dt, dt). */
+	void update(float dt);
+
+	/** Once the game logic runs: the script function "gameResumed" (active) or "gamePaused". */
+	void activate(bool active);
+
+	/** The script function "draw". */
+	void draw();
+
+	/** The script function "createStartUpAssets", then the clip limits of the mixer tracks. */
+	void createAssets();
+
+	/** The background colour 0xRRGGBB set by "setBGColor" (all bits set until then). */
+	uint32_t getBGColor() const { return m_bgColor; }
+
+	/**
+	 * Reads a bundle table file: with an empty table name into the game table
+	 * itself, else as the game table's field table, or as the field of the
+	 * definitions when definition is set. Failures are logged, nothing is loaded.
+	 */
+	void loadLuaFile(const std::string& file, const std::string& table, bool definition);
+
+	/**
+	 * Runs the game logic script with the game table as its globals, then its
+	 * "updateValues". A failure is logged and reported to analytics; the
+	 * script then counts as not loaded (compileFailure() tells why).
+	 */
+	void compile(const std::string& file);
+
+	/** The persistent table of the documents-folder file; always a table. */
+	lua::LuaTable loadPersistentFile(const std::string& file);
+
+	/** True once the game logic script ran with its "updateValues". */
+	bool isScriptLoaded() const { return m_scriptLoaded; }
+
+	/** Why the last compile failed ("" when it did not). */
+	const std::string& compileFailure() const { return m_compileFailure; }
+
+	lua::LuaTable& keyPressed() { return m_keyPressed; }
+	lua::LuaTable& keyReleased() { return m_keyReleased; }
+	lua::LuaTable& keyHold() { return m_keyHold; }
+	lua::LuaTable& cursor() { return m_cursor; }
+
+	// Script methods of the game itself
+	void requestExit();
+	void print(std::string text);
+	void setBGColor(float r, float g, float b);
+	void captureMouse(bool capture);
+	bool isMouseCaptured();
+	void setFullScreenMode(bool fullscreen);
+	void setResolution(int width, int height);
+	void setRetinaResolution(bool retina);
+	bool isInFullScreenMode();
+	void setIsMultitouchMouseWheelSimulationEnabled(bool enabled);
+	bool doesMouseClickSetsTouchCount();
+	void enableSmoothZooming(bool enabled);
+	void checkForUpdates();
+	void callVersionUpdater();
+	void goToTaskSwitcherLua();
+	void setGameOn(bool on);
+	bool checkForLuaFile(std::string file);
+	void printGlobals();
+
+	// Script methods of the files
+	void saveLuaFile(std::string file, std::string table, bool persistent);
+	void createDirectory(std::string path);
+	bool checkDirectory(std::string path);
+	int loadLuaFileToObject(lua::LuaState* state);
+	void lua_loadLuaFile(std::string file, std::string table);
+	std::string exportLuaTableAsJSON(std::string table);
+	void importJSONToLuaTable(std::string json, std::string table);
+
+	/** Largest size "setResolution" accepts per side. */
+	static const int MAX_RESOLUTION = 16384;
+
+private:
+	/** Registers the 153 methods in their fixed order. */
+	void registerMethods();
+
+	/** table[name] = a native function that ends the calling script with "not implemented: NAME". */
+	void notImplemented(const char* name);
+
+	/** Ends the calling script with the message and its call stack. */
+	[[noreturn]] void scriptError(const lang::Format& message);
+
+	/** Saves a persistent table from the destructor: failures are logged, never thrown. */
+	void saveOnExit(const char* file, const char* table);
+
+	/** The procedure of the update check: there is nothing to check on this platform. */
+	void noUpdateCheck();
+
+	gr::Context* m_context;
+	framework::App* m_app;
+	AppState* m_appState;
+	game::Resources* m_resources;
+	GameFiles m_files;
+	lua::LuaTable m_keyPressed;
+	lua::LuaTable m_keyReleased;
+	lua::LuaTable m_keyHold;
+	lua::LuaTable m_cursor;
+	lua::LuaTable m_multitouchSweep;
+	lua::LuaTable m_multitouchZoom;
+	uint32_t m_bgColor;
+	lua::LuaTable m_objects;
+	lua::LuaTable m_clippedText;
+	lua::LuaTable m_definitions;
+	bool m_scriptLoaded;
+	std::string m_compileFailure;
+	tally::Tally* m_tally;
+	lang::Ptr<lang::Thread> m_thread;
+
+	GameLua(const GameLua&) = delete;
+	GameLua& operator=(const GameLua&) = delete;
+};
+
+#endif // GAMELUA_H

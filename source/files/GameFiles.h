@@ -1,0 +1,103 @@
+#ifndef FILES_GAMEFILES_H
+#define FILES_GAMEFILES_H
+
+#include "BundleFile.h"
+
+#include <lua/LuaTable.h>
+#include <string>
+#include <vector>
+
+namespace framework
+{
+class App;
+}
+
+namespace lua
+{
+class LuaState;
+}
+
+class GameSettings;
+
+/**
+ * The game's files: the enciphered bundle files (scripts, definition tables,
+ * levels) read from the application's data folder, the enciphered persistent
+ * tables of the documents folder, plain table files, and the JSON text of
+ * tables.
+ *
+ * Three keys: the bundle key deciphers bundle files; the persistent key
+ * enciphers every persistent table and is tried first when one is read; the
+ * device key (the device identifier XOR the bundle key) is tried second, so
+ * a file saved under it is read and rewritten under the persistent key at
+ * its next save.
+ */
+class GameFiles
+{
+public:
+	/** Bundle files resolve through app->path(); the keys come from the settings, the device key from uniqueID. */
+	GameFiles(framework::App* app, lua::LuaState* state, const GameSettings& settings, const std::string& uniqueID);
+
+	/** 32 bytes: byte i is character i of the identifier XOR byte i of the bundle key, 0 past the identifier. */
+	static std::vector<unsigned char> deriveDeviceKey(const std::vector<unsigned char>& bundleKey, const std::string& uniqueID);
+
+	/**
+	 * Entry 0 of the bundle file at the data-folder name, deciphered.
+	 * @exception io::IOException for a missing file, lang::Exception for one that does not decipher or unpack.
+	 */
+	BundleEntry open(const std::string& file) const;
+
+	/** Runs the bundle file's table text with target as its environment (its assignments land in target). */
+	void readInto(const std::string& file, lua::LuaTable& target) const;
+
+	/** Runs the bundle file as a script chunk named by its path, with environment as its globals. */
+	void compile(const std::string& file, lua::LuaTable& environment) const;
+
+	/**
+	 * The persistent table saved under the documents-folder name: always a
+	 * table, empty when the file is missing or deciphers under neither key.
+	 * When the text deciphered under the persistent key fails to run, the
+	 * device key is tried on a fresh table. When the last text tried fails
+	 * too, its table is returned as far as it was filled and *failure (when
+	 * given) receives the script error.
+	 */
+	lua::LuaTable loadPersistent(const std::string& file, std::string* failure) const;
+
+	/**
+	 * Saves the table as persistent file: its table text enciphered under the
+	 * persistent key, committed atomically. Returns false, keeping the old
+	 * file, when enciphering fails (logged).
+	 * @exception io::IOException when the file cannot be written (the old file is kept).
+	 */
+	bool savePersistent(const std::string& file, const lua::LuaTable& table) const;
+
+	/**
+	 * Saves the table's plain table text at the data-folder name, replacing
+	 * the file only after a complete, synced write.
+	 * @exception io::IOException when the file cannot be written (the old file is kept).
+	 */
+	void savePlain(const std::string& file, const lua::LuaTable& table) const;
+
+	/** The compact JSON text of the table. */
+	static std::string exportJSON(const lua::LuaTable& table);
+
+	/**
+	 * Fills target from JSON text.
+	 * @exception lang::Exception for text that does not parse.
+	 */
+	static void importJSON(const std::string& json, lua::LuaTable& target);
+
+	/** Largest persistent file read (bytes); a larger one reads as missing. */
+	static const int MAX_PERSISTENT_FILE_SIZE;
+
+private:
+	/** Runs plain table text into target. */
+	static void readText(const std::vector<unsigned char>& text, lua::LuaTable& target);
+
+	framework::App* m_app;
+	lua::LuaState* m_state;
+	std::vector<unsigned char> m_bundleKey;
+	std::vector<unsigned char> m_persistentKey;
+	std::vector<unsigned char> m_deviceKey;
+};
+
+#endif // FILES_GAMEFILES_H

@@ -1,0 +1,84 @@
+// The flindor program end to end: headless frames on both renderers, a
+// start-up failure, and the settings option.
+
+#include "FlindorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+const std::string PROGRAM = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
+
+/** Runs the program headless with the arguments; the exit status, the output in *output. */
+int runFlindor(const std::string& arguments, std::string* output)
+{
+	return testbundle::run(
+		"'" + PROGRAM + "' --headless --fixed-step --documents " +
+			testbundle::quote(testbundle::scratchFolder("documents-" +
+				std::string(testing::UnitTest::GetInstance()->current_test_info()->name()))) +
+			" " + arguments,
+		output);
+}
+
+TEST(FlindorProgram, FiveHeadlessFramesOfTheSampleGameExitWith0OnBothRenderers)
+{
+	for (const char* renderer : {"es1", "es2"})
+	{
+		const std::string documents = testbundle::scratchFolder(std::string("documents-") + renderer);
+		std::string output;
+		const int status = testbundle::run("'" + PROGRAM + "' --headless --frames 5 --renderer " + renderer + " --data " +
+				testbundle::quote(testbundle::sampleBundle()) + " --documents " + testbundle::quote(documents),
+			&output);
+		EXPECT_EQ(0, status) << renderer << "\n"
+							 << output;
+		EXPECT_EQ(std::string::npos, output.find("[ERROR]")) << output;
+		EXPECT_NE(std::string::npos, output.find(std::string("Renderer ") + (renderer[2] == '1' ? "0" : "1"))) << output;
+		// The game was deleted at the end: its destructor saved the tables.
+		EXPECT_TRUE(std::filesystem::exists(documents + "/settings.lua")) << renderer << "\n"
+																		  << output;
+		EXPECT_TRUE(std::filesystem::exists(documents + "/bi_data.lua")) << renderer << "\n"
+																		 << output;
+	}
+}
+
+TEST(FlindorProgram, AStartUpFailureExits1WithTheCallStackInTheLog)
+{
+	const std::string bundle = testbundle::scratchFolder("failing-bundle");
+	testbundle::makeBundle(bundle, {{"gamelogic.lua", "function updateValues() end\n"
+													  "function updateDailyActiveEvent() end\n"
+													  "function createStartUpAssets() _G.error('the start-up assets broke') end\n"}});
+	std::string output;
+	EXPECT_EQ(1, runFlindor("--frames 5 --data " + testbundle::quote(bundle), &output)) << output;
+	EXPECT_NE(std::string::npos, output.find("[ERROR]")) << output;
+	EXPECT_NE(std::string::npos, output.find("the start-up assets broke")) << output;
+	EXPECT_NE(std::string::npos, output.find("Call stack:")) << output;
+	EXPECT_NE(std::string::npos, output.find("gamelogic.lua")) << output;
+}
+
+TEST(FlindorProgram, TheSettingsOptionNamesTheSettingsFile)
+{
+	const std::string folder = testbundle::scratchFolder("settings");
+	const std::string bad = folder + "/short-key.json";
+	testbundle::writeFile(bad, "{\"bundleKey\": \"abcdef\"}\n");
+	std::string output;
+	EXPECT_EQ(1, runFlindor("--frames 2 --data " + testbundle::quote(testbundle::sampleBundle()) + " --settings " + testbundle::quote(bad), &output))
+		<< output;
+	EXPECT_NE(std::string::npos, output.find("bundleKey")) << output;
+	EXPECT_EQ(std::string::npos, output.find("abcdef")) << "a key value never reaches the log\n"
+														<< output;
+
+	output.clear();
+	EXPECT_EQ(1, runFlindor("--frames 2 --settings", &output)) << output;
+	EXPECT_NE(std::string::npos, output.find("--settings")) << output;
+
+	// The bundle's own settings file named explicitly, in the option's other form.
+	output.clear();
+	EXPECT_EQ(0, runFlindor("--frames 2 --data " + testbundle::quote(testbundle::sampleBundle()) + " --settings=" + testbundle::quote(testbundle::sampleBundle() + "/flindor-settings.json"), &output))
+		<< output;
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// The application object in process: start-up on the first frame, the
+// frame's input tables, wheel and volume keys, failures at start-up and in
+// later frames, and what the destructor saves.
+
+#include "FakeContext.h"
+#include "FlindorTestSupport.h"
+
+#include "Flindor.h"
+#include "GameLua.h"
+#include "files/DeviceIdentity.h"
+#include "files/GameSettings.h"
+
+#include <game/LuaResources.h>
+#include <lua/LuaException.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace flindortest;
+
+namespace
+{
+
+class FlindorTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		root = testbundle::scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+		documents = root + "/documents";
+		std::filesystem::create_directories(documents);
+		io::detail::setAppdataPath(documents);
+		useBundle(testbundle::sampleBundle());
+	}
+
+	void TearDown() override { app.reset(); }
+
+	void useBundle(const std::string& bundle)
+	{
+		io::detail::setBundlePath(bundle);
+		settings = GameSettings::load(bundle + "/flindor-settings.json");
+	}
+
+	/** A bundle of the sample game with some scripts replaced. */
+	void useBundleWith(const std::map<std::string, std::string>& replaced)
+	{
+		const std::string bundle = root + "/bundle";
+		testbundle::makeBundle(bundle, replaced);
+		useBundle(bundle);
+	}
+
+	Flindor& start()
+	{
+		app.reset(new Flindor(&os, &context, settings));
+		app->update(1.0f / 60.0f, &context, 3);
+		return *app;
+	}
+
+	void frame() { app->update(1.0f / 60.0f, &context, 3); }
+
+	/** The lines of the context's log that begin a scene, clear, end it or present. */
+	std::vector<std::string> drawing() const
+	{
+		std::vector<std::string> lines;
+		for (const std::string& line : context.log.calls)
+		{
+			for (const char* prefix : {"beginScene", "clear", "endScene", "present"})
+			{
+				if (line.compare(0, std::string(prefix).size(), prefix) == 0)
+					lines.push_back(line);
+			}
+		}
+		return lines;
+	}
+
+	std::string root;
+	std::string documents;
+	GameSettings settings;
+	FakeOS os;
+	/** Held by a pointer: a scene guard keeps a reference to its context. */
+	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
+	gr::test::FakeContext& context = *contextPtr;
+	std::unique_ptr<Flindor> app;
+};
+
+TEST_F(FlindorTest, TheFirstFrameStartsTheGameAndDrawsNothing)
+{
+	Flindor& flindor = start();
+	ASSERT_NE(nullptr, flindor.game());
+	EXPECT_EQ((std::vector<std::string>{}), drawing());
+	GameLua& game = *flindor.game();
+	EXPECT_TRUE(game.isScriptLoaded());
+	EXPECT_EQ("scripts", game.getString("scriptPath"));
+	EXPECT_EQ("ipad", game.getString("deviceModel"));
+	EXPECT_TRUE(game.isTable("res"));
+	EXPECT_TRUE(game.isTable("starTable"));
+	EXPECT_TRUE(game.isTable("particleTable"));
+	EXPECT_TRUE(game.isTable("leaderboards"));
+	EXPECT_TRUE(game.isTable("achievements")) << "achievements.lua reads into the game table itself";
+	EXPECT_TRUE(game.isBoolean("gameCenterSupported") && !game.getBoolean("gameCenterSupported"));
+	EXPECT_TRUE(game.getTable("settings").getBoolean("uniqueDeviceInfoCollected"));
+	EXPECT_TRUE(game.isBoolean("isLiteVersion"));
+	for (const char* key : {"NONE", "A", "LBUTTON", "KEY_ZOOM"})
+		EXPECT_TRUE(game.keyPressed().isBoolean(key) && !game.keyPressed().getBoolean(key)) << key;
+	EXPECT_EQ(5, context.log.count("createShader")) << "the shaders preloaded on OpenGL ES 2.0";
+	EXPECT_EQ(1, context.log.count("setShaderPath data_ipad/shaders/"));
+
+	frame();
+	EXPECT_EQ((std::vector<std::string>{"beginScene", "clear 0x002060a0 true true true", "endScene", "present"}), drawing());
+	EXPECT_FLOAT_EQ(1.0f, game.getNumber("frameCount")) << "the second frame is the first update";
+}
+
+TEST_F(FlindorTest, FramesFillTheKeyAndCursorTables)
+{
+	Flindor& flindor = start();
+	GameLua& game = *flindor.game();
+	flindor.keyDown(framework::App::KEY_LBUTTON);
+	flindor.setKeyDown(framework::App::KEY_LBUTTON, true);
+	flindor.keyDown(framework::App::KEY_A);
+	flindor.mouseMove(12, 34);
+	flindor.state().zoom.smoothZooming = false;
+	flindor.mouseWheel(1);
+	EXPECT_FLOAT_EQ(1.2f, flindor.state().zoom.zoom);
+	EXPECT_FLOAT_EQ(1.0f, game.cursor().getNumber("wheel"));
+	EXPECT_TRUE(game.cursor().getBoolean("wheelTriggered"));
+	frame();
+	EXPECT_TRUE(game.keyPressed().getBoolean("LBUTTON"));
+	EXPECT_TRUE(game.keyHold().getBoolean("LBUTTON"));
+	EXPECT_FALSE(game.keyPressed().getBoolean("A")) << "only five keys are refreshed by the frame";
+	EXPECT_FLOAT_EQ(12.0f, game.cursor().getNumber("x"));
+	EXPECT_FLOAT_EQ(34.0f, game.cursor().getNumber("y"));
+	EXPECT_FALSE(game.cursor().getBoolean("wheelTriggered")) << "cleared at the end of the frame";
+	flindor.keyUp(framework::App::KEY_LBUTTON);
+	frame();
+	EXPECT_FALSE(game.keyPressed().getBoolean("LBUTTON"));
+	EXPECT_TRUE(game.keyReleased().getBoolean("LBUTTON"));
+
+	// A level animation owns the zoom: the wheel only reaches the cursor.
+	game.setBoolean("g_animLevel", true);
+	flindor.mouseWheel(-1);
+	EXPECT_FLOAT_EQ(1.2f, flindor.state().zoom.zoom);
+	EXPECT_FLOAT_EQ(-1.0f, game.cursor().getNumber("wheel"));
+}
+
+TEST_F(FlindorTest, TheSmoothWheelEasesOverTheFrames)
+{
+	Flindor& flindor = start();
+	EXPECT_TRUE(flindor.state().zoom.smoothZooming);
+	flindor.mouseWheel(1);
+	for (int i = 0; i < 31; ++i)
+		frame();
+	EXPECT_FLOAT_EQ(1.2f, flindor.state().zoom.zoom);
+	EXPECT_GT(flindor.game()->getNumber("zoomLevel"), 0.0f);
+}
+
+TEST_F(FlindorTest, VolumeKeysSaturateAndAreSaved)
+{
+	Flindor& flindor = start();
+	GameLua& game = *flindor.game();
+	runIn(flindor.luaState(), game, "res.createAudioOutput(2, 16, 44100)");
+	flindor.resources()->setMasterVolume(0.85f);
+	for (int i = 0; i < 3; ++i)
+	{
+		flindor.keyDown(framework::App::KEY_VOLUME_UP);
+		frame();
+	}
+	EXPECT_FLOAT_EQ(1.0f, flindor.resources()->getMasterVolume());
+	EXPECT_FLOAT_EQ(1.0f, game.getTable("settings").getNumber("volume"));
+	for (int i = 0; i < 12; ++i)
+	{
+		flindor.keyDown(framework::App::KEY_VOLUME_DOWN);
+		frame();
+	}
+	EXPECT_FLOAT_EQ(0.0f, flindor.resources()->getMasterVolume());
+	EXPECT_FLOAT_EQ(0.0f, game.getTable("settings").getNumber("volume"));
+	// "ADD" is not refreshed by the frame: while a script leaves it set, every frame turns the volume up.
+	game.keyPressed().setBoolean("ADD", true);
+	frame();
+	frame();
+	EXPECT_NEAR(0.2f, flindor.resources()->getMasterVolume(), 1e-6f);
+}
+
+TEST_F(FlindorTest, AStartUpFailureLeavesTheFirstFrameAndNoFrameRunsAfterIt)
+{
+	useBundleWith({{"gamelogic.lua",
+		"function updateValues() end\n"
+		"function updateDailyActiveEvent() end\n"
+		"local function broken() _G.error('assets are missing') end\n"
+		"function createStartUpAssets() broken() end\n"
+		"function update() updated = true end\n"
+		"function draw() end\n"}});
+	app.reset(new Flindor(&os, &context, settings));
+	try
+	{
+		frame();
+		FAIL() << "start-up succeeded";
+	}
+	catch (const lua::LuaException& e)
+	{
+		const std::string message = e.what();
+		EXPECT_NE(std::string::npos, message.find("assets are missing")) << message;
+		EXPECT_NE(std::string::npos, message.find("Call stack")) << message;
+		EXPECT_NE(std::string::npos, message.find("gamelogic.lua")) << message;
+	}
+	frame();
+	frame();
+	EXPECT_EQ((std::vector<std::string>{}), drawing());
+	EXPECT_TRUE(app->game()->isNil("updated"));
+}
+
+TEST_F(FlindorTest, AGameLogicThatDoesNotLoadFailsTheStartUp)
+{
+	useBundleWith({{"gamelogic.lua", "this is not Lua"}});
+	app.reset(new Flindor(&os, &context, settings));
+	try
+	{
+		frame();
+		FAIL() << "start-up succeeded";
+	}
+	catch (const lang::Exception& e)
+	{
+		EXPECT_NE(std::string::npos, std::string(e.what()).find("Loading gamelogic failed")) << e.what();
+	}
+}
+
+TEST_F(FlindorTest, AScriptErrorInALaterFrameIsLoggedAndTheGameGoesOn)
+{
+	useBundleWith({{"gamelogic.lua",
+		"function updateValues() frames = 0 end\n"
+		"function updateDailyActiveEvent() end\n"
+		"function createStartUpAssets() end\n"
+		"function update() frames = frames + 1; if frames == 2 then _G.error('frame two broke') end end\n"
+		"function draw() if frames == 3 then _G.error('drawing three broke') end end\n"
+		"function gamePaused() _G.error('pausing broke') end\n"
+		"function gameResumed() end\n"}});
+	start();
+	LogCatcher log;
+	for (int i = 0; i < 4; ++i)
+		EXPECT_NO_THROW(frame()) << i;
+	EXPECT_FLOAT_EQ(4.0f, app->game()->getNumber("frames"));
+	EXPECT_EQ(4, int(context.log.count("present")));
+	EXPECT_TRUE(log.has(lang::log::ERROR, "frame two broke")) << log.text();
+	EXPECT_TRUE(log.has(lang::log::ERROR, "drawing three broke")) << log.text();
+	EXPECT_TRUE(log.has(lang::log::ERROR, "Call stack")) << log.text();
+	EXPECT_NO_THROW(app->activate(false));
+	EXPECT_TRUE(log.has(lang::log::ERROR, "pausing broke")) << log.text();
+}
+
+TEST_F(FlindorTest, TheDestructorSavesTheTablesWhileTheScriptStateLives)
+{
+	start();
+	app->game()->getTable("settings").setNumber("volume", 0.5f);
+	app.reset();
+	EXPECT_TRUE(std::filesystem::exists(documents + "/settings.lua"));
+	EXPECT_TRUE(std::filesystem::exists(documents + "/bi_data.lua"));
+
+	// The next start reads them back.
+	Flindor& flindor = start();
+	EXPECT_FLOAT_EQ(0.5f, flindor.game()->getTable("settings").getNumber("volume"));
+	EXPECT_FLOAT_EQ(2.0f, flindor.game()->getTable("bi_data").getNumber("launches"));
+}
+
+} // namespace

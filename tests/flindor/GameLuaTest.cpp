@@ -1,0 +1,645 @@
+// The game object: its table of native methods, its own small methods, and
+// the game's files (bundle tables and scripts, persistent tables with their
+// keys, plain tables, JSON).
+
+#include "FakeContext.h"
+#include "FlindorTestSupport.h"
+
+#include "AppState.h"
+#include "GameLua.h"
+#include "files/Cipher.h"
+#include "files/DeviceIdentity.h"
+#include "files/GameFiles.h"
+#include "files/GameSettings.h"
+
+#include <framework/App.h>
+#include <game/Resources.h>
+#include <io/IOException.h>
+#include <lua/LuaException.h>
+#include <lua/LuaState.h>
+
+#include <gtest/gtest.h>
+#include <lua.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace flindortest;
+
+namespace
+{
+
+/** The game's native methods in the order the game object registers them. */
+const char* const METHOD_NAMES[] = {
+	"requestExit",
+	"print",
+	"setBGColor",
+	"captureMouse",
+	"isMouseCaptured",
+	"setFullScreenMode",
+	"setResolution",
+	"setRetinaResolution",
+	"isInFullScreenMode",
+	"setIsMultitouchMouseWheelSimulationEnabled",
+	"doesMouseClickSetsTouchCount",
+	"enableSmoothZooming",
+	"checkForUpdates",
+	"callVersionUpdater",
+	"createDynamicHandler",
+	"createBox",
+	"createBlock",
+	"createCircle",
+	"createPolygon",
+	"createJoint",
+	"createJoints",
+	"createThemeSprite",
+	"removeThemeSprite",
+	"modifyThemeSprite",
+	"rotateThemeSprites",
+	"setThemeSprite",
+	"destroyJoint",
+	"destroyAllJoints",
+	"setJointParameters",
+	"clearVertices",
+	"addVertex",
+	"applyImpulse",
+	"applyForce",
+	"setPosition",
+	"setRotation",
+	"setVelocity",
+	"setAngularVelocity",
+	"getAngularVelocity",
+	"getVelocity",
+	"getLinearVelocity",
+	"setPhysicsSimulationScale",
+	"setPhysicsEnabled",
+	"isPhysicsEnabled",
+	"setTopLeft",
+	"setMaxWorldScale",
+	"removeObject",
+	"setEditing",
+	"setWorldScale",
+	"drawRect",
+	"drawTexturedRect",
+	"removeJointsFromObject",
+	"setRenderState",
+	"loadLevel",
+	"saveLevel",
+	"saveLuaFile",
+	"createDirectory",
+	"checkDirectory",
+	"drawGameNative",
+	"drawBackgroundNative",
+	"updateBackgroundAndForegroundScrollingNative",
+	"drawLayer",
+	"drawAimglassNative",
+	"drawLevelParticlesNative",
+	"drawMenuParticlesNative",
+	"updateMenuParticlesNative",
+	"setMenuParticlesScale",
+	"enableInGameParticlesNative",
+	"setSprite",
+	"setMaterial",
+	"setTexture",
+	"setTheme",
+	"setSleeping",
+	"drawLine2D",
+	"drawCompoSprite",
+	"throwException",
+	"drawForegroundNative",
+	"setObjectParameter",
+	"setStatic",
+	"setCollisionEnabled",
+	"clipText",
+	"startNewTrajectory",
+	"addToTrajectory",
+	"addPuffToTrajectory",
+	"setLevelLimits",
+	"setParticleSystemLimits",
+	"goToTaskSwitcherLua",
+	"setGameOn",
+	"checkForLuaFile",
+	"initGameCenter",
+	"getLeaderboardScoresForPlayers",
+	"getLeaderboardScoresForRange",
+	"showLeaderboards",
+	"showAchievements",
+	"postHighscore",
+	"unlockAchievement",
+	"showBannerAd",
+	"hideBannerAd",
+	"requestBannerAd",
+	"showInterstitialAd",
+	"requestInterstitialAd",
+	"stopAds",
+	"showExpandableAd",
+	"requestExpandableAd",
+	"hideExpandableAd",
+	"logTallyEvent",
+	"logTallyEventWithParam",
+	"logTallyEventWithParams",
+	"enableiAds",
+	"disableiAds",
+	"requestInterstitial",
+	"showInterstitial",
+	"addNotificationAfter",
+	"removeNotification",
+	"removeAllNotifications",
+	"setNotificationCallback",
+	"enableMotion",
+	"isMotionEnabled",
+	"iapBuyItem",
+	"iapInitItemPurchase",
+	"iapGetItemCount",
+	"iapGetItemAt",
+	"iapSetItemDescription",
+	"iapRestoreItems",
+	"iapIsAllowed",
+	"toggleNFC",
+	"playVideo",
+	"getAngle",
+	"getIntersectingObjects",
+	"getRayCastedObjects",
+	"checkJointLimits",
+	"getWorldPoint",
+	"getLocalPoint",
+	"printGlobals",
+	"setGameParameters",
+	"loadLuaFileToObject",
+	"loadLuaFile",
+	"setMaxTranslation",
+	"checkMainMenuAd",
+	"checkInstalledAppsOnline",
+	"checkInstalledAppsOffline",
+	"getOSName",
+	"getOSVersion",
+	"getModel",
+	"getManufacturer",
+	"getCurrentTime",
+	"getTimeDifference",
+	"getTimeDifferenceInSeconds",
+	"exportLuaTableAsJSON",
+	"importJSONToLuaTable",
+	"resetTimer",
+	"logTallyTimerEvent",
+	"isStoreSupported",
+	"showProductInStore",
+};
+
+/** The methods the game has built so far; every other one must raise "not implemented". */
+const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "captureMouse", "isMouseCaptured",
+	"setFullScreenMode", "setResolution", "setRetinaResolution", "isInFullScreenMode",
+	"setIsMultitouchMouseWheelSimulationEnabled", "doesMouseClickSetsTouchCount", "enableSmoothZooming", "checkForUpdates",
+	"callVersionUpdater", "saveLuaFile", "createDirectory", "checkDirectory", "goToTaskSwitcherLua", "setGameOn",
+	"checkForLuaFile", "printGlobals", "loadLuaFileToObject", "loadLuaFile", "exportLuaTableAsJSON", "importJSONToLuaTable"};
+
+class TestApp : public framework::App
+{
+public:
+	explicit TestApp(framework::OSInterface* os) :
+		framework::App(os)
+	{
+		setDataPath("data_ipad");
+	}
+	void update(float, gr::Context*, int) override {}
+};
+
+class GameLuaTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		root = testbundle::scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+		documents = root + "/documents";
+		bundle = root + "/bundle";
+		std::filesystem::create_directories(documents);
+		std::filesystem::create_directories(bundle + "/data_ipad");
+		io::detail::setAppdataPath(documents);
+		io::detail::setBundlePath(bundle);
+		setUniqueIDSource([] { return std::string(DEVICE_ID); });
+		settings = GameSettings::load(writeTestSettings(root));
+		state = new lua::LuaState();
+		app.reset(new TestApp(&os));
+		resources.reset(new game::Resources(&context));
+	}
+
+	void TearDown() override
+	{
+		game = nullptr;
+		resources.reset();
+		app.reset();
+		state = nullptr;
+		setUniqueIDSource(nullptr);
+	}
+
+	GameLua& makeGame()
+	{
+		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context, settings);
+		return *game;
+	}
+
+	/** Runs Lua text with the game table as its globals. */
+	void run(const std::string& text) { runIn(state.get(), *game, text); }
+
+	/** Packs Lua text as the bundle file at the data-folder name. */
+	void pack(const std::string& name, const std::string& text)
+	{
+		testbundle::packLua(text, bundle + "/data_ipad/" + name, BUNDLE_KEY_HEX);
+	}
+
+	/** Writes a persistent file enciphered under the key. */
+	void writePersistent(const std::string& name, const std::string& text, const std::vector<unsigned char>& key)
+	{
+		std::vector<unsigned char> cipher;
+		ASSERT_TRUE(encrypt(key, std::vector<unsigned char>(text.begin(), text.end()), cipher));
+		testbundle::writeFile(documents + "/" + name, std::string(cipher.begin(), cipher.end()));
+	}
+
+	/** The persistent file's text deciphered under the key ("" when it does not decipher). */
+	std::string readPersistent(const std::string& name, const std::vector<unsigned char>& key)
+	{
+		const std::string bytes = testbundle::readFile(documents + "/" + name);
+		std::vector<unsigned char> plain;
+		if (!decrypt(key, std::vector<unsigned char>(bytes.begin(), bytes.end()), plain))
+			return "";
+		return std::string(plain.begin(), plain.end());
+	}
+
+	std::vector<unsigned char> deviceKey() const
+	{
+		return GameFiles::deriveDeviceKey(keyBytes(BUNDLE_KEY_HEX), DEVICE_ID);
+	}
+
+	std::string root;
+	std::string documents;
+	std::string bundle;
+	GameSettings settings;
+	FakeOS os;
+	/** Held by a pointer: a scene guard keeps a reference to its context. */
+	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
+	gr::test::FakeContext& context = *contextPtr;
+	AppState appState;
+	lang::Ptr<lua::LuaState> state;
+	std::unique_ptr<TestApp> app;
+	std::unique_ptr<game::Resources> resources;
+	lang::Ptr<GameLua> game;
+};
+
+TEST_F(GameLuaTest, TheTableHoldsExactlyTheGamesNativeMethods)
+{
+	const std::set<std::string> expected(std::begin(METHOD_NAMES), std::end(METHOD_NAMES));
+	ASSERT_EQ(size_t(GameLua::METHOD_COUNT), std::size(METHOD_NAMES));
+	ASSERT_EQ(std::size(METHOD_NAMES), expected.size()) << "a name repeats in the list";
+
+	makeGame();
+	std::set<std::string> natives;
+	lua_State* L = state->getLuaState();
+	lua_rawgeti(L, LUA_REGISTRYINDEX, game->registryReference());
+	lua_pushnil(L);
+	while (lua_next(L, -2))
+	{
+		if (lua_iscfunction(L, -1))
+		{
+			EXPECT_EQ(LUA_TSTRING, lua_type(L, -2));
+			natives.insert(lua_tostring(L, -2));
+		}
+		lua_pop(L, 1);
+	}
+	lua_pop(L, 1);
+	EXPECT_EQ(expected, natives);
+	EXPECT_EQ(1u, natives.count("drawAimglassNative"));
+	EXPECT_EQ(1u, natives.count("checkInstalledAppsOnline"));
+}
+
+TEST_F(GameLuaTest, EveryMethodNotBuiltYetEndsTheScriptWithNotImplemented)
+{
+	makeGame();
+	int unbuilt = 0;
+	for (const char* name : METHOD_NAMES)
+	{
+		if (BUILT.count(name))
+			continue;
+		++unbuilt;
+		try
+		{
+			game->call(name);
+			ADD_FAILURE() << name << " returned";
+		}
+		catch (const lua::LuaException& e)
+		{
+			const std::string message = e.what();
+			EXPECT_EQ(0u, message.find(std::string("not implemented: ") + name)) << message;
+			EXPECT_NE(std::string::npos, message.find("Call stack")) << message;
+		}
+	}
+	EXPECT_EQ(GameLua::METHOD_COUNT - int(BUILT.size()), unbuilt);
+
+	// A script can catch it like any other script error.
+	run("ok, message = _G.pcall(createBox)");
+	EXPECT_FALSE(game->getBoolean("ok"));
+	EXPECT_EQ("not implemented: createBox", game->getString("message"));
+}
+
+TEST_F(GameLuaTest, ANewGamePublishesItsTables)
+{
+	makeGame();
+	EXPECT_FLOAT_EQ(1024.0f, game->getNumber("screenWidth"));
+	EXPECT_FLOAT_EQ(768.0f, game->getNumber("screenHeight"));
+	EXPECT_FLOAT_EQ(-1.0f, game->getTable("multitouchZoom").getNumber("zoomCoolingTime"));
+	for (const char* table : {"keyPressed", "keyReleased", "keyHold", "cursor", "multitouchSweep", "clippedText", "objects",
+			 "highscores", "settings", "bi_data"})
+		EXPECT_TRUE(game->isTable(table)) << table;
+	EXPECT_EQ(40u, game->getString("uniqueDeviceId").size());
+	EXPECT_EQ(0xFFFFFFFFu, game->getBGColor());
+}
+
+TEST_F(GameLuaTest, SetBGColorClampsAndTruncatesEachChannel)
+{
+	struct Case
+	{
+		const char* call;
+		uint32_t colour;
+	} const cases[] = {
+		{"setBGColor(300, -5, 128.9)", 0xFF0080},
+		{"setBGColor(0, 0, 0)", 0x000000},
+		{"setBGColor(255, 255, 255)", 0xFFFFFF},
+		{"setBGColor(0x20, 0x60, 0xA0)", 0x2060A0},
+		{"setBGColor(254.99, 1.5, 0.99)", 0xFE0100},
+		{"setBGColor(0/0, 1/0, -1/0)", 0x00FF00},
+	};
+	makeGame();
+	for (const Case& c : cases)
+	{
+		run(c.call);
+		EXPECT_EQ(c.colour, game->getBGColor()) << c.call;
+	}
+	EXPECT_THROW(run("setBGColor(1, 2)"), lua::LuaException);
+	EXPECT_THROW(run("setBGColor('1', 2, 3)"), lua::LuaException);
+}
+
+TEST_F(GameLuaTest, PrintLogsTheTextAsItIs)
+{
+	makeGame();
+	LogCatcher log;
+	run("print('100%d %s %n')");
+	EXPECT_TRUE(log.has(lang::log::DEBUG, "100%d %s %n")) << log.text();
+}
+
+TEST_F(GameLuaTest, HostMethodsReachTheOSInterfaceAndRefuseImpossibleSizes)
+{
+	makeGame();
+	run("setResolution(800.9, 600); setGameOn(true); setGameOn(false); setFullScreenMode(true); captureMouse(true)"
+		"; full = isInFullScreenMode(); captured = isMouseCaptured(); setIsMultitouchMouseWheelSimulationEnabled(true)"
+		"; enableSmoothZooming(false); touchCount = doesMouseClickSetsTouchCount()");
+	EXPECT_EQ((std::vector<std::string>{"setResolution 800x600", "allowSleep false", "allowSleep true"}), os.calls);
+	EXPECT_TRUE(game->getBoolean("full"));
+	EXPECT_TRUE(game->getBoolean("captured"));
+	EXPECT_TRUE(appState.zoom.multitouchWheelSimulation);
+	EXPECT_FALSE(appState.zoom.smoothZooming);
+	EXPECT_TRUE(game->isBoolean("touchCount") && !game->getBoolean("touchCount"));
+	for (const char* call : {"setResolution(0, 600)", "setResolution(800, -1)", "setResolution(100000, 600)"})
+	{
+		try
+		{
+			run(call);
+			ADD_FAILURE() << call;
+		}
+		catch (const lua::LuaException& e)
+		{
+			EXPECT_NE(std::string::npos, std::string(e.what()).find("Call stack")) << e.what();
+		}
+	}
+	EXPECT_EQ(3u, os.calls.size());
+}
+
+TEST_F(GameLuaTest, CheckForLuaFileTellsWhetherTheDataFileExists)
+{
+	pack("scripts/there.lua", "x = 1");
+	makeGame();
+	run("there = checkForLuaFile('scripts/there.lua'); missing = checkForLuaFile('scripts/missing.lua')");
+	EXPECT_TRUE(game->getBoolean("there"));
+	EXPECT_TRUE(game->isBoolean("missing") && !game->getBoolean("missing"));
+}
+
+TEST_F(GameLuaTest, BundleTableFilesLoadIntoNamedTablesOrTheGameTable)
+{
+	pack("scripts/stars.lua", "level1 = {1, 2, 3}\nname = \"stars\"\n");
+	makeGame();
+	LogCatcher log;
+	run("loadLuaFile('scripts/stars.lua', 'starTable')");
+	EXPECT_EQ("stars", game->getTable("starTable").getString("name"));
+	EXPECT_FLOAT_EQ(3.0f, game->getTable("starTable").getTable("level1").getNumber(3));
+	EXPECT_TRUE(game->isNil("name"));
+
+	game->loadLuaFile("scripts/stars.lua", "", false);
+	EXPECT_EQ("stars", game->getString("name")) << "an empty table name reads into the game table";
+
+	run("loadLuaFile('scripts/missing.lua', 'other')");
+	EXPECT_TRUE(game->isNil("other"));
+	EXPECT_TRUE(log.has(lang::log::WARNING, "Unable to load lua file scripts/missing.lua")) << log.text();
+
+	// A file under another key does not decipher: logged, nothing loaded.
+	testbundle::packLua("y = 1", bundle + "/data_ipad/scripts/foreign.lua", PERSISTENT_KEY_HEX);
+	run("loadLuaFile('scripts/foreign.lua', 'foreign')");
+	EXPECT_TRUE(game->isNil("foreign"));
+	EXPECT_TRUE(log.has(lang::log::WARNING, "Unable to load lua file scripts/foreign.lua")) << log.text();
+}
+
+TEST_F(GameLuaTest, LoadLuaFileToObjectGivesTheTableTheGame)
+{
+	pack("scripts/object.lua", "width = gamelua.screenWidth\nkind = \"object\"\n");
+	makeGame();
+	run("holder = {}; loadLuaFileToObject('scripts/object.lua', holder, 'loaded')");
+	const lua::LuaTable loaded = game->getTable("holder").getTable("loaded");
+	EXPECT_FLOAT_EQ(1024.0f, loaded.getNumber("width"));
+	EXPECT_EQ("object", loaded.getString("kind"));
+	run("same = holder.loaded.gamelua == this");
+	EXPECT_TRUE(game->getBoolean("same"));
+
+	for (const char* call : {"loadLuaFileToObject('scripts/object.lua', holder)",
+			 "loadLuaFileToObject('scripts/object.lua', holder, 'a', 'b')", "loadLuaFileToObject('scripts/object.lua', 5, 'a')",
+			 "loadLuaFileToObject(1, holder, 'a')"})
+		EXPECT_THROW(run(call), lua::LuaException) << call;
+}
+
+TEST_F(GameLuaTest, TheGameLogicRunsWithTheGameTableAsItsGlobals)
+{
+	pack("scripts/gamelogic.lua",
+		"function updateValues() valuesUpdated = screenWidth end\n"
+		"function gamePaused() paused = true end\n"
+		"function gameResumed() paused = false end\n"
+		"function update(dt, realDt) steps = (steps or 0) + 1; lastDt = dt; lastRealDt = realDt end\n");
+	makeGame();
+	game->activate(false);
+	EXPECT_TRUE(game->isNil("paused")) << "no pause before the game logic runs";
+	game->compile("scripts/gamelogic.lua");
+	ASSERT_TRUE(game->isScriptLoaded()) << game->compileFailure();
+	EXPECT_FLOAT_EQ(1024.0f, game->getNumber("valuesUpdated"));
+	game->activate(false);
+	EXPECT_TRUE(game->getBoolean("paused"));
+	game->activate(true);
+	EXPECT_FALSE(game->getBoolean("paused"));
+
+	framework::TouchEvent touch;
+	touch.id = 7;
+	touch.x = 10;
+	touch.y = 20;
+	app->touchBegan(touch);
+	touch.id = -3;
+	touch.x = 30;
+	app->touchBegan(touch);
+	appState.zoom.zoom = 2.0f;
+	appState.zoom.previousZoom = 1.0f;
+	game->update(0.25f);
+	EXPECT_FLOAT_EQ(1.0f, game->getNumber("steps"));
+	EXPECT_FLOAT_EQ(0.25f, game->getNumber("lastDt"));
+	EXPECT_FLOAT_EQ(0.25f, game->getNumber("lastRealDt"));
+	EXPECT_FLOAT_EQ(2.0f, game->getNumber("touchcount"));
+	EXPECT_FLOAT_EQ(10.0f, game->getTable("touches").getTable("7").getNumber("x"));
+	EXPECT_FLOAT_EQ(20.0f, game->getTable("touches").getTable("7").getNumber("y"));
+	EXPECT_FLOAT_EQ(30.0f, game->getTable("touches").getTable("-3").getNumber("x"));
+	EXPECT_FLOAT_EQ(0.5f, game->getNumber("zoomLevel"));
+	game->update(0.25f);
+	EXPECT_FLOAT_EQ(1.0f, game->getNumber("zoomLevel")) << "half the difference on every frame while they differ";
+}
+
+TEST_F(GameLuaTest, AGameLogicThatFailsIsNotLoaded)
+{
+	pack("scripts/broken.lua", "function updateValues() _G.error('no values') end\n");
+	makeGame();
+	for (const char* file : {"scripts/broken.lua", "scripts/missing.lua"})
+	{
+		game->compile(file);
+		EXPECT_FALSE(game->isScriptLoaded()) << file;
+		EXPECT_FALSE(game->compileFailure().empty()) << file;
+	}
+	game->compile("scripts/broken.lua");
+	EXPECT_NE(std::string::npos, game->compileFailure().find("no values")) << game->compileFailure();
+	EXPECT_NE(std::string::npos, game->compileFailure().find("Call stack")) << game->compileFailure();
+}
+
+TEST_F(GameLuaTest, AMissingPersistentFileGivesAnEmptyTable)
+{
+	makeGame();
+	for (const char* table : {"highscores", "settings", "bi_data"})
+		EXPECT_EQ(0, game->getTable(table).size()) << table;
+	EXPECT_EQ(0, game->loadPersistentFile("nothing.lua").size());
+}
+
+TEST_F(GameLuaTest, AFileUnderTheDeviceKeyLoadsAndIsRewrittenUnderThePersistentKey)
+{
+	writePersistent("settings.lua", "volume = 0.25\nname = \"player\"\n", deviceKey());
+	makeGame();
+	EXPECT_FLOAT_EQ(0.25f, game->getTable("settings").getNumber("volume"));
+	EXPECT_EQ("player", game->getTable("settings").getString("name"));
+
+	game = nullptr; // saves "bi_data.lua" and "settings.lua"
+	const std::string text = readPersistent("settings.lua", keyBytes(PERSISTENT_KEY_HEX));
+	EXPECT_NE(std::string::npos, text.find("volume = 0.25")) << text;
+	EXPECT_NE(std::string::npos, text.find("name = \"player\"")) << text;
+	EXPECT_TRUE(std::filesystem::exists(documents + "/bi_data.lua"));
+	EXPECT_FALSE(std::filesystem::exists(documents + "/settings.lua.tmp"));
+}
+
+TEST_F(GameLuaTest, TheDeviceKeyIsTheIdentifierXorTheBundleKey)
+{
+	const std::vector<unsigned char> bundleKey = keyBytes(BUNDLE_KEY_HEX);
+	const std::vector<unsigned char> shortKey = GameFiles::deriveDeviceKey(bundleKey, "AB");
+	ASSERT_EQ(32u, shortKey.size());
+	EXPECT_EQ('A' ^ 0x00, shortKey[0]);
+	EXPECT_EQ('B' ^ 0x01, shortKey[1]);
+	for (size_t i = 2; i < 32; ++i)
+		EXPECT_EQ(0, shortKey[i]) << "past a short identifier the key stays zero";
+	const std::string longID(40, 'x');
+	const std::vector<unsigned char> longKey = GameFiles::deriveDeviceKey(bundleKey, longID);
+	ASSERT_EQ(32u, longKey.size());
+	EXPECT_EQ('x' ^ 0x1f, longKey[31]);
+}
+
+TEST_F(GameLuaTest, ASavedFileDeciphersWithOpensslAndRunsInTheFloatInterpreter)
+{
+	makeGame();
+	run("highscores.best = 0.1; highscores.name = 'a\"b\\n'; highscores.levels = {1, 2.5, {deep = true}}"
+		"; saveLuaFile('highscores.lua', 'highscores', true)");
+	const std::string plain = root + "/highscores-plain.lua";
+	std::string output;
+	ASSERT_EQ(0, testbundle::run(std::string("openssl enc -d -aes-256-cbc -nosalt -K ") + PERSISTENT_KEY_HEX + " -iv 0 -in " + testbundle::quote(documents + "/highscores.lua") + " -out " + testbundle::quote(plain), &output))
+		<< output;
+	const std::string check = root + "/check.lua";
+	testbundle::writeFile(check,
+		"local t = {}\n"
+		"local chunk = assert(loadfile([[" +
+			plain +
+			"]]))\n"
+			"setfenv(chunk, t)\n"
+			"chunk()\n"
+			"assert(t.best == 0.1, 'best')\n"
+			"assert(t.name == 'a\"b\\n', 'name')\n"
+			"assert(t.levels[2] == 2.5 and t.levels[3].deep == true, 'levels')\n"
+			"print('checked')\n");
+	ASSERT_EQ(0, testbundle::run(std::string("'") + FLINDOR_LUA_INTERPRETER + "' " + testbundle::quote(check), &output))
+		<< output << testbundle::readFile(plain);
+	EXPECT_EQ("checked\n", output);
+}
+
+TEST_F(GameLuaTest, ASaveWithoutItsTableKeepsTheOldFile)
+{
+	testbundle::writeFile(documents + "/settings.lua", "the old save");
+	testbundle::writeFile(documents + "/bi_data.lua", "the old data");
+	makeGame();
+	LogCatcher log;
+	run("settings = nil; bi_data = 5; saveLuaFile('settings.lua', 'settings', true); saveLuaFile('plain.lua', 'nothing', false)");
+	EXPECT_EQ("the old save", testbundle::readFile(documents + "/settings.lua"));
+	EXPECT_FALSE(std::filesystem::exists(bundle + "/data_ipad/plain.lua"));
+	EXPECT_TRUE(log.has(lang::log::WARNING, "Not saving settings.lua")) << log.text();
+	game = nullptr; // the destructor's saves find no tables either
+	EXPECT_EQ("the old save", testbundle::readFile(documents + "/settings.lua"));
+	EXPECT_EQ("the old data", testbundle::readFile(documents + "/bi_data.lua"));
+}
+
+TEST_F(GameLuaTest, APlainSaveWritesTableTextIntoTheDataFolder)
+{
+	makeGame();
+	run("level = {name = 'one', count = 3}; saveLuaFile('one.lua', 'level', false)");
+	const std::string text = testbundle::readFile(bundle + "/data_ipad/one.lua");
+	EXPECT_NE(std::string::npos, text.find("name = \"one\"")) << text;
+	EXPECT_NE(std::string::npos, text.find("count = 3")) << text;
+	EXPECT_FALSE(std::filesystem::exists(bundle + "/data_ipad/one.lua.tmp"));
+	// No folder is made for a save: the write fails and leaves nothing behind.
+	EXPECT_THROW(run("saveLuaFile('levels/two.lua', 'level', false)"), io::IOException);
+	EXPECT_FALSE(std::filesystem::exists(bundle + "/data_ipad/levels"));
+}
+
+TEST_F(GameLuaTest, TablesCrossAsJSON)
+{
+	makeGame();
+	run("data = {a = 1, list = {true, 'x'}}; json = exportLuaTableAsJSON('data'); none = exportLuaTableAsJSON('missing')"
+		"; target = {}; importJSONToLuaTable('{\"b\": 2, \"c\": [1, 2]}', 'target'); importJSONToLuaTable('{broken', 'target')"
+		"; importJSONToLuaTable('{\"b\": 3}', 'missing')");
+	const std::string json = game->getString("json");
+	EXPECT_NE(std::string::npos, json.find("\"a\":1")) << json;
+	EXPECT_NE(std::string::npos, json.find("\"list\":[true,\"x\"]")) << json;
+	EXPECT_EQ("", game->getString("none"));
+	EXPECT_FLOAT_EQ(2.0f, game->getTable("target").getNumber("b"));
+	EXPECT_FLOAT_EQ(2.0f, game->getTable("target").getTable("c").getNumber(2));
+	EXPECT_TRUE(game->isNil("missing"));
+	run("checked = checkDirectory('x'); createDirectory('x')");
+	EXPECT_TRUE(game->isBoolean("checked") && !game->getBoolean("checked"));
+}
+
+TEST_F(GameLuaTest, PrintGlobalsLogsTheFieldsThatAreNoFunctions)
+{
+	makeGame();
+	LogCatcher log;
+	run("checkForUpdates(); checkForUpdates(); printGlobals()");
+	EXPECT_TRUE(log.has(lang::log::DEBUG, "Name: screenWidth")) << log.text();
+	EXPECT_TRUE(log.has(lang::log::DEBUG, "Name: keyPressed")) << log.text();
+	EXPECT_TRUE(log.has(lang::log::DEBUG, "Number: 0.000000")) << "the object's own slot [0]\n"
+															   << log.text();
+	EXPECT_FALSE(log.has(lang::log::DEBUG, "Name: setBGColor")) << log.text();
+}
+
+} // namespace
