@@ -126,6 +126,8 @@ void Tally::createAndSendSession()
 void Tally::endSession()
 {
 	Lock lock(TallyUtil::lock());
+	// Reports that finished since the last beat count before the session ends.
+	TallySession::checkTasks();
 	if (lang::Ptr<TallySession> current = TallySession::currentSession())
 		current->endSessionAndSend(true, true);
 }
@@ -133,6 +135,7 @@ void Tally::endSession()
 void Tally::pauseSession()
 {
 	Lock lock(TallyUtil::lock());
+	TallySession::checkTasks();
 	lib().pauseDate = TallyUtil::now();
 	lang::Ptr<TallySession> current = TallySession::currentSession();
 	if (!current)
@@ -393,6 +396,8 @@ void Tally::shutdown()
 	// The beat takes the lock: it is stopped before the lock is taken here.
 	heartBeater().stop();
 	Lock lock(TallyUtil::lock());
+	// The outcome of a report that has arrived is kept; those still in flight are dropped.
+	TallySession::checkTasks();
 	TallySession::cancelAllTasks();
 	TallyNetworkUtil::reset();
 	TallySession::resetClassState();
