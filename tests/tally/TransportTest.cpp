@@ -227,3 +227,19 @@ TEST_F(TallyTransport, TheHeartBeatTakesTheOutcomeByItself)
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	EXPECT_TRUE(TallySession::savedSessions().empty());
 }
+
+TEST_F(TallyTransport, AReportThatArrivedCountsWhenTheLibraryStopsBeforeTheNextBeat)
+{
+	TallySession::createActiveTallySession("KEY");
+	saveSessions({"1"});
+	Tally::setServerURL(server.base() + "/aas.do");
+	Tally::startSession("KEY");
+	ASSERT_TRUE(server.waitForRequests(1));
+	// The answer is in well before the first beat, a second after the start.
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	Tally::shutdown();
+	TallySession::createActiveTallySession("KEY");
+	EXPECT_TRUE(fileExists(TallySession::sentMarkerPath()));
+	// Only the session that was current at the stop is left to send (it was cut short).
+	EXPECT_EQ(TallySession::savedSessions().size(), 1u);
+}
