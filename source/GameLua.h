@@ -9,6 +9,11 @@
 #include "draw/Trajectories.h"
 #include "draw/WorldView.h"
 #include "files/GameFiles.h"
+#include "platform/GameCenterGlue.h"
+#include "platform/GameCenterListener.h"
+#include "platform/PurchaseGlue.h"
+#include "physics/ContactScript.h"
+#include "physics/PhysicsWorld.h"
 
 #include <lang/Ptr.h>
 #include <lang/Thread.h>
@@ -16,7 +21,9 @@
 #include <lua/LuaTable.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 struct AppState;
 class GameSettings;
@@ -46,15 +53,23 @@ class Tally;
  * native methods, the tables through which input and state reach the
  * scripts, and the persistent tables "highscores", "settings" and "bi_data".
  *
- * A facade: it owns the parts that do the work (the files of the game so
- * far) and forwards each method to its part. Methods whose part does not
- * exist yet are registered all the same and end the calling script with the
- * error "not implemented: NAME".
+ * A facade: it owns the parts that do the work (the files of the game and
+ * the physics world so far) and forwards each method to its part; the
+ * physics methods are registered on the physics parts themselves. The
+ * world's contact listener and filter are the physics world's member
+ * (physics::ContactHandler), which calls the scripts' "blockCollision" and
+ * "projectileCollision" on this table. Methods whose part does not exist yet
+ * are registered all the same and end the calling script with the error
+ * "not implemented: NAME".
+ *
+ * It is the listener of the Game Center bridge and forwards each result to
+ * the Game Center glue; purchases and the store page report to their own
+ * glue. Their outcomes arrive at the frame's poll of pf::MainQueue.
  *
  * Main thread only. Script errors raised by the script functions it calls
  * ("update", "draw", "gamePaused", ...) reach the caller as lua::LuaException.
  */
-class GameLua : public lua::LuaObject
+class GameLua : public lua::LuaObject, public GameCenterListener
 {
 public:
 	/** Number of native methods in the game table. */
@@ -73,7 +88,11 @@ public:
 	/** The analytics facade (borrowed; may stay null). */
 	void prepareTally(tally::Tally* tally);
 
-	/** One frame: input tables, audio, then the script function "update" with (dt, dt). */
+	/**
+	 * One frame: audio, the platform services' outcomes queued since the
+	 * last frame (a failing script callback is logged), screen size, input
+	 * tables, then the script function "update" with (dt, dt).
+	 */
 	void update(float dt);
 
 	/** Once the game logic runs: the script function "gameResumed" (active) or "gamePaused". */
@@ -121,12 +140,14 @@ public:
 	const LevelLimits& levelLimits() const { return m_levelLimits; }
 
 	/** The view on the world that drawing reads (top-left, world scale, simulation scale, switches). */
-	draw::WorldView worldView() const;
+	draw::WorldView worldView();
 
 	// The drawing parts
 	draw::Trajectories& trajectories() { return m_trajectories; }
 	draw::Theme& theme() { return m_theme; }
 	draw::MaskedImage& maskedImage() { return *m_maskedImage; }
+	/** The physics world with its objects and joints. */
+	physics::PhysicsWorld& physicsWorld() { return m_physics; }
 
 	lua::LuaTable& keyPressed() { return m_keyPressed; }
 	lua::LuaTable& keyReleased() { return m_keyReleased; }
@@ -160,6 +181,11 @@ public:
 	void updateBackgroundAndForegroundScrolling(float dt, bool force);
 	void drawAimglass(float vx, float vy);
 	void setLevelLimits(float left, float top, float right, float bottom);
+	// Script methods of the physics that also reach the application
+	/** The world scale; the application's zoom and previous zoom take it too. */
+	void setWorldScale(float scale);
+	/** The application's bound for continuing an eased wheel zoom. */
+	void setMaxWorldScale(float scale);
 
 	// Script methods of the files
 	void saveLuaFile(std::string file, std::string table, bool persistent);
@@ -169,6 +195,24 @@ public:
 	void lua_loadLuaFile(std::string file, std::string table);
 	std::string exportLuaTableAsJSON(std::string table);
 	void importJSONToLuaTable(std::string json, std::string table);
+
+	// Results of the Game Center bridge, forwarded to the Game Center glue.
+	void prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias) override;
+	void hideLoadingInitGameCenter() override;
+	void removeGameCenter() override;
+	void removeSupport() override;
+	void setLeaderboardCategories(std::map<std::string, std::string>& titles) override;
+	void setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
+		int localScore) override;
+	void setAchievementMetaData(std::vector<AchievementData> descriptions) override;
+	void setAchievements(std::vector<AchievementData> progress) override;
+	void setAchievementsLoading(bool loading) override;
+	void achievementRegistered(std::string identifier) override;
+	void highScoresPosted(std::string category) override;
+	void stopMainMenuAnimation(std::string which) override;
+
+	/** Purchases and the store page. */
+	PurchaseGlue& purchases() { return m_purchases; }
 
 	/** Largest size "setResolution" accepts per side. */
 	static const int MAX_RESOLUTION = 16384;
@@ -189,6 +233,9 @@ private:
 	/** The procedure of the update check: there is nothing to check on this platform. */
 	void noUpdateCheck();
 
+	/** Delivers the platform services' queued outcomes. */
+	void pollServices();
+
 	gr::Context* m_context;
 	framework::App* m_app;
 	AppState* m_appState;
@@ -204,6 +251,8 @@ private:
 	lua::LuaTable m_objects;
 	lua::LuaTable m_clippedText;
 	lua::LuaTable m_definitions;
+	physics::TableContactScript m_contactScript;
+	physics::PhysicsWorld m_physics;
 	draw::ScriptDrawing m_scriptDrawing;
 	draw::Trajectories m_trajectories;
 	draw::TextClipper m_textClipper;
@@ -215,6 +264,8 @@ private:
 	std::string m_compileFailure;
 	tally::Tally* m_tally;
 	lang::Ptr<lang::Thread> m_thread;
+	PurchaseGlue m_purchases;
+	GameCenterGlue m_gameCenterGlue;
 
 	GameLua(const GameLua&) = delete;
 	GameLua& operator=(const GameLua&) = delete;
