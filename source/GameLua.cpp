@@ -76,6 +76,7 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_maskedImage(new draw::MaskedImage(context)),
 	m_theme(context, resources, state, m_definitions),
 	m_aimGuide(context, resources, *this),
+	m_objectDrawer(context, resources, m_physics, m_trajectories, *m_maskedImage),
 	m_scriptLoaded(false),
 	m_tally(nullptr),
 	m_purchases(*this),
@@ -175,7 +176,7 @@ void GameLua::registerMethods()
 	registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
 	registerMethod("createDirectory", this, &GameLua::createDirectory);
 	registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-	notImplemented("drawGameNative");
+	registerMethod("drawGameNative", this, &GameLua::drawGame);
 	registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
 	registerMethod("updateBackgroundAndForegroundScrollingNative", this, &GameLua::updateBackgroundAndForegroundScrolling);
 	registerMethod("drawLayer", this, &GameLua::drawLayer);
@@ -185,9 +186,9 @@ void GameLua::registerMethods()
 	notImplemented("updateMenuParticlesNative");
 	notImplemented("setMenuParticlesScale");
 	notImplemented("enableInGameParticlesNative");
-	notImplemented("setSprite");
+	registerMethod("setSprite", &m_objectDrawer, &draw::ObjectDrawer::setSprite);
 	registerMethod("setMaterial", &m_physics, &physics::PhysicsWorld::setMaterial);
-	notImplemented("setTexture");
+	registerMethod("setTexture", &m_objectDrawer, &draw::ObjectDrawer::setTexture);
 	registerMethod("setTheme", &m_theme, &draw::Theme::setTheme);
 	registerMethod("setSleeping", &m_physics.bodies(), &physics::BodyMethods::setSleeping);
 	registerMethod("drawLine2D", &m_scriptDrawing, &draw::ScriptDrawing::drawLine2D);
@@ -503,6 +504,11 @@ draw::WorldView GameLua::worldView()
 	view.editing = m_physics.isEditing();
 	view.physicsEnabled = m_physics.isPhysicsEnabled();
 	return view;
+}
+
+void GameLua::drawGame()
+{
+	m_objectDrawer.drawGame(worldView());
 }
 
 void GameLua::drawBackground()

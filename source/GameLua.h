@@ -3,6 +3,7 @@
 
 #include "draw/AimGuide.h"
 #include "draw/MaskedImage.h"
+#include "draw/ObjectDrawer.h"
 #include "draw/ScriptDrawing.h"
 #include "draw/TextClipper.h"
 #include "draw/Theme.h"
@@ -175,6 +176,8 @@ public:
 	void printGlobals();
 
 	// Script methods of the drawing that reach more than one part
+	/** The level objects and the trajectories. */
+	void drawGame();
 	void drawBackground();
 	void drawForegroundNative();
 	void drawLayer(float layer);
@@ -259,6 +262,7 @@ private:
 	lang::Ptr<draw::MaskedImage> m_maskedImage;
 	draw::Theme m_theme;
 	draw::AimGuide m_aimGuide;
+	draw::ObjectDrawer m_objectDrawer;
 	LevelLimits m_levelLimits;
 	bool m_scriptLoaded;
 	std::string m_compileFailure;

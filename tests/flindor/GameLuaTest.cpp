@@ -215,7 +215,7 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"createThemeSprite", "removeThemeSprite", "modifyThemeSprite", "rotateThemeSprites", "setThemeSprite", "drawRect",
 	"drawTexturedRect", "setRenderState", "drawBackgroundNative", "updateBackgroundAndForegroundScrollingNative", "drawLayer",
 	"drawAimglassNative", "setTheme", "drawLine2D", "drawCompoSprite", "throwException", "drawForegroundNative", "clipText",
-	"startNewTrajectory", "addToTrajectory", "addPuffToTrajectory", "setLevelLimits"};
+	"startNewTrajectory", "addToTrajectory", "addPuffToTrajectory", "setLevelLimits", "drawGameNative", "setSprite", "setTexture"};
 
 class TestApp : public framework::App
 {
