@@ -1,6 +1,8 @@
 #ifndef GAMELUA_H
 #define GAMELUA_H
 
+#include "draw/DynamicHandler.h"
+#include "draw/Particles.h"
 #include "files/GameFiles.h"
 
 #include <lang/Ptr.h>
@@ -39,8 +41,9 @@ class Tally;
  * native methods, the tables through which input and state reach the
  * scripts, and the persistent tables "highscores", "settings" and "bi_data".
  *
- * A facade: it owns the parts that do the work (the files of the game so
- * far) and forwards each method to its part. Methods whose part does not
+ * A facade: it owns the parts that do the work (the files of the game, the
+ * particle system and the dynamic asset handler so far) and forwards each
+ * method to its part. Methods whose part does not
  * exist yet are registered all the same and end the calling script with the
  * error "not implemented: NAME".
  *
@@ -104,6 +107,12 @@ public:
 	/** Why the last compile failed ("" when it did not). */
 	const std::string& compileFailure() const { return m_compileFailure; }
 
+	/** The particle system (the script global "particles"). */
+	Particles& particles() { return *m_particles; }
+
+	/** True unless "enableInGameParticlesNative" switched the game and level particles off. */
+	bool inGameParticlesEnabled() const { return m_inGameParticlesEnabled; }
+
 	lua::LuaTable& keyPressed() { return m_keyPressed; }
 	lua::LuaTable& keyReleased() { return m_keyReleased; }
 	lua::LuaTable& keyHold() { return m_keyHold; }
@@ -128,6 +137,17 @@ public:
 	void setGameOn(bool on);
 	bool checkForLuaFile(std::string file);
 	void printGlobals();
+
+	// Script methods of the particles
+	void drawLevelParticles(float layer);
+	void drawMenuParticles();
+	void updateMenuParticles(float dt);
+	void setMenuParticlesScale(float scale);
+	void enableInGameParticles(bool enabled);
+
+	// Script method of the dynamic assets
+	/** Makes the one dynamic asset handler and stores its table in the game table under name. */
+	void createDynamicHandler(std::string name);
 
 	// Script methods of the files
 	void saveLuaFile(std::string file, std::string table, bool persistent);
@@ -154,6 +174,9 @@ private:
 	/** Saves a persistent table from the destructor: failures are logged, never thrown. */
 	void saveOnExit(const char* file, const char* table);
 
+	/** The camera through which the game and level particles are drawn. */
+	Particles::View particleView() const;
+
 	/** The procedure of the update check: there is nothing to check on this platform. */
 	void noUpdateCheck();
 
@@ -176,6 +199,9 @@ private:
 	std::string m_compileFailure;
 	tally::Tally* m_tally;
 	lang::Ptr<lang::Thread> m_thread;
+	lang::Ptr<Particles> m_particles;
+	bool m_inGameParticlesEnabled;
+	lang::Ptr<DynamicHandler> m_dynamicHandler;
 
 	GameLua(const GameLua&) = delete;
 	GameLua& operator=(const GameLua&) = delete;
