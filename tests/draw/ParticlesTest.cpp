@@ -183,18 +183,15 @@ TEST_F(ParticlesTest, AnAnimatedKindShowsTheNextSpriteEachQuarterOfItsLifetime)
 	emit("flip", 1, 50, 50, 0);
 	const ParticleData& particle = particles->menuParticles().at(0);
 	EXPECT_EQ("s1", particle.spriteName);
-	const struct
+	// Steps of an eighth (exact in binary): a quarter's last moment still shows its sprite.
+	const char* const shown[] = {"s1", "s1", "s2", "s2", "s3", "s3", "s4", "s4"};
+	for (const char* sprite : shown)
 	{
-		float dt;
-		const char* sprite;
-	} steps[] = {{0.1f, "s1"}, {0.2f, "s2"}, {0.3f, "s3"}, {0.3f, "s4"}};
-	for (const auto& step : steps)
-	{
-		particles->updateMenuParticles(step.dt, &context);
+		particles->updateMenuParticles(0.125f, &context);
 		ASSERT_EQ(1u, particles->menuParticles().size());
-		EXPECT_EQ(step.sprite, particles->menuParticles()[0].spriteName) << "at age " << particles->menuParticles()[0].age;
+		EXPECT_EQ(sprite, particles->menuParticles()[0].spriteName) << "at age " << particles->menuParticles()[0].age;
 	}
-	particles->updateMenuParticles(0.2f, &context);
+	particles->updateMenuParticles(0.125f, &context);
 	EXPECT_TRUE(particles->menuParticles().empty()) << "the particle outlived its lifetime";
 }
 
