@@ -40,6 +40,12 @@ void setAngle(gr::RenderState2D& state, float angle)
 	state.m11 = c;
 }
 
+/** A particle shows when it has a sprite and a scale that it can be divided by. */
+bool drawable(float scale, const ParticleData& particle)
+{
+	return scale != 0 && std::isfinite(scale) && !particle.spriteName.empty();
+}
+
 } // namespace
 
 Particles::Particles(lua::LuaState* state, const lua::LuaTable& gameTable, game::Resources* resources) :
@@ -259,7 +265,7 @@ void Particles::drawParticles(const std::vector<ParticleData>& list, gr::Context
 	for (const ParticleData& particle : list)
 	{
 		const float c = particle.scale;
-		if (particle.layer != layer || c == 0 || particle.spriteName.empty())
+		if (particle.layer != layer || !drawable(c, particle))
 			continue;
 		state.x = -view.left / c;
 		state.y = -view.top / c;
@@ -286,7 +292,7 @@ void Particles::drawMenuParticles(gr::Context* context)
 	for (const ParticleData& particle : m_menuParticles)
 	{
 		const float c = particle.scale * m_menuScale;
-		if (c == 0 || particle.spriteName.empty())
+		if (!drawable(c, particle))
 			continue;
 		state.scaleX = c;
 		state.scaleY = c;
