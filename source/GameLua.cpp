@@ -19,6 +19,7 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/DeviceID.h>
+#include <pf/MainQueue.h>
 #include <tally/Tally.h>
 
 #include <lauxlib.h>
@@ -67,10 +68,17 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_objects(state),
 	m_clippedText(state),
 	m_definitions(state),
+	m_contactScript(*this),
+	m_physics(state, resources, m_contactScript),
 	m_scriptLoaded(false),
 	m_tally(nullptr),
+	m_purchases(*this),
+	m_gameCenterGlue(*this),
 	m_inGameParticlesEnabled(true)
 {
+	m_physics.setGameTable(*this);
+	m_physics.setObjectsTable(m_objects);
+	m_physics.setDefinitions(m_definitions);
 	registerMethods();
 
 	{
@@ -122,42 +130,42 @@ void GameLua::registerMethods()
 	registerMethod("checkForUpdates", this, &GameLua::checkForUpdates);
 	registerMethod("callVersionUpdater", this, &GameLua::callVersionUpdater);
 	registerMethod("createDynamicHandler", this, &GameLua::createDynamicHandler);
-	notImplemented("createBox");
-	notImplemented("createBlock");
-	notImplemented("createCircle");
-	notImplemented("createPolygon");
-	notImplemented("createJoint");
-	notImplemented("createJoints");
+	registerMethod("createBox", &m_physics, &physics::PhysicsWorld::createBox);
+	registerLuaMethod("createBlock", &m_physics, &physics::PhysicsWorld::createBlock);
+	registerMethod("createCircle", &m_physics, &physics::PhysicsWorld::createCircle);
+	registerMethod("createPolygon", &m_physics, &physics::PhysicsWorld::createPolygon);
+	registerLuaMethod("createJoint", &m_physics.joints(), &physics::JointSet::createJoint);
+	registerLuaMethod("createJoints", &m_physics.joints(), &physics::JointSet::createJoints);
 	notImplemented("createThemeSprite");
 	notImplemented("removeThemeSprite");
 	notImplemented("modifyThemeSprite");
 	notImplemented("rotateThemeSprites");
 	notImplemented("setThemeSprite");
-	notImplemented("destroyJoint");
-	notImplemented("destroyAllJoints");
-	notImplemented("setJointParameters");
-	notImplemented("clearVertices");
-	notImplemented("addVertex");
-	notImplemented("applyImpulse");
-	notImplemented("applyForce");
-	notImplemented("setPosition");
-	notImplemented("setRotation");
-	notImplemented("setVelocity");
-	notImplemented("setAngularVelocity");
-	notImplemented("getAngularVelocity");
-	notImplemented("getVelocity");
-	notImplemented("getLinearVelocity");
-	notImplemented("setPhysicsSimulationScale");
-	notImplemented("setPhysicsEnabled");
-	notImplemented("isPhysicsEnabled");
-	notImplemented("setTopLeft");
-	notImplemented("setMaxWorldScale");
-	notImplemented("removeObject");
-	notImplemented("setEditing");
-	notImplemented("setWorldScale");
+	registerMethod("destroyJoint", &m_physics.joints(), &physics::JointSet::destroyJoint);
+	registerMethod("destroyAllJoints", &m_physics.joints(), &physics::JointSet::destroyAllJoints);
+	registerLuaMethod("setJointParameters", &m_physics.joints(), &physics::JointSet::setJointParameters);
+	registerMethod("clearVertices", &m_physics, &physics::PhysicsWorld::clearVertices);
+	registerMethod("addVertex", &m_physics, &physics::PhysicsWorld::addVertex);
+	registerMethod("applyImpulse", &m_physics.bodies(), &physics::BodyMethods::applyImpulse);
+	registerMethod("applyForce", &m_physics.bodies(), &physics::BodyMethods::applyForce);
+	registerMethod("setPosition", &m_physics.bodies(), &physics::BodyMethods::setPosition);
+	registerMethod("setRotation", &m_physics.bodies(), &physics::BodyMethods::setRotation);
+	registerMethod("setVelocity", &m_physics.bodies(), &physics::BodyMethods::setVelocity);
+	registerMethod("setAngularVelocity", &m_physics.bodies(), &physics::BodyMethods::setAngularVelocity);
+	registerMethod("getAngularVelocity", &m_physics.bodies(), &physics::BodyMethods::getAngularVelocity);
+	registerMethod("getVelocity", &m_physics.bodies(), &physics::BodyMethods::getVelocity);
+	registerLuaMethod("getLinearVelocity", &m_physics.bodies(), &physics::BodyMethods::getLinearVelocity);
+	registerMethod("setPhysicsSimulationScale", &m_physics, &physics::PhysicsWorld::setPhysicsSimulationScale);
+	registerMethod("setPhysicsEnabled", &m_physics, &physics::PhysicsWorld::setPhysicsEnabled);
+	registerMethod("isPhysicsEnabled", &m_physics, &physics::PhysicsWorld::isPhysicsEnabled);
+	registerMethod("setTopLeft", &m_physics, &physics::PhysicsWorld::setTopLeft);
+	registerMethod("setMaxWorldScale", this, &GameLua::setMaxWorldScale);
+	registerMethod("removeObject", &m_physics, &physics::PhysicsWorld::removeObject);
+	registerMethod("setEditing", &m_physics, &physics::PhysicsWorld::setEditing);
+	registerMethod("setWorldScale", this, &GameLua::setWorldScale);
 	notImplemented("drawRect");
 	notImplemented("drawTexturedRect");
-	notImplemented("removeJointsFromObject");
+	registerMethod("removeJointsFromObject", &m_physics.joints(), &physics::JointSet::removeJointsFromObject);
 	notImplemented("setRenderState");
 	notImplemented("loadLevel");
 	notImplemented("saveLevel");
@@ -175,17 +183,17 @@ void GameLua::registerMethods()
 	registerMethod("setMenuParticlesScale", this, &GameLua::setMenuParticlesScale);
 	registerMethod("enableInGameParticlesNative", this, &GameLua::enableInGameParticles);
 	notImplemented("setSprite");
-	notImplemented("setMaterial");
+	registerMethod("setMaterial", &m_physics, &physics::PhysicsWorld::setMaterial);
 	notImplemented("setTexture");
 	notImplemented("setTheme");
-	notImplemented("setSleeping");
+	registerMethod("setSleeping", &m_physics.bodies(), &physics::BodyMethods::setSleeping);
 	notImplemented("drawLine2D");
 	notImplemented("drawCompoSprite");
 	notImplemented("throwException");
 	notImplemented("drawForegroundNative");
-	notImplemented("setObjectParameter");
-	notImplemented("setStatic");
-	notImplemented("setCollisionEnabled");
+	registerMethod("setObjectParameter", &m_physics, &physics::PhysicsWorld::setObjectParameter);
+	registerMethod("setStatic", &m_physics, &physics::PhysicsWorld::setStatic);
+	registerMethod("setCollisionEnabled", &m_physics, &physics::PhysicsWorld::setCollisionEnabled);
 	notImplemented("clipText");
 	notImplemented("startNewTrajectory");
 	notImplemented("addToTrajectory");
@@ -195,13 +203,13 @@ void GameLua::registerMethods()
 	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
 	registerMethod("setGameOn", this, &GameLua::setGameOn);
 	registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-	notImplemented("initGameCenter");
-	notImplemented("getLeaderboardScoresForPlayers");
-	notImplemented("getLeaderboardScoresForRange");
-	notImplemented("showLeaderboards");
-	notImplemented("showAchievements");
-	notImplemented("postHighscore");
-	notImplemented("unlockAchievement");
+	registerMethod("initGameCenter", &m_gameCenterGlue, &GameCenterGlue::initGameCenter);
+	registerMethod("getLeaderboardScoresForPlayers", &m_gameCenterGlue, &GameCenterGlue::getLeaderboardScoresForPlayers);
+	registerMethod("getLeaderboardScoresForRange", &m_gameCenterGlue, &GameCenterGlue::getLeaderboardScoresForRange);
+	registerMethod("showLeaderboards", &m_gameCenterGlue, &GameCenterGlue::showLeaderboards);
+	registerMethod("showAchievements", &m_gameCenterGlue, &GameCenterGlue::showAchievements);
+	registerMethod("postHighscore", &m_gameCenterGlue, &GameCenterGlue::postHighscore);
+	registerMethod("unlockAchievement", &m_gameCenterGlue, &GameCenterGlue::unlockAchievement);
 	notImplemented("showBannerAd");
 	notImplemented("hideBannerAd");
 	notImplemented("requestBannerAd");
@@ -224,26 +232,26 @@ void GameLua::registerMethods()
 	notImplemented("setNotificationCallback");
 	notImplemented("enableMotion");
 	notImplemented("isMotionEnabled");
-	notImplemented("iapBuyItem");
-	notImplemented("iapInitItemPurchase");
-	notImplemented("iapGetItemCount");
-	notImplemented("iapGetItemAt");
-	notImplemented("iapSetItemDescription");
-	notImplemented("iapRestoreItems");
-	notImplemented("iapIsAllowed");
+	registerMethod("iapBuyItem", &m_purchases, &PurchaseGlue::buyItem);
+	registerMethod("iapInitItemPurchase", &m_purchases, &PurchaseGlue::initItemPurchase);
+	registerMethod("iapGetItemCount", &m_purchases, &PurchaseGlue::getAvailableItemCount);
+	registerMethod("iapGetItemAt", &m_purchases, &PurchaseGlue::getItemAt);
+	registerMethod("iapSetItemDescription", &m_purchases, &PurchaseGlue::setItemDescription);
+	registerMethod("iapRestoreItems", &m_purchases, &PurchaseGlue::restoreItems);
+	registerMethod("iapIsAllowed", &m_purchases, &PurchaseGlue::isIapAllowed);
 	notImplemented("toggleNFC");
 	notImplemented("playVideo");
-	notImplemented("getAngle");
-	notImplemented("getIntersectingObjects");
-	notImplemented("getRayCastedObjects");
-	notImplemented("checkJointLimits");
-	notImplemented("getWorldPoint");
-	notImplemented("getLocalPoint");
+	registerMethod("getAngle", &m_physics.bodies(), &physics::BodyMethods::getAngle);
+	registerLuaMethod("getIntersectingObjects", &m_physics.bodies(), &physics::BodyMethods::getIntersectingObjects);
+	registerLuaMethod("getRayCastedObjects", &m_physics.bodies(), &physics::BodyMethods::getRayCastedObjects);
+	registerMethod("checkJointLimits", &m_physics.joints(), &physics::JointSet::checkJointLimits);
+	registerLuaMethod("getWorldPoint", &m_physics.bodies(), &physics::BodyMethods::getWorldPoint);
+	registerLuaMethod("getLocalPoint", &m_physics.bodies(), &physics::BodyMethods::getLocalPoint);
 	registerMethod("printGlobals", this, &GameLua::printGlobals);
-	notImplemented("setGameParameters");
+	registerLuaMethod("setGameParameters", &m_physics, &physics::PhysicsWorld::setGameParameters);
 	registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
 	registerMethod("loadLuaFile", this, &GameLua::lua_loadLuaFile);
-	notImplemented("setMaxTranslation");
+	registerMethod("setMaxTranslation", &m_physics, &physics::PhysicsWorld::setMaxTranslation);
 	notImplemented("checkMainMenuAd");
 	notImplemented("checkInstalledAppsOnline");
 	notImplemented("checkInstalledAppsOffline");
@@ -258,8 +266,8 @@ void GameLua::registerMethods()
 	registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
 	notImplemented("resetTimer");
 	notImplemented("logTallyTimerEvent");
-	notImplemented("isStoreSupported");
-	notImplemented("showProductInStore");
+	registerMethod("isStoreSupported", &m_purchases, &PurchaseGlue::isStoreSupported);
+	registerMethod("showProductInStore", &m_purchases, &PurchaseGlue::showProductInStore);
 }
 
 void GameLua::notImplemented(const char* name)
@@ -304,6 +312,8 @@ void GameLua::update(float dt)
 			m_resources->startAudioOutput();
 	}
 
+	pollServices();
+
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
 
@@ -326,8 +336,84 @@ void GameLua::update(float dt)
 
 	call("update", dt, dt);
 
-	// The game and level particles live in game time, after the scripts' update.
-	m_particles->updateGameParticles(dt, m_context);
+	// The game and level particles live in game time: they stand still while the simulation does.
+	if (m_physics.isPhysicsEnabled())
+		m_particles->updateGameParticles(dt, m_context);
+}
+
+void GameLua::pollServices()
+{
+	// A script callback that fails is logged like a failing frame, and the
+	// frame goes on; the outcomes after it wait for the next frame.
+	try
+	{
+		pf::MainQueue::poll();
+	}
+	catch (const lang::Exception& e)
+	{
+		LANG_LOG_ERROR(TAG, "Script error in a platform callback: %s", e.what());
+	}
+}
+
+void GameLua::prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias)
+{
+	m_gameCenterGlue.prepareGameCenter(gc, playerId, alias);
+}
+
+void GameLua::hideLoadingInitGameCenter()
+{
+	m_gameCenterGlue.hideLoadingInitGameCenter();
+}
+
+void GameLua::removeGameCenter()
+{
+	m_gameCenterGlue.removeGameCenter();
+}
+
+void GameLua::removeSupport()
+{
+	m_gameCenterGlue.removeSupport();
+}
+
+void GameLua::setLeaderboardCategories(std::map<std::string, std::string>& titles)
+{
+	m_gameCenterGlue.setLeaderboardCategories(titles);
+}
+
+void GameLua::setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
+	int localScore)
+{
+	m_gameCenterGlue.setLeaderboardScores(scores, category, range, localRank, localScore);
+}
+
+void GameLua::setAchievementMetaData(std::vector<AchievementData> descriptions)
+{
+	m_gameCenterGlue.setAchievementMetaData(descriptions);
+}
+
+void GameLua::setAchievements(std::vector<AchievementData> progress)
+{
+	m_gameCenterGlue.setAchievements(progress);
+}
+
+void GameLua::setAchievementsLoading(bool loading)
+{
+	m_gameCenterGlue.setAchievementsLoading(loading);
+}
+
+void GameLua::achievementRegistered(std::string identifier)
+{
+	m_gameCenterGlue.achievementRegistered(identifier);
+}
+
+void GameLua::highScoresPosted(std::string category)
+{
+	m_gameCenterGlue.highScoresPosted(category);
+}
+
+void GameLua::stopMainMenuAnimation(std::string which)
+{
+	m_gameCenterGlue.stopMainMenuAnimation(which);
 }
 
 void GameLua::activate(bool active)
@@ -408,6 +494,19 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
 	return table;
 }
 
+void GameLua::setWorldScale(float scale)
+{
+	m_physics.setWorldScale(scale);
+	m_appState->zoom.zoom = scale;
+	m_appState->zoom.previousZoom = scale;
+}
+
+void GameLua::setMaxWorldScale(float scale)
+{
+	m_physics.requireFinite("setMaxWorldScale", {scale});
+	m_appState->zoom.maxWorldScale = scale;
+}
+
 void GameLua::requestExit()
 {
 	m_app->quit(0);
@@ -481,10 +580,8 @@ void GameLua::enableSmoothZooming(bool enabled)
 
 Particles::View GameLua::particleView() const
 {
-	// The camera's values (world scale, top-left) are set by "setWorldScale"
-	// and "setTopLeft", which the physics world keeps; until it is part of
-	// the game, particles draw through the initial camera.
-	return Particles::View{1.0f, 0.0f, 0.0f};
+	const b2Vec2 topLeft = m_physics.topLeft();
+	return Particles::View{m_physics.worldScale(), topLeft.x, topLeft.y};
 }
 
 void GameLua::drawLevelParticles(float layer)

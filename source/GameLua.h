@@ -4,6 +4,11 @@
 #include "draw/DynamicHandler.h"
 #include "draw/Particles.h"
 #include "files/GameFiles.h"
+#include "platform/GameCenterGlue.h"
+#include "platform/GameCenterListener.h"
+#include "platform/PurchaseGlue.h"
+#include "physics/ContactScript.h"
+#include "physics/PhysicsWorld.h"
 
 #include <lang/Ptr.h>
 #include <lang/Thread.h>
@@ -11,7 +16,9 @@
 #include <lua/LuaTable.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 struct AppState;
 class GameSettings;
@@ -42,15 +49,23 @@ class Tally;
  * scripts, and the persistent tables "highscores", "settings" and "bi_data".
  *
  * A facade: it owns the parts that do the work (the files of the game, the
- * particle system and the dynamic asset handler so far) and forwards each
- * method to its part. Methods whose part does not
- * exist yet are registered all the same and end the calling script with the
- * error "not implemented: NAME".
+ * physics world, the particle system and the dynamic asset handler so far)
+ * and forwards each method to its part; the physics methods are registered
+ * on the physics parts themselves. The
+ * world's contact listener and filter are the physics world's member
+ * (physics::ContactHandler), which calls the scripts' "blockCollision" and
+ * "projectileCollision" on this table. Methods whose part does not exist yet
+ * are registered all the same and end the calling script with the error
+ * "not implemented: NAME".
+ *
+ * It is the listener of the Game Center bridge and forwards each result to
+ * the Game Center glue; purchases and the store page report to their own
+ * glue. Their outcomes arrive at the frame's poll of pf::MainQueue.
  *
  * Main thread only. Script errors raised by the script functions it calls
  * ("update", "draw", "gamePaused", ...) reach the caller as lua::LuaException.
  */
-class GameLua : public lua::LuaObject
+class GameLua : public lua::LuaObject, public GameCenterListener
 {
 public:
 	/** Number of native methods in the game table. */
@@ -69,7 +84,12 @@ public:
 	/** The analytics facade (borrowed; may stay null). */
 	void prepareTally(tally::Tally* tally);
 
-	/** One frame: input tables, audio, then the script function "update" with (dt, dt). */
+	/**
+	 * One frame: audio, the platform services' outcomes queued since the
+	 * last frame (a failing script callback is logged), screen size, input
+	 * tables, the script function "update" with (dt, dt), then, while the
+	 * physics is enabled, the game and level particles.
+	 */
 	void update(float dt);
 
 	/** Once the game logic runs: the script function "gameResumed" (active) or "gamePaused". */
@@ -107,6 +127,9 @@ public:
 	/** Why the last compile failed ("" when it did not). */
 	const std::string& compileFailure() const { return m_compileFailure; }
 
+	/** The physics world with its objects and joints. */
+	physics::PhysicsWorld& physicsWorld() { return m_physics; }
+
 	/** The particle system (the script global "particles"). */
 	Particles& particles() { return *m_particles; }
 
@@ -138,6 +161,12 @@ public:
 	bool checkForLuaFile(std::string file);
 	void printGlobals();
 
+	// Script methods of the physics that also reach the application
+	/** The world scale; the application's zoom and previous zoom take it too. */
+	void setWorldScale(float scale);
+	/** The application's bound for continuing an eased wheel zoom. */
+	void setMaxWorldScale(float scale);
+
 	// Script methods of the particles
 	void drawLevelParticles(float layer);
 	void drawMenuParticles();
@@ -157,6 +186,24 @@ public:
 	void lua_loadLuaFile(std::string file, std::string table);
 	std::string exportLuaTableAsJSON(std::string table);
 	void importJSONToLuaTable(std::string json, std::string table);
+
+	// Results of the Game Center bridge, forwarded to the Game Center glue.
+	void prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias) override;
+	void hideLoadingInitGameCenter() override;
+	void removeGameCenter() override;
+	void removeSupport() override;
+	void setLeaderboardCategories(std::map<std::string, std::string>& titles) override;
+	void setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
+		int localScore) override;
+	void setAchievementMetaData(std::vector<AchievementData> descriptions) override;
+	void setAchievements(std::vector<AchievementData> progress) override;
+	void setAchievementsLoading(bool loading) override;
+	void achievementRegistered(std::string identifier) override;
+	void highScoresPosted(std::string category) override;
+	void stopMainMenuAnimation(std::string which) override;
+
+	/** Purchases and the store page. */
+	PurchaseGlue& purchases() { return m_purchases; }
 
 	/** Largest size "setResolution" accepts per side. */
 	static const int MAX_RESOLUTION = 16384;
@@ -180,6 +227,9 @@ private:
 	/** The procedure of the update check: there is nothing to check on this platform. */
 	void noUpdateCheck();
 
+	/** Delivers the platform services' queued outcomes. */
+	void pollServices();
+
 	gr::Context* m_context;
 	framework::App* m_app;
 	AppState* m_appState;
@@ -195,10 +245,14 @@ private:
 	lua::LuaTable m_objects;
 	lua::LuaTable m_clippedText;
 	lua::LuaTable m_definitions;
+	physics::TableContactScript m_contactScript;
+	physics::PhysicsWorld m_physics;
 	bool m_scriptLoaded;
 	std::string m_compileFailure;
 	tally::Tally* m_tally;
 	lang::Ptr<lang::Thread> m_thread;
+	PurchaseGlue m_purchases;
+	GameCenterGlue m_gameCenterGlue;
 	lang::Ptr<Particles> m_particles;
 	bool m_inGameParticlesEnabled;
 	lang::Ptr<DynamicHandler> m_dynamicHandler;

@@ -11,6 +11,7 @@
 #include "files/DeviceIdentity.h"
 #include "files/GameFiles.h"
 #include "files/GameSettings.h"
+#include "platform/GameCenter.h"
 
 #include <framework/App.h>
 #include <game/Resources.h>
@@ -18,6 +19,9 @@
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
+#include <pf/GameCenterService.h>
+#include <pf/MainQueue.h>
+#include <pf/detail/StoreCatalogue.h>
 
 #include <gtest/gtest.h>
 #include <lua.h>
@@ -196,6 +200,19 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"setIsMultitouchMouseWheelSimulationEnabled", "doesMouseClickSetsTouchCount", "enableSmoothZooming", "checkForUpdates",
 	"callVersionUpdater", "saveLuaFile", "createDirectory", "checkDirectory", "goToTaskSwitcherLua", "setGameOn",
 	"checkForLuaFile", "printGlobals", "loadLuaFileToObject", "loadLuaFile", "exportLuaTableAsJSON", "importJSONToLuaTable",
+	"initGameCenter", "getLeaderboardScoresForPlayers", "getLeaderboardScoresForRange", "showLeaderboards", "showAchievements",
+	"postHighscore", "unlockAchievement", "iapBuyItem", "iapInitItemPurchase", "iapGetItemCount", "iapGetItemAt",
+	"iapSetItemDescription", "iapRestoreItems", "iapIsAllowed", "isStoreSupported", "showProductInStore",
+
+	// The physics
+	"createBox", "createBlock", "createCircle", "createPolygon", "createJoint", "createJoints", "destroyJoint", "destroyAllJoints",
+	"setJointParameters", "clearVertices", "addVertex", "applyImpulse", "applyForce", "setPosition", "setRotation", "setVelocity",
+	"setAngularVelocity", "getAngularVelocity", "getVelocity", "getLinearVelocity", "setPhysicsSimulationScale", "setPhysicsEnabled",
+	"isPhysicsEnabled", "setTopLeft", "setMaxWorldScale", "removeObject", "setEditing", "setWorldScale", "removeJointsFromObject",
+	"setMaterial", "setSleeping", "setObjectParameter", "setStatic", "setCollisionEnabled", "getAngle", "getIntersectingObjects",
+	"getRayCastedObjects", "checkJointLimits", "getWorldPoint", "getLocalPoint", "setGameParameters", "setMaxTranslation",
+
+	// The particles and dynamic assets
 	"createDynamicHandler", "drawLevelParticlesNative", "drawMenuParticlesNative", "updateMenuParticlesNative",
 	"setMenuParticlesScale", "enableInGameParticlesNative"};
 
@@ -341,9 +358,32 @@ TEST_F(GameLuaTest, EveryMethodNotBuiltYetEndsTheScriptWithNotImplemented)
 	EXPECT_EQ(GameLua::METHOD_COUNT - int(BUILT.size()), unbuilt);
 
 	// A script can catch it like any other script error.
-	run("ok, message = _G.pcall(createBox)");
+	run("ok, message = _G.pcall(drawRect)");
 	EXPECT_FALSE(game->getBoolean("ok"));
-	EXPECT_EQ("not implemented: createBox", game->getString("message"));
+	EXPECT_EQ("not implemented: drawRect", game->getString("message"));
+}
+
+TEST_F(GameLuaTest, PhysicsMethodsReachTheWorldAndCollisionsReachTheScript)
+{
+	makeGame();
+	run("objects.world = {}\n"
+		"scoreTable = {blocks = {score = 0}}\n"
+		"deadBlocks = {}\n"
+		"hits = {}\n"
+		"function projectileCollision(p, k, impact, score) hits[#hits + 1] = p .. k .. impact .. ',' .. score end\n"
+		"createBox('P', '', 0, 0, 1, 1, 2, 0, 0, true, true, 0)\n"
+		"createBox('K', '', 1.15, 0, 1, 1, 0, 0, 0, true, false, 0)\n"
+		"objects.world.K.strength = 5\n"
+		"setVelocity('P', 40, 0)");
+	game->physicsWorld().step(1.0f / 30.0f, 10, 10);
+	run("_G.assert(hits[1] == 'PK8,5' and #hits == 1, hits[1])\n"
+		"_G.assert(deadBlocks.K == objects.world.K)");
+
+	run("setWorldScale(2) setMaxWorldScale(3)");
+	EXPECT_EQ(2.0f, appState.zoom.zoom);
+	EXPECT_EQ(2.0f, appState.zoom.previousZoom);
+	EXPECT_EQ(3.0f, appState.zoom.maxWorldScale);
+	EXPECT_EQ(2.0f, game->physicsWorld().worldScale());
 }
 
 TEST_F(GameLuaTest, ANewGamePublishesItsTables)
@@ -509,6 +549,39 @@ TEST_F(GameLuaTest, TheGameLogicRunsWithTheGameTableAsItsGlobals)
 	EXPECT_FLOAT_EQ(1.0f, game->getNumber("zoomLevel")) << "half the difference on every frame while they differ";
 }
 
+TEST_F(GameLuaTest, PlatformOutcomesReachTheScriptsAtTheNextFrameAndAFailingCallbackIsLogged)
+{
+	LogCatcher log;
+	while (pf::MainQueue::pending() > 0)
+		pf::MainQueue::poll();
+	testbundle::writeFile(documents + "/" + pf::detail::StoreCatalogue::FILE_NAME,
+		"{\"products\": [{\"id\": \"org.flindor.game.growpodsmall\", \"title\": \"Grow pod\", \"price\": \"1\"}]}");
+	pf::GameCenterService::setShared(new pf::GameCenterService());
+	makeGame();
+	run("heard = ''\n"
+		"function update() end\n"
+		"function bought(id, status, err) heard = heard .. id .. ',' .. status .. ',' .. err .. ';' end\n"
+		"function hideLoadingInitGameCenter() heard = heard .. 'signedIn;' end\n"
+		"iapBuyItem('org.flindor.game.growpodsmall', 'bought')\n"
+		"iapBuyItem('', 'bought')\n");
+	{
+		GameCenter bridge(nullptr, game.get(), &context);
+		bridge.firstInit();
+		EXPECT_EQ("", game->getString("heard"));
+		game->update(0.1f);
+		EXPECT_EQ("org.flindor.game.growpodsmall,1,0;,2,5;", game->getString("heard"));
+		// The sign-in reached the game, whose script has no enableGameCenter: logged, and the game goes on.
+		EXPECT_TRUE(game->getBoolean("gameCenterEnabled"));
+		EXPECT_TRUE(log.has(lang::log::ERROR, "Script error in a platform callback"));
+		game->update(0.1f);
+		game->update(0.1f);
+		EXPECT_TRUE(game->getTable("gameCenter").isTable("leaderboards"));
+		EXPECT_FALSE(game->getTable("gameCenter").getTable("achievements").getBoolean("loading"));
+	}
+	game = nullptr;
+	pf::GameCenterService::setShared(nullptr);
+}
+
 TEST_F(GameLuaTest, AGameLogicThatFailsIsNotLoaded)
 {
 	pack("scripts/broken.lua", "function updateValues() _G.error('no values') end\n");
@@ -671,7 +744,10 @@ TEST_F(GameLuaTest, ParticleMethodsReachTheParticleSystem)
 	run("updateMenuParticlesNative(2)");
 	EXPECT_TRUE(game->particles().menuParticles().empty());
 
-	// The frame ages the game and level particles.
+	// The frame ages the game and level particles while the physics is enabled.
+	game->update(5.0f);
+	EXPECT_EQ(10u, game->particles().levelParticles().size());
+	run("setPhysicsEnabled(true)");
 	game->update(0.5f);
 	EXPECT_EQ(10u, game->particles().levelParticles().size());
 	game->update(0.75f);

@@ -15,7 +15,9 @@ class HttpRequest::Impl : public lang::Object
 {
 public:
 	Impl() :
-		m_timeout(0.f)
+		m_timeout(0.f),
+		m_httpsRedirectsOnly(false),
+		m_maxBodyBytes(0)
 	{}
 
 	/** Fills response: a GET when isGet, else a POST of body. Throws net::HttpRequestException on a transport failure. */
@@ -32,6 +34,12 @@ public:
 
 	/** Request header fields, name to value. */
 	std::map<std::string, std::string> m_headers;
+
+	/** Redirects only to https addresses. */
+	bool m_httpsRedirectsOnly;
+
+	/** Largest body accepted; 0 or less means the default. */
+	long m_maxBodyBytes;
 };
 
 } // net

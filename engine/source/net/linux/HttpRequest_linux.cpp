@@ -23,7 +23,7 @@ namespace
 
 const long MAX_REDIRECTS = 10;
 
-/** Largest body kept in memory. */
+/** Largest body kept in memory unless the request sets a limit. */
 const size_t MAX_BODY_BYTES = 64u << 20;
 
 /** Longest wait for socket activity before the progress callback looks at the cancel token again. */
@@ -67,6 +67,7 @@ struct Transfer
 {
 	HttpResponse* response;
 	const lang::CancelToken* cancel;
+	size_t maxBody;
 	bool bodyTooLarge;
 	bool outOfMemory;
 };
@@ -127,7 +128,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
 	Transfer* t = static_cast<Transfer*>(user);
 	size_t n = size * count;
-	if (t->response->body.size() + n > MAX_BODY_BYTES)
+	if (t->response->body.size() + n > t->maxBody)
 	{
 		t->bodyTooLarge = true;
 		return 0;
@@ -314,7 +315,8 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 		throw HttpRequestException(lang::Format("{0}", "Unable to create a URL Connection"));
 	}
 
-	Transfer transfer = {&response, &m_cancel, false, false};
+	const size_t maxBody = m_maxBodyBytes > 0 ? static_cast<size_t>(m_maxBodyBytes) : MAX_BODY_BYTES;
+	Transfer transfer = {&response, &m_cancel, maxBody, false, false};
 	char errorText[CURL_ERROR_SIZE];
 	errorText[0] = 0;
 	long timeout = m_timeout > 0.f ? static_cast<long>(m_timeout) : HttpRequest::DEFAULT_TIMEOUT_MS;
@@ -329,7 +331,7 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 	// limited to http and https (and to a bounded redirect chain) is not made.
 	const bool restricted =
 		curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-		curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+		curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, m_httpsRedirectsOnly ? "https" : "http,https") == CURLE_OK &&
 		curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS) == CURLE_OK;
 	if (!restricted)
 	{
@@ -389,7 +391,7 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 	}
 	else if (transfer.bodyTooLarge)
 	{
-		error = "The response of " + url + " is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes";
+		error = "The response of " + url + " is larger than " + std::to_string(maxBody) + " bytes";
 	}
 	else if (transfer.outOfMemory)
 	{
