@@ -26,6 +26,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -80,7 +81,8 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_scriptLoaded(false),
 	m_tally(nullptr),
 	m_purchases(*this),
-	m_gameCenterGlue(*this)
+	m_gameCenterGlue(*this),
+	m_inGameParticlesEnabled(true)
 {
 	m_physics.setGameTable(*this);
 	m_physics.setObjectsTable(m_objects);
@@ -107,6 +109,8 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	setTable("highscores", loadPersistentFile("highscores.lua"));
 	setTable("settings", loadPersistentFile("settings.lua"));
 	setTable("bi_data", loadPersistentFile("bi_data.lua"));
+
+	m_particles = new Particles(state, *this, resources);
 }
 
 GameLua::~GameLua()
@@ -133,7 +137,7 @@ void GameLua::registerMethods()
 	registerMethod("enableSmoothZooming", this, &GameLua::enableSmoothZooming);
 	registerMethod("checkForUpdates", this, &GameLua::checkForUpdates);
 	registerMethod("callVersionUpdater", this, &GameLua::callVersionUpdater);
-	notImplemented("createDynamicHandler");
+	registerMethod("createDynamicHandler", this, &GameLua::createDynamicHandler);
 	registerMethod("createBox", &m_physics, &physics::PhysicsWorld::createBox);
 	registerLuaMethod("createBlock", &m_physics, &physics::PhysicsWorld::createBlock);
 	registerMethod("createCircle", &m_physics, &physics::PhysicsWorld::createCircle);
@@ -181,11 +185,11 @@ void GameLua::registerMethods()
 	registerMethod("updateBackgroundAndForegroundScrollingNative", this, &GameLua::updateBackgroundAndForegroundScrolling);
 	registerMethod("drawLayer", this, &GameLua::drawLayer);
 	registerMethod("drawAimglassNative", this, &GameLua::drawAimglass);
-	notImplemented("drawLevelParticlesNative");
-	notImplemented("drawMenuParticlesNative");
-	notImplemented("updateMenuParticlesNative");
-	notImplemented("setMenuParticlesScale");
-	notImplemented("enableInGameParticlesNative");
+	registerMethod("drawLevelParticlesNative", this, &GameLua::drawLevelParticles);
+	registerMethod("drawMenuParticlesNative", this, &GameLua::drawMenuParticles);
+	registerMethod("updateMenuParticlesNative", this, &GameLua::updateMenuParticles);
+	registerMethod("setMenuParticlesScale", this, &GameLua::setMenuParticlesScale);
+	registerMethod("enableInGameParticlesNative", this, &GameLua::enableInGameParticles);
 	registerMethod("setSprite", &m_objectDrawer, &draw::ObjectDrawer::setSprite);
 	registerMethod("setMaterial", &m_physics, &physics::PhysicsWorld::setMaterial);
 	registerMethod("setTexture", &m_objectDrawer, &draw::ObjectDrawer::setTexture);
@@ -203,7 +207,7 @@ void GameLua::registerMethods()
 	registerMethod("addToTrajectory", &m_trajectories, &draw::Trajectories::addToTrajectory);
 	registerMethod("addPuffToTrajectory", &m_trajectories, &draw::Trajectories::addPuffToTrajectory);
 	registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-	notImplemented("setParticleSystemLimits");
+	registerMethod("setParticleSystemLimits", this, &GameLua::setParticleSystemLimits);
 	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
 	registerMethod("setGameOn", this, &GameLua::setGameOn);
 	registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
@@ -339,6 +343,10 @@ void GameLua::update(float dt)
 	setNumber("touchcount", float(m_app->touches().size()));
 
 	call("update", dt, dt);
+
+	// The game and level particles live in game time: they stand still while the simulation does.
+	if (m_physics.isPhysicsEnabled())
+		m_particles->updateGameParticles(dt, m_context);
 }
 
 void GameLua::pollServices()
@@ -509,6 +517,8 @@ draw::WorldView GameLua::worldView()
 void GameLua::drawGame()
 {
 	m_objectDrawer.drawGame(worldView());
+	if (m_inGameParticlesEnabled)
+		m_particles->draw(m_context, particleView());
 }
 
 void GameLua::drawBackground()
@@ -543,6 +553,12 @@ void GameLua::setLevelLimits(float left, float top, float right, float)
 	m_levelLimits.left = lua::toInteger(left);
 	m_levelLimits.right = lua::toInteger(right);
 	m_levelLimits.top = lua::toInteger(top);
+	m_particles->setLevelLimits(left, right);
+}
+
+void GameLua::setParticleSystemLimits(float minX, float maxX)
+{
+	m_particles->setLevelLimits(minX, maxX);
 }
 
 void GameLua::setWorldScale(float scale)
@@ -603,6 +619,7 @@ void GameLua::setRetinaResolution(bool retina)
 	const int width = m_context->width();
 	const int height = m_context->height();
 	m_app->os()->setResolution(retina ? width : width / 2, retina ? height : height / 2);
+	m_particles->setMenuScale(retina ? 2.0f : 1.0f);
 	lang::Debug::printf(retina ? "Retina resolution\n" : "Half retina resolution\n");
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
@@ -626,6 +643,50 @@ bool GameLua::doesMouseClickSetsTouchCount()
 void GameLua::enableSmoothZooming(bool enabled)
 {
 	m_appState->zoom.smoothZooming = enabled;
+}
+
+Particles::View GameLua::particleView() const
+{
+	const b2Vec2 topLeft = m_physics.topLeft();
+	return Particles::View{m_physics.worldScale(), topLeft.x, topLeft.y};
+}
+
+void GameLua::drawLevelParticles(float layer)
+{
+	if (m_inGameParticlesEnabled)
+		m_particles->drawLevelParticles(m_context, lua::toInteger(std::floor(layer)), particleView());
+}
+
+void GameLua::drawMenuParticles()
+{
+	m_particles->drawMenuParticles(m_context);
+}
+
+void GameLua::updateMenuParticles(float dt)
+{
+	if (!std::isfinite(dt))
+		scriptError(lang::Format("updateMenuParticlesNative: the time step {0} is not finite", dt));
+	m_particles->updateMenuParticles(dt, m_context);
+}
+
+void GameLua::setMenuParticlesScale(float scale)
+{
+	m_particles->setMenuScale(scale);
+}
+
+void GameLua::enableInGameParticles(bool enabled)
+{
+	m_inGameParticlesEnabled = enabled;
+}
+
+void GameLua::createDynamicHandler(std::string name)
+{
+	if (m_dynamicHandler)
+		scriptError(lang::Format("Dynamic asset handler already initialized"));
+	if (!isNil(name))
+		scriptError(lang::Format("createDynamicHandler: the game table already has a value \"{0}\"", name));
+	m_dynamicHandler = new DynamicHandler(*luaState(), *m_resources, getString("imagePath"));
+	setTable(name, *m_dynamicHandler);
 }
 
 void GameLua::noUpdateCheck()

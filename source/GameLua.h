@@ -9,6 +9,8 @@
 #include "draw/Theme.h"
 #include "draw/Trajectories.h"
 #include "draw/WorldView.h"
+#include "draw/DynamicHandler.h"
+#include "draw/Particles.h"
 #include "files/GameFiles.h"
 #include "platform/GameCenterGlue.h"
 #include "platform/GameCenterListener.h"
@@ -54,9 +56,10 @@ class Tally;
  * native methods, the tables through which input and state reach the
  * scripts, and the persistent tables "highscores", "settings" and "bi_data".
  *
- * A facade: it owns the parts that do the work (the files of the game and
- * the physics world so far) and forwards each method to its part; the
- * physics methods are registered on the physics parts themselves. The
+ * A facade: it owns the parts that do the work (the files of the game, the
+ * physics world, the particle system and the dynamic asset handler so far)
+ * and forwards each method to its part; the physics methods are registered
+ * on the physics parts themselves. The
  * world's contact listener and filter are the physics world's member
  * (physics::ContactHandler), which calls the scripts' "blockCollision" and
  * "projectileCollision" on this table. Methods whose part does not exist yet
@@ -92,7 +95,8 @@ public:
 	/**
 	 * One frame: audio, the platform services' outcomes queued since the
 	 * last frame (a failing script callback is logged), screen size, input
-	 * tables, then the script function "update" with (dt, dt).
+	 * tables, the script function "update" with (dt, dt), then, while the
+	 * physics is enabled, the game and level particles.
 	 */
 	void update(float dt);
 
@@ -150,6 +154,12 @@ public:
 	/** The physics world with its objects and joints. */
 	physics::PhysicsWorld& physicsWorld() { return m_physics; }
 
+	/** The particle system (the script global "particles"). */
+	Particles& particles() { return *m_particles; }
+
+	/** True unless "enableInGameParticlesNative" switched the game and level particles off. */
+	bool inGameParticlesEnabled() const { return m_inGameParticlesEnabled; }
+
 	lua::LuaTable& keyPressed() { return m_keyPressed; }
 	lua::LuaTable& keyReleased() { return m_keyReleased; }
 	lua::LuaTable& keyHold() { return m_keyHold; }
@@ -176,19 +186,32 @@ public:
 	void printGlobals();
 
 	// Script methods of the drawing that reach more than one part
-	/** The level objects and the trajectories. */
+	/** The level objects and the trajectories, then the game particles unless switched off. */
 	void drawGame();
 	void drawBackground();
 	void drawForegroundNative();
 	void drawLayer(float layer);
 	void updateBackgroundAndForegroundScrolling(float dt, bool force);
 	void drawAimglass(float vx, float vy);
+	/** The level limits; left and right also bound the particles. */
 	void setLevelLimits(float left, float top, float right, float bottom);
+	void setParticleSystemLimits(float minX, float maxX);
 	// Script methods of the physics that also reach the application
 	/** The world scale; the application's zoom and previous zoom take it too. */
 	void setWorldScale(float scale);
 	/** The application's bound for continuing an eased wheel zoom. */
 	void setMaxWorldScale(float scale);
+
+	// Script methods of the particles
+	void drawLevelParticles(float layer);
+	void drawMenuParticles();
+	void updateMenuParticles(float dt);
+	void setMenuParticlesScale(float scale);
+	void enableInGameParticles(bool enabled);
+
+	// Script method of the dynamic assets
+	/** Makes the one dynamic asset handler and stores its table in the game table under name. */
+	void createDynamicHandler(std::string name);
 
 	// Script methods of the files
 	void saveLuaFile(std::string file, std::string table, bool persistent);
@@ -233,6 +256,9 @@ private:
 	/** Saves a persistent table from the destructor: failures are logged, never thrown. */
 	void saveOnExit(const char* file, const char* table);
 
+	/** The camera through which the game and level particles are drawn. */
+	Particles::View particleView() const;
+
 	/** The procedure of the update check: there is nothing to check on this platform. */
 	void noUpdateCheck();
 
@@ -270,6 +296,9 @@ private:
 	lang::Ptr<lang::Thread> m_thread;
 	PurchaseGlue m_purchases;
 	GameCenterGlue m_gameCenterGlue;
+	lang::Ptr<Particles> m_particles;
+	bool m_inGameParticlesEnabled;
+	lang::Ptr<DynamicHandler> m_dynamicHandler;
 
 	GameLua(const GameLua&) = delete;
 	GameLua& operator=(const GameLua&) = delete;
