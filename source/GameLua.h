@@ -2,6 +2,8 @@
 #define GAMELUA_H
 
 #include "files/GameFiles.h"
+#include "frame/FrameStep.h"
+#include "frame/RollingSounds.h"
 #include "platform/GameCenterGlue.h"
 #include "platform/GameCenterListener.h"
 #include "platform/PurchaseGlue.h"
@@ -84,7 +86,8 @@ public:
 	/**
 	 * One frame: audio, the platform services' outcomes queued since the
 	 * last frame (a failing script callback is logged), screen size, input
-	 * tables, then the script function "update" with (dt, dt).
+	 * tables, the simulation when physics is enabled (else the rolling
+	 * sounds stop), then the script function "update" with (dt, dt).
 	 */
 	void update(float dt);
 
@@ -103,9 +106,11 @@ public:
 	/**
 	 * Reads a bundle table file: with an empty table name into the game table
 	 * itself, else as the game table's field table, or as the field of the
-	 * definitions when definition is set. Failures are logged, nothing is loaded.
+	 * definitions when definition is set. With blocks set, the file's groups
+	 * of blocks are merged into the definitions' "blocks" instead. Failures
+	 * are logged, nothing is loaded.
 	 */
-	void loadLuaFile(const std::string& file, const std::string& table, bool definition);
+	void loadLuaFile(const std::string& file, const std::string& table, bool definition, bool blocks = false);
 
 	/**
 	 * Runs the game logic script with the game table as its globals, then its
@@ -125,6 +130,9 @@ public:
 
 	/** The physics world with its objects and joints. */
 	physics::PhysicsWorld& physicsWorld() { return m_physics; }
+
+	/** The simulation part of the frame (its clock, level limits and rolling sounds). */
+	frame::FrameStep& frameStep() { return m_frame; }
 
 	lua::LuaTable& keyPressed() { return m_keyPressed; }
 	lua::LuaTable& keyReleased() { return m_keyReleased; }
@@ -156,6 +164,16 @@ public:
 	void setWorldScale(float scale);
 	/** The application's bound for continuing an eased wheel zoom. */
 	void setMaxWorldScale(float scale);
+
+	// Script methods of the levels
+	/**
+	 * Loads the definition tables and the bundle level file name.lua (as
+	 * "loadedObjects") and empties the world. A level file that fails, or
+	 * whose "filename" names another file, is logged and not published.
+	 */
+	void loadLevel(std::string name);
+	/** Saves the level of the "objects" table as plain table text in the documents folder "levels". */
+	void saveLevel(std::string name);
 
 	// Script methods of the files
 	void saveLuaFile(std::string file, std::string table, bool persistent);
@@ -223,6 +241,8 @@ private:
 	lua::LuaTable m_definitions;
 	physics::TableContactScript m_contactScript;
 	physics::PhysicsWorld m_physics;
+	frame::ResourceSoundSink m_sounds;
+	frame::FrameStep m_frame;
 	bool m_scriptLoaded;
 	std::string m_compileFailure;
 	tally::Tally* m_tally;
