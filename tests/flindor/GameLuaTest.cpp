@@ -882,3 +882,23 @@ TEST_F(GameLuaTest, AFrameWithPhysicsStepsTheWorldBeforeTheScriptsUpdate)
 	EXPECT_EQ("ururu", game->getString("order"));
 	EXPECT_GT(game->getTable("objects").getTable("world").getTable("ball").getNumber("y"), 0.0f) << "it falls";
 }
+
+TEST_F(GameLuaTest, DeterministicPhysicsStartsEachLevelInANewWorld)
+{
+	makeGame();
+	run("createBox('box', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0); setGameParameters({deterministicPhysics = true})"
+		"; blockCollision = function() end; projectileCollision = function() end");
+	const b2World* before = &game->physicsWorld().world();
+	run("loadLevel('levels/none')");
+	b2World& world = game->physicsWorld().world();
+	EXPECT_NE(before, &world);
+	EXPECT_EQ(0, world.GetBodyCount());
+	EXPECT_FALSE(world.GetAutoClearForces());
+	EXPECT_FLOAT_EQ(20.0f, world.GetGravity().y);
+	// The new world reports its contacts like the old one.
+	run("hits = 0; blockCollision = function() hits = hits + 1 end"
+		"; createBox('a', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0); createBox('b', '', 0, 0.5, 1, 1, 1, 0.5, 0, true, false, 0)"
+		"; setPhysicsEnabled(true); function update() end; function removeBlocks() end");
+	game->update(0.04f);
+	EXPECT_GT(game->getNumber("hits"), 0.0f);
+}

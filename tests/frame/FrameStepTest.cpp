@@ -300,8 +300,15 @@ TEST_F(FrameStepTest, ARollingWheelPlaysItsLoopAndSetsItsVolumeWhileItRolls)
 	EXPECT_EQ(0, step.rollingSounds().id(frame::ROLLING_WOOD));
 	step.simulate(0.04f);
 	EXPECT_EQ("volume 0", sounds.log[3]);
+	EXPECT_GT(step.clock().owed(), 0.0f);
+	step.resetForLevel(); // a new level forgets the instances without stopping them and owes nothing
+	EXPECT_EQ(-1, step.rollingSounds().id(frame::ROLLING_WOOD));
+	EXPECT_EQ(0.0f, step.clock().owed());
+	EXPECT_EQ(6u, sounds.log.size());
+	step.simulate(0.04f);
+	EXPECT_EQ("play wood_rolling 2", sounds.log.at(6));
 	step.stopSounds();
-	EXPECT_EQ("stop wood_rolling", sounds.log.at(6));
+	EXPECT_EQ("stop wood_rolling", sounds.log.at(9));
 	EXPECT_EQ(-1, step.rollingSounds().id(frame::ROLLING_WOOD));
 }
 
