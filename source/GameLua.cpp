@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
+#include "files/LevelFiles.h"
 
 #include <audio/AudioOutput.h>
 #include <box2d/b2_common.h>
@@ -71,6 +72,8 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_definitions(state),
 	m_contactScript(*this),
 	m_physics(state, resources, m_contactScript),
+	m_sounds(resources),
+	m_frame(m_physics, *this, m_sounds),
 	m_scriptDrawing(context, resources),
 	m_trajectories(state),
 	m_textClipper(resources, m_clippedText),
@@ -175,8 +178,8 @@ void GameLua::registerMethods()
 	registerMethod("drawTexturedRect", &m_scriptDrawing, &draw::ScriptDrawing::drawTexturedRect);
 	registerMethod("removeJointsFromObject", &m_physics.joints(), &physics::JointSet::removeJointsFromObject);
 	registerLuaMethod("setRenderState", &m_scriptDrawing, &draw::ScriptDrawing::setRenderState);
-	notImplemented("loadLevel");
-	notImplemented("saveLevel");
+	registerMethod("loadLevel", this, &GameLua::loadLevel);
+	registerMethod("saveLevel", this, &GameLua::saveLevel);
 	registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
 	registerMethod("createDirectory", this, &GameLua::createDirectory);
 	registerMethod("checkDirectory", this, &GameLua::checkDirectory);
@@ -342,6 +345,11 @@ void GameLua::update(float dt)
 	setTable("touches", touches);
 	setNumber("touchcount", float(m_app->touches().size()));
 
+	if (m_physics.isPhysicsEnabled())
+		m_frame.simulate(dt);
+	else
+		m_frame.stopSounds();
+
 	call("update", dt, dt);
 
 	// The game and level particles live in game time: they stand still while the simulation does.
@@ -449,10 +457,17 @@ void GameLua::createAssets()
 	}
 }
 
-void GameLua::loadLuaFile(const std::string& file, const std::string& table, bool definition)
+void GameLua::loadLuaFile(const std::string& file, const std::string& table, bool definition, bool blocks)
 {
 	try
 	{
+		if (blocks)
+		{
+			lua::LuaTable groups(luaState());
+			m_files.readInto(file, groups);
+			m_physics.addToBlocksTable(groups);
+			return;
+		}
 		if (table.empty())
 		{
 			m_files.readInto(file, *this);
@@ -550,9 +565,11 @@ void GameLua::drawAimglass(float vx, float vy)
 
 void GameLua::setLevelLimits(float left, float top, float right, float)
 {
-	m_levelLimits.left = lua::toInteger(left);
-	m_levelLimits.right = lua::toInteger(right);
-	m_levelLimits.top = lua::toInteger(top);
+	frame::LevelLimits limits;
+	limits.left = lua::toInteger(left);
+	limits.right = lua::toInteger(right);
+	limits.top = lua::toInteger(top);
+	m_frame.setLevelLimits(limits);
 	m_particles->setLevelLimits(left, right);
 }
 
@@ -742,6 +759,116 @@ void GameLua::printGlobals()
 		}
 		lua_pop(L, 1);
 	}
+}
+
+namespace
+{
+
+/** Clears the level-loading flag however loading ends. */
+class LevelLoadingScope
+{
+public:
+	explicit LevelLoadingScope(physics::PhysicsWorld& world) :
+		m_world(world)
+	{
+		m_world.setLevelLoading(true);
+	}
+	~LevelLoadingScope() { m_world.setLevelLoading(false); }
+
+private:
+	physics::PhysicsWorld& m_world;
+};
+
+/** The definition files of a level in the order they load: log line, file, definitions field ("" for blocks). */
+const struct
+{
+	const char* log;
+	const char* file;
+	const char* table;
+} DEFINITION_FILES[] = {
+	{"Loading materials...\n", "/materials.lua", "materials"},
+	{"Loading damageFactors...\n", "/damagefactors.lua", "damageFactors"},
+	{"Loading targets...\n", "/targets.lua", ""},
+	{"Loading levelgoals...\n", "/levelgoals.lua", ""},
+	{"Loading scoreobjects...\n", "/scoreobjects.lua", ""},
+	{"Loading projectiles...\n", "/projectiles.lua", ""},
+	{"Loading hazard blocks...\n", "/blocks_hazard.lua", ""},
+	{"Loading wood blocks...\n", "/blocks_wood.lua", ""},
+	{"Loading steel blocks...\n", "/blocks_stone.lua", ""},
+	{"Loading glass blocks...\n", "/blocks_glass.lua", ""},
+	{"Loading misc blocks...\n", "/blocks_misc.lua", ""},
+	{"Loading static blocks...\n", "/blocks_static.lua", ""},
+	{"Loading static fragile blocks...\n", "/blocks_staticfragile.lua", ""},
+	{"Loading decoration blocks...\n", "/blocks_decorations.lua", ""},
+	{"Loading themes...\n", "/themes.lua", "themes"},
+	{"Loading groups...\n", "/groups.lua", "groups"},
+};
+
+} // namespace
+
+void GameLua::loadLevel(std::string name)
+{
+	const std::string refused = levelfiles::refuseLoadName(name);
+	if (!refused.empty())
+		scriptError(lang::Format("loadLevel: {0}: \"{1}\"", refused, name));
+	m_physics.requireUnlocked("loadLevel");
+
+	m_frame.resetForLevel();
+	LevelLoadingScope loading(m_physics);
+
+	lua::LuaTable blocks(luaState());
+	lua::LuaTable ground(luaState());
+	ground.setString("type", "box");
+	ground.setString("sprite", "");
+	ground.setString("texture", "");
+	ground.setString("theme", "");
+	ground.setString("material", "immovable");
+	blocks.setTable("Ground", ground);
+	setTable("blockTable", m_definitions);
+	m_definitions.setTable("blocks", blocks);
+	if (isTable("deadBlocks"))
+		m_physics.setDeadList(getTable("deadBlocks"));
+
+	const std::string scriptPath = isString("scriptPath") ? getString("scriptPath") : std::string();
+	for (const auto& definition : DEFINITION_FILES)
+	{
+		lang::Debug::printf("%s", definition.log);
+		const bool isBlocks = definition.table[0] == 0;
+		loadLuaFile(scriptPath + definition.file, definition.table, true, isBlocks);
+	}
+
+	physics::PhysicsWorld::resetMaxTranslation();
+
+	lang::Debug::printf("Removing physics objects...\n");
+	if (m_physics.deterministicPhysics())
+		m_physics.renewWorld();
+	else
+		m_physics.clearObjects();
+
+	lang::Debug::printf("Loading level from file...\n");
+	const std::string file = name + ".lua";
+	try
+	{
+		lua::LuaTable level(luaState());
+		m_files.readInto(file, level);
+		if (!levelfiles::ownsFileName(level, file))
+			throw lang::Exception(lang::Format("the level file {0} says it is {1}", file, level.getString("filename")));
+		setTable("loadedObjects", level);
+	}
+	catch (const lang::Exception& e)
+	{
+		lang::Debug::printf("Unable to load level.\n");
+		LANG_LOG_WARNING(TAG, "Level %s: %s", file.c_str(), e.what());
+	}
+}
+
+void GameLua::saveLevel(std::string name)
+{
+	const std::string refused = levelfiles::refuseSaveName(name);
+	if (!refused.empty())
+		scriptError(lang::Format("saveLevel: {0}: \"{1}\"", refused, name));
+	const lua::LuaTable objects = isTable("objects") ? getTable("objects") : lua::LuaTable(luaState());
+	levelfiles::saveLevel(name, levelfiles::levelTable(luaState(), objects));
 }
 
 void GameLua::saveLuaFile(std::string file, std::string table, bool persistent)

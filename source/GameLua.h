@@ -12,6 +12,8 @@
 #include "draw/DynamicHandler.h"
 #include "draw/Particles.h"
 #include "files/GameFiles.h"
+#include "frame/FrameStep.h"
+#include "frame/RollingSounds.h"
 #include "platform/GameCenterGlue.h"
 #include "platform/GameCenterListener.h"
 #include "platform/PurchaseGlue.h"
@@ -95,8 +97,9 @@ public:
 	/**
 	 * One frame: audio, the platform services' outcomes queued since the
 	 * last frame (a failing script callback is logged), screen size, input
-	 * tables, the script function "update" with (dt, dt), then, while the
-	 * physics is enabled, the game and level particles.
+	 * tables, the simulation when physics is enabled (else the rolling
+	 * sounds stop), then the script function "update" with (dt, dt), then,
+	 * while the physics is enabled, the game and level particles.
 	 */
 	void update(float dt);
 
@@ -115,9 +118,11 @@ public:
 	/**
 	 * Reads a bundle table file: with an empty table name into the game table
 	 * itself, else as the game table's field table, or as the field of the
-	 * definitions when definition is set. Failures are logged, nothing is loaded.
+	 * definitions when definition is set. With blocks set, the file's groups
+	 * of blocks are merged into the definitions' "blocks" instead. Failures
+	 * are logged, nothing is loaded.
 	 */
-	void loadLuaFile(const std::string& file, const std::string& table, bool definition);
+	void loadLuaFile(const std::string& file, const std::string& table, bool definition, bool blocks = false);
 
 	/**
 	 * Runs the game logic script with the game table as its globals, then its
@@ -135,15 +140,6 @@ public:
 	/** Why the last compile failed ("" when it did not). */
 	const std::string& compileFailure() const { return m_compileFailure; }
 
-	/** The left, right and top level limits set by "setLevelLimits". */
-	struct LevelLimits
-	{
-		int left = 0;
-		int right = 0;
-		int top = 0;
-	};
-	const LevelLimits& levelLimits() const { return m_levelLimits; }
-
 	/** The view on the world that drawing reads (top-left, world scale, simulation scale, switches). */
 	draw::WorldView worldView();
 
@@ -151,6 +147,7 @@ public:
 	draw::Trajectories& trajectories() { return m_trajectories; }
 	draw::Theme& theme() { return m_theme; }
 	draw::MaskedImage& maskedImage() { return *m_maskedImage; }
+
 	/** The physics world with its objects and joints. */
 	physics::PhysicsWorld& physicsWorld() { return m_physics; }
 
@@ -159,6 +156,9 @@ public:
 
 	/** True unless "enableInGameParticlesNative" switched the game and level particles off. */
 	bool inGameParticlesEnabled() const { return m_inGameParticlesEnabled; }
+
+	/** The simulation part of the frame (its clock, level limits and rolling sounds). */
+	frame::FrameStep& frameStep() { return m_frame; }
 
 	lua::LuaTable& keyPressed() { return m_keyPressed; }
 	lua::LuaTable& keyReleased() { return m_keyReleased; }
@@ -193,9 +193,10 @@ public:
 	void drawLayer(float layer);
 	void updateBackgroundAndForegroundScrolling(float dt, bool force);
 	void drawAimglass(float vx, float vy);
-	/** The level limits; left and right also bound the particles. */
+	/** The frame's level limits; left and right also bound the particles. */
 	void setLevelLimits(float left, float top, float right, float bottom);
 	void setParticleSystemLimits(float minX, float maxX);
+
 	// Script methods of the physics that also reach the application
 	/** The world scale; the application's zoom and previous zoom take it too. */
 	void setWorldScale(float scale);
@@ -212,6 +213,16 @@ public:
 	// Script method of the dynamic assets
 	/** Makes the one dynamic asset handler and stores its table in the game table under name. */
 	void createDynamicHandler(std::string name);
+
+	// Script methods of the levels
+	/**
+	 * Loads the definition tables and the bundle level file name.lua (as
+	 * "loadedObjects") and empties the world. A level file that fails, or
+	 * whose "filename" names another file, is logged and not published.
+	 */
+	void loadLevel(std::string name);
+	/** Saves the level of the "objects" table as plain table text in the documents folder "levels". */
+	void saveLevel(std::string name);
 
 	// Script methods of the files
 	void saveLuaFile(std::string file, std::string table, bool persistent);
@@ -282,6 +293,8 @@ private:
 	lua::LuaTable m_definitions;
 	physics::TableContactScript m_contactScript;
 	physics::PhysicsWorld m_physics;
+	frame::ResourceSoundSink m_sounds;
+	frame::FrameStep m_frame;
 	draw::ScriptDrawing m_scriptDrawing;
 	draw::Trajectories m_trajectories;
 	draw::TextClipper m_textClipper;
@@ -289,7 +302,6 @@ private:
 	draw::Theme m_theme;
 	draw::AimGuide m_aimGuide;
 	draw::ObjectDrawer m_objectDrawer;
-	LevelLimits m_levelLimits;
 	bool m_scriptLoaded;
 	std::string m_compileFailure;
 	tally::Tally* m_tally;

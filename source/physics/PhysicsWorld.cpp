@@ -805,4 +805,10 @@ void PhysicsWorld::clearObjects()
 	m_joints.clear();
 }
 
+void PhysicsWorld::renewWorld()
+{
+	clearObjects();
+	m_world = compat::createWorld(GRAVITY, &m_contacts, &m_contacts);
+}
+
 } // physics

@@ -172,6 +172,8 @@ public:
 	void updateDestroyTimers(float dt);
 	/** Removes every object and joint (their script tables stay). */
 	void clearObjects();
+	/** Removes every object and joint, then replaces the world by a new one (deterministic physics). */
+	void renewWorld();
 
 	// For the parts
 	/** Ends the calling script with the message and the script call stack. */

@@ -202,7 +202,7 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"checkForLuaFile", "printGlobals", "loadLuaFileToObject", "loadLuaFile", "exportLuaTableAsJSON", "importJSONToLuaTable",
 	"initGameCenter", "getLeaderboardScoresForPlayers", "getLeaderboardScoresForRange", "showLeaderboards", "showAchievements",
 	"postHighscore", "unlockAchievement", "iapBuyItem", "iapInitItemPurchase", "iapGetItemCount", "iapGetItemAt",
-	"iapSetItemDescription", "iapRestoreItems", "iapIsAllowed", "isStoreSupported", "showProductInStore",
+	"iapSetItemDescription", "iapRestoreItems", "iapIsAllowed", "isStoreSupported", "showProductInStore", "loadLevel", "saveLevel",
 
 	// The physics
 	"createBox", "createBlock", "createCircle", "createPolygon", "createJoint", "createJoints", "destroyJoint", "destroyAllJoints",
@@ -366,9 +366,9 @@ TEST_F(GameLuaTest, EveryMethodNotBuiltYetEndsTheScriptWithNotImplemented)
 	EXPECT_EQ(GameLua::METHOD_COUNT - int(BUILT.size()), unbuilt);
 
 	// A script can catch it like any other script error.
-	run("ok, message = _G.pcall(loadLevel)");
+	run("ok, message = _G.pcall(playVideo)");
 	EXPECT_FALSE(game->getBoolean("ok"));
-	EXPECT_EQ("not implemented: loadLevel", game->getString("message"));
+	EXPECT_EQ("not implemented: playVideo", game->getString("message"));
 }
 
 TEST_F(GameLuaTest, PhysicsMethodsReachTheWorldAndCollisionsReachTheScript)
@@ -441,9 +441,9 @@ TEST_F(GameLuaTest, DrawingMethodsReachTheirPartsThroughTheWorldsView)
 	}
 
 	run("setLevelLimits(-10.5, 20, 300.9, 0)");
-	EXPECT_EQ(-10, game->levelLimits().left);
-	EXPECT_EQ(300, game->levelLimits().right);
-	EXPECT_EQ(20, game->levelLimits().top);
+	EXPECT_EQ(-10, game->frameStep().levelLimits().left);
+	EXPECT_EQ(300, game->frameStep().levelLimits().right);
+	EXPECT_EQ(20, game->frameStep().levelLimits().top);
 
 	// Both limit methods bound the game particles, which draw after the objects unless switched off.
 	run("particleTable = {particles = {dust = {sprites = {'hills'}, lifeTime = 10, minScaleBegin = 1, maxScaleBegin = 1}}}\n"
@@ -802,7 +802,7 @@ TEST_F(GameLuaTest, ParticleMethodsReachTheParticleSystem)
 	sheet->createSprite("dot", 0, 0, 8, 8, 4, 4);
 	resources->addSpriteSheet("dots", sheet.get());
 	run("particleTable = { particles = { dot = { sprites = { 'dot' }, lifeTime = 1, minScaleBegin = 1, maxScaleBegin = 1 } } }"
-		"; function update() end"
+		"; function update() end; function removeBlocks() end"
 		"; _G.particles.addParticles('dot', 10, 0, -1, 0, 0, 0, 2, true)"
 		"; _G.particles.addParticles('dot', 1, 0, -1, 0, 0, 0, 0, true)");
 	ASSERT_EQ(10u, game->particles().levelParticles().size());
@@ -855,3 +855,191 @@ TEST_F(GameLuaTest, OneDynamicHandlerIsStoredUnderAFreeName)
 }
 
 } // namespace
+
+// Levels: the definition tables and the level file, and the editor's save.
+
+namespace
+{
+
+/** The debug lines of the log that start with one of the prefixes, without their line ends. */
+std::vector<std::string> debugLines(LogCatcher& log, const std::vector<std::string>& prefixes)
+{
+	std::vector<std::string> lines;
+	for (const lang::log::Event& e : log.events())
+	{
+		for (const std::string& prefix : prefixes)
+		{
+			if (e.priority == lang::log::DEBUG && e.message.compare(0, prefix.size(), prefix) == 0)
+			{
+				std::string line = e.message;
+				while (!line.empty() && line.back() == '\n')
+					line.pop_back();
+				lines.push_back(line);
+			}
+		}
+	}
+	return lines;
+}
+
+} // namespace
+
+TEST_F(GameLuaTest, LoadLevelReadsTheDefinitionsInOrderThenTheLevel)
+{
+	pack("defs/materials.lua", "wood = {density = 0.5}\n");
+	pack("defs/blocks_wood.lua", "planks = {{definition = 'plank', w = 2}, {definition = 'beam', w = 4}}\n");
+	pack("defs/groups.lua", "castle = {'plank'}\n");
+	pack("levels/one.lua", "filename = 'one.lua'\nworld = {a = {x = 1, y = 2, definition = 'plank'}}\n");
+	makeGame();
+	LogCatcher log;
+	run("scriptPath = 'defs'; setMaxTranslation(5); loadLevel('levels/one')");
+
+	const std::vector<std::string> expected = {"Loading materials...", "Loading damageFactors...", "Loading targets...",
+		"Loading levelgoals...", "Loading scoreobjects...", "Loading projectiles...", "Loading hazard blocks...",
+		"Loading wood blocks...", "Loading steel blocks...", "Loading glass blocks...", "Loading misc blocks...",
+		"Loading static blocks...", "Loading static fragile blocks...", "Loading decoration blocks...", "Loading themes...",
+		"Loading groups...", "Removing physics objects...", "Loading level from file..."};
+	EXPECT_EQ(expected, debugLines(log, {"Loading", "Removing"}));
+	EXPECT_TRUE(log.has(lang::log::WARNING, "Unable to load lua file defs/targets.lua")) << "a missing file is logged and skipped";
+
+	const lua::LuaTable blockTable = game->getTable("blockTable");
+	EXPECT_EQ("immovable", blockTable.getTable("blocks").getTable("Ground").getString("material"));
+	EXPECT_EQ("box", blockTable.getTable("blocks").getTable("Ground").getString("type"));
+	EXPECT_EQ("planks", blockTable.getTable("blocks").getTable("beam").getString("group"));
+	EXPECT_FLOAT_EQ(2.0f, blockTable.getTable("blocks").getTable("beam").getNumber("index"));
+	EXPECT_FLOAT_EQ(0.5f, blockTable.getTable("materials").getTable("wood").getNumber("density"));
+	EXPECT_EQ("plank", blockTable.getTable("groups").getTable("castle").getString(1));
+	EXPECT_FLOAT_EQ(2.0f, game->getTable("loadedObjects").getTable("world").getTable("a").getNumber("y"));
+	EXPECT_FLOAT_EQ(2.0f, b2_maxTranslation);
+	EXPECT_FLOAT_EQ(4.0f, b2_maxTranslationSquared);
+	EXPECT_FALSE(game->physicsWorld().isLevelLoading());
+}
+
+TEST_F(GameLuaTest, ALevelFileThatNamesAnotherLevelIsNotPublished)
+{
+	pack("levels/one.lua", "world = {}\nmark = 'one'\n"); // no "filename": accepted
+	pack("levels/two.lua", "filename = 'one.lua'\nmark = 'two'\n");
+	makeGame();
+	run("scriptPath = 'defs'; loadLevel('levels/one')");
+	EXPECT_EQ("one", game->getTable("loadedObjects").getString("mark"));
+
+	LogCatcher log;
+	run("createBox('box', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0); loadLevel('levels/two')");
+	EXPECT_EQ(1u, debugLines(log, {"Unable to load level."}).size());
+	EXPECT_EQ("one", game->getTable("loadedObjects").getString("mark")) << "the previous level stays";
+	EXPECT_TRUE(game->physicsWorld().objects().empty());
+	EXPECT_EQ(0, game->physicsWorld().world().GetBodyCount()) << "the world is emptied even when the level fails";
+
+	run("createBox('box', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0); loadLevel('levels/missing')");
+	EXPECT_EQ(2u, debugLines(log, {"Unable to load level."}).size());
+	EXPECT_EQ(0, game->physicsWorld().world().GetBodyCount());
+}
+
+TEST_F(GameLuaTest, SavedLevelsRunInTheFloatInterpreterAndLoadBackIntoTheSameObjects)
+{
+	makeGame();
+	run("objects.theme = 'sky'; objects.physicsToWorld = 'not a number'; objects.counts = {stars = 3}"
+		"; objects.doNotWaitForMovingObjects = true; objects.world = {"
+		"  guard = {x = 1.5, y = -2.25, angle = 0.1, name = 'guard', definition = 'plank', startNumber = 2, respawn = true,"
+		"    strength = 9, sprite = 'x'},"
+		"  wall = {x = 3, y = 4, angle = 0, name = 'wall', definition = 'beam'},"
+		"  note = 'not an object'}"
+		"; saveLevel('edited')");
+	const std::string path = documents + "/levels/edited.lua";
+	ASSERT_TRUE(std::filesystem::exists(path));
+	EXPECT_FALSE(std::filesystem::exists(bundle + "/data_ipad/edited.lua")) << "never into the data folder";
+
+	const std::string check = root + "/check-level.lua";
+	testbundle::writeFile(check,
+		"local t = {}\n"
+		"local chunk = assert(loadfile([[" +
+			path +
+			"]]))\n"
+			"setfenv(chunk, t)\n"
+			"chunk()\n"
+			"assert(t.theme == 'sky' and t.physicsToWorld == nil and t.counts.stars == 3, 'fields')\n"
+			"assert(t.doNotWaitForMovingObjects == true, 'flag')\n"
+			"local g = t.world.guard\n"
+			"assert(g.x == 1.5 and g.y == -2.25 and g.angle == 0.1 and g.name == 'guard', 'guard')\n"
+			"assert(g.definition == 'plank' and g.startNumber == 2 and g.respawn == true, 'guard extras')\n"
+			"assert(g.strength == nil and g.sprite == nil, 'only the level fields')\n"
+			"assert(t.world.wall.startNumber == nil and t.world.note == nil, 'wall')\n"
+			"print('checked')\n");
+	std::string output;
+	ASSERT_EQ(0, testbundle::run(std::string("'") + FLINDOR_LUA_INTERPRETER + "' " + testbundle::quote(check), &output))
+		<< output << testbundle::readFile(path);
+	EXPECT_EQ("checked\n", output);
+
+	// Packed as a level, it loads back into the objects it was saved from.
+	pack("levels/edited.lua", testbundle::readFile(path));
+	run("loadLevel('levels/edited')");
+	const lua::LuaTable guard = game->getTable("loadedObjects").getTable("world").getTable("guard");
+	EXPECT_FLOAT_EQ(-2.25f, guard.getNumber("y"));
+	EXPECT_EQ("plank", guard.getString("definition"));
+	EXPECT_FLOAT_EQ(4.0f, game->getTable("loadedObjects").getTable("world").getTable("wall").getNumber("y"));
+
+	// Without a world an empty one is written.
+	run("objects.world = nil; saveLevel('bare')");
+	const std::string bare = testbundle::readFile(documents + "/levels/bare.lua");
+	EXPECT_NE(std::string::npos, bare.find("world = {")) << bare;
+}
+
+TEST_F(GameLuaTest, LevelNamesCannotLeaveTheirFolder)
+{
+	makeGame();
+	for (const char* name : {"../escape", "/tmp/escape", "sub/escape", "sub\\\\escape", ".."})
+	{
+		const std::string code = std::string("saveLevel('") + name + "')";
+		try
+		{
+			run(code);
+			ADD_FAILURE() << code << " returned";
+		}
+		catch (const lua::LuaException& e)
+		{
+			EXPECT_NE(std::string::npos, std::string(e.what()).find("saveLevel")) << e.what();
+			EXPECT_NE(std::string::npos, std::string(e.what()).find("Call stack")) << e.what();
+		}
+	}
+	EXPECT_FALSE(std::filesystem::exists(root + "/escape.lua"));
+	EXPECT_FALSE(std::filesystem::exists("/tmp/escape.lua"));
+	EXPECT_FALSE(std::filesystem::exists(documents + "/levels/sub"));
+	EXPECT_THROW(run("loadLevel('../../escape')"), lua::LuaException);
+	EXPECT_THROW(run("loadLevel('/etc/passwd')"), lua::LuaException);
+	EXPECT_THROW(run("loadLevel('')"), lua::LuaException);
+}
+
+TEST_F(GameLuaTest, AFrameWithPhysicsStepsTheWorldBeforeTheScriptsUpdate)
+{
+	makeGame();
+	run("order = ''\n"
+		"function removeBlocks() order = order .. 'r' end\n"
+		"function update() order = order .. 'u' end\n"
+		"createCircle('ball', '', 0, 0, 0.5, 1, 0, 0, true, false, 0)\n");
+	game->update(0.05f);
+	EXPECT_EQ("u", game->getString("order")) << "physics is off at first";
+	run("setPhysicsEnabled(true)");
+	game->update(0.04f);
+	game->update(0.04f);
+	EXPECT_EQ("ururu", game->getString("order"));
+	EXPECT_GT(game->getTable("objects").getTable("world").getTable("ball").getNumber("y"), 0.0f) << "it falls";
+}
+
+TEST_F(GameLuaTest, DeterministicPhysicsStartsEachLevelInANewWorld)
+{
+	makeGame();
+	run("createBox('box', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0); setGameParameters({deterministicPhysics = true})"
+		"; blockCollision = function() end; projectileCollision = function() end");
+	const b2World* before = &game->physicsWorld().world();
+	run("loadLevel('levels/none')");
+	b2World& world = game->physicsWorld().world();
+	EXPECT_NE(before, &world);
+	EXPECT_EQ(0, world.GetBodyCount());
+	EXPECT_FALSE(world.GetAutoClearForces());
+	EXPECT_FLOAT_EQ(20.0f, world.GetGravity().y);
+	// The new world reports its contacts like the old one.
+	run("hits = 0; blockCollision = function() hits = hits + 1 end"
+		"; createBox('a', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0); createBox('b', '', 0, 0.5, 1, 1, 1, 0.5, 0, true, false, 0)"
+		"; setPhysicsEnabled(true); function update() end; function removeBlocks() end");
+	game->update(0.04f);
+	EXPECT_GT(game->getNumber("hits"), 0.0f);
+}
