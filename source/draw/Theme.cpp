@@ -244,7 +244,7 @@ ThemeLayerData& Theme::layerAt(const char* method, float number)
 	const int n = truncate(number);
 	const int background = int(m_bgLayers.size());
 	const int count = background + int(m_fgLayers.size());
-	if (n < 0 || n >= count)
+	if (!std::isfinite(number) || n < 0 || n >= count)
 	{
 		scriptError(m_state, lang::Format("{0}: layer {1} is not a layer of the theme ({2} background and {3} foreground layers)", method, double(number), background, count - background));
 	}

@@ -178,7 +178,7 @@ TEST_F(ThemeTest, LayerNumbersRunOverBothListsAndANumberBeyondThemIsAScriptError
 	// drawLayer reduces B + F or more once.
 	theme->drawLayer(view, 3.0f);
 	EXPECT_EQ("hills", drawnNames().at(0)) << "layer 3 of 3 is layer 0";
-	for (float n : {6.0f, -1.0f})
+	for (float n : {6.0f, -1.0f, std::nanf("")})
 	{
 		try
 		{
