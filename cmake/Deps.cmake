@@ -6,7 +6,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(SYSDEPS REQUIRED IMPORTED_TARGET
   sdl2 egl glesv1_cm glesv2 openal libpng libjpeg zlib minizip libmpg123
-  libcjson libcrypto libcurl freetype2 fontconfig)
+  libcjson libcrypto libcurl freetype2 fontconfig
+  gstreamer-1.0 gstreamer-app-1.0 gstreamer-video-1.0)
 
 add_library(flindor_deps INTERFACE)
 target_link_libraries(flindor_deps INTERFACE PkgConfig::SYSDEPS Threads::Threads ${CMAKE_DL_LIBS})

@@ -23,6 +23,32 @@ bool LocalNotifications::isSupported()
 	return true;
 }
 
+bool LocalNotifications::addNotificationAfter(const std::string& eventName, float seconds, const std::string& message)
+{
+	return m_impl->addNotificationAfter(eventName, seconds, message);
+}
+
+bool LocalNotifications::removeNotification(const std::string& eventName)
+{
+	return m_impl->removeNotification(eventName);
+}
+
+void LocalNotifications::removeAllNotifications()
+{
+	m_impl->removeAllNotifications();
+}
+
+#if !__has_include(<pf/MainQueue.h>)
+void runWaitingNotificationDeliveries();
+#endif
+
+void LocalNotifications::checkForNotifications()
+{
+#if !__has_include(<pf/MainQueue.h>)
+	runWaitingNotificationDeliveries();
+#endif
+}
+
 void LocalNotifications::addListener(LocalNotificationsListener* listener)
 {
 	std::vector<LocalNotificationsListener*>& list = LocalNotificationsImpl::sm_listeners;
