@@ -2,6 +2,10 @@
 #define GAMELUA_H
 
 #include "files/GameFiles.h"
+#include "platform/MainMenuFetches.h"
+#include "platform/NotificationGlue.h"
+#include "platform/TallyGlue.h"
+#include "platform/VideoGlue.h"
 
 #include <lang/Ptr.h>
 #include <lang/Thread.h>
@@ -66,14 +70,25 @@ public:
 	/** The analytics facade (borrowed; may stay null). */
 	void prepareTally(tally::Tally* tally);
 
-	/** One frame: input tables, audio, then the script function "update" with (dt, dt). */
+	/**
+	 * One frame: the fetched promotion, the platform services' poll and the
+	 * video; while a video covers the game nothing else; otherwise input
+	 * tables, audio, the fetched game list, then the script function "update"
+	 * with (dt, dt).
+	 */
 	void update(float dt);
 
 	/** Once the game logic runs: the script function "gameResumed" (active) or "gamePaused". */
 	void activate(bool active);
 
-	/** The script function "draw". */
+	/** The script function "draw" (not while a video covers the game), then the video over it. */
 	void draw();
+
+	/** The full-screen video and its drawing. */
+	VideoGlue& video() { return m_video; }
+
+	/** The promotion and installed-games fetches. */
+	MainMenuFetches& mainMenuFetches() { return m_fetches; }
 
 	/** The script function "createStartUpAssets", then the clip limits of the mixer tracks. */
 	void createAssets();
@@ -138,6 +153,32 @@ public:
 	std::string exportLuaTableAsJSON(std::string table);
 	void importJSONToLuaTable(std::string json, std::string table);
 
+	// Script methods of the platform glue
+	void doNothing();
+	void enableMotion(bool enabled);
+	bool isMotionEnabled();
+	void toggleNFC(bool enabled);
+	void logTallyEvent(std::string name);
+	void logTallyEventWithParam(std::string name, std::string parameter, std::string value);
+	void logTallyEventWithParams(std::string name, std::string table);
+	void resetTimer();
+	void logTallyTimerEvent(std::string name);
+	bool addNotificationAfter(std::string eventName, float seconds, std::string message);
+	bool removeNotification(std::string eventName);
+	void removeAllNotifications();
+	void setNotificationCallback(std::string functionName);
+	void playVideo(std::string file);
+	std::string getOSName();
+	std::string getOSVersion();
+	std::string getModel();
+	std::string getManufacturer();
+	lua::LuaTable getCurrentTime();
+	int getTimeDifference(lua::LuaState* state);
+	int getTimeDifferenceInSeconds(lua::LuaState* state);
+	void checkMainMenuAd(std::string url);
+	void checkInstalledAppsOnline(std::string url);
+	void checkInstalledAppsOffline(std::string json);
+
 	/** Largest size "setResolution" accepts per side. */
 	static const int MAX_RESOLUTION = 16384;
 
@@ -176,6 +217,10 @@ private:
 	std::string m_compileFailure;
 	tally::Tally* m_tally;
 	lang::Ptr<lang::Thread> m_thread;
+	TallyGlue m_tallyGlue;
+	NotificationGlue m_notifications;
+	VideoGlue m_video;
+	MainMenuFetches m_fetches;
 
 	GameLua(const GameLua&) = delete;
 	GameLua& operator=(const GameLua&) = delete;

@@ -5,6 +5,7 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <net/HttpResponse.h>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -39,6 +40,9 @@ public:
 
 	/** Time-out of the whole transfer in milliseconds; 0 or less means 60000. */
 	void setTimeout(float milliseconds);
+
+	/** Largest body taken; a larger one fails the request. 0 or less means the client's own limit (64 MiB), which is also the most. */
+	void setMaxBodySize(int64_t bytes);
 
 	/** The token whose cancellation aborts this request's transfers (by default one nobody cancels). */
 	void setCancelToken(const lang::CancelToken& token);

@@ -25,6 +25,11 @@ void HttpRequest::setTimeout(float milliseconds)
 	m_impl->m_timeout = milliseconds;
 }
 
+void HttpRequest::setMaxBodySize(int64_t bytes)
+{
+	m_impl->m_maxBody = bytes;
+}
+
 void HttpRequest::setCancelToken(const lang::CancelToken& token)
 {
 	m_impl->m_cancel = token;

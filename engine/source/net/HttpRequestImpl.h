@@ -5,6 +5,7 @@
 
 #include <net/HttpRequest.h>
 #include <lang/CancelToken.h>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -15,7 +16,8 @@ class HttpRequest::Impl : public lang::Object
 {
 public:
 	Impl() :
-		m_timeout(0.f)
+		m_timeout(0.f),
+		m_maxBody(0)
 	{}
 
 	/** Fills response: a GET when isGet, else a POST of body. Throws net::HttpRequestException on a transport failure. */
@@ -26,6 +28,9 @@ public:
 
 	/** Milliseconds; 0 or less means HttpRequest::DEFAULT_TIMEOUT_MS. */
 	float m_timeout;
+
+	/** Largest body in bytes; 0 or less means the client's own limit. */
+	int64_t m_maxBody;
 
 	/** Aborts the transfer once cancelled. */
 	lang::CancelToken m_cancel;

@@ -67,6 +67,7 @@ struct Transfer
 {
 	HttpResponse* response;
 	const lang::CancelToken* cancel;
+	size_t maxBody;
 	bool bodyTooLarge;
 	bool outOfMemory;
 };
@@ -127,7 +128,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
 	Transfer* t = static_cast<Transfer*>(user);
 	size_t n = size * count;
-	if (t->response->body.size() + n > MAX_BODY_BYTES)
+	if (t->response->body.size() + n > t->maxBody)
 	{
 		t->bodyTooLarge = true;
 		return 0;
@@ -314,7 +315,8 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 		throw HttpRequestException(lang::Format("{0}", "Unable to create a URL Connection"));
 	}
 
-	Transfer transfer = {&response, &m_cancel, false, false};
+	const size_t maxBody = m_maxBody > 0 && uint64_t(m_maxBody) < MAX_BODY_BYTES ? size_t(m_maxBody) : MAX_BODY_BYTES;
+	Transfer transfer = {&response, &m_cancel, maxBody, false, false};
 	char errorText[CURL_ERROR_SIZE];
 	errorText[0] = 0;
 	long timeout = m_timeout > 0.f ? static_cast<long>(m_timeout) : HttpRequest::DEFAULT_TIMEOUT_MS;
@@ -389,7 +391,7 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 	}
 	else if (transfer.bodyTooLarge)
 	{
-		error = "The response of " + url + " is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes";
+		error = "The response of " + url + " is larger than " + std::to_string(maxBody) + " bytes";
 	}
 	else if (transfer.outOfMemory)
 	{
