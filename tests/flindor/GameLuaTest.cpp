@@ -194,7 +194,15 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"setFullScreenMode", "setResolution", "setRetinaResolution", "isInFullScreenMode",
 	"setIsMultitouchMouseWheelSimulationEnabled", "doesMouseClickSetsTouchCount", "enableSmoothZooming", "checkForUpdates",
 	"callVersionUpdater", "saveLuaFile", "createDirectory", "checkDirectory", "goToTaskSwitcherLua", "setGameOn",
-	"checkForLuaFile", "printGlobals", "loadLuaFileToObject", "loadLuaFile", "exportLuaTableAsJSON", "importJSONToLuaTable"};
+	"checkForLuaFile", "printGlobals", "loadLuaFileToObject", "loadLuaFile", "exportLuaTableAsJSON", "importJSONToLuaTable",
+	// the platform glue
+	"showBannerAd", "hideBannerAd", "requestBannerAd", "showInterstitialAd", "requestInterstitialAd", "stopAds",
+	"showExpandableAd", "requestExpandableAd", "hideExpandableAd", "logTallyEvent", "logTallyEventWithParam",
+	"logTallyEventWithParams", "enableiAds", "disableiAds", "requestInterstitial", "showInterstitial", "addNotificationAfter",
+	"removeNotification", "removeAllNotifications", "setNotificationCallback", "enableMotion", "isMotionEnabled", "toggleNFC",
+	"playVideo", "checkMainMenuAd", "checkInstalledAppsOnline", "checkInstalledAppsOffline", "getOSName", "getOSVersion",
+	"getModel", "getManufacturer", "getCurrentTime", "getTimeDifference", "getTimeDifferenceInSeconds", "resetTimer",
+	"logTallyTimerEvent"};
 
 class TestApp : public framework::App
 {
