@@ -2,6 +2,8 @@
 // in order, the close button, a missing file, and listeners that leave
 // during their own call. The clip is made at test time with gst-launch-1.0.
 
+#include "TestClip.h"
+
 #include <pf/VideoPlayer.h>
 
 #include <gtest/gtest.h>
@@ -18,26 +20,7 @@
 namespace
 {
 
-/** A clip of about half a second (64 x 48 pixels, with sound), made once per program. */
-const std::string& clip()
-{
-	static std::string path;
-	if (!path.empty())
-		return path;
-	const std::string dir = std::string(FLINDOR_BINARY_DIR) + "/tests";
-	mkdir(dir.c_str(), 0755);
-	path = dir + "/video-test-clip.ogg";
-	struct stat st;
-	if (stat(path.c_str(), &st) == 0 && st.st_size > 0)
-		return path;
-	const std::string tmp = path + "." + std::to_string(getpid());
-	const std::string command = "gst-launch-1.0 -q videotestsrc num-buffers=15 ! video/x-raw,width=64,height=48,framerate=30/1 "
-								"! theoraenc ! queue ! oggmux name=mux ! filesink location='" +
-		tmp + "' audiotestsrc num-buffers=20 ! audio/x-raw,rate=44100 ! vorbisenc ! queue ! mux. > /dev/null 2>&1";
-	if (std::system(command.c_str()) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0)
-		path.clear();
-	return path;
-}
+using testclip::clip;
 
 /** Writes every event as a line. */
 class Recorder : public pf::VideoPlayerListener
