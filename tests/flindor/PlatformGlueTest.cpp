@@ -20,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace flindortest;
 
@@ -308,4 +310,41 @@ TEST_F(PlatformGlueTest, EventsDeviceFactsAndTheMethodsKeptForOtherPlatforms)
 	EXPECT_TRUE(game->isBoolean("motion") && !game->getBoolean("motion"));
 	EXPECT_TRUE(log.has(lang::log::DEBUG, "toggleNFC called, but NFC not in build")) << log.text();
 	expectScriptError("enableMotion()", "");
+}
+
+namespace
+{
+
+/** Frames (and the host's queue) until the script's "heard" list has n names or two seconds pass. */
+bool heardWithin(GameLua& game, size_t n)
+{
+	for (int i = 0; i < 200; ++i)
+	{
+		game.update(0.016f);
+		if (game.isTable("heard") && size_t(game.getTable("heard").size()) >= n)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return false;
+}
+
+} // namespace
+
+TEST_F(PlatformGlueTest, NotificationsReachTheScriptsCallbackByEventName)
+{
+	run("function update() end; heard = {}; function onNotification(name) heard[#heard + 1] = name end");
+	run("setNotificationCallback('onNotification'); a = addNotificationAfter('reward', 0, 'Ready'); b = removeNotification('none')");
+	EXPECT_TRUE(game->getBoolean("a"));
+	EXPECT_TRUE(game->isBoolean("b") && !game->getBoolean("b"));
+	ASSERT_TRUE(heardWithin(*game, 1));
+	EXPECT_EQ("reward", game->getTable("heard").getString(1));
+
+	// Replaced before it fell due: only the later one; cancelled: none.
+	run("addNotificationAfter('x', 3600, 'first'); addNotificationAfter('x', 0, 'second'); addNotificationAfter('y', 0, 'z')"
+		"; removeNotification('y')");
+	ASSERT_TRUE(heardWithin(*game, 2));
+	EXPECT_FALSE(heardWithin(*game, 3));
+	EXPECT_EQ("x", game->getTable("heard").getString(2));
+	run("addNotificationAfter('later', 3600, 'text'); removeAllNotifications(); left = removeNotification('later')");
+	EXPECT_FALSE(game->getBoolean("left"));
 }
