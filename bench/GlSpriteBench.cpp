@@ -59,7 +59,7 @@ void spriteFrames(benchmark::State& state)
 	{
 		io::detail::setBundlePath("/");
 		lang::Ptr<gr::Context> context = gr::GL_createContext(es == 1 ? gr::Context::PLATFORM_GLES1 : gr::Context::PLATFORM_GLES2,
-			SIZE, SIZE, gr::Context::ORIENTATION_PORTRAIT, nullptr, &SDL_GL_GetProcAddress);
+			SIZE, SIZE, gr::Context::ORIENTATION_PORTRAIT, nullptr, nullptr, &SDL_GL_GetProcAddress);
 		context->setShaderPath(shaderDir());
 		lang::Ptr<gr::Image> atlas = context->createImage(256, 256, 0, gr::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_STATIC);
 

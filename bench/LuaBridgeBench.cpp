@@ -1,7 +1,9 @@
 // Cost of crossing the script bridge: a typed native method called from a
-// Lua loop (against a plain C function as the floor), and a native call of a
-// script function by name.
+// Lua loop (against a plain C function as the floor), a raw method reading
+// its arguments through lua::LuaArguments, and a native call of a script
+// function by name.
 #include <io/ByteArrayInputStream.h>
+#include <lua/LuaArguments.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@ public:
 	{
 		registerMethod("add", this, &Target::add);
 		registerMethod("setName", this, &Target::setName);
+		registerLuaMethod("addRaw", this, &Target::addRaw);
 	}
 
 	float add(float a, float b)
@@ -30,6 +33,15 @@ public:
 	}
 
 	void setName(std::string name, bool flag) { m_flag = flag && !name.empty(); }
+
+	/** add with an optional second number. */
+	int addRaw(lua::LuaState* state)
+	{
+		const lua::LuaArguments args(state);
+		const float a = args.number(1);
+		const float b = args.number(2, 0.0f);
+		return args.results(add(a, b));
+	}
 
 	float m_sum = 0;
 	bool m_flag = false;
@@ -86,6 +98,23 @@ void BM_TypedStringMethodFromLuaLoop(benchmark::State& bench)
 	perCall(bench, CALLS_PER_LOOP);
 }
 BENCHMARK(BM_TypedStringMethodFromLuaLoop);
+
+void BM_RawArgumentsMethodFromLuaLoop(benchmark::State& bench)
+{
+	lua::LuaState state;
+	Target target(&state);
+	state.globals().setTable("target", target);
+	compile(state, "function loop(n) local add = target.addRaw for i = 1, n do add(i, 1) end end");
+	for (auto _ : bench)
+	{
+		state.globals().pushMember("loop");
+		state.pushNumber(CALLS_PER_LOOP);
+		state.call(1, 0);
+	}
+	benchmark::DoNotOptimize(target.m_sum);
+	perCall(bench, CALLS_PER_LOOP);
+}
+BENCHMARK(BM_RawArgumentsMethodFromLuaLoop);
 
 void BM_PlainCFunctionFromLuaLoop(benchmark::State& bench)
 {

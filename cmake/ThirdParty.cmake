@@ -13,7 +13,8 @@
 #   lzma_sdk   the 7z decoder of the LZMA SDK 9.22 (C). Its Types.h declares
 #              `Bool`, which clashes with X11 headers, so its include folder
 #              LZMA_SDK_INCLUDE_DIR is not public: only engine sources named
-#              *_lzma.cpp (the one wrapper) and the smoke test get it.
+#              *_lzma.cpp (the one wrapper, engine/CMakeLists.txt) and the
+#              smoke test (tests/CMakeLists.txt) get it. engine_io links it.
 #
 # Third-party code is compiled without our warnings (-w).
 
@@ -69,24 +70,3 @@ list(TRANSFORM LZMA_FILES APPEND .c)
 add_library(lzma_sdk STATIC ${LZMA_FILES})
 target_include_directories(lzma_sdk PRIVATE ${LZMA_SDK_INCLUDE_DIR})
 target_compile_options(lzma_sdk PRIVATE -w)
-
-# Link only: headers of lzma_sdk stay private to whoever wraps it.
-target_link_libraries(flindor_deps INTERFACE lua51 box2d lzma_sdk)
-
-# Who sees the SDK headers: the engine's wrapper (sources named *_lzma.cpp,
-# one .cpp in practice) and the smoke test of the decoder. Both targets are
-# defined after this file, so this runs at the end of the top directory.
-function(flindor_lzma_sdk_users)
-  if(TARGET engine)
-    get_target_property(sources engine SOURCES)
-    list(FILTER sources INCLUDE REGEX "_lzma\\.cpp$")
-    if(sources)
-      set_property(SOURCE ${sources} TARGET_DIRECTORY engine
-        APPEND PROPERTY INCLUDE_DIRECTORIES ${LZMA_SDK_INCLUDE_DIR})
-    endif()
-  endif()
-  if(TARGET test_thirdparty)
-    target_include_directories(test_thirdparty PRIVATE ${LZMA_SDK_INCLUDE_DIR})
-  endif()
-endfunction()
-cmake_language(DEFER CALL flindor_lzma_sdk_users)

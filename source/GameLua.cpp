@@ -22,6 +22,7 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/DeviceID.h>
+#include <pf/MainQueue.h>
 #include <pf/DeviceInfo.h>
 #include <tally/Tally.h>
 
@@ -72,6 +73,8 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_definitions(state),
 	m_scriptLoaded(false),
 	m_tally(nullptr),
+	m_purchases(*this),
+	m_gameCenterGlue(*this),
 	m_notifications(this),
 	m_fetches(this, resources, context, settings.get("promotionServer"))
 {
@@ -197,13 +200,13 @@ void GameLua::registerMethods()
 	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
 	registerMethod("setGameOn", this, &GameLua::setGameOn);
 	registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-	notImplemented("initGameCenter");
-	notImplemented("getLeaderboardScoresForPlayers");
-	notImplemented("getLeaderboardScoresForRange");
-	notImplemented("showLeaderboards");
-	notImplemented("showAchievements");
-	notImplemented("postHighscore");
-	notImplemented("unlockAchievement");
+	registerMethod("initGameCenter", &m_gameCenterGlue, &GameCenterGlue::initGameCenter);
+	registerMethod("getLeaderboardScoresForPlayers", &m_gameCenterGlue, &GameCenterGlue::getLeaderboardScoresForPlayers);
+	registerMethod("getLeaderboardScoresForRange", &m_gameCenterGlue, &GameCenterGlue::getLeaderboardScoresForRange);
+	registerMethod("showLeaderboards", &m_gameCenterGlue, &GameCenterGlue::showLeaderboards);
+	registerMethod("showAchievements", &m_gameCenterGlue, &GameCenterGlue::showAchievements);
+	registerMethod("postHighscore", &m_gameCenterGlue, &GameCenterGlue::postHighscore);
+	registerMethod("unlockAchievement", &m_gameCenterGlue, &GameCenterGlue::unlockAchievement);
 	registerMethod("showBannerAd", this, &GameLua::doNothing);
 	registerMethod("hideBannerAd", this, &GameLua::doNothing);
 	registerMethod("requestBannerAd", this, &GameLua::doNothing);
@@ -226,13 +229,13 @@ void GameLua::registerMethods()
 	registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
 	registerMethod("enableMotion", this, &GameLua::enableMotion);
 	registerMethod("isMotionEnabled", this, &GameLua::isMotionEnabled);
-	notImplemented("iapBuyItem");
-	notImplemented("iapInitItemPurchase");
-	notImplemented("iapGetItemCount");
-	notImplemented("iapGetItemAt");
-	notImplemented("iapSetItemDescription");
-	notImplemented("iapRestoreItems");
-	notImplemented("iapIsAllowed");
+	registerMethod("iapBuyItem", &m_purchases, &PurchaseGlue::buyItem);
+	registerMethod("iapInitItemPurchase", &m_purchases, &PurchaseGlue::initItemPurchase);
+	registerMethod("iapGetItemCount", &m_purchases, &PurchaseGlue::getAvailableItemCount);
+	registerMethod("iapGetItemAt", &m_purchases, &PurchaseGlue::getItemAt);
+	registerMethod("iapSetItemDescription", &m_purchases, &PurchaseGlue::setItemDescription);
+	registerMethod("iapRestoreItems", &m_purchases, &PurchaseGlue::restoreItems);
+	registerMethod("iapIsAllowed", &m_purchases, &PurchaseGlue::isIapAllowed);
 	registerMethod("toggleNFC", this, &GameLua::toggleNFC);
 	registerMethod("playVideo", this, &GameLua::playVideo);
 	notImplemented("getAngle");
@@ -260,8 +263,8 @@ void GameLua::registerMethods()
 	registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
 	registerMethod("resetTimer", this, &GameLua::resetTimer);
 	registerMethod("logTallyTimerEvent", this, &GameLua::logTallyTimerEvent);
-	notImplemented("isStoreSupported");
-	notImplemented("showProductInStore");
+	registerMethod("isStoreSupported", &m_purchases, &PurchaseGlue::isStoreSupported);
+	registerMethod("showProductInStore", &m_purchases, &PurchaseGlue::showProductInStore);
 }
 
 void GameLua::notImplemented(const char* name)
@@ -301,11 +304,6 @@ void GameLua::prepareTally(tally::Tally* tally)
 void GameLua::update(float dt)
 {
 	m_fetches.finishPromotion();
-	m_notifications.poll();
-	GameRatePrompt::update();
-	m_video.update();
-	if (m_video.isShowing())
-		return;
 
 	if (m_appState->audioActive && isTable("settings") && m_resources->getAudioOutput())
 	{
@@ -313,6 +311,13 @@ void GameLua::update(float dt)
 		if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))
 			m_resources->startAudioOutput();
 	}
+
+	pollServices();
+	m_notifications.poll();
+	GameRatePrompt::update();
+	m_video.update();
+	if (m_video.isShowing())
+		return;
 
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
@@ -336,6 +341,81 @@ void GameLua::update(float dt)
 
 	m_fetches.finishInstalledApps();
 	call("update", dt, dt);
+}
+
+void GameLua::pollServices()
+{
+	// A script callback that fails is logged like a failing frame, and the
+	// frame goes on; the outcomes after it wait for the next frame.
+	try
+	{
+		pf::MainQueue::poll();
+	}
+	catch (const lang::Exception& e)
+	{
+		LANG_LOG_ERROR(TAG, "Script error in a platform callback: %s", e.what());
+	}
+}
+
+void GameLua::prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias)
+{
+	m_gameCenterGlue.prepareGameCenter(gc, playerId, alias);
+}
+
+void GameLua::hideLoadingInitGameCenter()
+{
+	m_gameCenterGlue.hideLoadingInitGameCenter();
+}
+
+void GameLua::removeGameCenter()
+{
+	m_gameCenterGlue.removeGameCenter();
+}
+
+void GameLua::removeSupport()
+{
+	m_gameCenterGlue.removeSupport();
+}
+
+void GameLua::setLeaderboardCategories(std::map<std::string, std::string>& titles)
+{
+	m_gameCenterGlue.setLeaderboardCategories(titles);
+}
+
+void GameLua::setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
+	int localScore)
+{
+	m_gameCenterGlue.setLeaderboardScores(scores, category, range, localRank, localScore);
+}
+
+void GameLua::setAchievementMetaData(std::vector<AchievementData> descriptions)
+{
+	m_gameCenterGlue.setAchievementMetaData(descriptions);
+}
+
+void GameLua::setAchievements(std::vector<AchievementData> progress)
+{
+	m_gameCenterGlue.setAchievements(progress);
+}
+
+void GameLua::setAchievementsLoading(bool loading)
+{
+	m_gameCenterGlue.setAchievementsLoading(loading);
+}
+
+void GameLua::achievementRegistered(std::string identifier)
+{
+	m_gameCenterGlue.achievementRegistered(identifier);
+}
+
+void GameLua::highScoresPosted(std::string category)
+{
+	m_gameCenterGlue.highScoresPosted(category);
+}
+
+void GameLua::stopMainMenuAnimation(std::string which)
+{
+	m_gameCenterGlue.stopMainMenuAnimation(which);
 }
 
 void GameLua::activate(bool active)

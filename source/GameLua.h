@@ -2,6 +2,9 @@
 #define GAMELUA_H
 
 #include "files/GameFiles.h"
+#include "platform/GameCenterGlue.h"
+#include "platform/GameCenterListener.h"
+#include "platform/PurchaseGlue.h"
 #include "platform/MainMenuFetches.h"
 #include "platform/NotificationGlue.h"
 #include "platform/TallyGlue.h"
@@ -13,7 +16,9 @@
 #include <lua/LuaTable.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 struct AppState;
 class GameSettings;
@@ -48,10 +53,14 @@ class Tally;
  * exist yet are registered all the same and end the calling script with the
  * error "not implemented: NAME".
  *
+ * It is the listener of the Game Center bridge and forwards each result to
+ * the Game Center glue; purchases and the store page report to their own
+ * glue. Their outcomes arrive at the frame's poll of pf::MainQueue.
+ *
  * Main thread only. Script errors raised by the script functions it calls
  * ("update", "draw", "gamePaused", ...) reach the caller as lua::LuaException.
  */
-class GameLua : public lua::LuaObject
+class GameLua : public lua::LuaObject, public GameCenterListener
 {
 public:
 	/** Number of native methods in the game table. */
@@ -71,10 +80,11 @@ public:
 	void prepareTally(tally::Tally* tally);
 
 	/**
-	 * One frame: the fetched promotion, the platform services' poll and the
-	 * video; while a video covers the game nothing else; otherwise input
-	 * tables, audio, the fetched game list, then the script function "update"
-	 * with (dt, dt).
+	 * One frame: the fetched promotion, audio, the platform services'
+	 * outcomes queued since the last frame (a failing script callback is
+	 * logged), the video; while a video covers the game nothing else;
+	 * otherwise screen size, input tables, the fetched game list, then the
+	 * script function "update" with (dt, dt).
 	 */
 	void update(float dt);
 
@@ -153,6 +163,23 @@ public:
 	std::string exportLuaTableAsJSON(std::string table);
 	void importJSONToLuaTable(std::string json, std::string table);
 
+	// Results of the Game Center bridge, forwarded to the Game Center glue.
+	void prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias) override;
+	void hideLoadingInitGameCenter() override;
+	void removeGameCenter() override;
+	void removeSupport() override;
+	void setLeaderboardCategories(std::map<std::string, std::string>& titles) override;
+	void setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
+		int localScore) override;
+	void setAchievementMetaData(std::vector<AchievementData> descriptions) override;
+	void setAchievements(std::vector<AchievementData> progress) override;
+	void setAchievementsLoading(bool loading) override;
+	void achievementRegistered(std::string identifier) override;
+	void highScoresPosted(std::string category) override;
+	void stopMainMenuAnimation(std::string which) override;
+
+	/** Purchases and the store page. */
+	PurchaseGlue& purchases() { return m_purchases; }
 	// Script methods of the platform glue
 	void doNothing();
 	void enableMotion(bool enabled);
@@ -198,6 +225,9 @@ private:
 	/** The procedure of the update check: there is nothing to check on this platform. */
 	void noUpdateCheck();
 
+	/** Delivers the platform services' queued outcomes. */
+	void pollServices();
+
 	gr::Context* m_context;
 	framework::App* m_app;
 	AppState* m_appState;
@@ -217,6 +247,8 @@ private:
 	std::string m_compileFailure;
 	tally::Tally* m_tally;
 	lang::Ptr<lang::Thread> m_thread;
+	PurchaseGlue m_purchases;
+	GameCenterGlue m_gameCenterGlue;
 	TallyGlue m_tallyGlue;
 	NotificationGlue m_notifications;
 	VideoGlue m_video;

@@ -42,3 +42,39 @@ end
 function gameResumed()
 	paused = false
 end
+
+-- Game Center: the player signed in or out; the screens finished loading.
+function enableGameCenter()
+	gameCenterReady = true
+end
+
+function disableGameCenter()
+	gameCenterReady = false
+end
+
+function hideLoadingInitGameCenter()
+end
+
+function hideLoadingLeaderboards()
+end
+
+function hideLoadingAchievements()
+end
+
+function achievementRegisteredCallback(identifier)
+end
+
+function setIndicatorPositions()
+end
+
+-- The store's product page.
+function onOpeningTheStoreFailed()
+end
+
+function onStoreModalUIWillBeShown()
+	paused = true
+end
+
+function onStoreModalUIWasHidden()
+	paused = false
+end

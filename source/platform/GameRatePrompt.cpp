@@ -3,6 +3,8 @@
 #include "RatePrompt.h"
 
 #include <lang/Debug.h>
+#include <pf/AlertPresenter.h>
+#include <pf/MainQueue.h>
 #include <pf/UserDefaults.h>
 
 #include <memory>
@@ -12,11 +14,21 @@ namespace
 
 std::string g_reviewPage;
 std::unique_ptr<RatePrompt> g_prompt;
+/** The owner of the prompt's alert in the main queue. */
+const char g_alertOwner = 0;
 
 RatePrompt& shared()
 {
 	if (!g_prompt)
-		g_prompt.reset(new RatePrompt(pf::UserDefaults::standard(), GameRatePrompt::APP_VERSION, g_reviewPage));
+	{
+		// The alert goes through the program's one presenter, at the next poll of the main queue.
+		RatePrompt::Presenter presenter = [](const std::string& title, const std::string& message,
+											  const std::vector<std::string>& buttons, std::function<void(int)> answered) {
+			pf::AlertPresenter::post(&g_alertOwner, pf::Alert(title, message, buttons), answered);
+		};
+		g_prompt.reset(new RatePrompt(pf::UserDefaults::standard(), GameRatePrompt::APP_VERSION, g_reviewPage, nullptr,
+			nullptr, presenter));
+	}
 	return *g_prompt;
 }
 
@@ -49,6 +61,7 @@ void GameRatePrompt::update()
 
 void GameRatePrompt::shutdown()
 {
+	pf::MainQueue::cancel(&g_alertOwner);
 	g_prompt.reset();
 }
 

@@ -315,3 +315,16 @@ TEST(AudioOutputProcess, PlayedClipAppearsSampleExact)
 	for (size_t i = start + expected.size(); i < captured.size(); ++i)
 		ASSERT_EQ(0, captured[i]) << "sound after the clip at " << i;
 }
+
+TEST(AudioOutput, ClipLetGoOfOnTheFeederThreadIsDestroyedOnTheMainThread)
+{
+	DestructionTrace trace;
+	lang::Ptr<AudioOutput> out = new AudioOutput(TEST_CONFIG);
+	ASSERT_TRUE(out->startOutput());
+	const int id = out->playClip(new TracedClip(noise(64, 1000), 2, trace), 1.f, false, 0);
+	ASSERT_GE(id, 0);
+	// the feeder thread plays the clip to its end and drops the output's reference; main-thread calls release it
+	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id) && trace.destroyed() == 1; }, 5000));
+	EXPECT_EQ(std::this_thread::get_id(), trace.lastThread());
+	out->stopOutput();
+}

@@ -45,7 +45,7 @@ std::vector<WavCase> wavCases()
 	cases.push_back({"shorter than a RIFF header", Bytes({'R', 'I', 'F', 'F'}), "Failed to read 12 bytes from", 0, 0});
 	cases.push_back({"fmt of 14 bytes", riff({chunk("fmt ", fmtBody(1, 1, 8000, 16, 14)), chunk("data", DATA10)}),
 		"WAV fmt chunk of 14 bytes is too short", 0, 0});
-	cases.push_back({"fmt of 18 bytes", riff({chunk("fmt ", fmtBody(1, 2, 8000, 16, 18)), chunk("data", DATA10)}), nullptr,
+	cases.push_back({"fmt of 18 bytes", riff({chunk("fmt ", fmtBody(1, 1, 8000, 16, 18)), chunk("data", DATA10)}), nullptr,
 		12 + 26 + 8, 10});
 	// an odd-sized chunk is followed by a pad byte that is not part of the next chunk
 	Bytes odd = chunk("LIST", Bytes(3, 'x'));
@@ -60,6 +60,15 @@ std::vector<WavCase> wavCases()
 		"Unsupported WAV sample format (1 channels, 24 bits per sample)", 0, 0});
 	cases.push_back({"three channels", riff({chunk("fmt ", fmtBody(1, 3, 8000, 16)), chunk("data", DATA10)}),
 		"Unsupported WAV sample format (3 channels, 16 bits per sample)", 0, 0});
+	// a file that ends before its format is known is refused, not opened as an empty sound of 0 channels
+	Bytes fmt10 = fmtBody(1, 2, 8000, 16);
+	fmt10.resize(10);
+	cases.push_back({"fmt declaring 16 bytes, cut after 10", riff({chunk("fmt ", fmt10, 16)}), "Failed to read 16 bytes from", 0, 0});
+	cases.push_back({"fmt declaring 18 bytes, cut after 16", riff({chunk("fmt ", fmtBody(1, 2, 8000, 16), 18)}),
+		"Failed to read 18 bytes from", 0, 0});
+	cases.push_back({"bare RIFF header", riff({}), "Failed to read 8 bytes from", 0, 0});
+	cases.push_back({"no fmt chunk at all", riff({list}), "Failed to read 8 bytes from", 0, 0});
+	cases.push_back({"chunk past the end before fmt", riff({chunk("LIST", Bytes(4, 'x'), 100), fmt}), "Failed to read 100 bytes from", 0, 0});
 	return cases;
 }
 
@@ -353,4 +362,66 @@ TEST(AudioReaderMp3, FormatChangeInMidStreamKeepsDecoding)
 	for (size_t i = 0; i < bAlone.size(); ++i)
 		maxDiff = std::max(maxDiff, std::abs(int(bAlone[i]) - int(bJoined[i])));
 	EXPECT_LE(maxDiff, 2);
+}
+
+namespace
+{
+
+struct Mp3RateCase
+{
+	const char* name;
+	int rate;
+	const char* lameOptions;
+};
+
+// Lower sample rates use the shorter layer III frames of MPEG-2 and 2.5.
+const Mp3RateCase MP3_RATE_CASES[] = {
+	{"22.05 kHz mono at 64 kbps", 22050, "-m m -b 64"},
+	{"8 kHz mono at 16 kbps", 8000, "-m m -b 16"},
+	{"44.1 kHz mono at 64 kbps", 44100, "-m m -b 64"},
+};
+
+} // namespace
+
+TEST(AudioReaderMp3, RandomReadsMatchPlayingStraightThroughAtEveryRate)
+{
+	const std::string dir = scratchDir();
+	for (const Mp3RateCase& c : MP3_RATE_CASES)
+	{
+		SCOPED_TRACE(c.name);
+		const std::string base = dir + "/rate" + std::to_string(c.rate);
+		const std::string cmd = "sox -q -D -n -r " + std::to_string(c.rate) + " -c 1 -b 16 '" + base + ".wav' synth 2 sine 440 sine 3000" +
+			" && lame --quiet " + c.lameOptions + " '" + base + ".wav' '" + base + ".mp3' && mpg123 -q -s '" + base + ".mp3' > '" + base +
+			".raw'";
+		ASSERT_EQ(0, std::system(cmd.c_str())) << cmd;
+		const Bytes reference = readFile(base + ".raw");
+		ASSERT_GT(reference.size(), size_t(c.rate)); // at least half a second of 16-bit mono
+
+		AudioReader reader(new io::FileInputStream(base + ".mp3"), io::FILEFORMAT_MP3);
+		ASSERT_EQ(1, reader.channels());
+		ASSERT_EQ(c.rate, reader.sampleRate());
+
+		// jumps back and forth to frame-aligned positions, each compared with the sound played through
+		const int n = 2048;
+		const int frames = int(reference.size() / 2) - n / 2;
+		Bytes buf(static_cast<size_t>(n), 0);
+		uint32_t x = 2024;
+		int wrong = 0;
+		std::string firstWrong;
+		for (int i = 0; i < 60; ++i)
+		{
+			x = x * 1664525u + 1013904223u;
+			const int pos = int((x >> 8) % uint32_t(frames)) * 2;
+			ASSERT_EQ(n, reader.readData(buf.data(), pos, n)) << "at " << pos;
+			if (!std::equal(buf.begin(), buf.end(), reference.begin() + pos) && wrong++ == 0)
+				firstWrong = std::to_string(pos);
+		}
+		EXPECT_EQ(0, wrong) << "first wrong read at byte " << firstWrong;
+
+		// and played through after all that jumping
+		Bytes all;
+		for (int got; (got = reader.readData(buf.data(), int(all.size()), n)) > 0;)
+			all.insert(all.end(), buf.begin(), buf.begin() + got);
+		EXPECT_TRUE(all == reference);
+	}
 }

@@ -113,6 +113,44 @@ inline lang::Ptr<audio::AudioClip> clip8(const Bytes& bytes, int channels, int r
 	return new audio::AudioClip(nullptr, bytes.data(), int(bytes.size()), audio::AudioConfiguration(channels, 8, rate));
 }
 
+/** Where and how often TracedClip objects were destroyed. */
+struct DestructionTrace
+{
+	std::mutex mutex;
+	int count = 0;
+	std::thread::id thread;
+
+	int destroyed()
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return count;
+	}
+	std::thread::id lastThread()
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return thread;
+	}
+};
+
+/** A raw PCM clip that records the thread its destructor runs on. */
+class TracedClip : public audio::AudioClip
+{
+public:
+	TracedClip(const std::vector<int16_t>& samples, int channels, DestructionTrace& trace, int rate = 8000) :
+		audio::AudioClip(nullptr, pcm16(samples).data(), int(samples.size() * 2), audio::AudioConfiguration(channels, 16, rate)),
+		m_trace(trace)
+	{}
+	~TracedClip() override
+	{
+		std::lock_guard<std::mutex> lock(m_trace.mutex);
+		++m_trace.count;
+		m_trace.thread = std::this_thread::get_id();
+	}
+
+private:
+	DestructionTrace& m_trace;
+};
+
 /** Deterministic samples within +-amplitude, never 0 (so a clip can be found in silence). */
 inline std::vector<int16_t> noise(size_t count, int amplitude, uint32_t seed = 12345)
 {
@@ -166,6 +204,23 @@ inline std::string scratchDir()
 	};
 	static Folder folder;
 	return folder.path;
+}
+
+/**
+ * Makes name.mp3 in the scratch folder: sox synthesises the sound (without
+ * dither, so every run makes the same file) and lame encodes it; the mpg123
+ * tool's decoding of it goes into decoded. Returns the path, or "" on failure.
+ */
+inline std::string makeMp3(const std::string& name, const std::string& soxFormat, const std::string& synth,
+	const std::string& lameOptions, Bytes& decoded)
+{
+	const std::string base = scratchDir() + "/" + name;
+	const std::string cmd = "sox -q -D -n " + soxFormat + " '" + base + ".wav' synth " + synth + " && lame --quiet " + lameOptions + " '" +
+		base + ".wav' '" + base + ".mp3' && mpg123 -q -s '" + base + ".mp3' > '" + base + ".raw'";
+	if (std::system(cmd.c_str()) != 0)
+		return std::string();
+	decoded = readFile(base + ".raw");
+	return base + ".mp3";
 }
 
 /** The PCM bytes of a WAV file's "data" chunk (any fmt tag), with its channel count. */

@@ -10,6 +10,9 @@
 // base class is real: flushes draw through getDynamicPrimitive, the shader
 // and FakePrimitive::render, all recorded.
 //
+// Objects the context makes are its dependents, as with every context: once
+// it is destroyed they record nothing more (the log died with it).
+//
 // Header only: include "FakeContext.h" from any test (tests/common is on
 // every test's include path).
 
@@ -133,7 +136,8 @@ private:
 class FakeTexture : public Texture
 {
 public:
-	FakeTexture(CallLog* log, int width, int height, const SurfaceFormat& format) :
+	FakeTexture(CallLog* log, int width, int height, const SurfaceFormat& format, Context* owner = nullptr) :
+		Texture(owner),
 		m_log(log),
 		m_width(width),
 		m_height(height),
@@ -143,7 +147,7 @@ public:
 
 	void blt(int x, int y, const void* pixels, int pitch, int level, int width, int height, const SurfaceFormat& format) override
 	{
-		m_log->add(Line("Texture::blt") << m_name << x << y << pitch << level << width << height << format.toString());
+		note(Line("Texture::blt") << m_name << x << y << pitch << level << width << height << format.toString());
 		if (level == 0 && pixels && !m_format.compressed() && x >= 0 && y >= 0 && x + width <= m_width && y + height <= m_height)
 		{
 			const int dstPitch = m_format.getMemoryUsage(m_width, 1);
@@ -158,7 +162,7 @@ public:
 	}
 	void clear() override
 	{
-		m_log->add("Texture::clear");
+		note("Texture::clear");
 		std::fill(m_pixels.begin(), m_pixels.end(), 0);
 	}
 	Rect rect() const override { return Rect(m_width, m_height); }
@@ -172,13 +176,22 @@ public:
 	int width() const override { return m_width; }
 	int height() const override { return m_height; }
 	SurfaceFormat format() const override { return m_format; }
-	void lock(LockType type) override { m_log->add(Line("Texture::lock") << int(type)); }
-	void unlock() override { m_log->add("Texture::unlock"); }
+	void lock(LockType type) override { note(Line("Texture::lock") << int(type)); }
+	void unlock() override { note("Texture::unlock"); }
 
 	/** The level-0 pixels, in format(). */
 	const std::vector<uint8_t>& pixels() const { return m_pixels; }
 
+protected:
+	void contextDestroyed() noexcept override { m_log = nullptr; }
+
 private:
+	void note(const std::string& line)
+	{
+		if (m_log)
+			m_log->add(line);
+	}
+
 	CallLog* m_log;
 	int m_width;
 	int m_height;
@@ -190,14 +203,15 @@ private:
 class FakeImage : public Image
 {
 public:
-	FakeImage(CallLog* log, int width, int height, const SurfaceFormat& format) :
+	FakeImage(CallLog* log, int width, int height, const SurfaceFormat& format, Context* owner = nullptr) :
+		Image(owner),
 		m_log(log),
-		m_texture(new FakeTexture(log, width, height, format))
+		m_texture(new FakeTexture(log, width, height, format, owner))
 	{}
 
 	void draw(Context*, float x, float y, int srcX, int srcY, int srcW, int srcH, float w, float h) override
 	{
-		m_log->add(Line("Image::draw") << m_texture->getName() << x << y << srcX << srcY << srcW << srcH << w << h);
+		note(Line("Image::draw") << m_texture->getName() << x << y << srcX << srcY << srcW << srcH << w << h);
 	}
 	void draw(Context*, float x, float y, float w, float h, const math::float2* uv) override
 	{
@@ -205,15 +219,15 @@ public:
 		line << m_texture->getName() << x << y << w << h;
 		for (int i = 0; uv && i < 4; ++i)
 			line << uv[i].x << uv[i].y;
-		m_log->add(line.str());
+		note(line.str());
 	}
 	void draw(Context*, const math::float3* corners, const math::float2*, Shader*) override
 	{
-		m_log->add(Line("Image::drawCorners") << m_texture->getName() << corners[0].x << corners[0].y);
+		note(Line("Image::drawCorners") << m_texture->getName() << corners[0].x << corners[0].y);
 	}
 	void draw(Context*, const math::float3* corners, const math::float2*, const math::float4*, Shader*) override
 	{
-		m_log->add(Line("Image::drawCornersColours") << m_texture->getName() << corners[0].x << corners[0].y);
+		note(Line("Image::drawCornersColours") << m_texture->getName() << corners[0].x << corners[0].y);
 	}
 	void blt(int x, int y, const void* pixels, int pitch, int level, int width, int height, const SurfaceFormat& format) override
 	{
@@ -228,49 +242,59 @@ public:
 
 	FakeTexture* fakeTexture() const { return m_texture.get(); }
 
+protected:
+	void contextDestroyed() noexcept override { m_log = nullptr; }
+
 private:
 	CallLog* m_log;
 	lang::Ptr<FakeTexture> m_texture;
+
+	void note(const std::string& line)
+	{
+		if (m_log)
+			m_log->add(line);
+	}
 };
 
 class FakeShader : public Shader
 {
 public:
-	FakeShader(CallLog* log, const std::string& name, int passes = 1) :
+	FakeShader(CallLog* log, const std::string& name, int passes = 1, Context* owner = nullptr) :
+		Shader(owner),
 		m_log(log),
 		m_name(name),
 		m_passes(passes),
 		m_sort(SORT_NONE)
 	{}
 
-	Shader* clone() const override { return new FakeShader(m_log, m_name, m_passes); }
-	void setTechnique(const char* name) override { m_log->add(Line("Shader::setTechnique") << m_name << name); }
+	lang::Ptr<Shader> clone() const override { return new FakeShader(m_log, m_name, m_passes, owner()); }
+	void setTechnique(const char* name) override { note(Line("Shader::setTechnique") << m_name << name); }
 	bool hasTechnique(const char* name) override { return std::string(name) == "Default"; }
 	void setTexture(ParamType p, BaseTexture* t) override { setTexture(toString(p), t); }
 	void setTexture(const char* name, BaseTexture* t) override
 	{
 		m_textures[name] = t;
 		const Texture* tex = dynamic_cast<const Texture*>(t);
-		m_log->add(Line("Shader::setTexture") << m_name << name << (t ? (tex ? tex->getName() : std::string("texture")) : std::string("null")));
+		note(Line("Shader::setTexture") << m_name << name << (t ? (tex ? tex->getName() : std::string("texture")) : std::string("null")));
 	}
 	void setMatrix(ParamType p, const math::float4x4& m) override { setMatrix(toString(p), m); }
 	void setMatrix(const char* name, const math::float4x4& m) override
 	{
 		m_matrices[name] = m;
-		m_log->add(Line("Shader::setMatrix") << m_name << name);
+		note(Line("Shader::setMatrix") << m_name << name);
 	}
-	void setMatrixArray(ParamType p, math::float4x4**, int count) override { m_log->add(Line("Shader::setMatrixArray") << m_name << toString(p) << count); }
+	void setMatrixArray(ParamType p, math::float4x4**, int count) override { note(Line("Shader::setMatrixArray") << m_name << toString(p) << count); }
 	void setVector(ParamType p, const math::float4& v) override { setVector(toString(p), v); }
 	void setVector(const char* name, const math::float4& v) override
 	{
 		m_vectors[name] = v;
-		m_log->add(Line("Shader::setVector") << m_name << name << v.x << v.y << v.z << v.w);
+		note(Line("Shader::setVector") << m_name << name << v.x << v.y << v.z << v.w);
 	}
 	void setFloat(ParamType p, float v) override { setFloat(toString(p), v); }
 	void setFloat(const char* name, float v) override
 	{
 		m_floats[name] = v;
-		m_log->add(Line("Shader::setFloat") << m_name << name << v);
+		note(Line("Shader::setFloat") << m_name << name << v);
 	}
 	BaseTexture* getTexture(const char* name) override
 	{
@@ -294,18 +318,21 @@ public:
 	}
 	int begin() override
 	{
-		m_log->add(Line("Shader::begin") << m_name);
+		note(Line("Shader::begin") << m_name);
 		return m_passes;
 	}
-	void beginPass(int pass) override { m_log->add(Line("Shader::beginPass") << m_name << pass); }
-	void endPass() override { m_log->add(Line("Shader::endPass") << m_name); }
-	void end() override { m_log->add(Line("Shader::end") << m_name); }
+	void beginPass(int pass) override { note(Line("Shader::beginPass") << m_name << pass); }
+	void endPass() override { note(Line("Shader::endPass") << m_name); }
+	void end() override { note(Line("Shader::end") << m_name); }
 	void setName(const std::string& name) override { m_name = name; }
 	void setSort(SortType sort) override { m_sort = sort; }
 	int priority() const override { return 0; }
 	SortType sort() const override { return m_sort; }
 	bool enabled() const override { return true; }
 	const std::string& name() const override { return m_name; }
+
+protected:
+	void contextDestroyed() noexcept override { m_log = nullptr; }
 
 private:
 	CallLog* m_log;
@@ -316,12 +343,19 @@ private:
 	std::map<std::string, math::float4x4> m_matrices;
 	std::map<std::string, math::float4> m_vectors;
 	std::map<std::string, float> m_floats;
+
+	void note(const std::string& line)
+	{
+		if (m_log)
+			m_log->add(line);
+	}
 };
 
 class FakePrimitive : public DIPrimitive
 {
 public:
-	FakePrimitive(CallLog* log, PrimType type, const VertexFormat& format, int vertices, int indices) :
+	FakePrimitive(CallLog* log, PrimType type, const VertexFormat& format, int vertices, int indices, Context* owner = nullptr) :
+		DIPrimitive(owner),
 		m_log(log),
 		m_type(type)
 	{
@@ -331,23 +365,32 @@ public:
 	void setShader(Shader* shader) override { m_shader = shader; }
 	void render() override
 	{
-		m_log->add(Line("Primitive::render") << int(m_type) << vertexRangeBegin() << vertexRangeEnd()
-											 << indexRangeBegin() << indexRangeEnd() << (m_shader ? m_shader->name() : std::string("(no shader)")));
+		note(Line("Primitive::render") << int(m_type) << vertexRangeBegin() << vertexRangeEnd()
+									   << indexRangeBegin() << indexRangeEnd() << (m_shader ? m_shader->name() : std::string("(no shader)")));
 	}
 	PrimType type() const override { return m_type; }
 	Shader* shader() const override { return m_shader.get(); }
-	void lock(LockType type) override { m_log->add(Line("Primitive::lock") << int(type)); }
-	void unlock() override { m_log->add("Primitive::unlock"); }
+	void lock(LockType type) override { note(Line("Primitive::lock") << int(type)); }
+	void unlock() override { note("Primitive::unlock"); }
+
+protected:
+	void contextDestroyed() noexcept override { m_log = nullptr; }
 
 private:
 	CallLog* m_log;
 	PrimType m_type;
 	lang::Ptr<Shader> m_shader;
+
+	void note(const std::string& line)
+	{
+		if (m_log)
+			m_log->add(line);
+	}
 };
 
 /**
  * The recording context. Size 1024 x 768 and platform PLATFORM_GLES2 unless
- * told otherwise. Created objects carry no reference (as with every context).
+ * told otherwise.
  */
 class FakeContext : public Context
 {
@@ -370,6 +413,8 @@ public:
 	{
 		if (renderBatcher())
 			renderBatcher()->reset();
+		m_dynamic.clear();
+		releaseDependents();
 	}
 
 	/** Every call made so far. */
@@ -381,32 +426,32 @@ public:
 	/** The dynamic primitives handed out, oldest first. */
 	const std::vector<lang::Ptr<FakePrimitive>>& dynamicPrimitives() const { return m_dynamic; }
 
-	Shader* createShader(const std::string& name, int flags) override
+	lang::Ptr<Shader> createShader(const std::string& name, int flags) override
 	{
 		log.add(Line("createShader") << name << flags);
-		return new FakeShader(&log, name, m_passes);
+		return new FakeShader(&log, name, m_passes, this);
 	}
-	Texture* createTexture(const std::string& name) override
+	lang::Ptr<Texture> createTexture(const std::string& name) override
 	{
 		log.add(Line("createTexture") << name);
-		FakeTexture* t = new FakeTexture(&log, 1, 1, SurfaceFormat::A8R8G8B8);
+		lang::Ptr<Texture> t = new FakeTexture(&log, 1, 1, SurfaceFormat::A8R8G8B8, this);
 		t->setName(name);
 		return t;
 	}
-	Texture* createTexture(int width, int height, int mips, const SurfaceFormat& format, int usage) override
+	lang::Ptr<Texture> createTexture(int width, int height, int mips, const SurfaceFormat& format, int usage) override
 	{
 		log.add(Line("createTexture") << width << height << mips << format.toString() << usage);
 		stats.textures += 1;
 		stats.textureBytes += format.getMemoryUsage(width, height);
-		return new FakeTexture(&log, width, height, format);
+		return new FakeTexture(&log, width, height, format, this);
 	}
-	Texture* createCubeTexture(const std::string& name) override
+	lang::Ptr<Texture> createCubeTexture(const std::string& name) override
 	{
 		log.add(Line("createCubeTexture") << name);
 		throw GraphicsException(lang::Format("Cube textures not supported"));
 	}
 	/** Decodes the first level with img::ImageReader into an image of the file's own format (A8R8G8B8 for palettes and compressed files). */
-	Image* createImage(io::InputStream& in, const std::string& name) override
+	lang::Ptr<Image> createImage(io::InputStream& in, const std::string& name) override
 	{
 		log.add(Line("createImage") << name);
 		struct Borrowed : io::InputStream
@@ -424,30 +469,29 @@ public:
 		std::vector<uint8_t> pixels(size_t(format.getMemoryUsage64(w, h)));
 		const int pitch = format.getMemoryUsage(w, 1);
 		reader->readSurface(pixels.data(), pitch, w, h, format, nullptr, SurfaceFormat());
-		// nothing throws from here on: the image is handed out without a reference, as contexts do
-		FakeImage* image = static_cast<FakeImage*>(createImage(w, h, reader->mipLevels() - 1, format, USAGE_FROMSTREAM));
-		image->fakeTexture()->setName(name);
+		lang::Ptr<Image> image = createImage(w, h, reader->mipLevels() - 1, format, USAGE_FROMSTREAM);
+		static_cast<FakeImage*>(image.get())->fakeTexture()->setName(name);
 		image->blt(0, 0, pixels.data(), pitch, 0, w, h, format);
 		return image;
 	}
-	Image* createImage(int width, int height, int mips, const SurfaceFormat& format, UsageFlags usage) override
+	lang::Ptr<Image> createImage(int width, int height, int mips, const SurfaceFormat& format, UsageFlags usage) override
 	{
 		log.add(Line("createImage") << width << height << mips << format.toString() << int(usage));
 		stats.images += 1;
 		stats.imageBytes += format.getMemoryUsage(width, height);
-		return new FakeImage(&log, width, height, format);
+		return new FakeImage(&log, width, height, format, this);
 	}
-	Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices, UsageFlags usage) override
+	lang::Ptr<Primitive> createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices, UsageFlags usage) override
 	{
 		log.add(Line("createPrimitive") << int(type) << format.vertexSize() << vertices << indices << int(usage));
-		return new FakePrimitive(&log, type, format, vertices, indices);
+		return new FakePrimitive(&log, type, format, vertices, indices, this);
 	}
-	Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices) override
+	lang::Ptr<Primitive> getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices) override
 	{
 		log.add(Line("getDynamicPrimitive") << int(type) << format.vertexSize() << vertices << indices);
-		lang::Ptr<FakePrimitive> p = new FakePrimitive(&log, type, format, vertices, indices);
+		lang::Ptr<FakePrimitive> p = new FakePrimitive(&log, type, format, vertices, indices, this);
 		m_dynamic.push_back(p);
-		return p.get();
+		return p;
 	}
 
 	void begin2D() override { log.add("begin2D"); }
@@ -545,10 +589,10 @@ public:
 		flush();
 		log.add(Line("captureStream") << out.toString() << io::toString(format));
 	}
-	Image* capture(Image* target) override
+	lang::Ptr<Image> capture(Image* target) override
 	{
 		log.add("captureImage");
-		return target ? target : createImage(m_width, m_height, 0, SurfaceFormat::A8B8G8R8, USAGE_STATIC);
+		return target ? lang::Ptr<Image>(target) : createImage(m_width, m_height, 0, SurfaceFormat::A8B8G8R8, USAGE_STATIC);
 	}
 	void flipWindingOrder() override
 	{

@@ -102,7 +102,8 @@ TEST_F(FlindorTest, TheFirstFrameStartsTheGameAndDrawsNothing)
 	EXPECT_TRUE(game.isTable("particleTable"));
 	EXPECT_TRUE(game.isTable("leaderboards"));
 	EXPECT_TRUE(game.isTable("achievements")) << "achievements.lua reads into the game table itself";
-	EXPECT_TRUE(game.isBoolean("gameCenterSupported") && !game.getBoolean("gameCenterSupported"));
+	EXPECT_TRUE(game.isBoolean("gameCenterSupported") && game.getBoolean("gameCenterSupported"))
+		<< "the local Game Center is always there";
 	EXPECT_TRUE(game.getTable("settings").getBoolean("uniqueDeviceInfoCollected"));
 	EXPECT_TRUE(game.isBoolean("isLiteVersion"));
 	for (const char* key : {"NONE", "A", "LBUTTON", "KEY_ZOOM"})

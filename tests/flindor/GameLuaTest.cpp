@@ -11,12 +11,16 @@
 #include "files/DeviceIdentity.h"
 #include "files/GameFiles.h"
 #include "files/GameSettings.h"
+#include "platform/GameCenter.h"
 
 #include <framework/App.h>
 #include <game/Resources.h>
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
+#include <pf/GameCenterService.h>
+#include <pf/MainQueue.h>
+#include <pf/detail/StoreCatalogue.h>
 
 #include <gtest/gtest.h>
 #include <lua.h>
@@ -195,6 +199,9 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"setIsMultitouchMouseWheelSimulationEnabled", "doesMouseClickSetsTouchCount", "enableSmoothZooming", "checkForUpdates",
 	"callVersionUpdater", "saveLuaFile", "createDirectory", "checkDirectory", "goToTaskSwitcherLua", "setGameOn",
 	"checkForLuaFile", "printGlobals", "loadLuaFileToObject", "loadLuaFile", "exportLuaTableAsJSON", "importJSONToLuaTable",
+	"initGameCenter", "getLeaderboardScoresForPlayers", "getLeaderboardScoresForRange", "showLeaderboards", "showAchievements",
+	"postHighscore", "unlockAchievement", "iapBuyItem", "iapInitItemPurchase", "iapGetItemCount", "iapGetItemAt",
+	"iapSetItemDescription", "iapRestoreItems", "iapIsAllowed", "isStoreSupported", "showProductInStore",
 	// the platform glue
 	"showBannerAd", "hideBannerAd", "requestBannerAd", "showInterstitialAd", "requestInterstitialAd", "stopAds",
 	"showExpandableAd", "requestExpandableAd", "hideExpandableAd", "logTallyEvent", "logTallyEventWithParam",
@@ -512,6 +519,39 @@ TEST_F(GameLuaTest, TheGameLogicRunsWithTheGameTableAsItsGlobals)
 	EXPECT_FLOAT_EQ(0.5f, game->getNumber("zoomLevel"));
 	game->update(0.25f);
 	EXPECT_FLOAT_EQ(1.0f, game->getNumber("zoomLevel")) << "half the difference on every frame while they differ";
+}
+
+TEST_F(GameLuaTest, PlatformOutcomesReachTheScriptsAtTheNextFrameAndAFailingCallbackIsLogged)
+{
+	LogCatcher log;
+	while (pf::MainQueue::pending() > 0)
+		pf::MainQueue::poll();
+	testbundle::writeFile(documents + "/" + pf::detail::StoreCatalogue::FILE_NAME,
+		"{\"products\": [{\"id\": \"org.flindor.game.growpodsmall\", \"title\": \"Grow pod\", \"price\": \"1\"}]}");
+	pf::GameCenterService::setShared(new pf::GameCenterService());
+	makeGame();
+	run("heard = ''\n"
+		"function update() end\n"
+		"function bought(id, status, err) heard = heard .. id .. ',' .. status .. ',' .. err .. ';' end\n"
+		"function hideLoadingInitGameCenter() heard = heard .. 'signedIn;' end\n"
+		"iapBuyItem('org.flindor.game.growpodsmall', 'bought')\n"
+		"iapBuyItem('', 'bought')\n");
+	{
+		GameCenter bridge(nullptr, game.get(), &context);
+		bridge.firstInit();
+		EXPECT_EQ("", game->getString("heard"));
+		game->update(0.1f);
+		EXPECT_EQ("org.flindor.game.growpodsmall,1,0;,2,5;", game->getString("heard"));
+		// The sign-in reached the game, whose script has no enableGameCenter: logged, and the game goes on.
+		EXPECT_TRUE(game->getBoolean("gameCenterEnabled"));
+		EXPECT_TRUE(log.has(lang::log::ERROR, "Script error in a platform callback"));
+		game->update(0.1f);
+		game->update(0.1f);
+		EXPECT_TRUE(game->getTable("gameCenter").isTable("leaderboards"));
+		EXPECT_FALSE(game->getTable("gameCenter").getTable("achievements").getBoolean("loading"));
+	}
+	game = nullptr;
+	pf::GameCenterService::setShared(nullptr);
 }
 
 TEST_F(GameLuaTest, AGameLogicThatFailsIsNotLoaded)

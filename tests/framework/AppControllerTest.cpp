@@ -306,6 +306,27 @@ TEST_F(AppControllerTest, PresentCallbackShowsTheView)
 	EXPECT_EQ((Lines{"present"}), calls.lines);
 }
 
+TEST_F(AppControllerTest, EachContextPresentsItsOwnControllersView)
+{
+	// The callback carries its controller: a controller made later does not take the presents over.
+	controller->didFinishLaunching();
+	Calls otherCalls;
+	FakePlatform otherPlatform{&otherCalls};
+	AppController other(otherPlatform,
+		framework::GameHooks([](App::Configuration& config, framework::OSInterface&) { config.renderer.push_back(gr::Context::PLATFORM_GLES2); },
+			[](framework::OSInterface*, gr::Context*) -> App* { return nullptr; }));
+	other.didFinishLaunching();
+	calls.clear();
+	otherCalls.clear();
+
+	platform.presentCallback();
+	EXPECT_EQ((Lines{"present"}), calls.lines);
+	EXPECT_TRUE(otherCalls.lines.empty()) << otherCalls.text();
+	otherPlatform.presentCallback();
+	EXPECT_EQ((Lines{"present"}), otherCalls.lines);
+	EXPECT_EQ((Lines{"present"}), calls.lines);
+}
+
 TEST_F(AppControllerTest, OrientationChanges)
 {
 	launchAndActivate(); // starts in 1 (landscape left)

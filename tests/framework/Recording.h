@@ -12,11 +12,14 @@
 #include <framework/HostPlatform.h>
 #include <framework/OSInterface.h>
 #include <framework/View.h>
+#include <framework/linux/LinuxOSInterface.h>
 #include <gr/GraphicsException.h>
 #include <lang/Format.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,23 +230,29 @@ public:
 	int interfaceOrientation() override { return orientation; }
 	int userInterfaceIdiom() override { return idiom; }
 
-	framework::View* createView(const framework::ViewParameters& p) override
+	/** The host's own OS interface over the controller, as the SDL host makes it. */
+	std::unique_ptr<framework::OSInterface> createOSInterface(framework::AppController& controller) override
+	{
+		return std::unique_ptr<framework::OSInterface>(new framework::LinuxOSInterface(controller));
+	}
+
+	std::unique_ptr<framework::View> createView(const framework::ViewParameters& p) override
 	{
 		lastView = p;
 		m_calls->add(fmt("createView %dx%d bits %d depth %d", p.width, p.height, p.bits, int(p.depth)));
 		for (gr::Context::PlatformType r : p.renderers)
 		{
 			if (r == gr::Context::PLATFORM_GLES1 || r == gr::Context::PLATFORM_GLES2)
-				return new FakeView(m_calls, r, p.width, p.height);
+				return std::unique_ptr<framework::View>(new FakeView(m_calls, r, p.width, p.height));
 		}
 		throw gr::GraphicsException(lang::Format("No renderer was chosen"));
 	}
 
-	gr::Context* createContext(gr::Context::PlatformType platform, int w, int h,
-		gr::Context::OrientationType o, void (*present)()) override
+	lang::Ptr<gr::Context> createContext(gr::Context::PlatformType platform, int w, int h,
+		gr::Context::OrientationType o, gr::Context::PresentCallback present, void* presentUser) override
 	{
 		m_calls->add(fmt("createContext %d %dx%d %d", int(platform), w, h, int(o)));
-		presentCallback = present;
+		presentCallback = [present, presentUser] { present(presentUser); };
 		const bool landscape = o == 1 || o == 3;
 		lastContext = new RecordingContext(m_calls, landscape ? h : w, landscape ? w : h, platform, o);
 		return lastContext;
@@ -251,7 +260,8 @@ public:
 
 	void allowSleep(bool allow) override { m_calls->add(fmt("allowSleep %d", int(allow))); }
 
-	void (*presentCallback)() = nullptr;
+	/** The present callback the controller registered, called with its user pointer. */
+	std::function<void()> presentCallback;
 
 private:
 	Calls* m_calls;

@@ -35,11 +35,10 @@ class Context : public gr::test::FakeContext
 public:
 	using FakeContext::createImage;
 
-	gr::Image* createImage(io::InputStream&, const std::string& name) override
+	lang::Ptr<gr::Image> createImage(io::InputStream&, const std::string& name) override
 	{
-		gr::test::FakeImage* image = static_cast<gr::test::FakeImage*>(
-			FakeContext::createImage(16, 16, 0, gr::SurfaceFormat::A8R8G8B8, USAGE_FROMSTREAM));
-		image->fakeTexture()->setName(name);
+		lang::Ptr<gr::Image> image = FakeContext::createImage(16, 16, 0, gr::SurfaceFormat::A8R8G8B8, USAGE_FROMSTREAM);
+		static_cast<gr::test::FakeImage*>(image.get())->fakeTexture()->setName(name);
 		return image;
 	}
 };

@@ -19,7 +19,7 @@ class MatrixShader : public gr::Shader
 public:
 	std::vector<std::pair<ParamType, math::float4x4>> matrices;
 
-	Shader* clone() const override { return new MatrixShader; }
+	lang::Ptr<Shader> clone() const override { return new MatrixShader; }
 	void setTechnique(const char*) override {}
 	bool hasTechnique(const char*) override { return true; }
 	void setTexture(ParamType, gr::BaseTexture*) override {}
@@ -83,7 +83,7 @@ protected:
 	/** Positions of the last batch drawn with the given vertex format. */
 	std::vector<math::float4> drawn(const gr::VertexFormat& vf, int n)
 	{
-		gr::Primitive* p = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, vf, n, 0);
+		lang::Ptr<gr::Primitive> p = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, vf, n, 0);
 		std::vector<math::float4> out(size_t(n), math::float4(0, 0, 0, 0));
 		p->getVertexPositions(0, out.data(), n);
 		return out;
@@ -231,7 +231,11 @@ TYPED_TEST(GlBatchTest, ES1ProjectionOfABatchDoesNotCompound)
 
 TYPED_TEST(GlBatchTest, AnImageDestroyedWhilePendingIsDrawnFirstAndDestroyedOnce)
 {
-	gr::Image* image = this->context->createImage(8, 8, 0, gr::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_STATIC);
+	// An owner outside lang::Ptr that deletes the image itself below.
+	lang::Ptr<gr::Image> made = this->context->createImage(8, 8, 0, gr::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_STATIC);
+	gr::Image* image = made.get();
+	image->addReference();
+	made = nullptr;
 	image->draw(this->context.get(), 0.0f, 0.0f, 0, 0, 8, 8, 8.0f, 8.0f);
 	ASSERT_EQ(image, this->batcher()->getImage());
 	Recorder rec(TypeParam::es);
@@ -283,7 +287,7 @@ TYPED_TEST(GlBatchTest, ImageShaderFollowsTheFormatsAlphaAndTheAlphaFactor)
 	this->context->getRenderState2D().alphaFactor = 1.0f;
 	opaque->draw(this->context.get(), 0.0f, 0.0f, 2, 4, 4, 4, 8.0f, 8.0f);
 	this->context->flush();
-	gr::Primitive* p = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, imageFormat(), 6, 0);
+	lang::Ptr<gr::Primitive> p = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, imageFormat(), 6, 0);
 	math::float4 uv[6];
 	p->getVertexTextureCoordinates(0, 0, uv, 6);
 	EXPECT_EQ(math::float4(0.25f, 0.5f, 0, 0), uv[0]);
@@ -323,7 +327,7 @@ TYPED_TEST(GlBatchTest, ShapeShaderFollowsTheColoursAlphaAndTheAlphaFactor)
 		this->context->fillRect2D(c.colour, 0, 0, 4, 4);
 		this->context->flush();
 		EXPECT_EQ(c.alpha ? this->gl()->getPlainAlphaShader() : this->gl()->getPlainShader(), this->drawnShader(shapeFormat()));
-		gr::Primitive* p = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, shapeFormat(), 6, 0);
+		lang::Ptr<gr::Primitive> p = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, shapeFormat(), 6, 0);
 		math::float4 colour;
 		p->getVertexDiffuseColors(0, &colour, 1);
 		// DF_B4 reads back signed: 0xFF is -1.

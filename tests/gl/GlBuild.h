@@ -25,9 +25,10 @@ inline int& presents()
 	return n;
 }
 
-inline void countPresent()
+/** The present callback of the tests' contexts: counts into the int its user pointer names (presents()). */
+inline void countPresent(void* user)
 {
-	++presents();
+	++*static_cast<int*>(user);
 }
 
 template<int ES>
@@ -44,9 +45,9 @@ struct Build<1>
 	typedef gr::gles1::GL_Primitive Primitive;
 	typedef gr::gles1::GL_Functions Functions;
 	static Functions& table() { return gr::gles1::gl; }
-	static gr::Context* create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
+	static lang::Ptr<gr::Context> create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
 	{
-		return gr::gles1::GL_createContext(w, h, o, countPresent, Session::getProcAddress);
+		return gr::gles1::GL_createContext(w, h, o, countPresent, &presents(), Session::getProcAddress);
 	}
 };
 
@@ -61,9 +62,9 @@ struct Build<2>
 	typedef gr::gles2::GL_Primitive Primitive;
 	typedef gr::gles2::GL_Functions Functions;
 	static Functions& table() { return gr::gles2::gl; }
-	static gr::Context* create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
+	static lang::Ptr<gr::Context> create(int w, int h, gr::Context::OrientationType o = gr::Context::ORIENTATION_PORTRAIT)
 	{
-		return gr::gles2::GL_createContext(w, h, o, countPresent, Session::getProcAddress);
+		return gr::gles2::GL_createContext(w, h, o, countPresent, &presents(), Session::getProcAddress);
 	}
 };
 

@@ -35,10 +35,10 @@ TYPED_TEST(GlContextTest, RunTimeFactoryPicksTheBuild)
 {
 	this->context = nullptr;
 	this->context = gr::GL_createContext(TypeParam::es == 1 ? gr::Context::PLATFORM_GLES1 : gr::Context::PLATFORM_GLES2,
-		32, 16, gr::Context::ORIENTATION_PORTRAIT, countPresent, Session::getProcAddress);
+		32, 16, gr::Context::ORIENTATION_PORTRAIT, countPresent, &presents(), Session::getProcAddress);
 	EXPECT_NE(nullptr, dynamic_cast<typename TypeParam::Context*>(this->context.get()));
 	EXPECT_THROW(gr::GL_createContext(gr::Context::PlatformType(7), 32, 16, gr::Context::ORIENTATION_PORTRAIT, countPresent,
-					 Session::getProcAddress),
+					 &presents(), Session::getProcAddress),
 		gr::GraphicsException);
 }
 
@@ -123,14 +123,14 @@ TYPED_TEST(GlContextTest, DynamicPrimitivePoolRoundsUpToMultiplesOf32AndReuses)
 {
 	gr::VertexFormat vf;
 	vf.addPosition(gr::VertexFormat::DF_F3);
-	gr::Primitive* a = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, vf, 10, 12);
+	lang::Ptr<gr::Primitive> a = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, vf, 10, 12);
 	EXPECT_EQ(32, a->vertices());
 	EXPECT_EQ(32, a->indices());
 	EXPECT_EQ(a, this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, vf, 20, 30));
-	gr::Primitive* b = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, vf, 40, 0);
+	lang::Ptr<gr::Primitive> b = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, vf, 40, 0);
 	EXPECT_NE(a, b);
 	EXPECT_EQ(64, b->vertices());
-	gr::Primitive* c = this->context->getDynamicPrimitive(gr::Primitive::PRIM_LINES, vf, 2, 0);
+	lang::Ptr<gr::Primitive> c = this->context->getDynamicPrimitive(gr::Primitive::PRIM_LINES, vf, 2, 0);
 	EXPECT_NE(a, c);
 	EXPECT_EQ(32, c->vertices());
 	EXPECT_EQ(0, c->indices());

@@ -64,9 +64,9 @@ protected:
 		}
 	}
 
-	gr::gles2::GL_Shader* shader(const std::string& path)
+	lang::Ptr<gr::gles2::GL_Shader> shader(const std::string& path)
 	{
-		return static_cast<gr::gles2::GL_Shader*>(context->createShader(path, 0));
+		return static_cast<gr::gles2::GL_Shader*>(context->createShader(path, 0).get());
 	}
 };
 

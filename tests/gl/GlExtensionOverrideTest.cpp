@@ -108,7 +108,7 @@ TYPED_TEST(GlWithoutExtensionsChild, ES1ImagesRoundTheirTextureUpToPowersOfTwo)
 	gr::VertexFormat vf;
 	vf.addPosition(gr::VertexFormat::DF_F3);
 	vf.addTextureCoordinate(gr::VertexFormat::DF_F2);
-	gr::Primitive* p = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, vf, 6, 0);
+	lang::Ptr<gr::Primitive> p = this->context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, vf, 6, 0);
 	math::float4 uv[6];
 	p->getVertexTextureCoordinates(0, 0, uv, 6);
 	EXPECT_FLOAT_EQ(100.0f / float(tw), uv[5].x);

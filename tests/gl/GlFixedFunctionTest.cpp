@@ -15,9 +15,9 @@ namespace
 class GlFixedFunctionTest : public GlTest<Build<1>>
 {
 protected:
-	gr::gles1::GL_Shader_Default* shader(const std::string& name)
+	lang::Ptr<gr::gles1::GL_Shader_Default> shader(const std::string& name)
 	{
-		return static_cast<gr::gles1::GL_Shader_Default*>(context->createShader(name, 0));
+		return static_cast<gr::gles1::GL_Shader_Default*>(context->createShader(name, 0).get());
 	}
 
 	/** The Color4f call of one pass of the shader. */

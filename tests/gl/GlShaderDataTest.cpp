@@ -33,7 +33,7 @@ TEST_F(GlShaderDataTest, AllFiveEffectsLoad)
 	for (const char* name : EFFECTS)
 	{
 		lang::Ptr<gr::gles2::GL_Shader> s = static_cast<gr::gles2::GL_Shader*>(
-			context->createShader(Session::shaderDir() + "/" + name, 0));
+			context->createShader(Session::shaderDir() + "/" + name, 0).get());
 		ASSERT_EQ(1, s->techniques()) << name;
 		EXPECT_EQ("Default", s->technique(0)->name()) << name;
 		ASSERT_EQ(1, s->technique(0)->passes()) << name;

@@ -38,7 +38,7 @@ class ShadowingContext : public Ctx
 {
 public:
 	ShadowingContext(int w, int h) :
-		Ctx(w, h, gr::Context::ORIENTATION_PORTRAIT, countPresent)
+		Ctx(w, h, gr::Context::ORIENTATION_PORTRAIT, countPresent, &presents())
 	{
 		this->setTextureShadowingEnabled(true);
 		addTemplates(this);

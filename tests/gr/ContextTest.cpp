@@ -1,6 +1,7 @@
 #include "FakeContext.h"
 
 #include <gr/Context.h>
+#include <gr/GraphicsException.h>
 #include <gr/Rect.h>
 #include <gr/Shader.h>
 #include <gtest/gtest.h>
@@ -63,6 +64,31 @@ private:
 	int* m_alive;
 };
 
+/** A dependent that may hold another and counts its context's farewell and its own end. */
+class Watcher : public ContextObject
+{
+public:
+	Watcher(Context* owner, int* farewells, int* deaths) :
+		ContextObject(CLASS_IMAGE, owner),
+		m_farewells(farewells),
+		m_deaths(deaths)
+	{}
+	~Watcher() override { ++*m_deaths; }
+
+	lang::Ptr<ContextObject> held;
+
+protected:
+	void contextDestroyed() noexcept override
+	{
+		++*m_farewells;
+		held = nullptr;
+	}
+
+private:
+	int* m_farewells;
+	int* m_deaths;
+};
+
 class DyingContext : public FakeContext
 {
 public:
@@ -122,6 +148,88 @@ TEST(Context, RenderSceneLeavesAContextThatOthersHold)
 	}
 	EXPECT_EQ(1, ctx->references());
 	EXPECT_EQ((std::vector<std::string>{"beginScene", "endScene"}), ctx->log.calls);
+}
+
+TEST(Context, RegistryListsTheLivingDependentsOldestFirst)
+{
+	lang::Ptr<FakeContext> ctx = new FakeContext;
+	lang::Ptr<Texture> texture = ctx->createTexture(2, 2, 0, SurfaceFormat::A8R8G8B8, 0);
+	lang::Ptr<Shader> shader = ctx->createShader("s", 0);
+	lang::Ptr<Image> image = ctx->createImage(2, 2, 0, SurfaceFormat::A8R8G8B8, Context::USAGE_STATIC);
+	lang::Ptr<Shader> clone = shader->clone();
+	EXPECT_EQ(1, texture->references()) << "handed out with the caller's reference only";
+	EXPECT_EQ(1, clone->references());
+	EXPECT_EQ(ctx.get(), clone->owner());
+	EXPECT_EQ((std::vector<ContextObject*>{texture.get(), shader.get(), image.get(), image->getTexture(), clone.get()}),
+		ctx->dependents());
+
+	shader = nullptr;
+	image = nullptr;
+	EXPECT_EQ((std::vector<ContextObject*>{texture.get(), clone.get()}), ctx->dependents());
+
+	// An object made without a context is nobody's dependent.
+	lang::Ptr<Texture> loose = new gr::test::FakeTexture(&ctx->log, 1, 1, SurfaceFormat::A8R8G8B8);
+	EXPECT_EQ(nullptr, loose->owner());
+	EXPECT_EQ(2u, ctx->dependents().size());
+	ctx = nullptr;
+	EXPECT_FALSE(loose->orphaned());
+	EXPECT_NO_THROW(loose->checkContext());
+	EXPECT_TRUE(texture->orphaned());
+}
+
+TEST(Context, ADyingContextOrphansWhatOutlivesIt)
+{
+	lang::Ptr<FakeContext> ctx = new FakeContext;
+	lang::Ptr<Image> image = ctx->createImage(4, 2, 0, SurfaceFormat::A8R8G8B8, Context::USAGE_STATIC);
+	lang::Ptr<Primitive> primitive = ctx->createPrimitive(Primitive::PRIM_TRIANGLES, VertexFormat().addPosition(VertexFormat::DF_F3), 3, 0,
+		Context::USAGE_STATIC);
+	ctx = nullptr;
+	for (const ContextObject* obj : {static_cast<ContextObject*>(image.get()), static_cast<ContextObject*>(image->getTexture()),
+			 static_cast<ContextObject*>(primitive.get())})
+	{
+		EXPECT_TRUE(obj->orphaned());
+		EXPECT_EQ(nullptr, obj->owner());
+	}
+	try
+	{
+		image->checkContext();
+		ADD_FAILURE() << "no exception";
+	}
+	catch (const GraphicsException& e)
+	{
+		EXPECT_STREQ("Image used after its context was destroyed", e.what());
+	}
+	EXPECT_THROW(primitive->checkContext(), GraphicsException);
+	// The test doubles record into the context's log, which is gone: they stay quiet.
+	image->draw(nullptr, 0.0f, 0.0f, 0, 0, 4, 2, 4.0f, 2.0f);
+	primitive->render();
+	EXPECT_EQ(4, image->width());
+}
+
+TEST(Context, DependentsThatReleaseOthersWhileTheContextDiesLeaveTheRegistrySound)
+{
+	int farewells[4] = {0, 0, 0, 0};
+	int deaths[4] = {0, 0, 0, 0};
+	lang::Ptr<FakeContext> ctx = new FakeContext;
+	// Oldest first: 0 kept by the test; 1 held only by 2 (newer, released first); 3 held only by 0 (older, released later).
+	lang::Ptr<Watcher> w0 = new Watcher(ctx.get(), &farewells[0], &deaths[0]);
+	lang::Ptr<Watcher> w1 = new Watcher(ctx.get(), &farewells[1], &deaths[1]);
+	lang::Ptr<Watcher> w2 = new Watcher(ctx.get(), &farewells[2], &deaths[2]);
+	lang::Ptr<Watcher> w3 = new Watcher(ctx.get(), &farewells[3], &deaths[3]);
+	w2->held = w1;
+	w0->held = w3;
+	w1 = nullptr;
+	w3 = nullptr;
+	ASSERT_EQ(4u, ctx->dependents().size());
+
+	ctx = nullptr;
+	EXPECT_EQ(1, farewells[0]);
+	EXPECT_EQ(0, farewells[1]) << "gone with 2 before its turn";
+	EXPECT_EQ(1, farewells[2]);
+	EXPECT_EQ(1, farewells[3]) << "newer than its holder: told first, released after";
+	EXPECT_EQ((std::vector<int>{0, 1, 0, 1}), std::vector<int>(deaths, deaths + 4));
+	EXPECT_TRUE(w0->orphaned());
+	EXPECT_TRUE(w2->orphaned());
 }
 
 TEST(Context, StatisticsResetZeroesAllElevenCounters)

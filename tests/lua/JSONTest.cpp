@@ -1,4 +1,5 @@
 #include "LuaTestSupport.h"
+#include "../lang/LogCapture.h"
 
 #include <lang/Exception.h>
 #include <lua/JSONExporter.h>
@@ -95,6 +96,57 @@ TEST(JSONExporter, CyclesAndGlobalsAreNotWalked)
 	LuaState state;
 	run(state, "t = { name = 'n' }\nt.self = t\nt._G = _G");
 	EXPECT_EQ("{\"name\":\"n\"}", exportGlobal(state, "t"));
+}
+
+TEST(JSONExporter, KeysGivingTheSameMemberKeepTheFirstAndAreLogged)
+{
+	// The array part (1) is met before the hash part (1.5 and "1").
+	const struct
+	{
+		const char* table;
+		const char* json;
+		const char* key;
+	} cases[] = {
+		{"{[1] = 'one', [1.5] = 'one and a half'}", "[\"one\"]", "\"1\""},
+		{"{'one', ['1'] = 'name'}", "[\"one\"]", "\"1\""},
+		{"{inner = {'one', ['1'] = 'name', x = 2}}", "{\"inner\":{\"1\":\"one\",\"x\":2}}", "inner has the key \"1\""},
+	};
+	for (const auto& c : cases)
+	{
+		LogCapture log;
+		EXPECT_EQ(c.json, exportOf(c.table)) << c.table;
+		const auto warnings = log.withTag("JSONExporter");
+		ASSERT_EQ(1u, warnings.size()) << c.table;
+		EXPECT_EQ(lang::log::WARNING, warnings[0].priority);
+		EXPECT_NE(std::string::npos, warnings[0].message.find(c.key)) << warnings[0].message;
+	}
+	LogCapture log;
+	EXPECT_EQ("{\"1\":10,\"x\":1}", exportOf("{10, x = 1}"));
+	EXPECT_TRUE(log.records().empty());
+}
+
+TEST(JSONExporter, TablesNestedBeyondTheCapAreLoggedByName)
+{
+	LuaState state;
+	run(state, "t = {}\nlocal c = t\nfor i = 1, 70 do c.level = { depth = i }; c = c.level end");
+	LogCapture log;
+	std::string json = exportGlobal(state, "t");
+	// The cap holds: the innermost tables are left out ...
+	EXPECT_EQ(std::string::npos, json.find("\"depth\":70"));
+	// ... and the log names the first table left out by its path.
+	std::string path = "level";
+	for (int i = 1; i < LuaTable::maxDepth(); ++i)
+		path += ".level";
+	const auto warnings = log.withTag("LuaTable");
+	ASSERT_EQ(1u, warnings.size());
+	EXPECT_EQ(lang::log::WARNING, warnings[0].priority);
+	EXPECT_EQ("Table " + path + " is nested deeper than 64 levels: left out of the walk", warnings[0].message);
+
+	// A table that contains itself is not data left out: no warning.
+	log.clear();
+	run(state, "u = { name = 'n' }\nu.self = u");
+	EXPECT_EQ("{\"name\":\"n\"}", exportGlobal(state, "u"));
+	EXPECT_TRUE(log.records().empty());
 }
 
 TEST(JSONExporter, BooleanKeysRaise)

@@ -7,6 +7,7 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <gtest/gtest.h>
+#include <lauxlib.h>
 #include <climits>
 #include <memory>
 #include <stdexcept>
@@ -57,6 +58,9 @@ public:
 		registerMethod("maybeTable", this, &Probe::maybeTable);
 		registerMethod("fail", this, &Probe::fail);
 		registerMethod("failStd", this, &Probe::failStd);
+		registerMethod("failOdd", this, &Probe::failOdd);
+		registerLuaMethod("failOddRaw", this, &Probe::failOddRaw);
+		registerLuaMethod("luaError", this, &Probe::luaError);
 		registerMethod("callBack", this, &Probe::callBack);
 		registerMethod("label", this, &Probe::label);
 		registerLuaMethod("minmax", this, &Probe::minmax);
@@ -76,6 +80,9 @@ public:
 	LuaTable maybeTable(bool give) { return give ? LuaTable(luaState()) : LuaTable(); }
 	void fail(std::string path) { throw io::IOException(lang::Format("Failed to open {0} with errno {1}", path, 2)); }
 	void failStd() { throw std::runtime_error("plain failure"); }
+	void failOdd() { throw 42; }
+	int failOddRaw(LuaState*) { throw "text"; }
+	int luaError(LuaState* state) { return luaL_error(state->getLuaState(), "raised with %s", "luaL_error"); }
 	void callBack(std::string name) { call(name.c_str(), std::string("from native")); }
 	std::string label() const { return m_label; }
 
@@ -363,4 +370,83 @@ TEST(LuaObject, WalkOfAPublishedTableSkipsGlobalsAndItself)
 	Probe probe(&state);
 	probe.setNumber("score", 3);
 	EXPECT_EQ("score = 3\n", luatest::saved(probe));
+}
+
+TEST(LuaObject, NativeExceptionsOfOtherTypesAreNamedWithTheCallStack)
+{
+	const char* calls[] = {"probe.failOdd()", "pcall(probe.failOddRaw)"};
+	for (const char* call : calls)
+	{
+		LuaState state;
+		Probe probe(&state);
+		state.globals().setTable("probe", probe);
+		std::string message = luaError([&] { run(state, std::string("\n") + call + "\nreached = true", "odd.lua"); });
+		EXPECT_TRUE(startsWith(message, "unknown native exception\nCall stack:\n")) << message;
+		EXPECT_NE(std::string::npos, message.find("odd.lua(2)\n")) << message;
+		EXPECT_TRUE(state.globals().isNil("reached"));
+		run(state, "ok = probe.half(4) == 2");
+		EXPECT_TRUE(state.globals().getBoolean("ok"));
+	}
+}
+
+TEST(LuaObject, InterpreterErrorsRaisedByRawMethodsStayCatchable)
+{
+	LuaState state;
+	Probe probe(&state);
+	state.globals().setTable("probe", probe);
+	run(state, "ok, msg = pcall(probe.luaError)\nreached = true");
+	EXPECT_FALSE(state.globals().getBoolean("ok"));
+	EXPECT_EQ("raised with luaL_error", state.globals().getString("msg"));
+	EXPECT_TRUE(state.globals().getBoolean("reached"));
+}
+
+TEST(LuaObject, NativeExceptionsInsideALoadReaderKeepTheirType)
+{
+	LuaState state;
+	Probe probe(&state);
+	state.globals().setTable("probe", probe);
+	run(state, "function probe.viaLoad(path)\n  local f, e = load(function() probe.fail(path) end)\n  reached = true\nend");
+	try
+	{
+		probe.call("viaLoad", "reader.png");
+		FAIL() << "no exception";
+	}
+	catch (const io::IOException& e)
+	{
+		EXPECT_STREQ("Failed to open reader.png with errno 2", e.what());
+	}
+	EXPECT_TRUE(state.globals().isNil("reached"));
+	EXPECT_EQ(0, state.top());
+	// Nothing stale is left to surface in a later call.
+	run(state, "ok = probe.half(4) == 2");
+	EXPECT_TRUE(state.globals().getBoolean("ok"));
+	EXPECT_TRUE(startsWith(luaError([&] { run(state, "error('later')"); }), "later\nCall stack:\n"));
+}
+
+TEST(LuaObject, HandlesAndObjectsThatOutliveTheirStateAreCutLoose)
+{
+	auto state = std::make_unique<LuaState>();
+	LuaTable table(state.get());
+	table.setNumber("x", 1);
+	LuaTable copy = table;
+	LuaTable globals = state->globals();
+	auto probe = std::make_unique<Probe>(state.get());
+	state->globals().setTable("probe", *probe);
+	run(*state, "keep = probe\nfunction probe.f() end");
+	state.reset();
+
+	EXPECT_EQ(nullptr, table.luaState());
+	EXPECT_EQ(nullptr, probe->luaState());
+	const std::string gone = "Lua table used after its Lua state was destroyed";
+	EXPECT_EQ(gone, luaError([&] { table.getNumber("x"); }));
+	EXPECT_EQ(gone, luaError([&] { globals.setNumber("y", 2); }));
+	EXPECT_EQ(gone, luaError([&] { probe->call("f"); }));
+	EXPECT_EQ(gone, luaError([&] { probe->call("f", 1.0f); }));
+	EXPECT_EQ(gone, luaError([&] { probe->registerMethod("half", probe.get(), &Probe::half); }));
+	LuaTable copyOfCopy = copy;
+	EXPECT_EQ(gone, luaError([&] { copyOfCopy.size(); }));
+	// Releasing them now touches nothing (the address sanitizer build checks this).
+	copy = LuaTable();
+	EXPECT_TRUE(copy.isEmpty());
+	probe.reset();
 }

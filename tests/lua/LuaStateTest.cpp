@@ -8,6 +8,9 @@
 #include <lua/LuaState.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using lua::LuaException;
@@ -449,4 +452,119 @@ TEST(LuaKeywordChecker, ValidKeyNames)
 	for (const auto& c : cases)
 		EXPECT_EQ(c.valid, lua::LuaKeywordChecker::isValidKeyName(c.name)) << c.name;
 	EXPECT_FALSE(lua::LuaKeywordChecker::isValidKeyName(nullptr));
+}
+
+TEST(LuaState, ErrorEscapesEveryPlaceTheInterpreterCatchesErrorsItself)
+{
+	const char* scripts[] = {
+		"local f, e = load(function() error('E4') end)",
+		"local ok, f, e = pcall(load, function() error('E4') end)",
+		"local f = coroutine.wrap(function() return load(function() error('E4') end) end)\nf()",
+		"string.gsub('abc', '%w', function(c) error('E4') end)",
+		"table.sort({3, 1, 2}, function(a, b) error('E4') end)",
+		"local t = setmetatable({}, { __index = function() error('E4') end })\nlocal x = t.key",
+		"local t = setmetatable({}, { __add = function() error('E4') end })\nlocal x = t + 1",
+		"print(setmetatable({}, { __tostring = function() error('E4') end }))",
+	};
+	for (const char* script : scripts)
+	{
+		LuaState state;
+		std::string message = luaError([&] { run(state, std::string("reached = false\n") + script + "\nreached = true", "catch.lua"); });
+		EXPECT_TRUE(startsWith(message, "E4\nCall stack:\n")) << script << "\n-> " << message;
+		EXPECT_FALSE(state.globals().getBoolean("reached")) << script;
+		run(state, "after = 1 + 1");
+		EXPECT_EQ(2.0f, state.globals().getNumber("after"));
+	}
+}
+
+TEST(LuaState, AFailureThatNativeLibraryCodeDropsStillReachesTheCaller)
+{
+	// A C function that runs its argument protected and ignores the outcome,
+	// as library code of the interpreter's kind may do.
+	struct Dropper
+	{
+		static int run(lua_State* L)
+		{
+			lua_pcall(L, lua_gettop(L) - 1, 0, 0);
+			return 0;
+		}
+	};
+	LuaState state;
+	lua_register(state.getLuaState(), "dropper", &Dropper::run);
+	std::string message = luaError([&] { run(state, "dropper(function() error('E5') end)\nreached = true", "drop.lua"); });
+	EXPECT_TRUE(startsWith(message, "E5\nCall stack:\n")) << message;
+	run(state, "after = 1 + 1");
+	EXPECT_EQ(2.0f, state.globals().getNumber("after"));
+}
+
+TEST(LuaState, LoadStillReturnsOrdinaryReaderErrors)
+{
+	LuaState state;
+	run(state, "f, e = load(function() local t; return t.x end)\nfnil = (f == nil)\ng = load(function() return nil end)\ngtype = type(g)");
+	EXPECT_TRUE(state.globals().getBoolean("fnil"));
+	EXPECT_NE(std::string::npos, state.globals().getString("e").find("attempt to index")) << state.globals().getString("e");
+	EXPECT_EQ("function", state.globals().getString("gtype"));
+}
+
+TEST(LuaState, StaysUsableAfterAScriptRanOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+	// In a child process whose address space may grow by 64 MB at most.
+	unsigned long pages = 0;
+	FILE* statm = std::fopen("/proc/self/statm", "r");
+	ASSERT_TRUE(statm);
+	ASSERT_EQ(1, std::fscanf(statm, "%lu", &pages));
+	std::fclose(statm);
+	const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64ul << 20);
+	const pid_t pid = fork();
+	ASSERT_NE(-1, pid);
+	if (pid == 0)
+	{
+		struct rlimit limit = {room, room};
+		if (setrlimit(RLIMIT_AS, &limit) != 0)
+			_exit(20);
+		// Whether the interpreter's own collector frees the garbage in time
+		// depends on where its cycle stands, and a failing growth of one big
+		// array leaves small blocks free; a chain of small tables with the
+		// collector stopped leaves nothing.
+		const char* scripts[] = {
+			"local t = {} while true do t[#t + 1] = {1, 2, 3, 4, 5, 6, 7, 8} end",
+			"collectgarbage('stop') local t = nil while true do t = {t, 2, 3, 4, 5, 6, 7, 8} end",
+		};
+		int result = 0;
+		try
+		{
+			LuaState state;
+			for (const char* script : scripts)
+			{
+				std::string message = luaError([&] { run(state, script); });
+				if (!startsWith(message, "not enough memory"))
+					result = 2;
+				for (int i = 0; i < 3 && result == 0; ++i)
+				{
+					run(state, "x = 1 + 1");
+					lua::LuaTable fresh(&state);
+					fresh.setNumber("n", 1);
+				}
+				if (result == 0 && state.globals().getNumber("x") != 2.0f)
+					result = 3;
+				// Nothing kept from the failure is reported again.
+				if (result == 0 && !startsWith(luaError([&] { run(state, "error('next')"); }), "next\nCall stack:\n"))
+					result = 4;
+				state.globals().remove("x");
+			}
+		}
+		catch (const std::exception& e)
+		{
+			std::fprintf(stderr, "%s\n", e.what());
+			result = 5;
+		}
+		_exit(result);
+	}
+	int status = 0;
+	ASSERT_EQ(pid, waitpid(pid, &status, 0));
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no out-of-memory error, 3: wrong result, 4: wrong later error, 5: a later call failed";
 }

@@ -1,4 +1,5 @@
 #include "LuaTestSupport.h"
+#include "../lang/LogCapture.h"
 
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -362,6 +363,22 @@ TEST(LuaTable, DeepNestingIsCutAndStillReadsBack)
 	for (const std::string& e : visitor.events)
 		opened += e.compare(0, 4, "open") == 0;
 	EXPECT_EQ(LuaTable::maxDepth() - 1, opened);
+}
+
+TEST(LuaTable, SavedTextLogsTablesLeftOutBeyondTheCap)
+{
+	LuaState state;
+	run(state, "t = { list = { {} } }\nlocal c = t.list[1]\nfor i = 1, 70 do c['my key'] = { depth = i }; c = c['my key'] end");
+	LogCapture log;
+	std::string text = saved(state.globals().getTable("t"));
+	EXPECT_EQ(std::string::npos, text.find("depth = 70"));
+	std::string path = "list[1]";
+	for (int i = 3; i <= LuaTable::maxDepth(); ++i)
+		path += "[\"my key\"]";
+	const auto warnings = log.withTag("LuaTable");
+	ASSERT_EQ(1u, warnings.size());
+	EXPECT_EQ(lang::log::WARNING, warnings[0].priority);
+	EXPECT_EQ("Table " + path + " is nested deeper than 64 levels: left out of the saved text", warnings[0].message);
 }
 
 TEST(LuaTable, TraverseReportsEntriesByKind)

@@ -4,7 +4,7 @@
 Prints "PORT <n>" on its first line, then serves until its standard input
 closes (the test process ended) or it is killed. With --idle SECONDS TOKEN it
 ignores its input and ends once no request came for that many seconds; /ping
-answers TOKEN, so the test programs can share one server (see test_http.cpp).
+answers TOKEN, so the test programs can share one server (see HttpTest.cpp).
 
 Paths:
   /text            200, "hello", Content-Type: text/html

@@ -13,10 +13,13 @@ namespace audio
 
 class AudioOutput;
 class AudioClipCursor;
+class SharedInputStream;
 
 /**
  * A sound: one decoded file (WAV or MP3) or a block of raw PCM. Any number
- * of instances may play it at once, each with its own cursor.
+ * of instances may play it at once, each with its own cursor. An MP3 clip
+ * gives every cursor prepared for it a decoder of its own, all reading the
+ * one stream, so instances playing at once each decode straight through.
  */
 class AudioClip : public lang::Object
 {
@@ -35,6 +38,14 @@ public:
 	 */
 	virtual int getData(void* buffer, int n, AudioClipCursor* cursor);
 
+	/**
+	 * Gives a new cursor what playing this clip needs of its own: an MP3 clip
+	 * (or a composite clip's MP3 parts) a decoder at its own position. Called
+	 * on the main thread when an instance starts; when a decoder cannot be
+	 * made (logged), the cursor reads through the clip's shared reader.
+	 */
+	virtual void prepareCursor(AudioClipCursor& cursor);
+
 	virtual int audioFormat() const;
 	virtual int channels() const;
 	virtual int sampleRate() const;
@@ -47,6 +58,8 @@ public:
 private:
 	lang::Ptr<io::InputStream> m_stream;
 	lang::Ptr<AudioReader> m_reader;
+	/** The stream as the decoders read it (MP3 only; null when it cannot be shared). */
+	lang::Ptr<SharedInputStream> m_shared;
 
 	AudioClip(const AudioClip&) = delete;
 	AudioClip& operator=(const AudioClip&) = delete;

@@ -45,6 +45,13 @@ public:
 	void setClipVolume(int id, float volume);
 	float getTrackVolume(int track);
 
+	/**
+	 * Releases the clips (and their decoders) of the sounds that ended on the
+	 * feeder thread. The clip calls above do this too; an owner that makes no
+	 * such call for a while may call it once a frame. Main thread.
+	 */
+	void releaseDeferred();
+
 	/** Sets the source gain while output runs (no clamping). */
 	void setMasterVolume(float volume);
 	/** -1 until the first start unless set before; then the device's maximum gain. */

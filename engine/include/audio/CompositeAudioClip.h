@@ -18,6 +18,8 @@ public:
 
 	/** Reads on from part to part; 0 only when the last part has ended. */
 	int getData(void* buffer, int n, AudioClipCursor* cursor) override;
+	/** Prepares the cursor for every part. */
+	void prepareCursor(AudioClipCursor& cursor) override;
 
 	/** The format queries answer from the first part. */
 	int audioFormat() const override;

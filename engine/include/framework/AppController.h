@@ -4,6 +4,7 @@
 #include <framework/App.h>
 #include <framework/GameHooks.h>
 #include <framework/HostPlatform.h>
+#include <framework/OSInterface.h>
 #include <framework/TouchRouter.h>
 #include <framework/View.h>
 #include <gr/Context.h>
@@ -21,13 +22,14 @@ class JSONValue;
 namespace framework
 {
 
-class LinuxOSInterface;
-
 /**
  * The application delegate: launch, activation, the frame, termination,
  * URLs, notifications and orientation changes, independent of the platform
- * that feeds them (the SDL host, or a test). Owns the OS interface, the view,
- * the context and the application object. Main thread only.
+ * that feeds them (the SDL host, or a test). The platform makes the OS
+ * interface, the view and the context; the controller owns them (the
+ * context, a reference-counted engine object, through lang::Ptr; the others
+ * through std::unique_ptr). The application object belongs to App
+ * (App::deleteApp). Main thread only.
  *
  * The frame loop runs while two switches allow it: the platform lifecycle
  * (allowUpdate: active or not) and the application's own startUpdate /
@@ -41,11 +43,8 @@ public:
 	/** Tears down what is left (as termination does). */
 	~AppController();
 
-	/** The controller whose view receives presents (the last one made), or null. */
-	static AppController* current() { return sm_current; }
-
-	/** The present callback handed to the context: presents the current controller's view. */
-	static void presentCallback();
+	/** The present callback handed to the context, user being the controller: presents its view. */
+	static void presentCallback(void* user);
 
 	/**
 	 * Launch: OS interface, configuration, the game's configure hook, start
@@ -90,6 +89,12 @@ public:
 	/** Stops the frame loop: touches reset, activate(false), activateAudio(false). */
 	void stopUpdate();
 
+	/** The application stops its frame loop itself (OSInterface::stopUpdate): it stays stopped across activations. */
+	void stopUpdateByApplication();
+
+	/** The application lets its frame loop run again (OSInterface::startUpdate): it starts while active. */
+	void startUpdateByApplication();
+
 	/** One frame: the clamped time step, the context's time, then the application's update. */
 	void update();
 
@@ -120,14 +125,12 @@ public:
 	View* view() const { return m_view.get(); }
 	gr::Context* context() const { return m_context.get(); }
 	App* app() const { return m_app; }
-	OSInterface* os() const;
+	OSInterface* os() const { return m_os.get(); }
 
 	/** The screen's size in pixels, portrait sense. */
 	void screenPixels(int* width, int* height);
 
 private:
-	static AppController* sm_current;
-
 	HostPlatform& m_platform;
 	GameHooks m_hooks;
 	std::unique_ptr<View> m_view;
@@ -136,10 +139,12 @@ private:
 	bool m_loopRunning;
 	int m_frameInterval;
 	int64_t m_oldtime;
+	/** Not owned: App::deleteApp deletes it. */
 	App* m_app;
-	LinuxOSInterface* m_os;
+	std::unique_ptr<OSInterface> m_os;
 	App::Configuration m_config;
 	bool m_allowUpdate;
+	bool m_updateStoppedByApplication;
 	bool m_insideUpdate;
 	bool m_launched;
 	bool m_launching;

@@ -11,8 +11,8 @@ namespace gr
 class BaseTexture : public ContextObject
 {
 public:
-	explicit BaseTexture(ClassId classId) :
-		ContextObject(classId)
+	explicit BaseTexture(ClassId classId, Context* owner = nullptr) :
+		ContextObject(classId, owner)
 	{}
 	~BaseTexture() override;
 

@@ -14,6 +14,7 @@
 #include <math/float4x4.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace io
 {
@@ -24,6 +25,7 @@ class OutputStream;
 namespace gr
 {
 
+class ContextObject;
 class Image;
 class RenderBatcher;
 class RenderState2D;
@@ -34,10 +36,16 @@ class Texture;
  * The abstract renderer. One exists per application, made by a back-end
  * and handed to the game.
  *
- * Objects returned by the create operations carry NO reference: the caller
- * takes the first one by storing the pointer in a lang::Ptr (or deletes it
- * through one). The pooled primitives of getDynamicPrimitive are the
- * exception: the context owns them and they live as long as it does.
+ * Ownership: every operation that hands out an object (the create
+ * operations, getDynamicPrimitive, capture into a new image,
+ * createImagefromBundle) returns a lang::Ptr, so the caller's share is
+ * counted from the start; keep the lang::Ptr, never only the raw pointer.
+ * Each object a context makes is a dependent (see gr::ContextObject): the
+ * context keeps a registry of the dependents alive and, when it is
+ * destroyed, frees their back-end resources and cuts their links, so a
+ * dependent that outlives its context is released without a back-end call
+ * and raises GraphicsException when used. The pooled primitives of
+ * getDynamicPrimitive stay shared with the context, which reuses them.
  *
  * 2-D colours are 32-bit 0xAARRGGBB.
  */
@@ -57,6 +65,12 @@ public:
 		PLATFORM_GLES1 = 0,
 		PLATFORM_GLES2 = 1,
 	};
+
+	/**
+	 * What a back-end calls from present() to show the back buffer: the
+	 * host's function, with the pointer the host registered beside it.
+	 */
+	typedef void (*PresentCallback)(void* user);
 
 	/** Bits given to createImage, createTexture and createPrimitive. */
 	enum UsageFlags
@@ -126,19 +140,19 @@ public:
 	/** Creates the context's 2-D batcher. */
 	Context();
 
-	/** Releases the batcher. */
+	/** Releases the batcher and cuts the links of the dependents left (see releaseDependents). */
 	~Context() override;
 
-	virtual Shader* createShader(const std::string& name, int flags) = 0;
-	virtual Texture* createTexture(const std::string& name) = 0;
+	virtual lang::Ptr<Shader> createShader(const std::string& name, int flags) = 0;
+	virtual lang::Ptr<Texture> createTexture(const std::string& name) = 0;
 	/** An empty texture; mips is the number of levels beyond the first. */
-	virtual Texture* createTexture(int width, int height, int mips, const SurfaceFormat& format, int usage) = 0;
-	virtual Texture* createCubeTexture(const std::string& name) = 0;
-	virtual Image* createImage(io::InputStream& in, const std::string& name) = 0;
-	virtual Image* createImage(int width, int height, int mips, const SurfaceFormat& format, UsageFlags usage) = 0;
-	virtual Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices, UsageFlags usage) = 0;
-	/** A pooled USAGE_DYNAMIC primitive owned by the context. */
-	virtual Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices) = 0;
+	virtual lang::Ptr<Texture> createTexture(int width, int height, int mips, const SurfaceFormat& format, int usage) = 0;
+	virtual lang::Ptr<Texture> createCubeTexture(const std::string& name) = 0;
+	virtual lang::Ptr<Image> createImage(io::InputStream& in, const std::string& name) = 0;
+	virtual lang::Ptr<Image> createImage(int width, int height, int mips, const SurfaceFormat& format, UsageFlags usage) = 0;
+	virtual lang::Ptr<Primitive> createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices, UsageFlags usage) = 0;
+	/** A pooled USAGE_DYNAMIC primitive, shared with the context (which hands it out again). */
+	virtual lang::Ptr<Primitive> getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices) = 0;
 
 	virtual void begin2D() = 0;
 	virtual void end2D() = 0;
@@ -189,8 +203,8 @@ public:
 	virtual void clear(uint32_t colour, bool clearColour, bool clearDepth, bool clearStencil) = 0;
 	virtual void capture(const std::string& fileName) = 0;
 	virtual void capture(io::OutputStream& out, io::FileFormat format) = 0;
-	/** Captures the frame into target, or into a new A8B8G8R8 image of the frame's size when target is null. */
-	virtual Image* capture(Image* target) = 0;
+	/** Captures the frame into target (and returns it), or into a new A8B8G8R8 image of the frame's size when target is null. */
+	virtual lang::Ptr<Image> capture(Image* target) = 0;
 	virtual void flipWindingOrder() = 0;
 	virtual void flush() = 0;
 
@@ -208,21 +222,40 @@ public:
 	bool isTextureShadowingEnabled() const { return m_textureShadowing; }
 
 	/**
-	 * Decodes the bundle file `name` into a new image (no reference taken).
+	 * Decodes the bundle file `name` into a new image.
 	 * @exception io::IOException when the file is missing or cannot be read.
 	 */
-	Image* createImagefromBundle(const std::string& name);
+	lang::Ptr<Image> createImagefromBundle(const std::string& name);
 
 	/** The context's 2-D batcher. */
 	RenderBatcher* renderBatcher() const { return m_batcher.get(); }
+
+	/** The objects this context made that are still alive, oldest first (lent, no reference taken). */
+	std::vector<ContextObject*> dependents() const;
 
 protected:
 	/** Texture shadowing stays off in this system; a context made for tests may turn it on. */
 	void setTextureShadowingEnabled(bool enabled) { m_textureShadowing = enabled; }
 
+	/**
+	 * Cuts the link of every dependent still alive, newest first: each frees
+	 * its back-end resources now (ContextObject::contextDestroyed) and
+	 * becomes an orphan. A back-end calls this in its destructor while it
+	 * can still free those resources, after releasing what it holds itself;
+	 * the base destructor calls it again for the dependents left.
+	 */
+	void releaseDependents() noexcept;
+
 private:
+	friend class ContextObject;
+
 	lang::Ptr<RenderBatcher> m_batcher;
 	bool m_textureShadowing;
+	/** The newest dependent; each links to the next older one. */
+	ContextObject* m_newestDependent;
+
+	void link(ContextObject* obj) noexcept;
+	void unlink(ContextObject* obj) noexcept;
 
 	Context(const Context&) = delete;
 	Context& operator=(const Context&) = delete;

@@ -27,7 +27,8 @@ namespace gr
 class DIPrimitive : public Primitive
 {
 public:
-	DIPrimitive();
+	/** A dependent of owner (see gr::ContextObject); none when null. */
+	explicit DIPrimitive(Context* owner = nullptr);
 	~DIPrimitive() override;
 
 	void setVertexPositions(int first, const math::float4* values, int count) override;

@@ -18,8 +18,9 @@ class Texture;
 class Image : public ContextObject
 {
 public:
-	Image() :
-		ContextObject(CLASS_IMAGE)
+	/** A dependent of owner (see gr::ContextObject); none when null. */
+	explicit Image(Context* owner = nullptr) :
+		ContextObject(CLASS_IMAGE, owner)
 	{}
 	~Image() override;
 

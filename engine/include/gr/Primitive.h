@@ -30,8 +30,9 @@ public:
 		PRIM_TRIANGLEFAN,
 	};
 
-	Primitive() :
-		ContextObject(CLASS_PRIMITIVE)
+	/** A dependent of owner (see gr::ContextObject); none when null. */
+	explicit Primitive(Context* owner = nullptr) :
+		ContextObject(CLASS_PRIMITIVE, owner)
 	{}
 	~Primitive() override;
 

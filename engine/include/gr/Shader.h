@@ -56,12 +56,14 @@ public:
 		SORT_OUTSIDEIN,
 	};
 
-	Shader() :
-		ContextObject(CLASS_SHADER)
+	/** A dependent of owner (see gr::ContextObject); none when null. */
+	explicit Shader(Context* owner = nullptr) :
+		ContextObject(CLASS_SHADER, owner)
 	{}
 	~Shader() override;
 
-	virtual Shader* clone() const = 0;
+	/** A new shader of the same effect and parameters, a dependent of the same context. */
+	virtual lang::Ptr<Shader> clone() const = 0;
 	virtual void setTechnique(const char* name) = 0;
 	virtual bool hasTechnique(const char* name) = 0;
 	virtual void setTexture(ParamType param, BaseTexture* texture) = 0;

@@ -12,8 +12,9 @@ namespace gr
 class Texture : public BaseTexture
 {
 public:
-	Texture() :
-		BaseTexture(CLASS_TEXTURE)
+	/** A dependent of owner (see gr::ContextObject); none when null. */
+	explicit Texture(Context* owner = nullptr) :
+		BaseTexture(CLASS_TEXTURE, owner)
 	{}
 	~Texture() override;
 

@@ -18,7 +18,9 @@ namespace lua
  * as null), unless the indexes are so sparse that an object with the
  * indexes as names is shorter; a table mixing names and indexes becomes an
  * object with the indexes as names. NaN and infinities are written as null.
- * An empty table is "{}".
+ * An empty table is "{}". Keys that give the same member (1 and 1.5, or 1
+ * and "1") keep the first value met; the others are left out with a
+ * WARNING naming the table and the key.
  */
 class JSONExporter : public LuaTableVisitor
 {
@@ -63,7 +65,9 @@ private:
 	void add(const char* key, const std::string& text);
 	void add(int index, const std::string& text);
 	void open(bool hasName, const char* key, int index);
-	static std::string render(const Container& container);
+	/** The keys leading to the open container, as in a.b[3]; for messages. */
+	std::string path() const;
+	static std::string render(const Container& container, const std::string& path);
 	static std::string numberText(double value);
 
 	std::string m_text;

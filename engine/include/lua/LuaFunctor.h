@@ -47,6 +47,20 @@ struct LuaFunctor
 	}
 };
 
+class LuaState;
+
+/**
+ * The one upvalue of a native method's closure, a full userdata: the bound
+ * method and its owning state. The published object clears functor.object
+ * when it is destroyed, so a closure that outlives its object fails instead
+ * of reaching freed memory.
+ */
+struct LuaBinding
+{
+	LuaFunctor functor;
+	LuaState* state;
+};
+
 } // lua
 
 #endif // LUA_LUAFUNCTOR_H

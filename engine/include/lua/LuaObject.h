@@ -11,6 +11,7 @@
 #include <lua/LuaStateMethodDispatcher.h>
 #include <lua/LuaTable.h>
 #include <string>
+#include <vector>
 
 namespace lua
 {
@@ -22,7 +23,13 @@ namespace lua
  *
  * Scripts may keep the table after the native object is gone: its methods
  * then end the script call with a lua::LuaException instead of reaching
- * the destroyed object.
+ * the destroyed object. An object that outlives its state is cut loose
+ * like every lua::LuaTable: its destruction then does nothing, and
+ * registering or calling raises lua::LuaException.
+ *
+ * Each method is a C closure whose one upvalue is a lua::LuaBinding (the
+ * object, the method and the state in one full userdata); the object
+ * clears the object word of all its bindings when it is destroyed.
  */
 class LuaObject : public LuaTable
 {
@@ -34,10 +41,13 @@ public:
 	LuaObject(const LuaObject&) = delete;
 	LuaObject& operator=(const LuaObject&) = delete;
 
-	/** table[name] = closure of dispatcher over the functor's three words. */
+	/** table[name] = closure of dispatcher over a binding of the functor. */
 	void registerClosure(const char* name, const LuaFunctor* functor, int (*dispatcher)(lua_State*));
 
-	/** table[name] = a raw method: it reads its own arguments and returns the number of results it pushed. */
+	/**
+	 * table[name] = a raw method: it reads its own arguments (see
+	 * lua::LuaArguments) and returns the number of results it pushed.
+	 */
 	template<class T>
 	void registerLuaMethod(const char* name, T* object, int (T::*method)(LuaState*))
 	{
@@ -46,7 +56,11 @@ public:
 		registerClosure(name, &functor, &LuaStateMethodDispatcher<T>::dispatch);
 	}
 
-	/** table[name] = a typed method (parameters std::string, float, int, bool, LuaTable). */
+	/**
+	 * table[name] = a typed method: parameters std::string, float, int, bool
+	 * and LuaTable; results void, bool, float, int, std::string, LuaTable or
+	 * a std::tuple of these for several results.
+	 */
 	template<class T, class Method>
 	void registerMethod(const char* name, T* object, Method method)
 	{
@@ -66,6 +80,7 @@ public:
 	template<class... Args>
 	void call(const char* name, const Args&... args)
 	{
+		checkedState();
 		LuaState* state = luaState();
 		LuaStackRestore restore(state);
 		if (!lua_checkstack(state->getLuaState(), static_cast<int>(sizeof...(Args)) + 2))
@@ -77,8 +92,6 @@ public:
 	}
 
 private:
-	struct Liveness;
-
 	static void pushArgument(LuaState* state, const std::string& value);
 	static void pushArgument(LuaState* state, const char* value);
 	static void pushArgument(LuaState* state, float value);
@@ -86,8 +99,9 @@ private:
 	static void pushArgument(LuaState* state, int value);
 	static void pushArgument(LuaState* state, bool value);
 
-	Liveness* m_liveness;
-	int m_livenessRef;
+	/** The bindings of the registered methods, kept alive by the anchor table. */
+	std::vector<LuaBinding*> m_bindings;
+	int m_anchorRef;
 };
 
 } // lua

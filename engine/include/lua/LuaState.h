@@ -44,10 +44,22 @@ extern const LuaLibrary libsToOpen[];
  * that entered the interpreter.
  *
  * The script function "error" cannot be caught by the script's pcall,
- * xpcall or coroutine.resume: it always ends the script call and reaches
- * the native caller as lua::LuaException with the text of its first
- * argument and the call stack. Errors raised by the interpreter itself
- * (calling nil, arithmetic on a table) are caught by pcall as usual.
+ * xpcall, coroutine.resume or load (with a reader function): it always ends
+ * the script call and reaches the native caller as lua::LuaException with
+ * the text of its first argument and the call stack. Errors raised by the
+ * interpreter itself (calling nil, arithmetic on a table) are caught by
+ * pcall as usual. A native exception that does not derive from
+ * std::exception reaches the caller as lua::LuaException "unknown native
+ * exception" with the call stack.
+ *
+ * After a script runs out of memory the interpreter collects all garbage
+ * before the exception reaches the caller, so later calls find the memory
+ * that the failed call left behind.
+ *
+ * Ownership: the state keeps a registry of the table handles and published
+ * objects made on it (lua::LuaTable, lua::LuaObject). When the state is
+ * destroyed it cuts their links: releasing such a handle afterwards does
+ * nothing, and using it raises lua::LuaException.
  */
 class LuaState : public lang::Object
 {
@@ -165,21 +177,30 @@ public:
 
 	/**
 	 * Inside a method closure: the owning state and the functor kept in the
-	 * closure's upvalues.
-	 * @exception LuaException when the method's native object has been destroyed or no state owns L.
+	 * closure's upvalue (a lua::LuaBinding).
+	 * @exception LuaException when the method's native object has been destroyed.
 	 */
 	static void getDispatchData(lua_State* L, LuaState** state, LuaFunctor* functor);
 
-	/** Pushes a closure of lua::LuaStateMethodDispatcher<T> calling object->method. */
+	/**
+	 * Pushes a closure of lua::LuaStateMethodDispatcher<T> calling
+	 * object->method; the object must outlive the closure (lua::LuaObject
+	 * registers methods with a guard instead).
+	 */
 	template<class T>
 	void pushMethodClosure(T* object, int (T::*method)(LuaState*));
 
+	/** Pushes a closure of dispatcher over a new lua::LuaBinding of functor; returns the binding. */
+	LuaBinding* pushBinding(const LuaFunctor& functor, lua_CFunction dispatcher);
+
 	/**
-	 * The frame of every native method called from a script: finds the
-	 * state and functor, runs body(state, functor) on the calling thread and
-	 * returns its result count. An exception thrown by body does not travel
-	 * through the interpreter: it is kept and rethrown to the native code that
-	 * entered the interpreter, and the script call ends at once.
+	 * The frame of every native method called from a script: takes the
+	 * binding from the closure's upvalue, runs body(state, functor) with the
+	 * state working on the calling thread and returns its result count. An
+	 * exception thrown by body does not travel through the interpreter: it
+	 * is kept and rethrown to the native code that entered the interpreter,
+	 * and the script call ends at once. The interpreter's own errors raised
+	 * inside body (luaL_error, out of memory) pass on as script errors.
 	 */
 	template<class Body>
 	static int dispatchMethod(lua_State* L, Body body);
@@ -188,6 +209,8 @@ public:
 	static int raiseFailure(lua_State* L, const std::exception_ptr& failure);
 
 private:
+	friend class LuaTable;
+
 	/** Makes the state work on a coroutine's thread for a scope. */
 	class ThreadScope
 	{
@@ -214,44 +237,56 @@ private:
 	static int scriptXpcall(lua_State* L);
 	static int xpcallHandler(lua_State* L);
 	static int scriptResume(lua_State* L);
+	static int scriptLoad(lua_State* L);
 
 	/** After a failed protected call: pops the error value and throws. */
 	[[noreturn]] void throwFailure(lua_State* L, int status);
 
+	/** Collects all garbage after running out of memory (protected; a failure there is dropped). */
+	void recoverMemory(lua_State* L);
+
 	/** Pushes the message handler and runs the protected call of the function at base with nargs arguments. */
 	int protectedCall(lua_State* L, int nargs, int nresults);
+
+	/**
+	 * Inside a handler of dispatchMethod: rethrows the interpreter's own
+	 * errors, else returns the failure to keep (a std::exception as it is,
+	 * anything else as "unknown native exception" with the call stack).
+	 */
+	static std::exception_ptr keepFailure(lua_State* L);
+
+	/** A method whose object is gone (or a closure without a binding): ends the script call. */
+	[[noreturn]] static void raiseDeadMethod(lua_State* L) __attribute__((cold, noinline));
+
+	// The registry of dependents (an intrusive list through the handles).
+	void attach(LuaTable* handle);
+	void detach(LuaTable* handle);
 
 	lua_State* m_L;
 	LuaTable m_globals;
 	lua_State* m_current;
 	std::exception_ptr m_pending;
 	int m_handlerRef;
+	LuaTable* m_handles;
 };
 
 template<class Body>
-int LuaState::dispatchMethod(lua_State* L, Body body)
+inline int LuaState::dispatchMethod(lua_State* L, Body body)
 {
-	int results = 0;
-	bool failed = false;
+	LuaBinding* binding = static_cast<LuaBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+	if (__builtin_expect(!binding || !binding->functor.object, 0))
+		raiseDeadMethod(L);
 	std::exception_ptr failure;
 	try
 	{
-		LuaState* state = nullptr;
-		LuaFunctor functor;
-		getDispatchData(L, &state, &functor);
-		ThreadScope scope(state, L);
-		results = body(state, functor);
+		ThreadScope scope(binding->state, L);
+		return body(binding->state, binding->functor);
 	}
-	catch (const std::exception&)
+	catch (...)
 	{
-		// Only our own exceptions: the interpreter's own errors are not
-		// std::exceptions and continue on their way.
-		failed = true;
-		failure = std::current_exception();
+		failure = keepFailure(L);
 	}
-	if (failed)
-		return raiseFailure(L, failure);
-	return results;
+	return raiseFailure(L, failure);
 }
 
 } // lua
@@ -264,12 +299,7 @@ namespace lua
 template<class T>
 void LuaState::pushMethodClosure(T* object, int (T::*method)(LuaState*))
 {
-	LuaFunctor functor(object, method);
-	lua_State* L = m_current;
-	lua_pushlightuserdata(L, functor.object);
-	lua_pushlightuserdata(L, functor.method[0]);
-	lua_pushlightuserdata(L, functor.method[1]);
-	lua_pushcclosure(L, &LuaStateMethodDispatcher<T>::dispatch, 3);
+	pushBinding(LuaFunctor(object, method), &LuaStateMethodDispatcher<T>::dispatch);
 }
 
 } // lua

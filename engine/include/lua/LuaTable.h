@@ -4,6 +4,8 @@
 #include <lang/Object.h>
 #include <string>
 
+struct lua_State;
+
 namespace io
 {
 class InputStream;
@@ -26,6 +28,11 @@ class LuaTableVisitor;
  *
  * The saved text (write) is Lua assignment text that read() runs back into
  * a table: one "name = value" line per top-level field.
+ *
+ * A handle is a dependent of its lua::LuaState: when the state is destroyed
+ * first, the handle is cut loose. Releasing it then does nothing, it pushes
+ * as nil, and every other use raises lua::LuaException "Lua table used
+ * after its Lua state was destroyed".
  */
 class LuaTable : public lang::Object
 {
@@ -44,7 +51,7 @@ public:
 
 	~LuaTable() override;
 
-	/** The owning state; null for an empty handle. */
+	/** The owning state; null for an empty handle and after the state was destroyed. */
 	LuaState* luaState() const { return m_luaState; }
 
 	/** The registry reference; -1 for an empty handle. */
@@ -121,7 +128,7 @@ public:
 	 * The string key "_G" is skipped; functions, userdata and threads are
 	 * skipped; a table already open on the current path (a table containing
 	 * itself) is not walked again, and nesting deeper than maxDepth() levels
-	 * is not walked.
+	 * is not walked (logged as a WARNING naming the table left out).
 	 * @exception LuaException for a key that is neither a string nor a number.
 	 */
 	void traverse(LuaTableVisitor& visitor) const;
@@ -132,7 +139,8 @@ public:
 	 * Nested (inside braces) every boolean, number or string key is written.
 	 * The keys "_G" and "this" and values other than booleans, numbers,
 	 * strings and tables are left out, as are tables already open on the
-	 * current path and tables nested deeper than maxDepth().
+	 * current path and tables nested deeper than maxDepth() (logged as a
+	 * WARNING naming the table left out).
 	 */
 	void write(io::OutputStream& out, int indent, bool nested) const;
 
@@ -155,6 +163,10 @@ public:
 	/** A Lua string literal (double quotes, escapes) holding exactly the bytes given. */
 	static std::string quoteString(const char* data, size_t length);
 
+protected:
+	/** The interpreter to work on; raises for a handle whose state is gone. */
+	lua_State* checkedState() const;
+
 private:
 	friend class LuaState;
 
@@ -164,8 +176,17 @@ private:
 	/** Pushes the table on the state's current stack. */
 	void pushSelf() const;
 
+	/** Drops the reference and leaves the state's registry; the handle is empty afterwards. */
+	void dropReference();
+
+	/** Called by the dying state: forget it without touching it. */
+	void detachFromState();
+
 	LuaState* m_luaState;
 	int m_ref;
+	// Links of the state's registry of dependents.
+	LuaTable* m_prevHandle;
+	LuaTable* m_nextHandle;
 };
 
 } // lua

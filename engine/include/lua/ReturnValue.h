@@ -1,6 +1,7 @@
 #ifndef LUA_RETURNVALUE_H
 #define LUA_RETURNVALUE_H
 
+#include <lua/LuaArguments.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 #include <cstddef>
@@ -25,49 +26,47 @@ struct LuaArgument;
 template<>
 struct LuaArgument<std::string>
 {
-	static std::string read(LuaState* state, int index);
+	static std::string read(LuaState*, lua_State* L, int index) { return readString(L, index); }
 };
 
 template<>
 struct LuaArgument<float>
 {
-	static float read(LuaState* state, int index);
+	static float read(LuaState*, lua_State* L, int index) { return readNumber(L, index); }
 };
 
 /** Truncated toward zero, saturating at the int limits; NaN gives 0. */
 template<>
 struct LuaArgument<int>
 {
-	static int read(LuaState* state, int index);
+	static int read(LuaState*, lua_State* L, int index) { return readInteger(L, index); }
 };
 
 template<>
 struct LuaArgument<bool>
 {
-	static bool read(LuaState* state, int index);
+	static bool read(LuaState*, lua_State* L, int index) { return readBoolean(L, index); }
 };
 
 template<>
 struct LuaArgument<LuaTable>
 {
-	static LuaTable read(LuaState* state, int index);
+	static LuaTable read(LuaState* state, lua_State* L, int index)
+	{
+		checkType(L, index, LUA_TTABLE);
+		return state->toTable(index);
+	}
 };
-
-/** Pushes a typed method's result. */
-void pushResult(LuaState* state, bool value);
-void pushResult(LuaState* state, float value);
-void pushResult(LuaState* state, const std::string& value);
-/** Nil for an empty handle. */
-void pushResult(LuaState* state, const LuaTable& value);
 
 /** Reads the arguments left to right (so the first bad one is reported) and calls the method. */
 template<class R, class T, class Method, class... Args, std::size_t... I>
-R invokeMethod(LuaState* state, T* object, Method method, std::index_sequence<I...>)
+inline R invokeMethod(LuaState* state, lua_State* L, T* object, Method method, std::index_sequence<I...>)
 {
 	(void)state;
+	(void)L;
 	// A braced list evaluates its elements in order.
 	std::tuple<typename std::decay<Args>::type...> arguments{
-		LuaArgument<typename std::decay<Args>::type>::read(state, static_cast<int>(I) + 1)...};
+		LuaArgument<typename std::decay<Args>::type>::read(state, L, static_cast<int>(I) + 1)...};
 	return (object->*method)(std::get<I>(std::move(arguments))...);
 }
 
@@ -75,9 +74,10 @@ R invokeMethod(LuaState* state, T* object, Method method, std::index_sequence<I.
 
 /**
  * Calls a typed method with arguments read from the stack and pushes its
- * result: bool, float, std::string and lua::LuaTable give one result,
- * void none. Parameters may be std::string, float, int, bool and
- * lua::LuaTable (also as const references).
+ * result: bool, float, any integer (as a number), std::string and
+ * lua::LuaTable (nil for an empty handle) give one result, a std::tuple of
+ * these one per element, void none. Parameters may be std::string, float,
+ * int, bool and lua::LuaTable (also as const references).
  */
 template<class R>
 struct ReturnValue
@@ -85,17 +85,17 @@ struct ReturnValue
 	template<class T, class... Args>
 	static int callMethod(LuaState* state, T* object, R (T::*method)(Args...))
 	{
-		R result = detail::invokeMethod<R, T, R (T::*)(Args...), Args...>(state, object, method, std::index_sequence_for<Args...>());
-		detail::pushResult(state, result);
-		return 1;
+		lua_State* L = state->getLuaState();
+		return detail::pushResult(
+			L, detail::invokeMethod<R, T, R (T::*)(Args...), Args...>(state, L, object, method, std::index_sequence_for<Args...>()));
 	}
 
 	template<class T, class... Args>
 	static int callMethod(LuaState* state, T* object, R (T::*method)(Args...) const)
 	{
-		R result = detail::invokeMethod<R, T, R (T::*)(Args...) const, Args...>(state, object, method, std::index_sequence_for<Args...>());
-		detail::pushResult(state, result);
-		return 1;
+		lua_State* L = state->getLuaState();
+		return detail::pushResult(
+			L, detail::invokeMethod<R, T, R (T::*)(Args...) const, Args...>(state, L, object, method, std::index_sequence_for<Args...>()));
 	}
 };
 
@@ -105,14 +105,16 @@ struct ReturnValue<void>
 	template<class T, class... Args>
 	static int callMethod(LuaState* state, T* object, void (T::*method)(Args...))
 	{
-		detail::invokeMethod<void, T, void (T::*)(Args...), Args...>(state, object, method, std::index_sequence_for<Args...>());
+		detail::invokeMethod<void, T, void (T::*)(Args...), Args...>(
+			state, state->getLuaState(), object, method, std::index_sequence_for<Args...>());
 		return 0;
 	}
 
 	template<class T, class... Args>
 	static int callMethod(LuaState* state, T* object, void (T::*method)(Args...) const)
 	{
-		detail::invokeMethod<void, T, void (T::*)(Args...) const, Args...>(state, object, method, std::index_sequence_for<Args...>());
+		detail::invokeMethod<void, T, void (T::*)(Args...) const, Args...>(
+			state, state->getLuaState(), object, method, std::index_sequence_for<Args...>());
 		return 0;
 	}
 };

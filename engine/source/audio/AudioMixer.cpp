@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <mutex>
 
 namespace audio
@@ -59,19 +60,25 @@ void AudioMixer::stop()
 
 int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 {
+	releaseDeferred();
 	if (!m_started.load())
 		return -1;
-	std::lock_guard<lang::Mutex> lock(m_mutex);
 	const int count = getPlayingClipCount(track);
 	const int limit = m_clipCountLimit[track].load();
-	if (limit != -1 && count >= limit)
-		return -1;
-	if (!clip)
+	if ((limit != -1 && count >= limit) || !clip)
 		return -1;
 
+	// An MP3 clip's instance gets a decoder of its own; making it reads the
+	// file's header, which the feeder thread need not wait for.
+	lang::Ptr<AudioClipCursor> cursor = new AudioClipCursor;
+	clip->prepareCursor(*cursor);
+
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	if (limit != -1 && countLocked(track) >= limit)
+		return -1;
 	AudioClipInstance instance;
 	instance.clip = clip;
-	instance.cursor = new AudioClipCursor;
+	instance.cursor = cursor;
 	instance.volume = volume;
 	instance.id = m_nextId++;
 	instance.track = track;
@@ -84,7 +91,13 @@ int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 int AudioMixer::getPlayingClipCount(int track)
 {
 	checkTrack(track);
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
+	return countLocked(track);
+}
+
+int AudioMixer::countLocked(int track) const
+{
 	int count = 0;
 	for (const AudioClipInstance& i : m_queued)
 		if (i.track == track && !i.ended)
@@ -97,6 +110,7 @@ int AudioMixer::getPlayingClipCount(int track)
 
 bool AudioMixer::isClipPlaying(AudioClip* clip)
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (const AudioClipInstance& i : m_queued)
 		if (i.clip == clip && !i.ended)
@@ -109,6 +123,7 @@ bool AudioMixer::isClipPlaying(AudioClip* clip)
 
 bool AudioMixer::isClipPlaying(int id)
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (const AudioClipInstance& i : m_queued)
 		if (i.id == id && !i.ended)
@@ -121,6 +136,7 @@ bool AudioMixer::isClipPlaying(int id)
 
 void AudioMixer::stopClip(AudioClip* clip)
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (AudioClipInstance& i : m_queued)
 		if (i.clip == clip)
@@ -132,6 +148,7 @@ void AudioMixer::stopClip(AudioClip* clip)
 
 void AudioMixer::stopClips()
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (AudioClipInstance& i : m_queued)
 		i.ended = true;
@@ -141,6 +158,7 @@ void AudioMixer::stopClips()
 
 void AudioMixer::setClipVolume(int id, float volume)
 {
+	releaseDeferred();
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	for (AudioClipInstance& i : m_queued)
 		if (i.id == id)
@@ -172,11 +190,74 @@ void AudioMixer::setClipCountLimit(int track, int limit)
 void AudioMixer::flushQueueAndRemoveEndedClips()
 {
 	std::lock_guard<lang::Mutex> lock(m_mutex);
-	m_playing.insert(m_playing.end(), m_queued.begin(), m_queued.end());
-	for (size_t i = m_playing.size(); i-- > 0;)
-		if (m_playing[i].ended)
-			m_playing.erase(m_playing.begin() + i);
+	flushLocked();
+}
+
+void AudioMixer::flushLocked()
+{
+	m_playing.insert(m_playing.end(), std::make_move_iterator(m_queued.begin()), std::make_move_iterator(m_queued.end()));
 	m_queued.clear();
+	for (size_t i = m_playing.size(); i-- > 0;)
+	{
+		if (m_playing[i].ended)
+		{
+			letGo(m_playing[i]);
+			m_playing.erase(m_playing.begin() + long(i));
+		}
+	}
+}
+
+void AudioMixer::letGo(AudioClipInstance& instance)
+{
+	// this may be the feeder thread: the main thread releases them
+	m_released.defer(instance.clip);
+	m_released.defer(instance.cursor);
+}
+
+int AudioMixer::releaseDeferred()
+{
+	return m_released.releaseAll();
+}
+
+void AudioMixer::beginMix(unsigned scratchBytes, size_t accumulatorValues)
+{
+	if (m_scratch.size() < scratchBytes)
+		m_scratch.resize(scratchBytes);
+	m_accumulator.assign(accumulatorValues, 0);
+
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	flushLocked();
+	for (const AudioClipInstance& instance : m_playing)
+		if (!instance.ended)
+			m_mixing.push_back(instance);
+}
+
+void AudioMixer::endMix()
+{
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	// m_playing keeps its order between flushes: look each instance up from where the last one was found
+	size_t next = 0;
+	for (AudioClipInstance& mixed : m_mixing)
+	{
+		AudioClipInstance* entry = nullptr;
+		for (size_t k = 0; k < m_playing.size() && !entry; ++k)
+		{
+			AudioClipInstance& candidate = m_playing[(next + k) % m_playing.size()];
+			if (candidate.id == mixed.id)
+			{
+				entry = &candidate;
+				next = (next + k + 1) % m_playing.size();
+			}
+		}
+		// an instance that ended in this mix ends in the list; the application may have ended it meanwhile too
+		if (entry && mixed.ended)
+			entry->ended = true;
+		// one that left the list meanwhile (a flush on another thread) holds its last references here
+		if (!entry)
+			letGo(mixed);
+	}
+	// the others' references are not the last: the list holds them, under the mutex
+	m_mixing.clear();
 }
 
 int AudioMixer::gain(float volume, float trackVolume, double one)
@@ -209,18 +290,14 @@ int AudioMixer::fetch(AudioClipInstance& instance, int n)
 
 void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* out, unsigned bytes)
 {
-	std::lock_guard<lang::Mutex> lock(m_mutex);
-	if (m_scratch.size() < bytes)
-		m_scratch.resize(bytes);
+	std::lock_guard<std::mutex> mixing(m_mixMutex);
 	const size_t values = bytes / 2;
-	m_accumulator.assign(values, 0);
-	flushQueueAndRemoveEndedClips();
+	beginMix(bytes, values);
+	MixEnd end(*this);
 
 	int32_t* acc = m_accumulator.data();
-	for (AudioClipInstance& instance : m_playing)
+	for (AudioClipInstance& instance : m_mixing)
 	{
-		if (instance.ended)
-			continue;
 		const int64_t g = gain(instance.volume, m_trackVolume[instance.track].load(), 4096.0);
 		const bool spread = output.channels == 2 && instance.clip->channels() == 1;
 		// the sound advances even when it is too quiet to be heard
@@ -263,17 +340,13 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* out, uns
 
 void AudioMixer::mixUnlimited8(const AudioConfiguration& output, void* out, unsigned bytes)
 {
-	std::lock_guard<lang::Mutex> lock(m_mutex);
-	if (m_scratch.size() < bytes)
-		m_scratch.resize(bytes);
-	m_accumulator.assign(bytes, 0);
-	flushQueueAndRemoveEndedClips();
+	std::lock_guard<std::mutex> mixing(m_mixMutex);
+	beginMix(bytes, bytes);
+	MixEnd end(*this);
 
 	int32_t* acc = m_accumulator.data();
-	for (AudioClipInstance& instance : m_playing)
+	for (AudioClipInstance& instance : m_mixing)
 	{
-		if (instance.ended)
-			continue;
 		const int64_t g = gain(instance.volume, m_trackVolume[instance.track].load(), 256.0);
 		const bool spread = output.channels == 2 && instance.clip->channels() == 1;
 		const int got = fetch(instance, int(spread ? bytes / 2 : bytes));

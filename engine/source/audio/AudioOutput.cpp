@@ -68,6 +68,11 @@ float AudioOutput::getTrackVolume(int track)
 	return m_impl->mixer().getTrackVolume(track);
 }
 
+void AudioOutput::releaseDeferred()
+{
+	m_impl->mixer().releaseDeferred();
+}
+
 void AudioOutput::setMasterVolume(float volume)
 {
 	m_impl->setMasterVolume(volume);

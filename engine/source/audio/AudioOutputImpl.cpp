@@ -137,18 +137,21 @@ bool AudioOutputImpl::startOutput()
 
 void AudioOutputImpl::stopOutput()
 {
-	std::lock_guard<lang::Mutex> lock(m_mutex);
-	if (!m_started.load())
-		return;
+	{
+		std::lock_guard<lang::Mutex> lock(m_mutex);
+		if (!m_started.load())
+			return;
 
-	m_started.store(false);
-	const int stillStarted = --s_outputStartedCount;
-	// joins the feeder thread, which ends after at most one more refill
-	m_thread = nullptr;
-	stopDevice();
-	m_mixer.stop();
-	if (stillStarted == 0)
-		AudioSession::setActive(false);
+		m_started.store(false);
+		const int stillStarted = --s_outputStartedCount;
+		// joins the feeder thread, which ends after at most one more refill
+		m_thread = nullptr;
+		stopDevice();
+		m_mixer.stop();
+		if (stillStarted == 0)
+			AudioSession::setActive(false);
+	}
+	m_mixer.releaseDeferred();
 }
 
 void AudioOutputImpl::setMasterVolume(float volume)

@@ -4,6 +4,7 @@
 #include <lang/log.h>
 #include <mpg123.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdint.h>
@@ -19,6 +20,10 @@ const int MP3_INPUT_CHUNK = 2048;
 
 /** The part of a "fmt " chunk that is parsed; the rest of a longer one is skipped. */
 const int WAV_FMT_BYTES = 16;
+
+std::atomic<int64_t> s_mp3Reads(0);
+std::atomic<int64_t> s_mp3Jumps(0);
+std::atomic<int64_t> s_mp3DecodedBytes(0);
 
 /** Guards sm_refCount and the decoder library's global start and end. */
 std::mutex& mp3LibraryMutex()
@@ -122,7 +127,21 @@ void AudioReader::readFully(lang::Ptr<io::InputStream> stream, void* buffer, int
 {
 	int got = stream->read(buffer, n);
 	if (got != n)
-		throw io::IOException(lang::Format("Failed to read {0} bytes from {1}", n, stream->toString()));
+		throw failedToRead(double(n), *stream);
+}
+
+io::IOException AudioReader::failedToRead(double n, const io::InputStream& stream)
+{
+	return io::IOException(lang::Format("Failed to read {0} bytes from {1}", n, stream.toString()));
+}
+
+AudioReader::DecodeCounts AudioReader::mp3DecodeCounts()
+{
+	DecodeCounts counts;
+	counts.reads = s_mp3Reads.load();
+	counts.jumps = s_mp3Jumps.load();
+	counts.decodedBytes = s_mp3DecodedBytes.load();
+	return counts;
 }
 
 unsigned AudioReader::getUInt16LE(const void* data, int offset)
@@ -143,6 +162,14 @@ int AudioReader::mp3ReaderCount()
 	return sm_refCount;
 }
 
+int AudioReader::wholeFrames(int bytes) const
+{
+	// A stray part of a frame at the end would shift everything read after it,
+	// such as the start of a loop or the next part of a composite sound.
+	const int frameBytes = m_bitsPerSample / 8 * m_channels;
+	return frameBytes > 1 ? bytes / frameBytes * frameBytes : bytes;
+}
+
 void AudioReader::readHeader_raw(const AudioConfiguration& configuration)
 {
 	m_audioFormat = 1;
@@ -152,7 +179,7 @@ void AudioReader::readHeader_raw(const AudioConfiguration& configuration)
 	m_blockAlign = m_bitsPerSample * m_channels / 8;
 	m_byteRate = m_sampleRate * m_blockAlign;
 	int avail = m_stream->available();
-	m_dataSize = avail > 0 ? avail : 0;
+	m_dataSize = wholeFrames(avail > 0 ? avail : 0);
 	m_dataOffset = 0;
 	m_format = io::FILEFORMAT_WAV;
 }
@@ -166,8 +193,10 @@ void AudioReader::readHeader_wav()
 	if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
 		throw io::IOException(lang::Format("Only RIFF/WAVE sounds are currently supported"));
 
+	// Until the format is known the file must go on: a stream that ends
+	// before it (even right after the RIFF header) fails in readFully.
 	bool haveFmt = false;
-	while (m_stream->available() >= 1)
+	while (!haveFmt || m_stream->available() >= 1)
 	{
 		uint8_t header[8];
 		readFully(m_stream, header, 8);
@@ -181,7 +210,7 @@ void AudioReader::readHeader_wav()
 			if (size < uint32_t(WAV_FMT_BYTES))
 				throw io::IOException(lang::Format("WAV fmt chunk of {0} bytes is too short in {1}", double(size), m_stream->toString()));
 			if (int64_t(size) > avail)
-				break;
+				throw failedToRead(double(size), *m_stream);
 
 			uint8_t fmt[WAV_FMT_BYTES];
 			readFully(m_stream, fmt, WAV_FMT_BYTES);
@@ -209,15 +238,18 @@ void AudioReader::readHeader_wav()
 				throw io::IOException(lang::Format("Missing fmt chunk before data chunk in wav file"));
 			m_dataOffset = total - int(avail);
 			// a size past the end of the file (or the 0xFFFFFFFF of a streaming writer) means "up to the end"
-			m_dataSize = int(std::min<int64_t>(size, avail));
+			m_dataSize = wholeFrames(int(std::min<int64_t>(size, avail)));
 			return;
 		}
 		else
 		{
-			if (padded > avail)
+			// past the format, a broken chunk only means there is no sound
+			if (padded > avail || (padded > 0 && m_stream->skip(int(padded)) != int(padded)))
+			{
+				if (!haveFmt)
+					throw failedToRead(double(padded), *m_stream);
 				break;
-			if (padded > 0 && m_stream->skip(int(padded)) != int(padded))
-				break;
+			}
 		}
 	}
 	m_dataSize = 0;
@@ -269,39 +301,16 @@ void AudioReader::close_mp3()
 
 void AudioReader::readHeader_mp3()
 {
-	int err = MPG123_OK;
-	m_mpg123 = mpg123_new(nullptr, &err);
-	if (!m_mpg123)
-		throw io::IOException(lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString()));
-	mpg123_param(m_mpg123, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-	// After a seek, decode a few frames ahead of the target: a layer III frame
-	// can take its data from the bit reservoir of earlier frames, and with only
-	// one frame of lead-in some files decode differently than when played through.
-	mpg123_param(m_mpg123, MPG123_PREFRAMES, 4, 0);
-
-	// The mixer takes 16-bit samples: allow no other encoding, at any rate.
-	mpg123_format_none(m_mpg123);
-	const long* rates = nullptr;
-	size_t rateCount = 0;
-	mpg123_rates(&rates, &rateCount);
-	for (size_t i = 0; i < rateCount; ++i)
-		mpg123_format(m_mpg123, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-
-	if (mpg123_open_feed(m_mpg123) != MPG123_OK)
-		throw io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString()));
-
-	unsigned char input[MP3_INPUT_CHUNK];
-	for (;;)
+	switch (startDecoder_mp3())
 	{
-		int len = m_stream->read(input, MP3_INPUT_CHUNK);
-		if (len < 1)
-			throw io::IOException(lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
-		size_t done = 0;
-		int result = mpg123_decode(m_mpg123, input, size_t(len), nullptr, 0, &done);
-		if (result == MPG123_NEW_FORMAT)
-			break;
-		if (result != MPG123_NEED_MORE && result != MPG123_OK)
-			throw io::IOException(lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
+	case MP3_STARTED:
+		break;
+	case MP3_NO_HANDLE:
+		throw io::IOException(lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString()));
+	case MP3_NO_FEED:
+		throw io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString()));
+	default:
+		throw io::IOException(lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
 	}
 
 	long rate = 0;
@@ -317,46 +326,92 @@ void AudioReader::readHeader_mp3()
 	m_dataSize = -1;
 }
 
+AudioReader::Mp3Start AudioReader::startDecoder_mp3()
+{
+	if (m_mpg123)
+	{
+		mpg123_delete(m_mpg123);
+		m_mpg123 = nullptr;
+	}
+	m_mp3BytePos = 0;
+	int err = MPG123_OK;
+	m_mpg123 = mpg123_new(nullptr, &err);
+	if (!m_mpg123)
+		return MP3_NO_HANDLE;
+	mpg123_param(m_mpg123, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+
+	// The mixer takes 16-bit samples: allow no other encoding, at any rate.
+	mpg123_format_none(m_mpg123);
+	const long* rates = nullptr;
+	size_t rateCount = 0;
+	mpg123_rates(&rates, &rateCount);
+	for (size_t i = 0; i < rateCount; ++i)
+		mpg123_format(m_mpg123, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+
+	if (mpg123_open_feed(m_mpg123) != MPG123_OK)
+		return MP3_NO_FEED;
+
+	unsigned char input[MP3_INPUT_CHUNK];
+	for (;;)
+	{
+		int len = m_stream->read(input, MP3_INPUT_CHUNK);
+		if (len < 1)
+			return MP3_NO_FORMAT;
+		size_t done = 0;
+		int result = mpg123_decode(m_mpg123, input, size_t(len), nullptr, 0, &done);
+		if (result == MPG123_NEW_FORMAT)
+			return MP3_STARTED;
+		if (result != MPG123_NEED_MORE && result != MPG123_OK)
+			return MP3_NO_FORMAT;
+	}
+}
+
 int AudioReader::readData_mp3(void* buffer, int pos, int n)
 {
 	if (n <= 0 || pos < 0 || !m_mpg123)
 		return 0;
-	const int frameBytes = m_bitsPerSample / 8 * m_channels;
-	if (frameBytes <= 0)
-		return 0;
+	s_mp3Reads.fetch_add(1, std::memory_order_relaxed);
 
-	unsigned char input[MP3_INPUT_CHUNK];
 	// The decoder's position is followed in bytes: a stream whose format changes
 	// on the way has no single sample size to convert positions with.
 	if (pos != m_mp3BytePos)
 	{
-		const off_t wanted = pos / frameBytes;
-		off_t inputOffset = 0;
-		off_t result;
-		for (;;)
+		s_mp3Jumps.fetch_add(1, std::memory_order_relaxed);
+		// A jump lands exactly where playing straight through would be. After
+		// the decoder's own seek its synthesis filter stands at a position that
+		// depends on what it decoded before, and rounds some samples one step
+		// differently (seen at every rate, most at the lower ones). So a jump back
+		// restarts the decoder at the beginning of the stream, and every jump
+		// then decodes forward to pos, dropping what lies before it.
+		if (pos < m_mp3BytePos)
 		{
-			result = mpg123_feedseek(m_mpg123, wanted, SEEK_SET, &inputOffset);
-			if (result != MPG123_NEED_MORE)
-				break;
-			int len = m_stream->read(input, MP3_INPUT_CHUNK);
-			if (len < 1)
+			// a new decoder: no state of the old one is left
+			if (!m_stream->seek(0, io::InputStream::SEEK_FROM_START) || startDecoder_mp3() != MP3_STARTED)
+			{
+				m_mp3BytePos = INT64_MAX; // unknown: the next read starts over again
 				return 0;
-			mpg123_feed(m_mpg123, input, size_t(len));
+			}
 		}
-		if (result < 0)
-			return 0;
-		if (!m_stream->seek(int(inputOffset), io::InputStream::SEEK_FROM_START))
-			return 0;
-		m_mp3BytePos = int64_t(result) * frameBytes;
+		unsigned char skipped[4096];
+		while (m_mp3BytePos < pos)
+		{
+			const int64_t want = std::min<int64_t>(pos - m_mp3BytePos, int64_t(sizeof(skipped)));
+			if (decode_mp3(skipped, size_t(want)) == 0)
+				return 0; // the sound ends before pos
+		}
 	}
+	return int(decode_mp3(static_cast<unsigned char*>(buffer), size_t(n)));
+}
 
-	unsigned char* out = static_cast<unsigned char*>(buffer);
+size_t AudioReader::decode_mp3(unsigned char* out, size_t n)
+{
+	unsigned char input[MP3_INPUT_CHUNK];
 	size_t total = 0;
 	size_t done = 0;
-	int result = mpg123_decode(m_mpg123, nullptr, 0, out, size_t(n), &done);
+	int result = mpg123_decode(m_mpg123, nullptr, 0, out, n, &done);
 	total += done;
 	int idle = 0;
-	while (total < size_t(n))
+	while (total < n)
 	{
 		if (result == MPG123_NEED_MORE)
 		{
@@ -366,7 +421,7 @@ int AudioReader::readData_mp3(void* buffer, int pos, int n)
 			if (len < 1)
 				break;
 			done = 0;
-			result = mpg123_decode(m_mpg123, input, size_t(len), out + total, size_t(n) - total, &done);
+			result = mpg123_decode(m_mpg123, input, size_t(len), out + total, n - total, &done);
 			total += done;
 			idle = 0;
 		}
@@ -374,7 +429,7 @@ int AudioReader::readData_mp3(void* buffer, int pos, int n)
 		{
 			// a format change in mid-stream: keep decoding (the output stays 16-bit)
 			done = 0;
-			result = mpg123_decode(m_mpg123, nullptr, 0, out + total, size_t(n) - total, &done);
+			result = mpg123_decode(m_mpg123, nullptr, 0, out + total, n - total, &done);
 			total += done;
 			if (done == 0 && ++idle > 4)
 				break;
@@ -385,7 +440,8 @@ int AudioReader::readData_mp3(void* buffer, int pos, int n)
 		}
 	}
 	m_mp3BytePos += int64_t(total);
-	return int(total);
+	s_mp3DecodedBytes.fetch_add(int64_t(total), std::memory_order_relaxed);
+	return total;
 }
 
 } // audio

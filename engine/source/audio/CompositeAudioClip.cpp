@@ -49,6 +49,12 @@ int CompositeAudioClip::getData(void* buffer, int n, AudioClipCursor* cursor)
 	return total;
 }
 
+void CompositeAudioClip::prepareCursor(AudioClipCursor& cursor)
+{
+	for (const lang::Ptr<AudioClip>& part : m_parts)
+		part->prepareCursor(cursor);
+}
+
 int CompositeAudioClip::audioFormat() const
 {
 	return m_parts[0]->audioFormat();

@@ -2,19 +2,13 @@
 #include <framework/AppActivationListener.h>
 #include <framework/FrameTiming.h>
 #include <framework/OrientationRules.h>
-#include <framework/linux/LinuxOSInterface.h>
 #include <lang/log.h>
-#include <pf/LocalNotifications.h>
-#include <pf/detail/NotificationRelay.h>
-#include <util/Base16.h>
-#include <util/JSONValue.h>
+#include <pf/ReceivedNotifications.h>
 
 namespace framework
 {
 
 std::vector<AppActivationListener*> AppActivationListeners::s_listeners;
-
-AppController* AppController::sm_current = nullptr;
 
 namespace
 {
@@ -43,8 +37,8 @@ AppController::AppController(HostPlatform& platform, const GameHooks& hooks) :
 	m_frameInterval(1),
 	m_oldtime(0),
 	m_app(nullptr),
-	m_os(nullptr),
 	m_allowUpdate(true),
+	m_updateStoppedByApplication(false),
 	m_insideUpdate(false),
 	m_launched(false),
 	m_launching(false),
@@ -52,25 +46,16 @@ AppController::AppController(HostPlatform& platform, const GameHooks& hooks) :
 	m_terminated(false),
 	m_fixedTimeStep(0.0f)
 {
-	sm_current = this;
 }
 
 AppController::~AppController()
 {
 	teardown();
-	if (sm_current == this)
-		sm_current = nullptr;
 }
 
-void AppController::presentCallback()
+void AppController::presentCallback(void* user)
 {
-	if (sm_current)
-		sm_current->present();
-}
-
-OSInterface* AppController::os() const
-{
-	return m_os;
+	static_cast<AppController*>(user)->present();
 }
 
 void AppController::screenPixels(int* width, int* height)
@@ -95,7 +80,8 @@ void AppController::didFinishLaunching()
 	m_allowUpdate = true;
 	m_insideUpdate = false;
 
-	m_os = new LinuxOSInterface(*this);
+	m_updateStoppedByApplication = false;
+	m_os = m_platform.createOSInterface(*this);
 
 	int pixelWidth = 0;
 	int pixelHeight = 0;
@@ -118,12 +104,12 @@ void AppController::didFinishLaunching()
 	parameters.bits = m_config.bits;
 	parameters.depth = m_config.depthbuffer;
 	parameters.renderers = m_config.renderer;
-	m_view.reset(m_platform.createView(parameters));
+	m_view = m_platform.createView(parameters);
 
 	m_context = m_platform.createContext(m_view->selectedRenderer(), pixelWidth, pixelHeight, m_config.orientation,
-		&AppController::presentCallback);
+		&AppController::presentCallback, this);
 
-	m_app = m_hooks.init(m_os, m_context.get());
+	m_app = m_hooks.init(m_os.get(), m_context.get());
 	m_launched = true;
 
 	// URLs that arrived while launching.
@@ -162,12 +148,25 @@ void AppController::stopUpdate()
 	}
 }
 
+void AppController::stopUpdateByApplication()
+{
+	m_updateStoppedByApplication = true;
+	stopUpdate();
+}
+
+void AppController::startUpdateByApplication()
+{
+	m_updateStoppedByApplication = false;
+	if (m_allowUpdate)
+		startUpdate();
+}
+
 void AppController::didBecomeActive()
 {
 	m_active = true;
 	m_allowUpdate = true;
 	m_oldtime = m_platform.currentTimeMicros();
-	if (!(m_os && m_os->updateStopped()))
+	if (!(m_os && m_updateStoppedByApplication))
 		startUpdate();
 	const std::vector<AppActivationListener*> listeners = AppActivationListeners::s_listeners;
 	for (AppActivationListener* listener : listeners)
@@ -178,7 +177,7 @@ void AppController::willResignActive()
 {
 	m_active = false;
 	m_allowUpdate = false;
-	if (!(m_os && m_os->updateStopped()))
+	if (!(m_os && m_updateStoppedByApplication))
 		stopUpdate();
 	const std::vector<AppActivationListener*> listeners = AppActivationListeners::s_listeners;
 	for (AppActivationListener* listener : listeners)
@@ -227,7 +226,7 @@ void AppController::willTerminate()
 	// An application that resigned active is paused already: it is not paused twice.
 	const bool wasAllowed = m_allowUpdate;
 	m_allowUpdate = false;
-	if (wasAllowed && !(m_os && m_os->updateStopped()))
+	if (wasAllowed && !(m_os && m_updateStoppedByApplication))
 		stopUpdate();
 	m_config = App::Configuration();
 	teardown();
@@ -247,8 +246,7 @@ void AppController::teardown()
 			m_view->makeCurrent();
 		m_context = nullptr;
 	}
-	delete m_os;
-	m_os = nullptr;
+	m_os.reset();
 	m_view.reset();
 }
 
@@ -266,12 +264,12 @@ void AppController::openURL(const std::string& url)
 void AppController::didReceiveLocalNotification(const char* eventName)
 {
 	if (eventName)
-		pf::LocalNotifications::LocalNotificationsImpl::notifyListeners(eventName);
+		pf::ReceivedNotifications::localNotification(eventName);
 }
 
 void AppController::didRegisterForRemoteNotifications(const std::string* tokenBytes)
 {
-	pf::detail::remoteNotificationTokenReceived(tokenBytes ? util::Base16::encode(*tokenBytes) : std::string());
+	pf::ReceivedNotifications::remoteNotificationToken(tokenBytes ? *tokenBytes : std::string());
 }
 
 void AppController::didFailToRegisterForRemoteNotifications(const std::string& description)
@@ -282,7 +280,7 @@ void AppController::didFailToRegisterForRemoteNotifications(const std::string& d
 
 void AppController::didReceiveRemoteNotification(const util::JSONValue& payload)
 {
-	pf::detail::notifyRemoteNotificationListeners(util::dictionaryToJSON(payload));
+	pf::ReceivedNotifications::remoteNotification(payload);
 }
 
 bool AppController::isAllowedContextOrientation(int o) const

@@ -7,6 +7,7 @@
 #include <audio/AudioOutput.h>
 #include <gr/Rect.h>
 #include <lang/Ptr.h>
+#include <lua/LuaArguments.h>
 #include <lua/LuaState.h>
 #include <pf/Launcher.h>
 
@@ -16,29 +17,6 @@
 
 namespace game
 {
-
-namespace
-{
-
-/** A script number as an int: truncated toward zero, saturated at the int limits, NaN as 0. */
-int toInt(float value)
-{
-	if (value != value)
-		return 0;
-	if (value >= 2147483648.0f)
-		return INT_MAX;
-	if (value <= -2147483648.0f)
-		return INT_MIN;
-	return static_cast<int>(value);
-}
-
-/** The optional "reload" flag at index: read only when it is a boolean. */
-bool reloadArgument(lua::LuaState* state, int index)
-{
-	return state->top() >= index && state->type(index) == lua::LuaState::BOOLEAN && state->toBoolean(index);
-}
-
-} // namespace
 
 LuaResources::LuaResources(lua::LuaState* state, gr::Context* context) :
 	lua::LuaObject(state),
@@ -115,77 +93,84 @@ float LuaResources::getMasterVolume()
 	return m_resources->getMasterVolume();
 }
 
-// raw methods
+// raw methods: names are read as C strings (up to a zero byte), as scripts have always passed them
 
 int LuaResources::createSpriteSheet(lua::LuaState* state)
 {
-	const std::string file = state->toString(1);
-	m_resources->createSpriteSheet(file, reloadArgument(state, 2));
+	const lua::LuaArguments args(state);
+	const std::string file = args.cString(1);
+	m_resources->createSpriteSheet(file, args.ifBoolean(2, false));
 	return 0;
 }
 
 int LuaResources::createCompoSpriteSet(lua::LuaState* state)
 {
-	const std::string file = state->toString(1);
-	m_resources->createCompoSpriteSet(file, reloadArgument(state, 2));
+	const lua::LuaArguments args(state);
+	const std::string file = args.cString(1);
+	m_resources->createCompoSpriteSet(file, args.ifBoolean(2, false));
 	return 0;
 }
 
 int LuaResources::createBitmapFont(lua::LuaState* state)
 {
-	const std::string file = state->toString(1);
-	m_resources->createBitmapFont(file, reloadArgument(state, 2));
+	const lua::LuaArguments args(state);
+	const std::string file = args.cString(1);
+	m_resources->createBitmapFont(file, args.ifBoolean(2, false));
 	return 0;
 }
 
 int LuaResources::createSystemFont(lua::LuaState* state)
 {
-	const std::string name = state->toString(1);
-	const std::string fontName = state->toString(2);
-	const int size = toInt(state->toNumber(3));
+	const lua::LuaArguments args(state);
+	const std::string name = args.cString(1);
+	const std::string fontName = args.cString(2);
+	const int size = args.integer(3);
 	// packed without signed overflow: c1 of 128 or more lands in the top bits unchanged
-	const uint32_t c1 = uint32_t(toInt(state->toNumber(4)));
-	const uint32_t c2 = uint32_t(toInt(state->toNumber(5)));
-	const uint32_t c3 = uint32_t(toInt(state->toNumber(6)));
-	const uint32_t c4 = uint32_t(toInt(state->toNumber(7)));
+	const uint32_t c1 = uint32_t(args.integer(4));
+	const uint32_t c2 = uint32_t(args.integer(5));
+	const uint32_t c3 = uint32_t(args.integer(6));
+	const uint32_t c4 = uint32_t(args.integer(7));
 	const uint32_t colour = (c1 << 24) | (c2 << 16) | (c3 << 8) | c4;
-	m_resources->createSystemFont(name, fontName, size, int(colour), reloadArgument(state, 8));
+	m_resources->createSystemFont(name, fontName, size, int(colour), args.ifBoolean(8, false));
 	return 0;
 }
 
 int LuaResources::createTextGroupSet(lua::LuaState* state)
 {
-	const std::string file = state->toString(1);
-	m_resources->createTextGroupSet(file, reloadArgument(state, 2));
+	const lua::LuaArguments args(state);
+	const std::string file = args.cString(1);
+	m_resources->createTextGroupSet(file, args.ifBoolean(2, false));
 	return 0;
 }
 
 int LuaResources::createAudio(lua::LuaState* state)
 {
-	const std::string name = state->toString(1);
-	const std::string file = state->toString(2);
-	const bool stream = state->top() < 3 ? true : state->toBoolean(3);
+	const lua::LuaArguments args(state);
+	const std::string name = args.cString(1);
+	const std::string file = args.cString(2);
+	const bool stream = args.boolean(3, true);
 	m_resources->createAudio(name, file, stream);
 	return 0;
 }
 
 int LuaResources::drawSprite(lua::LuaState* state)
 {
+	const lua::LuaArguments args(state);
 	// a colon call puts the table first: then the name is argument 2
-	const int start = state->type(2) == lua::LuaState::NUMBER ? 1 : 2;
-	const int count = state->top() - start + 1;
-	const std::string name = state->toString(start);
-	const float x = state->toNumber(start + 1);
-	const float y = state->toNumber(start + 2);
+	const int start = args.type(2) == lua::LuaState::NUMBER ? 1 : 2;
+	const int count = args.count() - start + 1;
+	const std::string name = args.cString(start);
+	const float x = args.number(start + 1);
+	const float y = args.number(start + 2);
 	Anchor anchor(Anchor::VPIVOT, Anchor::HPIVOT);
 	if (count >= 4)
-		anchor.fromString(state->toString(start + 3));
+		anchor.fromString(args.cString(start + 3));
 	if (count >= 5)
-		anchor.fromString(state->toString(start + 4));
+		anchor.fromString(args.cString(start + 4));
 	if (count >= 7)
 	{
-		const float w = state->toNumber(start + 5);
-		const float h = state->toNumber(start + 6);
+		const float w = args.number(start + 5);
+		const float h = args.number(start + 6);
 		m_resources->drawSprite(name, x, y, w, h, anchor);
 	}
 	else
@@ -197,15 +182,16 @@ int LuaResources::drawSprite(lua::LuaState* state)
 
 int LuaResources::drawString(lua::LuaState* state)
 {
-	const std::string set = state->toString(1);
-	const std::string key = state->toString(2);
-	const float x = state->toNumber(3);
-	const float y = state->toNumber(4);
+	const lua::LuaArguments args(state);
+	const std::string set = args.cString(1);
+	const std::string key = args.cString(2);
+	const float x = args.number(3);
+	const float y = args.number(4);
 	Anchor anchor(Anchor::TOP, Anchor::LEFT);
-	if (state->top() >= 5)
-		anchor.fromString(state->toString(5));
-	if (state->top() >= 6)
-		anchor.fromString(state->toString(6));
+	if (args.has(5))
+		anchor.fromString(args.cString(5));
+	if (args.has(6))
+		anchor.fromString(args.cString(6));
 	m_resources->drawString(set, key, x, y, anchor);
 	return 0;
 }
@@ -213,55 +199,48 @@ int LuaResources::drawString(lua::LuaState* state)
 int LuaResources::getClipRect(lua::LuaState* state)
 {
 	const gr::Rect& rect = m_resources->getClipRect();
-	state->pushNumber(float(rect.left));
-	state->pushNumber(float(rect.top));
-	state->pushNumber(float(int64_t(rect.right) - int64_t(rect.left)));
-	state->pushNumber(float(int64_t(rect.bottom) - int64_t(rect.top)));
-	return 4;
+	return lua::LuaArguments(state).results(float(rect.left), float(rect.top), float(int64_t(rect.right) - int64_t(rect.left)),
+		float(int64_t(rect.bottom) - int64_t(rect.top)));
 }
 
 int LuaResources::playAudio(lua::LuaState* state)
 {
-	const std::string name = state->toString(1);
-	const int top = state->top();
-	const float volume = top >= 2 ? state->toNumber(2) : 1.0f;
-	const bool loop = top >= 3 ? state->toBoolean(3) : false;
-	const int track = top >= 4 ? toInt(state->toNumber(4)) : 0;
-	state->pushNumber(float(m_resources->playAudio(name, volume, loop, track)));
-	return 1;
+	const lua::LuaArguments args(state);
+	const std::string name = args.cString(1);
+	const float volume = args.number(2, 1.0f);
+	const bool loop = args.boolean(3, false);
+	const int track = args.integer(4, 0);
+	return args.results(m_resources->playAudio(name, volume, loop, track));
 }
 
 int LuaResources::isAudioPlaying(lua::LuaState* state)
 {
+	const lua::LuaArguments args(state);
 	bool playing = false;
-	const lua::LuaState::Type type = state->type(1);
+	const lua::LuaState::Type type = args.type(1);
 	if (type == lua::LuaState::NUMBER)
-		playing = m_resources->isAudioPlaying(toInt(state->toNumber(1)));
+		playing = m_resources->isAudioPlaying(args.integer(1));
 	else if (type == lua::LuaState::STRING)
-		playing = m_resources->isAudioPlaying(std::string(state->toString(1)));
-	state->pushBoolean(playing);
-	return 1;
+		playing = m_resources->isAudioPlaying(std::string(args.cString(1)));
+	return args.results(playing);
 }
 
 std::string LuaResources::spriteNameArgument(lua::LuaState* state)
 {
-	return state->toString(state->top() == 1 ? 1 : 2);
+	const lua::LuaArguments args(state);
+	return args.cString(args.count() == 1 ? 1 : 2);
 }
 
 int LuaResources::getSpriteBounds(lua::LuaState* state)
 {
 	const std::string name = spriteNameArgument(state);
-	state->pushNumber(float(m_resources->getSpriteWidth(name)));
-	state->pushNumber(float(m_resources->getSpriteHeight(name)));
-	return 2;
+	return lua::LuaArguments(state).results(float(m_resources->getSpriteWidth(name)), float(m_resources->getSpriteHeight(name)));
 }
 
 int LuaResources::getSpritePivot(lua::LuaState* state)
 {
 	const std::string name = spriteNameArgument(state);
-	state->pushNumber(float(m_resources->getSpritePivotX(name)));
-	state->pushNumber(float(m_resources->getSpritePivotY(name)));
-	return 2;
+	return lua::LuaArguments(state).results(float(m_resources->getSpritePivotX(name)), float(m_resources->getSpritePivotY(name)));
 }
 
 int LuaResources::getCompoSpriteBounds(lua::LuaState* state)
@@ -271,16 +250,12 @@ int LuaResources::getCompoSpriteBounds(lua::LuaState* state)
 	const int height = m_resources->getSpriteHeight(name);
 	const int pivotX = m_resources->getSpritePivotX(name);
 	const int pivotY = m_resources->getSpritePivotY(name);
-	state->pushNumber(float(-pivotX));
-	state->pushNumber(float(-pivotY));
-	state->pushNumber(float(width - pivotX));
-	state->pushNumber(float(height - pivotY));
-	return 4;
+	return lua::LuaArguments(state).results(float(-pivotX), float(-pivotY), float(width - pivotX), float(height - pivotY));
 }
 
 int LuaResources::getCompoSpriteData(lua::LuaState* state)
 {
-	const std::string name = state->toString(1);
+	const std::string name = lua::LuaArguments(state).cString(1);
 	const CompoSprite* composite = m_resources->getCompoSprite(name);
 	state->newTable();
 	if (composite)
@@ -375,7 +350,7 @@ lua::LuaTable LuaResources::getAvailableSystemFonts()
 
 void LuaResources::setClipRect(float x, float y, float w, float h)
 {
-	m_resources->setClipRect(gr::Rect(toInt(x), toInt(y), toInt(x + w), toInt(y + h)));
+	m_resources->setClipRect(gr::Rect(lua::toInteger(x), lua::toInteger(y), lua::toInteger(x + w), lua::toInteger(y + h)));
 }
 
 std::string LuaResources::getString(std::string set, std::string key)

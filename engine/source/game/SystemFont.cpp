@@ -172,7 +172,8 @@ void SystemFont::drawString(gr::Context* context, const std::string& text, int f
 	const uint64_t bytes = format.getMemoryUsage64(w, h);
 	const int pitch = format.getMemoryUsage(w, 1);
 
-	lang::Ptr<LabelPool::Label> made = new LabelPool::Label(context->createImage(w, h, 0, format, gr::Context::USAGE_STATIC), w, h);
+	lang::Ptr<gr::Image> image = context->createImage(w, h, 0, format, gr::Context::USAGE_STATIC);
+	lang::Ptr<LabelPool::Label> made = new LabelPool::Label(image.get(), w, h);
 	std::vector<uint8_t> pixels(size_t(bytes), 0);
 	font.face->render(label, uint32_t(font.colour), w, h, pixels.data(), pitch);
 	made->image->blt(0, 0, pixels.data(), pitch, 0, w, h, format);

@@ -1,5 +1,7 @@
 #include <gr/ContextObject.h>
 #include <gr/BaseTexture.h>
+#include <gr/Context.h>
+#include <gr/GraphicsException.h>
 #include <gr/Image.h>
 #include <gr/Primitive.h>
 #include <gr/RenderState2D.h>
@@ -20,7 +22,48 @@ ContextObject::Lock::~Lock()
 	m_obj->unlock();
 }
 
+ContextObject::ContextObject(ClassId classId, Context* owner) :
+	m_classId(classId),
+	m_owner(owner),
+	m_orphaned(false),
+	m_newer(nullptr),
+	m_older(nullptr)
+{
+	if (m_owner)
+		m_owner->link(this);
+}
+
 ContextObject::~ContextObject()
+{
+	if (m_owner)
+		m_owner->unlink(this);
+}
+
+const char* ContextObject::toString(ClassId classId)
+{
+	switch (classId)
+	{
+	case CLASS_PRIMITIVE: return "Primitive";
+	case CLASS_SHADER: return "Shader";
+	case CLASS_TEXTURE: return "Texture";
+	case CLASS_IMAGE: return "Image";
+	}
+	return "Object";
+}
+
+void ContextObject::checkContext() const
+{
+	if (m_orphaned)
+		throw GraphicsException(lang::Format("{0} used after its context was destroyed", toString(m_classId)));
+}
+
+Context* ContextObject::liveContext() const
+{
+	checkContext();
+	return m_owner;
+}
+
+void ContextObject::contextDestroyed() noexcept
 {
 }
 

@@ -39,7 +39,8 @@ inline float distance4Squared(const math::float4& a, const math::float4& b)
 
 } // namespace
 
-DIPrimitive::DIPrimitive() :
+DIPrimitive::DIPrimitive(Context* owner) :
+	Primitive(owner),
 	m_vertexPositionScaleBias(1, 0, 0, 0),
 	m_vertexTextureCoordinateScaleBias(1, 0, 0, 0),
 	m_boundMin(0, 0, 0),

@@ -112,9 +112,9 @@ void RenderBatcher::flush()
 		vf.addDiffuse(VertexFormat::DF_B4);
 
 	const int n = int(m_positions.size());
-	Primitive* prim = m_context->getDynamicPrimitive(m_type == BATCH_LINES ? Primitive::PRIM_LINES : Primitive::PRIM_TRIANGLES, vf, n, 0);
+	lang::Ptr<Primitive> prim = m_context->getDynamicPrimitive(m_type == BATCH_LINES ? Primitive::PRIM_LINES : Primitive::PRIM_TRIANGLES, vf, n, 0);
 	{
-		ContextObject::Lock lock(prim, ContextObject::LOCK_WRITE);
+		ContextObject::Lock lock(prim.get(), ContextObject::LOCK_WRITE);
 		prim->setVertexData(VertexFormat::DT_POSITION, 0, m_positions.data(), VertexFormat::DF_F3, n);
 		if (!m_uvs.empty())
 			prim->setVertexData(VertexFormat::DT_TEX0, 0, m_uvs.data(), VertexFormat::DF_F2, int(m_uvs.size()));

@@ -1,5 +1,4 @@
 #include <gr/SurfaceFormat.h>
-#include <gr/GraphicsException.h>
 #include <gr/TextureDecompress.h>
 #include <cmath>
 #include <cstring>
@@ -7,10 +6,6 @@
 
 namespace gr
 {
-
-GraphicsException::~GraphicsException()
-{
-}
 
 #define GR_FMT(name, bpp, r, g, b, a) \
 	{ \

@@ -1,4 +1,5 @@
 #include <lua/JSONExporter.h>
+#include <lang/log.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -6,6 +7,13 @@
 
 namespace lua
 {
+
+namespace
+{
+
+const char* const TAG = "JSONExporter";
+
+} // namespace
 
 JSONExporter::JSONExporter()
 {
@@ -142,9 +150,10 @@ void JSONExporter::closeTable()
 {
 	if (m_stack.size() < 2)
 		return;
+	const std::string where = path();
 	Container child = std::move(m_stack.back());
 	m_stack.pop_back();
-	std::string text = render(child);
+	std::string text = render(child, where);
 	if (child.hasName)
 		add(child.name.c_str(), text);
 	else
@@ -159,35 +168,81 @@ void JSONExporter::end()
 {
 	while (m_stack.size() > 1)
 		closeTable();
-	m_text = render(m_stack.back());
+	m_text = render(m_stack.back(), path());
 }
 
-std::string JSONExporter::render(const Container& container)
+std::string JSONExporter::path() const
+{
+	std::string text;
+	for (size_t i = 1; i < m_stack.size(); ++i)
+	{
+		const Container& c = m_stack[i];
+		if (c.hasName)
+		{
+			if (!text.empty())
+				text += '.';
+			text += c.name;
+		}
+		else
+		{
+			text += "[" + std::to_string(c.index) + "]";
+		}
+	}
+	return text.empty() ? "(the exported table)" : text;
+}
+
+std::string JSONExporter::render(const Container& container, const std::string& path)
 {
 	if (container.order.empty())
 		return "{}";
 
-	if (container.named.empty())
+	// One member per key: a name and an index (or two indexes, 1 and 1.5)
+	// that give the same key keep the first entry; the others are logged.
+	std::vector<const std::pair<std::string, std::string>*> named;
+	std::vector<const std::pair<int, std::string>*> indexed;
+	std::vector<bool> order;
 	{
-		// Only indexes: an array in index order when they are distinct, positive and not too sparse.
-		std::set<int> seen;
+		std::set<std::string> keys;
+		size_t nextNamed = 0;
+		size_t nextIndexed = 0;
+		for (bool isNamed : container.order)
+		{
+			const std::pair<std::string, std::string>* name = isNamed ? &container.named[nextNamed++] : nullptr;
+			const std::pair<int, std::string>* index = isNamed ? nullptr : &container.indexed[nextIndexed++];
+			const std::string key = name ? name->first : std::to_string(index->first);
+			if (!keys.insert(key).second)
+			{
+				LANG_LOG_WARNING(TAG, "Table %s has the key \"%s\" more than once: only its first value is exported", path.c_str(), key.c_str());
+				continue;
+			}
+			if (name)
+				named.push_back(name);
+			else
+				indexed.push_back(index);
+			order.push_back(isNamed);
+		}
+	}
+
+	if (named.empty())
+	{
+		// Only indexes: an array in index order when they are positive and not too sparse.
 		int highest = 0;
 		bool array = true;
-		for (const auto& entry : container.indexed)
+		for (const auto* entry : indexed)
 		{
-			if (entry.first < 1 || !seen.insert(entry.first).second)
+			if (entry->first < 1)
 			{
 				array = false;
 				break;
 			}
-			highest = std::max(highest, entry.first);
+			highest = std::max(highest, entry->first);
 		}
-		size_t count = container.indexed.size();
+		size_t count = indexed.size();
 		if (array && static_cast<size_t>(highest) <= 2 * count)
 		{
 			std::vector<const std::string*> slots(static_cast<size_t>(highest), nullptr);
-			for (const auto& entry : container.indexed)
-				slots[static_cast<size_t>(entry.first - 1)] = &entry.second;
+			for (const auto* entry : indexed)
+				slots[static_cast<size_t>(entry->first - 1)] = &entry->second;
 			std::string out = "[";
 			for (size_t i = 0; i < slots.size(); ++i)
 			{
@@ -202,20 +257,20 @@ std::string JSONExporter::render(const Container& container)
 
 	// Names, or names and indexes: an object, the indexes written as names.
 	std::string out = "{";
-	size_t named = 0;
-	size_t indexed = 0;
-	for (size_t i = 0; i < container.order.size(); ++i)
+	size_t nextNamed = 0;
+	size_t nextIndexed = 0;
+	for (size_t i = 0; i < order.size(); ++i)
 	{
 		if (i > 0)
 			out += ",";
-		if (container.order[i])
+		if (order[i])
 		{
-			const auto& entry = container.named[named++];
+			const auto& entry = *named[nextNamed++];
 			out += "\"" + backslashEscape(entry.first.c_str()) + "\":" + entry.second;
 		}
 		else
 		{
-			const auto& entry = container.indexed[indexed++];
+			const auto& entry = *indexed[nextIndexed++];
 			out += "\"" + std::to_string(entry.first) + "\":" + entry.second;
 		}
 	}

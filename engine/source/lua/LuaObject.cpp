@@ -7,32 +7,18 @@ static_assert(sizeof(lua_Number) == 4, "the script bridge needs Lua built with s
 namespace lua
 {
 
-/**
- * Shared between the object and its method closures (a full userdata, kept
- * alive by the closures): the object clears it when it is destroyed, so a
- * closure that outlives the object fails instead of reaching freed memory.
- * The layout (object word, then state word) is read by
- * LuaState::getDispatchData.
- */
-struct LuaObject::Liveness
-{
-	void* object;
-	LuaState* state;
-};
-
 LuaObject::LuaObject(LuaState* state) :
 	LuaTable(state),
-	m_liveness(nullptr),
-	m_livenessRef(LUA_NOREF)
+	m_anchorRef(LUA_NOREF)
 {
 	LANG_ASSERT(state);
 	lua_State* L = state->getLuaState();
 	LuaStackRestore restore(L);
 
-	m_liveness = static_cast<Liveness*>(lua_newuserdata(L, sizeof(Liveness)));
-	m_liveness->object = this;
-	m_liveness->state = state;
-	m_livenessRef = luaL_ref(L, LUA_REGISTRYINDEX);
+	// The method bindings stay alive while the object lives, so that it can
+	// clear them when it goes.
+	lua_newtable(L);
+	m_anchorRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
 	LuaState::pushTable(L, this);
 	int table = lua_gettop(L);
@@ -53,9 +39,10 @@ LuaObject::~LuaObject()
 	LuaState* state = luaState();
 	if (!state)
 		return;
+	for (LuaBinding* binding : m_bindings)
+		binding->functor.object = nullptr;
 	lua_State* L = state->getLuaState();
-	m_liveness->object = nullptr;
-	luaL_unref(L, LUA_REGISTRYINDEX, m_livenessRef);
+	luaL_unref(L, LUA_REGISTRYINDEX, m_anchorRef);
 	// Scripts may keep the table: it no longer names the object.
 	LuaStackRestore restore(L);
 	LuaState::pushTable(L, this);
@@ -67,21 +54,25 @@ void LuaObject::registerClosure(const char* name, const LuaFunctor* functor, int
 {
 	LANG_ASSERT(name && functor && dispatcher);
 	LuaState* state = luaState();
-	lua_State* L = state->getLuaState();
+	lua_State* L = checkedState();
 	LuaStackRestore restore(L);
 	LuaState::pushTable(L, this);
 	int table = lua_gettop(L);
 	state->pushString(name);
-	lua_pushlightuserdata(L, functor->object);
-	lua_pushlightuserdata(L, functor->method[0]);
-	lua_pushlightuserdata(L, functor->method[1]);
-	lua_rawgeti(L, LUA_REGISTRYINDEX, m_livenessRef);
-	lua_pushcclosure(L, dispatcher, 4);
+	m_bindings.reserve(m_bindings.size() + 1);
+	LuaBinding* binding = state->pushBinding(*functor, dispatcher);
+	// Anchored before anything else can fail, so the list never names a collected binding.
+	lua_rawgeti(L, LUA_REGISTRYINDEX, m_anchorRef);
+	lua_getupvalue(L, -2, 1);
+	lua_rawseti(L, -2, static_cast<int>(m_bindings.size()) + 1);
+	lua_pop(L, 1);
+	m_bindings.push_back(binding);
 	state->setTable(table);
 }
 
 void LuaObject::call(const char* name)
 {
+	checkedState();
 	LuaState* state = luaState();
 	LuaStackRestore restore(state);
 	pushMember(name);

@@ -1,4 +1,5 @@
 #include <lua/LuaState.h>
+#include <lua/LuaArguments.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <io/InputStream.h>
@@ -7,7 +8,14 @@
 #include <lualib.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <new>
+#include <typeinfo>
+
+/** What the interpreter throws for its own errors (it is compiled as C++). */
+struct lua_longjmp;
 
 static_assert(sizeof(lua_Number) == 4, "the script bridge needs Lua built with single-precision numbers");
 
@@ -37,6 +45,9 @@ char s_stateKey;
  * coroutine.resume. The failure itself waits in the state.
  */
 char s_failureMarker;
+
+/** The interpreter's text for an allocation failure. */
+const char* const MEMORY_ERROR_TEXT = "not enough memory";
 
 const int BLOCK_SIZE = 2048;
 const int MAX_TRACE_LEVELS = 10;
@@ -75,7 +86,37 @@ std::string describe(const std::exception_ptr& failure)
 	catch (...)
 	{
 	}
-	return "native failure";
+	return "unknown native exception";
+}
+
+bool isOutOfMemory(const std::exception_ptr& failure)
+{
+	try
+	{
+		if (failure)
+			std::rethrow_exception(failure);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return true;
+	}
+	catch (...)
+	{
+	}
+	return false;
+}
+
+int fullCollection(lua_State* L)
+{
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	return 0;
+}
+
+/** Inside a handler: true when the exception in flight is one of the interpreter's own errors. */
+bool isInterpreterError()
+{
+	const std::type_info* type = abi::__cxa_current_exception_type();
+	return type && *type == typeid(lua_longjmp*);
 }
 
 int setTableFunction(lua_State* L)
@@ -149,7 +190,8 @@ struct ChunkReader
 LuaState::LuaState() :
 	m_L(nullptr),
 	m_current(nullptr),
-	m_handlerRef(LUA_NOREF)
+	m_handlerRef(LUA_NOREF),
+	m_handles(nullptr)
 {
 	m_L = luaL_newstate();
 	if (!m_L)
@@ -171,8 +213,36 @@ LuaState::LuaState() :
 LuaState::~LuaState()
 {
 	m_globals = LuaTable();
+	// Finalisers run while the interpreter closes and may still use handles.
 	if (m_L)
 		lua_close(m_L);
+	m_L = nullptr;
+	m_current = nullptr;
+	// Whatever still depends on this state no longer reaches it.
+	while (m_handles)
+		m_handles->detachFromState();
+	m_pending = nullptr;
+}
+
+void LuaState::attach(LuaTable* handle)
+{
+	handle->m_prevHandle = nullptr;
+	handle->m_nextHandle = m_handles;
+	if (m_handles)
+		m_handles->m_prevHandle = handle;
+	m_handles = handle;
+}
+
+void LuaState::detach(LuaTable* handle)
+{
+	if (handle->m_prevHandle)
+		handle->m_prevHandle->m_nextHandle = handle->m_nextHandle;
+	else
+		m_handles = handle->m_nextHandle;
+	if (handle->m_nextHandle)
+		handle->m_nextHandle->m_prevHandle = handle->m_prevHandle;
+	handle->m_prevHandle = nullptr;
+	handle->m_nextHandle = nullptr;
 }
 
 int LuaState::openLibraries(lua_State* L)
@@ -191,7 +261,10 @@ int LuaState::openLibraries(lua_State* L)
 	lua_pushcclosure(L, &LuaState::handleError, 1);
 	lua_setfield(L, LUA_GLOBALSINDEX, "error");
 
-	// pcall, xpcall and coroutine.resume pass that failure on.
+	// pcall, xpcall, coroutine.resume and load pass that failure on.
+	lua_getfield(L, LUA_GLOBALSINDEX, "load");
+	lua_pushcclosure(L, &LuaState::scriptLoad, 1);
+	lua_setfield(L, LUA_GLOBALSINDEX, "load");
 	lua_pushcfunction(L, &LuaState::scriptPcall);
 	lua_setfield(L, LUA_GLOBALSINDEX, "pcall");
 	lua_pushcfunction(L, &LuaState::scriptXpcall);
@@ -325,12 +398,7 @@ LuaTable LuaState::toTable(int index)
 
 void LuaState::checkType(int index, Type wanted)
 {
-	int found = lua_type(m_current, index);
-	if (found != wanted)
-	{
-		throw LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}", toString(wanted), index,
-			toString(static_cast<Type>(found)), getStackTrace(m_current)));
-	}
+	detail::checkType(m_current, index, wanted);
 }
 
 void LuaState::pushBoolean(bool value)
@@ -434,6 +502,8 @@ void LuaState::compile(io::InputStream& stream, const std::string& name, LuaTabl
 		throw LuaException(lang::Format("Error while compiling Lua: {0}", name + ": precompiled chunks are not accepted"));
 	if (status != 0)
 	{
+		if (status == LUA_ERRMEM)
+			recoverMemory(L);
 		checkType(-1, STRING);
 		throw LuaException(lang::Format("Error while compiling Lua: {0}", valueText(L, -1)));
 	}
@@ -465,25 +535,46 @@ void LuaState::call(int nargs, int nresults)
 	int status = protectedCall(L, nargs, nresults);
 	if (status != 0)
 		throwFailure(L, status);
+	if (m_pending)
+	{
+		// A failure that some library function caught and dropped still
+		// reaches the native caller.
+		std::exception_ptr failure;
+		failure.swap(m_pending);
+		std::rethrow_exception(failure);
+	}
 }
 
 void LuaState::throwFailure(lua_State* L, int status)
 {
-	if (isFailureMarker(L, -1))
+	std::exception_ptr failure;
+	failure.swap(m_pending);
+	bool marker = isFailureMarker(L, -1);
+	std::string text = marker ? std::string() : valueText(L, -1);
+	lua_pop(L, 1);
+	if (status == LUA_ERRMEM || isOutOfMemory(failure))
+		recoverMemory(L);
+	if (marker || failure)
 	{
-		lua_pop(L, 1);
-		std::exception_ptr failure = m_pending;
-		m_pending = nullptr;
 		if (failure)
 			std::rethrow_exception(failure);
 		throw LuaException(lang::Format("Script call ended by a failure that was not kept"));
 	}
-	std::string text = valueText(L, -1);
-	lua_pop(L, 1);
 	if (status == LUA_ERRRUN)
 		throw LuaException(lang::Format("{0}", text));
 	// Out of memory or an error in the message handler: no call stack was gathered.
 	throw LuaException(lang::Format("{0}{1}", text, " (call stack not available)"));
+}
+
+void LuaState::recoverMemory(lua_State* L)
+{
+	// The garbage of the failed call is still there: the interpreter has no
+	// emergency collection, so the next allocations would fail as well.
+	int top = lua_gettop(L);
+	lua_cpcall(L, &fullCollection, nullptr);
+	lua_settop(L, top);
+	// A finaliser that failed during the collection has nobody to report to.
+	m_pending = nullptr;
 }
 
 std::string LuaState::getStackTrace(lua_State* L)
@@ -525,23 +616,53 @@ LuaState* LuaState::fromLuaState(lua_State* L)
 
 void LuaState::getDispatchData(lua_State* L, LuaState** state, LuaFunctor* functor)
 {
-	functor->object = lua_touserdata(L, lua_upvalueindex(1));
-	functor->method[0] = lua_touserdata(L, lua_upvalueindex(2));
-	functor->method[1] = lua_touserdata(L, lua_upvalueindex(3));
-	// Methods of a lua::LuaObject carry a fourth upvalue: a box holding the
-	// object (cleared when it is destroyed) and the owning state, which
-	// spares the registry lookup.
-	void* const* box = static_cast<void* const*>(lua_touserdata(L, lua_upvalueindex(4)));
-	if (box)
+	const LuaBinding* binding = static_cast<const LuaBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+	if (!binding || lua_type(L, lua_upvalueindex(1)) != LUA_TUSERDATA)
+		throw LuaException(lang::Format("Native method called without its binding{0}", getStackTrace(L)));
+	if (!binding->functor.object)
+		throw LuaException(lang::Format("Native method called after its object was destroyed{0}", getStackTrace(L)));
+	*functor = binding->functor;
+	*state = binding->state;
+}
+
+LuaBinding* LuaState::pushBinding(const LuaFunctor& functor, lua_CFunction dispatcher)
+{
+	lua_State* L = m_current;
+	LuaBinding* binding = static_cast<LuaBinding*>(lua_newuserdata(L, sizeof(LuaBinding)));
+	binding->functor = functor;
+	binding->state = this;
+	lua_pushcclosure(L, dispatcher, 1);
+	return binding;
+}
+
+std::exception_ptr LuaState::keepFailure(lua_State* L)
+{
+	if (isInterpreterError())
+		throw;
+	try
 	{
-		if (!box[0])
-			throw LuaException(lang::Format("Native method called after its object was destroyed{0}", getStackTrace(L)));
-		*state = static_cast<LuaState*>(box[1]);
-		return;
+		throw;
 	}
-	*state = fromLuaState(L);
-	if (!*state)
-		throw LuaException(lang::Format("Native method called from an interpreter without a state{0}", getStackTrace(L)));
+	catch (const abi::__forced_unwind&)
+	{
+		throw;
+	}
+	catch (const std::exception&)
+	{
+		return std::current_exception();
+	}
+	catch (...)
+	{
+	}
+	return std::make_exception_ptr(LuaException(lang::Format("unknown native exception{0}", getStackTrace(L))));
+}
+
+void LuaState::raiseDeadMethod(lua_State* L)
+{
+	const char* text = lua_touserdata(L, lua_upvalueindex(1)) ? "Native method called after its object was destroyed{0}"
+															  : "Native method called without its binding{0}";
+	raiseFailure(L, std::make_exception_ptr(LuaException(lang::Format(text, getStackTrace(L)))));
+	std::abort();
 }
 
 int LuaState::raiseFailure(lua_State* L, const std::exception_ptr& failure)
@@ -590,16 +711,30 @@ int LuaState::panic(lua_State* L)
 	// in a push at the native top level, or a script finaliser that fails
 	// while a native operation collects garbage); the interpreter has
 	// already reset its stack.
-	if (isFailureMarker(L, -1))
-	{
-		LuaState* state = fromLuaState(L);
-		std::exception_ptr failure;
-		if (state)
-			failure.swap(state->m_pending);
-		if (failure)
-			std::rethrow_exception(failure);
-	}
-	throw LuaException(lang::Format("{0}{1}", valueText(L, -1), getStackTrace(L)));
+	LuaState* state = fromLuaState(L);
+	std::exception_ptr failure;
+	if (state)
+		failure.swap(state->m_pending);
+	if (isFailureMarker(L, -1) && failure)
+		std::rethrow_exception(failure);
+	std::string text = valueText(L, -1);
+	if (state && text == MEMORY_ERROR_TEXT)
+		state->recoverMemory(L);
+	throw LuaException(lang::Format("{0}{1}", text, getStackTrace(L)));
+}
+
+int LuaState::scriptLoad(lua_State* L)
+{
+	// load runs its reader function protected and returns nil and the error
+	// instead of raising it: a failure that must reach the native caller is
+	// raised again.
+	int arguments = lua_gettop(L);
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, arguments, LUA_MULTRET);
+	if (lua_gettop(L) == 2 && lua_isnil(L, 1) && isFailureMarker(L, 2))
+		return lua_error(L);
+	return lua_gettop(L);
 }
 
 int LuaState::scriptPcall(lua_State* L)
@@ -608,6 +743,8 @@ int LuaState::scriptPcall(lua_State* L)
 	int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
 	if (status != 0 && isFailureMarker(L, -1))
 		return lua_error(L);
+	if (status == LUA_ERRMEM)
+		lua_gc(L, LUA_GCCOLLECT, 0);
 	lua_pushboolean(L, status == 0);
 	lua_insert(L, 1);
 	return lua_gettop(L);
@@ -643,6 +780,8 @@ int LuaState::scriptXpcall(lua_State* L)
 	int status = lua_pcall(L, 0, LUA_MULTRET, 1);
 	if (status != 0 && isFailureMarker(L, -1))
 		return lua_error(L);
+	if (status == LUA_ERRMEM)
+		lua_gc(L, LUA_GCCOLLECT, 0);
 	lua_pushboolean(L, status == 0);
 	lua_replace(L, 1);
 	return lua_gettop(L);

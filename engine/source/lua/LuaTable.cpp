@@ -1,4 +1,5 @@
 #include <lua/LuaTable.h>
+#include <lua/LuaArguments.h>
 #include <lua/LuaException.h>
 #include <lua/LuaKeywordChecker.h>
 #include <lua/LuaStackRestore.h>
@@ -8,6 +9,7 @@
 #include <io/OutputStream.h>
 #include <lang/Assert.h>
 #include <lang/Format.h>
+#include <lang/log.h>
 #include <lauxlib.h>
 #include <climits>
 #include <cmath>
@@ -30,23 +32,13 @@ namespace
  */
 const int MAX_DEPTH = 64;
 
+const char* const TAG = "LuaTable";
+
 /** Room on the interpreter's stack for one level of a walk. */
 void ensureStack(lua_State* L, int slots)
 {
 	if (!lua_checkstack(L, slots))
 		throw LuaException(lang::Format("Lua stack overflow while walking a table{0}", LuaState::getStackTrace(L)));
-}
-
-/** A float key or index as an int: truncated toward zero, saturating; NaN gives 0. */
-int toIndex(lua_Number value)
-{
-	if (value != value)
-		return 0;
-	if (value >= 2147483648.0f)
-		return INT_MAX;
-	if (value <= -2147483648.0f)
-		return INT_MIN;
-	return static_cast<int>(value);
 }
 
 bool isStringKey(lua_State* L, int index, const char* name)
@@ -66,7 +58,11 @@ bool isBareName(lua_State* L, int index)
 	return text && length == std::strlen(text) && LuaKeywordChecker::isValidKeyName(text);
 }
 
-/** The tables open on the current path of a walk, to skip tables that contain themselves. */
+/**
+ * The tables open on the current path of a walk, with the keys that lead
+ * to them: skips tables that contain themselves and reports tables nested
+ * too deep.
+ */
 class PathGuard
 {
 public:
@@ -78,18 +74,86 @@ public:
 		return false;
 	}
 
-	/** True when the table may be entered: not already open and not too deep. */
-	bool mayEnter(const void* table) const
+	/**
+	 * True when the table under key may be entered: not already open (a
+	 * table containing itself is left out without a word) and not too deep
+	 * (logged, naming the table, as data left out of what is being made).
+	 */
+	bool mayEnter(const void* table, const std::string& key, const char* what) const
 	{
-		return static_cast<int>(m_open.size()) < MAX_DEPTH && !contains(table);
+		if (contains(table))
+			return false;
+		if (static_cast<int>(m_open.size()) >= MAX_DEPTH)
+		{
+			LANG_LOG_WARNING(TAG, "Table %s is nested deeper than %d levels: left out of the %s", describe(key).c_str(), MAX_DEPTH, what);
+			return false;
+		}
+		return true;
 	}
 
-	void enter(const void* table) { m_open.push_back(table); }
-	void leave() { m_open.pop_back(); }
+	/** Enters a table; key is the text of the key leading to it ("" for the walked table itself). */
+	void enter(const void* table, const std::string& key)
+	{
+		m_open.push_back(table);
+		m_keys.push_back(key);
+	}
+
+	void leave()
+	{
+		m_open.pop_back();
+		m_keys.pop_back();
+	}
+
+	/** The keys from the walked table down to key in the current table, as in a.b[3].c. */
+	std::string describe(const std::string& key) const
+	{
+		std::string text;
+		for (const std::string& k : m_keys)
+			append(text, k);
+		append(text, key);
+		return text;
+	}
+
+	static std::string indexKey(lua_Number index) { return "[" + LuaTable::numberToText(index) + "]"; }
 
 private:
+	static void append(std::string& text, const std::string& key)
+	{
+		if (key.empty())
+			return;
+		if (!text.empty() && key[0] != '[')
+			text += '.';
+		text += key;
+	}
+
 	std::vector<const void*> m_open;
+	std::vector<std::string> m_keys;
 };
+
+/** The text of a string key for messages: a bare name as it is, anything else quoted in brackets. */
+std::string nameKey(const char* data, size_t length)
+{
+	if (length == std::strlen(data) && LuaKeywordChecker::isValidKeyName(data))
+		return data;
+	return "[" + LuaTable::quoteString(data, length) + "]";
+}
+
+/** The text of a table key for messages. */
+std::string keyText(lua_State* L, int key)
+{
+	switch (lua_type(L, key))
+	{
+	case LUA_TSTRING:
+	{
+		size_t length = 0;
+		const char* data = lua_tolstring(L, key, &length);
+		return nameKey(data, length);
+	}
+	case LUA_TNUMBER: return PathGuard::indexKey(lua_tonumber(L, key));
+	case LUA_TBOOLEAN: return lua_toboolean(L, key) ? "[true]" : "[false]";
+	default: return "[?]";
+	}
+}
 
 /** Builds the saved text of tables. */
 class TextWriter
@@ -112,7 +176,7 @@ public:
 	{
 		lua_State* L = m_L;
 		ensureStack(L, 4);
-		m_path.enter(lua_topointer(L, table));
+		m_path.enter(lua_topointer(L, table), m_nextKey);
 		bool sequence = true;
 		bool wroteInline = false;
 		int expected = 1;
@@ -136,12 +200,14 @@ public:
 				lua_pop(L, 1);
 				continue;
 			}
-			if (valueType == LUA_TTABLE && !m_path.mayEnter(lua_topointer(L, value)))
+			if (valueType == LUA_TTABLE && !m_path.mayEnter(lua_topointer(L, value), keyText(L, key), "saved text"))
 			{
 				// A table containing itself, or nested too deep: left out.
 				lua_pop(L, 1);
 				continue;
 			}
+			if (valueType == LUA_TTABLE)
+				m_nextKey = keyText(L, key);
 			if (!nested)
 			{
 				if (keyType == LUA_TSTRING && isBareName(L, key))
@@ -256,6 +322,8 @@ private:
 	lua_State* m_L;
 	std::string m_text;
 	PathGuard m_path;
+	/** The key of the table writeTable enters next. */
+	std::string m_nextKey;
 };
 
 /** Walks a table for a visitor. */
@@ -268,11 +336,11 @@ public:
 		m_visitor(visitor)
 	{}
 
-	void walk(int table)
+	void walk(int table, const std::string& key = std::string())
 	{
 		lua_State* L = m_L;
 		ensureStack(L, 4);
-		m_path.enter(lua_topointer(L, table));
+		m_path.enter(lua_topointer(L, table), key);
 		lua_pushnil(L);
 		while (lua_next(L, table))
 		{
@@ -290,7 +358,7 @@ public:
 			}
 			else if (keyType == LUA_TNUMBER)
 			{
-				visitIndexed(toIndex(lua_tonumber(L, key)), value);
+				visitIndexed(toInteger(lua_tonumber(L, key)), value);
 			}
 			else
 			{
@@ -311,13 +379,16 @@ private:
 		case LUA_TNUMBER: m_visitor.visit(name, static_cast<double>(lua_tonumber(L, value))); break;
 		case LUA_TSTRING: m_visitor.visit(name, lua_tostring(L, value)); break;
 		case LUA_TTABLE:
-			if (m_path.mayEnter(lua_topointer(L, value)))
+		{
+			const std::string key = nameKey(name, std::strlen(name));
+			if (m_path.mayEnter(lua_topointer(L, value), key, "walk"))
 			{
 				m_visitor.openTable(name);
-				walk(value);
+				walk(value, key);
 				m_visitor.closeTable();
 			}
 			break;
+		}
 		default: break;
 		}
 	}
@@ -331,13 +402,16 @@ private:
 		case LUA_TNUMBER: m_visitor.visit(index, static_cast<double>(lua_tonumber(L, value))); break;
 		case LUA_TSTRING: m_visitor.visit(index, lua_tostring(L, value)); break;
 		case LUA_TTABLE:
-			if (m_path.mayEnter(lua_topointer(L, value)))
+		{
+			const std::string key = PathGuard::indexKey(static_cast<lua_Number>(index));
+			if (m_path.mayEnter(lua_topointer(L, value), key, "walk"))
 			{
 				m_visitor.openTable(index);
-				walk(value);
+				walk(value, key);
 				m_visitor.closeTable();
 			}
 			break;
+		}
 		default: break;
 		}
 	}
@@ -350,35 +424,57 @@ private:
 
 } // namespace
 
+namespace
+{
+
+/** The reference of a handle whose state was destroyed while the handle lived. */
+const int DETACHED_REF = -2;
+
+} // namespace
+
 LuaTable::LuaTable() :
 	m_luaState(nullptr),
-	m_ref(-1)
+	m_ref(-1),
+	m_prevHandle(nullptr),
+	m_nextHandle(nullptr)
 {}
 
 LuaTable::LuaTable(LuaState* state) :
-	m_luaState(state),
-	m_ref(-1)
+	m_luaState(nullptr),
+	m_ref(-1),
+	m_prevHandle(nullptr),
+	m_nextHandle(nullptr)
 {
 	if (state)
 	{
 		lua_State* L = state->getLuaState();
 		lua_newtable(L);
 		m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+		m_luaState = state;
+		state->attach(this);
 	}
 }
 
 LuaTable::LuaTable(LuaState* state, int ref) :
-	m_luaState(state),
-	m_ref(ref)
+	m_luaState(nullptr),
+	m_ref(-1),
+	m_prevHandle(nullptr),
+	m_nextHandle(nullptr)
 {
-	if (!state)
-		m_ref = -1;
+	if (state && ref >= 0)
+	{
+		m_luaState = state;
+		m_ref = ref;
+		state->attach(this);
+	}
 }
 
 LuaTable::LuaTable(const LuaTable& other) :
 	lang::Object(other),
 	m_luaState(nullptr),
-	m_ref(-1)
+	m_ref(other.m_ref == DETACHED_REF ? DETACHED_REF : -1),
+	m_prevHandle(nullptr),
+	m_nextHandle(nullptr)
 {
 	if (!other.isEmpty())
 	{
@@ -386,13 +482,16 @@ LuaTable::LuaTable(const LuaTable& other) :
 		other.pushSelf();
 		m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
 		m_luaState = other.m_luaState;
+		m_luaState->attach(this);
 	}
 }
 
 LuaTable& LuaTable::operator=(const LuaTable& other)
 {
+	if (this == &other)
+		return *this;
 	LuaState* newState = nullptr;
-	int newRef = -1;
+	int newRef = other.m_ref == DETACHED_REF ? DETACHED_REF : -1;
 	if (!other.isEmpty())
 	{
 		lua_State* L = other.m_luaState->getLuaState();
@@ -400,17 +499,47 @@ LuaTable& LuaTable::operator=(const LuaTable& other)
 		newRef = luaL_ref(L, LUA_REGISTRYINDEX);
 		newState = other.m_luaState;
 	}
-	if (!isEmpty())
-		luaL_unref(m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref);
-	m_luaState = newState;
+	dropReference();
 	m_ref = newRef;
+	if (newState)
+	{
+		m_luaState = newState;
+		newState->attach(this);
+	}
 	return *this;
 }
 
 LuaTable::~LuaTable()
 {
-	if (m_luaState && m_ref >= 0)
-		luaL_unref(m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref);
+	dropReference();
+}
+
+void LuaTable::dropReference()
+{
+	if (m_luaState)
+	{
+		if (m_ref >= 0)
+			luaL_unref(m_luaState->getLuaState(), LUA_REGISTRYINDEX, m_ref);
+		m_luaState->detach(this);
+	}
+	m_luaState = nullptr;
+	m_ref = -1;
+}
+
+void LuaTable::detachFromState()
+{
+	if (m_luaState)
+		m_luaState->detach(this);
+	m_luaState = nullptr;
+	m_ref = DETACHED_REF;
+}
+
+lua_State* LuaTable::checkedState() const
+{
+	if (m_ref == DETACHED_REF)
+		throw LuaException(lang::Format("Lua table used after its Lua state was destroyed"));
+	LANG_ASSERT(!isEmpty());
+	return m_luaState->getLuaState();
 }
 
 void LuaTable::pushSelf() const
@@ -421,8 +550,7 @@ void LuaTable::pushSelf() const
 
 // Every accessor below: push the table, work on it with raw access, restore the stack.
 #define LUATABLE_BEGIN() \
-	LANG_ASSERT(!isEmpty()); \
-	lua_State* L = m_luaState->getLuaState(); \
+	lua_State* L = checkedState(); \
 	LuaStackRestore restore(L); \
 	pushSelf()
 
@@ -733,8 +861,7 @@ bool LuaTable::isBoolean(const char* key) const
 
 void LuaTable::pushMember(const char* key) const
 {
-	LANG_ASSERT(!isEmpty());
-	lua_State* L = m_luaState->getLuaState();
+	lua_State* L = checkedState();
 	pushSelf();
 	lua_pushstring(L, key);
 	lua_rawget(L, -2);
@@ -780,6 +907,8 @@ void LuaTable::writeValue(io::OutputStream& out, int index, int indent) const
 {
 	std::string text;
 	{
+		if (!m_luaState)
+			checkedState();
 		LANG_ASSERT(m_luaState);
 		lua_State* L = m_luaState->getLuaState();
 		LuaStackRestore restore(L);
@@ -794,7 +923,7 @@ void LuaTable::writeValue(io::OutputStream& out, int index, int indent) const
 
 void LuaTable::read(io::InputStream& in)
 {
-	LANG_ASSERT(!isEmpty());
+	checkedState();
 	m_luaState->compile(in, in.toString(), this);
 }
 

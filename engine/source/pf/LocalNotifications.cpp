@@ -38,15 +38,8 @@ void LocalNotifications::removeAllNotifications()
 	m_impl->removeAllNotifications();
 }
 
-#if !__has_include(<pf/MainQueue.h>)
-void runWaitingNotificationDeliveries();
-#endif
-
 void LocalNotifications::checkForNotifications()
 {
-#if !__has_include(<pf/MainQueue.h>)
-	runWaitingNotificationDeliveries();
-#endif
 }
 
 void LocalNotifications::addListener(LocalNotificationsListener* listener)

@@ -11,7 +11,8 @@ class AppController;
 
 /**
  * The host's services for the application on Linux, bound to the
- * application controller that owns it.
+ * application controller that owns it (the host platform makes it for the
+ * controller, HostPlatform::createOSInterface).
  */
 class LinuxOSInterface : public OSInterface
 {
@@ -47,9 +48,6 @@ public:
 	/** Nothing. */
 	void setCursor(const std::string& name) override;
 
-	/** True after the application stopped the loop itself. */
-	bool updateStopped() const { return m_updateStopped; }
-
 	/** The last orientation requested. */
 	gr::Context::OrientationType orientation() const { return m_orientation; }
 
@@ -57,7 +55,6 @@ private:
 	AppController& m_controller;
 	gr::Context::OrientationType m_orientation;
 	std::string m_defaultDataPath;
-	bool m_updateStopped;
 };
 
 } // framework

@@ -12,14 +12,14 @@ namespace gr
  * is current: PLATFORM_GLES1 (an OpenGL ES 1.1 context) or PLATFORM_GLES2
  * (an OpenGL ES 2.0 context). Landscape orientations (1, 3) swap width and
  * height. getProcAddress (SDL_GL_GetProcAddress, eglGetProcAddress when
- * null) fills the back-end's function table first. present is called by
- * Context::present() to show the back buffer.
- * @return a new context, no reference taken.
+ * null) fills the back-end's function table first. Context::present()
+ * calls present(presentUser) to show the back buffer (nothing when present
+ * is null).
  * @exception GraphicsException "No renderer was chosen" for another platform,
  * and the failures of loading the function table.
  */
-Context* GL_createContext(Context::PlatformType platform, int width, int height, Context::OrientationType orientation,
-	void (*present)(), GL_GetProcAddress getProcAddress = nullptr);
+lang::Ptr<Context> GL_createContext(Context::PlatformType platform, int width, int height, Context::OrientationType orientation,
+	Context::PresentCallback present, void* presentUser, GL_GetProcAddress getProcAddress = nullptr);
 
 } // gr
 

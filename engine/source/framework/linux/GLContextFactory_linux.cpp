@@ -6,11 +6,11 @@
 namespace framework
 {
 
-gr::Context* createGLContext(gr::Context::PlatformType platform, int width, int height,
-	gr::Context::OrientationType orientation, void (*present)())
+lang::Ptr<gr::Context> createGLContext(gr::Context::PlatformType platform, int width, int height,
+	gr::Context::OrientationType orientation, gr::Context::PresentCallback present, void* presentUser)
 {
 	// The back-end's GL entry points come through SDL, which made the GL context.
-	return gr::GL_createContext(platform, width, height, orientation, present, &SDL_GL_GetProcAddress);
+	return gr::GL_createContext(platform, width, height, orientation, present, presentUser, &SDL_GL_GetProcAddress);
 }
 
 } // framework

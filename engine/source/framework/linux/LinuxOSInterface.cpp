@@ -8,8 +8,7 @@ namespace framework
 
 LinuxOSInterface::LinuxOSInterface(AppController& controller) :
 	m_controller(controller),
-	m_orientation(gr::Context::ORIENTATION_PORTRAIT),
-	m_updateStopped(false)
+	m_orientation(gr::Context::ORIENTATION_PORTRAIT)
 {
 }
 
@@ -73,15 +72,12 @@ bool LinuxOSInterface::isSilentProfile()
 
 void LinuxOSInterface::startUpdate()
 {
-	m_updateStopped = false;
-	if (m_controller.allowUpdate())
-		m_controller.startUpdate();
+	m_controller.startUpdateByApplication();
 }
 
 void LinuxOSInterface::stopUpdate()
 {
-	m_updateStopped = true;
-	m_controller.stopUpdate();
+	m_controller.stopUpdateByApplication();
 }
 
 void LinuxOSInterface::setFullscreen(bool)

@@ -5,6 +5,8 @@
 #include <framework/HostPlatform.h>
 #include <framework/TouchRouter.h>
 #include <framework/linux/GLView.h>
+#include <framework/linux/LinuxOSInterface.h>
+#include <framework/linux/SDLAlertPresenter.h>
 #include <gr/Context.h>
 #include <img/ImageWriter.h>
 #include <io/ByteArrayOutputStream.h>
@@ -13,12 +15,15 @@
 #include <lang/Format.h>
 #include <lang/System.h>
 #include <lang/log.h>
+#include <pf/AlertPresenter.h>
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -111,19 +116,25 @@ public:
 		return 1;
 	}
 
-	View* createView(const ViewParameters& parameters) override
+	std::unique_ptr<OSInterface> createOSInterface(AppController& controller) override
+	{
+		return std::unique_ptr<OSInterface>(new LinuxOSInterface(controller));
+	}
+
+	std::unique_ptr<View> createView(const ViewParameters& parameters) override
 	{
 		ViewParameters p = parameters;
 		if (m_options.renderer >= 0)
 			p.renderers.assign(1, gr::Context::PlatformType(m_options.renderer));
-		m_view = new GLView(p, "flindor", false);
-		return m_view;
+		std::unique_ptr<GLView> view(new GLView(p, "flindor", false));
+		m_view = view.get();
+		return view;
 	}
 
-	gr::Context* createContext(gr::Context::PlatformType platform, int width, int height,
-		gr::Context::OrientationType orientation, void (*present)()) override
+	lang::Ptr<gr::Context> createContext(gr::Context::PlatformType platform, int width, int height,
+		gr::Context::OrientationType orientation, gr::Context::PresentCallback present, void* presentUser) override
 	{
-		return m_factory(platform, width, height, orientation, present);
+		return m_factory(platform, width, height, orientation, present, presentUser);
 	}
 
 	void allowSleep(bool allow) override
@@ -182,20 +193,28 @@ int SDLHost::run()
 	m_quit = false;
 	m_mouseDown = false;
 
+	std::unique_ptr<SDLAlertPresenter> alerts;
+	pf::AlertPresenter* previousAlerts = nullptr;
+
 	struct Cleanup
 	{
 		SDLHost* host;
 		AppController*& controller;
+		std::unique_ptr<SDLAlertPresenter>& alerts;
+		pf::AlertPresenter*& previousAlerts;
 		~Cleanup()
 		{
 			// Termination order: application, context, OS interface, view, then SDL.
 			delete controller;
+			if (alerts)
+				pf::AlertPresenter::install(previousAlerts);
+			alerts.reset();
 			controller = nullptr;
 			host->m_controller = nullptr;
 			host->m_platform = nullptr;
 			SDL_Quit();
 		}
-	} cleanup = {this, controller};
+	} cleanup = {this, controller, alerts, previousAlerts};
 
 	controller->setFixedTimeStep(m_options.fixedStep ? 1.0f / 60.0f : 0.0f);
 	controller->didFinishLaunching();
@@ -203,6 +222,16 @@ int SDLHost::run()
 	{
 		if (!controller->config().name.empty())
 			view->setTitle(controller->config().name);
+		// Alerts show as message boxes over a window on a display; headless
+		// (also an offscreen or dummy video driver), or when answers are
+		// scripted, the default scripted presenter answers them.
+		const char* driver = SDL_GetCurrentVideoDriver();
+		const bool display = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+		if (!m_options.headless && display && !std::getenv(pf::ScriptedAlertPresenter::ENVIRONMENT_VARIABLE))
+		{
+			alerts.reset(new SDLAlertPresenter(view->window()));
+			previousAlerts = pf::AlertPresenter::install(alerts.get());
+		}
 		// --screenshot keeps the last frame shown: read before the swap, when
 		// the back buffer still holds it. With a frame limit only the last
 		// frame is read, else every frame (the last one wins).

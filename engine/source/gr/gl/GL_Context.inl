@@ -16,7 +16,7 @@ int roundUp32(int n)
 
 } // namespace
 
-GL_Context::GL_Context(int width, int height, OrientationType orientation, void (*present)()) :
+GL_Context::GL_Context(int width, int height, OrientationType orientation, PresentCallback present, void* presentUser) :
 	m_worldTransform(1.0f),
 	m_cameraPosition(0.0f, 0.0f, 0.0f, 1.0f),
 	m_projection(1.0f),
@@ -36,7 +36,8 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, void 
 	m_viewMatrix(1.0f),
 	m_modelViewOutdated(false),
 #endif
-	m_present(present)
+	m_present(present),
+	m_presentUser(presentUser)
 {
 	// A mirror left by an earlier context knows nothing of this one.
 	GL_State::reset();
@@ -57,14 +58,19 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, void 
 GL_Context::~GL_Context()
 {
 	renderBatcher()->reset();
+	m_renderTarget = nullptr;
 	m_plainShader = nullptr;
 	m_plainAlphaShader = nullptr;
 	m_spriteShader = nullptr;
 	m_spriteAlphaShader = nullptr;
 	m_dynamicPrimitives.clear();
 	m_shaders.clear();
-	m_shadowedTextures.clear();
 	m_cachedStates.clear();
+	// What others still hold: GL objects deleted now, while GL is current.
+	releaseDependents();
+#if GR_GL_ES == 2
+	GL_Shader_Platform::sm_currentPlatformShader = nullptr;
+#endif
 }
 
 Context::PlatformType GL_Context::platform() const
@@ -249,6 +255,12 @@ void GL_Context::bindFrameBuffer(uint32_t name)
 
 void GL_Context::setRenderTarget(Texture* target)
 {
+	if (target)
+	{
+		target->checkContext();
+		if (target->owner() != this)
+			throw GraphicsException(lang::Format("Render target of another context"));
+	}
 	flush();
 	m_renderTarget = target;
 	int w, h;
@@ -275,7 +287,7 @@ void GL_Context::present()
 {
 	flush();
 	if (m_present)
-		m_present();
+		m_present(m_presentUser);
 }
 
 void GL_Context::flush()
@@ -322,30 +334,28 @@ void GL_Context::flipWindingOrder()
 
 // --- resources ------------------------------------------------------------
 
-Texture* GL_Context::createTexture(int width, int height, int mips, const SurfaceFormat& format, int usage)
+lang::Ptr<Texture> GL_Context::createTexture(int width, int height, int mips, const SurfaceFormat& format, int usage)
 {
-	GL_Texture* texture = new GL_Texture(this, width, height, mips, convertToCompatibleSurfaceFormat(format), usage);
+	lang::Ptr<Texture> texture = new GL_Texture(this, width, height, mips, convertToCompatibleSurfaceFormat(format), usage);
 	stats.textures += 1;
 	stats.textureBytes += texture->format().getMemoryUsage(width, height);
-	if (isTextureShadowingEnabled())
-		m_shadowedTextures.push_back(texture);
 	return texture;
 }
 
-Image* GL_Context::createImage(int width, int height, int mips, const SurfaceFormat& format, UsageFlags usage)
+lang::Ptr<Image> GL_Context::createImage(int width, int height, int mips, const SurfaceFormat& format, UsageFlags usage)
 {
-	GL_Image* image = new GL_Image(this, width, height, mips, convertToCompatibleSurfaceFormat(format), usage);
+	lang::Ptr<Image> image = new GL_Image(this, width, height, mips, convertToCompatibleSurfaceFormat(format), usage);
 	stats.images += 1;
 	stats.imageBytes += image->format().getMemoryUsage(width, height);
 	return image;
 }
 
-Texture* GL_Context::createCubeTexture(const std::string&)
+lang::Ptr<Texture> GL_Context::createCubeTexture(const std::string&)
 {
 	throw GraphicsException(lang::Format("Cube textures not supported"));
 }
 
-Texture* GL_Context::createTexture(const std::string& name)
+lang::Ptr<Texture> GL_Context::createTexture(const std::string& name)
 {
 	lang::Ptr<io::InputStream> in = new io::BundleInputStream(name);
 	lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::guessFileFormat(name));
@@ -354,36 +364,28 @@ Texture* GL_Context::createTexture(const std::string& name)
 	const SurfaceFormat f = reader->format();
 	const int levels = std::max(reader->mipLevels(), 1);
 
-	Texture* texture = createTexture(w, h, levels - 1, f, USAGE_FROMSTREAM);
-	try
-	{
-		texture->setName(name);
-		const SurfaceFormat t = texture->format();
-		lang::log::log("GL", __FILE__, "createTexture", __LINE__, lang::log::INFO, "Loading texture %s: %dx%d %s (as %s) mips: %d",
-			name.c_str(), w, h, f.toString(), t.toString(), levels - 1);
+	// A failed load releases the texture it made.
+	lang::Ptr<Texture> texture = createTexture(w, h, levels - 1, f, USAGE_FROMSTREAM);
+	texture->setName(name);
+	const SurfaceFormat t = texture->format();
+	lang::log::log("GL", __FILE__, "createTexture", __LINE__, lang::log::INFO, "Loading texture %s: %dx%d %s (as %s) mips: %d",
+		name.c_str(), w, h, f.toString(), t.toString(), levels - 1);
 
-		for (int i = 0; i < levels; ++i)
-		{
-			const int lw = reader->surfaceWidth();
-			const int lh = reader->surfaceHeight();
-			std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
-			const int pitch = t.getMemoryUsage(lw, 1);
-			reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
-			texture->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
-			if (i >= 1)
-				stats.textureBytes += t.getMemoryUsage(lw, lh);
-		}
-	}
-	catch (...)
+	for (int i = 0; i < levels; ++i)
 	{
-		// A failed load releases the texture it made.
-		lang::Ptr<Texture> drop(texture);
-		throw;
+		const int lw = reader->surfaceWidth();
+		const int lh = reader->surfaceHeight();
+		std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
+		const int pitch = t.getMemoryUsage(lw, 1);
+		reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
+		texture->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
+		if (i >= 1)
+			stats.textureBytes += t.getMemoryUsage(lw, lh);
 	}
 	return texture;
 }
 
-Image* GL_Context::createImage(io::InputStream& stream, const std::string& name)
+lang::Ptr<Image> GL_Context::createImage(io::InputStream& stream, const std::string& name)
 {
 	lang::Ptr<io::InputStream> in = new io::InputStream(stream);
 	lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::guessFileFormat(name));
@@ -392,53 +394,46 @@ Image* GL_Context::createImage(io::InputStream& stream, const std::string& name)
 	const SurfaceFormat f = reader->format();
 	const int levels = std::max(reader->mipLevels(), 1);
 
-	Image* image = createImage(w, h, levels - 1, f, USAGE_FROMSTREAM);
-	try
-	{
-		Texture* backing = image->getTexture();
-		backing->setName(name);
-		const SurfaceFormat t = image->format();
-		lang::log::log("GL", __FILE__, "createImage", __LINE__, lang::log::INFO, "Loading image %s: %dx%d %s (as %dx%d %s) mips: %d",
-			name.c_str(), w, h, f.toString(), backing->width(), backing->height(), t.toString(), levels - 1);
+	// A failed load releases the image it made.
+	lang::Ptr<Image> image = createImage(w, h, levels - 1, f, USAGE_FROMSTREAM);
+	Texture* backing = image->getTexture();
+	backing->setName(name);
+	const SurfaceFormat t = image->format();
+	lang::log::log("GL", __FILE__, "createImage", __LINE__, lang::log::INFO, "Loading image %s: %dx%d %s (as %dx%d %s) mips: %d",
+		name.c_str(), w, h, f.toString(), backing->width(), backing->height(), t.toString(), levels - 1);
 
-		for (int i = 0; i < levels; ++i)
-		{
-			const int lw = reader->surfaceWidth();
-			const int lh = reader->surfaceHeight();
-			std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
-			const int pitch = t.getMemoryUsage(lw, 1);
-			reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
-			image->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
-			if (i >= 1)
-				stats.imageBytes += t.getMemoryUsage(lw, lh);
-		}
-	}
-	catch (...)
+	for (int i = 0; i < levels; ++i)
 	{
-		lang::Ptr<Image> drop(image);
-		throw;
+		const int lw = reader->surfaceWidth();
+		const int lh = reader->surfaceHeight();
+		std::vector<uint8_t> buffer(size_t(t.getMemoryUsage64(lw, lh)), 0);
+		const int pitch = t.getMemoryUsage(lw, 1);
+		reader->readSurface(buffer.data(), pitch, lw, lh, t, nullptr, SurfaceFormat());
+		image->blt(0, 0, buffer.data(), pitch, i, lw, lh, t);
+		if (i >= 1)
+			stats.imageBytes += t.getMemoryUsage(lw, lh);
 	}
 	return image;
 }
 
-Primitive* GL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices, UsageFlags usage)
+lang::Ptr<Primitive> GL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices, UsageFlags usage)
 {
 	return new GL_Primitive(this, type, format, vertices, indices, usage);
 }
 
-Primitive* GL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices)
+lang::Ptr<Primitive> GL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices)
 {
 	for (const lang::Ptr<GL_Primitive>& p : m_dynamicPrimitives)
 	{
 		if (p->vertexFormat() == format && p->type() == type && p->vertices() >= vertices && p->indices() >= indices)
-			return p.get();
+			return p;
 	}
-	GL_Primitive* p = new GL_Primitive(this, type, format, roundUp32(vertices), roundUp32(indices), USAGE_DYNAMIC);
+	lang::Ptr<GL_Primitive> p = new GL_Primitive(this, type, format, roundUp32(vertices), roundUp32(indices), USAGE_DYNAMIC);
 	m_dynamicPrimitives.push_back(p);
 	return p;
 }
 
-Shader* GL_Context::createShader(const std::string& name, int flags)
+lang::Ptr<Shader> GL_Context::createShader(const std::string& name, int flags)
 {
 	const std::string key = io::PathName(name).basename();
 	auto it = m_shaders.find(key);
@@ -453,7 +448,7 @@ Shader* GL_Context::createShader(const std::string& name, int flags)
 	const std::string path = io::PathName(io::PathName(name).parent().fullPath(), key + ".fx").fullPath();
 	lang::Ptr<Shader> shader = new GL_Shader(this, key, path, flags);
 	m_shaders[key] = shader;
-	return shader.get();
+	return shader;
 #endif
 }
 
@@ -492,15 +487,6 @@ Shader* GL_Context::getSpriteAlphaShader()
 #endif
 }
 
-void GL_Context::removeTexture(Texture* texture)
-{
-	for (size_t i = m_shadowedTextures.size(); i-- > 0;)
-	{
-		if (m_shadowedTextures[i] == texture)
-			m_shadowedTextures.erase(m_shadowedTextures.begin() + std::ptrdiff_t(i));
-	}
-}
-
 // --- capture, hibernation, cached states ----------------------------------
 
 void GL_Context::capture(const std::string& fileName)
@@ -528,13 +514,15 @@ void GL_Context::capture(io::OutputStream& out, io::FileFormat format)
 	img::ImageWriter::write(out, format, flipped.data(), w, h, SurfaceFormat::A8B8G8R8, SurfaceFormat::A8B8G8R8);
 }
 
-Image* GL_Context::capture(Image* target)
+lang::Ptr<Image> GL_Context::capture(Image* target)
 {
+	if (target)
+		target->checkContext();
 	int w, h;
 	renderTargetSize(&w, &h);
 	lang::Ptr<io::ByteArrayOutputStream> out = new io::ByteArrayOutputStream();
 	capture(*out, io::FILEFORMAT_RAW);
-	Image* image = target ? target : createImage(w, h, 0, SurfaceFormat::A8B8G8R8, USAGE_FROMSTREAM);
+	lang::Ptr<Image> image = target ? lang::Ptr<Image>(target) : createImage(w, h, 0, SurfaceFormat::A8B8G8R8, USAGE_FROMSTREAM);
 	const SurfaceFormat f = image->format();
 	if (out->data().empty())
 		return image;
@@ -557,6 +545,17 @@ Image* GL_Context::capture(Image* target)
 	return image;
 }
 
+std::vector<GL_Texture*> GL_Context::shadowedTextures() const
+{
+	std::vector<GL_Texture*> out;
+	for (ContextObject* obj : dependents())
+	{
+		if (obj->classId() == ContextObject::CLASS_TEXTURE && static_cast<GL_Texture*>(obj)->shadowed())
+			out.push_back(static_cast<GL_Texture*>(obj));
+	}
+	return out;
+}
+
 void GL_Context::hibernateContext()
 {
 	if (!isTextureShadowingEnabled())
@@ -570,7 +569,7 @@ void GL_Context::hibernateContext()
 		GL_State::sm_current.activeTexture = next;
 		gl.ActiveTexture(next);
 	}
-	for (GL_Texture* texture : m_shadowedTextures)
+	for (GL_Texture* texture : shadowedTextures())
 		texture->deallocate();
 	gl.Finish();
 }
@@ -579,7 +578,7 @@ void GL_Context::resumeContext()
 {
 	if (!isTextureShadowingEnabled())
 		return;
-	for (GL_Texture* texture : m_shadowedTextures)
+	for (GL_Texture* texture : shadowedTextures())
 	{
 		texture->reallocate();
 		texture->replayShadows();
@@ -606,23 +605,15 @@ void GL_Context::resetCachedState()
 
 // --- factory ----------------------------------------------------------------
 
-Context* GL_createContext(int width, int height, Context::OrientationType orientation, void (*present)(),
-	GL_GetProcAddress getProcAddress)
+lang::Ptr<Context> GL_createContext(int width, int height, Context::OrientationType orientation, Context::PresentCallback present,
+	void* presentUser, GL_GetProcAddress getProcAddress)
 {
 	gl.load(getProcAddress);
 	if (orientation == Context::ORIENTATION_LANDSCAPE_LEFT || orientation == Context::ORIENTATION_LANDSCAPE_RIGHT)
 		std::swap(width, height);
-	GL_Context* context = new GL_Context(width, height, orientation, present);
+	lang::Ptr<GL_Context> context = new GL_Context(width, height, orientation, present, presentUser);
 #if GR_GL_ES == 1
-	try
-	{
-		createShadersTemplates(context);
-	}
-	catch (...)
-	{
-		lang::Ptr<GL_Context> drop(context);
-		throw;
-	}
+	createShadersTemplates(context.get());
 #endif
 	return context;
 }

@@ -35,7 +35,7 @@ bool culledRotated(const math::float3* v)
 } // namespace
 
 GL_Image::GL_Image(GL_Context* context, int width, int height, int mips, const SurfaceFormat& format, int usage) :
-	m_context(context),
+	Image(context),
 	m_width(width),
 	m_height(height)
 {
@@ -53,7 +53,7 @@ GL_Image::GL_Image(GL_Context* context, int width, int height, int mips, const S
 
 GL_Image::~GL_Image()
 {
-	RenderBatcher* batcher = m_context->renderBatcher();
+	RenderBatcher* batcher = orphaned() ? nullptr : context()->renderBatcher();
 	if (batcher && batcher->getImage() == this)
 	{
 		// The batch draws this image: draw it now. The reference taken here
@@ -66,8 +66,14 @@ GL_Image::~GL_Image()
 	m_texture = nullptr;
 }
 
+GL_Context* GL_Image::context() const
+{
+	return static_cast<GL_Context*>(liveContext());
+}
+
 void GL_Image::draw(Context*, float x, float y, int srcX, int srcY, int srcW, int srcH, float w, float h)
 {
+	checkContext();
 	const float tw = float(m_texture->width());
 	const float th = float(m_texture->height());
 	const float uL = float(srcX) / tw;
@@ -85,7 +91,8 @@ void GL_Image::draw(Context*, float x, float y, float w, float h, const math::fl
 
 void GL_Image::drawRect(float x, float y, float w, float h, const math::float2* uv, bool passThrough)
 {
-	const RenderState2D& rs = m_context->getRenderState2D();
+	GL_Context* context = this->context();
+	const RenderState2D& rs = context->getRenderState2D();
 	math::float3 v[4];
 	const float cx[4] = {0.0f, w, 0.0f, w};
 	const float cy[4] = {0.0f, 0.0f, h, h};
@@ -97,8 +104,8 @@ void GL_Image::drawRect(float x, float y, float w, float h, const math::float2* 
 	}
 	else
 	{
-		const float kx = 2.0f * rs.scaleX / float(m_context->width());
-		const float ky = -2.0f * rs.scaleY / float(m_context->height());
+		const float kx = 2.0f * rs.scaleX / float(context->width());
+		const float ky = -2.0f * rs.scaleY / float(context->height());
 		const bool rotated = rs.angle != 0.0f;
 		for (int i = 0; i < 4; ++i)
 		{
@@ -137,8 +144,8 @@ void GL_Image::drawRect(float x, float y, float w, float h, const math::float2* 
 		}
 	}
 
-	Shader* shader = (m_texture->format().hasAlpha() || rs.alphaFactor < 1.0f) ? m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
-	m_context->renderBatcher()->render(RenderBatcher::BATCH_IMAGES, shader, v, uv, nullptr, this);
+	Shader* shader = (m_texture->format().hasAlpha() || rs.alphaFactor < 1.0f) ? context->getSpriteAlphaShader() : context->getSpriteShader();
+	context->renderBatcher()->render(RenderBatcher::BATCH_IMAGES, shader, v, uv, nullptr, this);
 }
 
 void GL_Image::draw(Context* context, const math::float3* corners, const math::float2* uv, Shader* shader)
@@ -148,8 +155,9 @@ void GL_Image::draw(Context* context, const math::float3* corners, const math::f
 
 void GL_Image::draw(Context*, const math::float3* corners, const math::float2* uv, const math::float4* colours, Shader* shader)
 {
-	const float kx = 2.0f / float(m_context->width());
-	const float ky = -2.0f / float(m_context->height());
+	GL_Context* context = this->context();
+	const float kx = 2.0f / float(context->width());
+	const float ky = -2.0f / float(context->height());
 	math::float3 v[4];
 	for (int i = 0; i < 4; ++i)
 		v[i] = math::float3(kx * corners[i].x - 1.0f, ky * corners[i].y + 1.0f, corners[i].z);
@@ -157,12 +165,13 @@ void GL_Image::draw(Context*, const math::float3* corners, const math::float2* u
 		return;
 
 	if (!shader)
-		shader = m_texture->format().hasAlpha() ? m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
-	m_context->renderBatcher()->render(RenderBatcher::BATCH_IMAGES, shader, v, uv, colours, this);
+		shader = m_texture->format().hasAlpha() ? context->getSpriteAlphaShader() : context->getSpriteShader();
+	context->renderBatcher()->render(RenderBatcher::BATCH_IMAGES, shader, v, uv, colours, this);
 }
 
 void GL_Image::blt(int x, int y, const void* pixels, int pitch, int level, int width, int height, const SurfaceFormat& format)
 {
+	checkContext();
 	m_texture->blt(x, y, pixels, pitch, level, width, height, format);
 }
 
@@ -182,6 +191,7 @@ void GL_Image::getData(void** data, int* pitch) const
 
 void GL_Image::lock(LockType type)
 {
+	checkContext();
 	m_texture->lock(type);
 }
 

@@ -87,7 +87,7 @@ GL_Primitive::VBOSupport GL_Primitive::s_vboSupport = GL_Primitive::VBO_DETECT;
 
 GL_Primitive::GL_Primitive(GL_Context* context, PrimType type, const VertexFormat& format, int vertices, int indices,
 	Context::UsageFlags usage) :
-	m_context(context),
+	DIPrimitive(context),
 	m_indexBuffer(0),
 	m_type(type),
 	m_lockState(0),
@@ -111,6 +111,16 @@ GL_Primitive::GL_Primitive(GL_Context* context, PrimType type, const VertexForma
 }
 
 GL_Primitive::~GL_Primitive()
+{
+	releaseBuffers();
+}
+
+GL_Context* GL_Primitive::context() const
+{
+	return static_cast<GL_Context*>(liveContext());
+}
+
+void GL_Primitive::contextDestroyed() noexcept
 {
 	releaseBuffers();
 }
@@ -139,6 +149,7 @@ void GL_Primitive::releaseBuffers()
 
 void GL_Primitive::allocate(const VertexFormat& format, int vertices, int indices)
 {
+	checkContext();
 	DIPrimitive::allocate(format, vertices, indices);
 	if (m_usage == Context::USAGE_DYNAMIC)
 		return;
@@ -165,12 +176,13 @@ void GL_Primitive::setShader(Shader* shader)
 
 void GL_Primitive::lock(LockType type)
 {
+	checkContext();
 	m_lockState = type;
 }
 
 void GL_Primitive::unlock()
 {
-	if (m_usage != Context::USAGE_DYNAMIC && (m_lockState & LOCK_WRITE))
+	if (m_usage != Context::USAGE_DYNAMIC && (m_lockState & LOCK_WRITE) && !orphaned())
 		upload();
 	m_lockState = 0;
 }
@@ -258,6 +270,7 @@ void GL_Primitive::disableClientState(uint32_t array)
 
 void GL_Primitive::render()
 {
+	GL_Context* context = this->context();
 	Shader* sh = m_shader.get();
 
 	// Sorting.
@@ -265,23 +278,23 @@ void GL_Primitive::render()
 		(indices() >= 3 || (indices() == 0 && vertices() >= 3)))
 	{
 		ContextObject::Lock lock(this, LOCK_READWRITE);
-		const std::vector<math::float4x4>& bones = m_context->boneMatrices();
-		const math::float4& eye = m_context->cameraPosition();
+		const std::vector<math::float4x4>& bones = context->boneMatrices();
+		const math::float4& eye = context->cameraPosition();
 		switch (sh->sort())
 		{
 		case Shader::SORT_BACKTOFRONT:
-			sortBackToFront(math::float3(eye.x, eye.y, eye.z), m_context->sortTransform(), bones.empty() ? nullptr : bones.data(),
-				int(bones.size()), m_context->sortBuffer());
+			sortBackToFront(math::float3(eye.x, eye.y, eye.z), context->sortTransform(), bones.empty() ? nullptr : bones.data(),
+				int(bones.size()), context->sortBuffer());
 			break;
 		case Shader::SORT_FRONTTOBACK:
-			sortFrontToBack(math::float3(eye.x, eye.y, eye.z), m_context->sortTransform(), bones.empty() ? nullptr : bones.data(),
-				int(bones.size()), m_context->sortBuffer());
+			sortFrontToBack(math::float3(eye.x, eye.y, eye.z), context->sortTransform(), bones.empty() ? nullptr : bones.data(),
+				int(bones.size()), context->sortBuffer());
 			break;
 		case Shader::SORT_INSIDEOUT:
-			sortInsideOut(m_context->sortBuffer());
+			sortInsideOut(context->sortBuffer());
 			break;
 		case Shader::SORT_OUTSIDEIN:
-			sortOutsideIn(m_context->sortBuffer());
+			sortOutsideIn(context->sortBuffer());
 			break;
 		default:
 			break;
@@ -423,17 +436,17 @@ void GL_Primitive::render()
 		const uint8_t* pointer = dynamic ? reinterpret_cast<const uint8_t*>(data) : nullptr;
 		const int indexCount = indexRangeEnd() - indexRangeBegin();
 		gl.DrawElements(glPrimitiveMode(m_type), indexCount, GL_UNSIGNED_SHORT, pointer + 2 * indexRangeBegin());
-		m_context->stats.vertices += vertexCount;
-		m_context->stats.primitives += indexCount / 3;
+		context->stats.vertices += vertexCount;
+		context->stats.primitives += indexCount / 3;
 	}
 	else
 	{
 		GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 		gl.DrawArrays(glPrimitiveMode(m_type), vertexRangeBegin(), vertexCount);
-		m_context->stats.vertices += vertexCount;
-		m_context->stats.primitives += vertexCount - 2;
+		context->stats.vertices += vertexCount;
+		context->stats.primitives += vertexCount - 2;
 	}
-	m_context->stats.drawCalls += 1;
+	context->stats.drawCalls += 1;
 
 	// Disable what was enabled.
 #if GR_GL_ES == 2

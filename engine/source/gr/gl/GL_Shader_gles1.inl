@@ -5,6 +5,11 @@ namespace gr
 namespace GR_GL_NS
 {
 
+GL_Shader::GL_Shader(GL_Context* context) :
+	Shader(context)
+{
+}
+
 GL_Shader::~GL_Shader()
 {
 }
@@ -68,8 +73,7 @@ float GL_Shader::getFloat(const char*)
 	return 0.0f;
 }
 
-GL_Shader_Default::Shared::Shared(GL_Context* ctx, int flagWord) :
-	context(ctx),
+GL_Shader_Default::Shared::Shared(int flagWord) :
 	flags(flagWord),
 	priority(0),
 	blendSrc(GL_ONE),
@@ -83,7 +87,8 @@ GL_Shader_Default::Shared::~Shared()
 }
 
 GL_Shader_Default::GL_Shader_Default(GL_Context* context, const std::string& name, int flags) :
-	m_shared(new Shared(context, flags)),
+	GL_Shader(context),
+	m_shared(new Shared(flags)),
 	m_baseTexture(nullptr),
 	m_secondTexture(nullptr),
 	m_lightPosition(0.0f, 0.0f, 1.0f, 0.0f),
@@ -99,7 +104,7 @@ GL_Shader_Default::GL_Shader_Default(GL_Context* context, const std::string& nam
 }
 
 GL_Shader_Default::GL_Shader_Default(const GL_Shader_Default& other) :
-	GL_Shader(),
+	GL_Shader(other.context()),
 	m_shared(other.m_shared),
 	m_baseTexture(other.m_baseTexture),
 	m_secondTexture(other.m_secondTexture),
@@ -119,7 +124,12 @@ GL_Shader_Default::~GL_Shader_Default()
 {
 }
 
-Shader* GL_Shader_Default::clone() const
+GL_Context* GL_Shader_Default::context() const
+{
+	return static_cast<GL_Context*>(liveContext());
+}
+
+lang::Ptr<Shader> GL_Shader_Default::clone() const
 {
 	return new GL_Shader_Default(*this);
 }
@@ -186,12 +196,12 @@ void GL_Shader_Default::setVector(ParamType param, const math::float4& value)
 	else if (param >= PARAM_LIGHTC0 && param <= PARAM_LIGHTC7)
 		m_lightColor = value;
 	else if (param == PARAM_CAMERAP && m_shared->sort != SORT_NONE)
-		m_shared->context->setCameraPosition(value);
+		context()->setCameraPosition(value);
 }
 
 void GL_Shader_Default::setMatrix(ParamType param, const math::float4x4& value)
 {
-	GL_Context* context = m_shared->context;
+	GL_Context* context = this->context();
 	switch (param)
 	{
 	case PARAM_PROJTM:
@@ -215,13 +225,13 @@ void GL_Shader_Default::setMatrix(ParamType param, const math::float4x4& value)
 
 int GL_Shader_Default::begin()
 {
-	m_shared->context->renderBatcher()->flush();
+	context()->renderBatcher()->flush();
 	return 1;
 }
 
 void GL_Shader_Default::beginPass(int)
 {
-	GL_Context* context = m_shared->context;
+	GL_Context* context = this->context();
 	const int flagWord = m_shared->flags;
 	const uint32_t src = m_shared->blendSrc;
 	const uint32_t dst = m_shared->blendDst;

@@ -305,9 +305,9 @@ GL_Pass::~GL_Pass()
 {
 }
 
-GL_Pass* GL_Pass::clone() const
+lang::Ptr<GL_Pass> GL_Pass::clone() const
 {
-	GL_Pass* pass = new GL_Pass(m_name);
+	lang::Ptr<GL_Pass> pass = new GL_Pass(m_name);
 	pass->m_state = m_state;
 	pass->m_platform = m_platform;
 	return pass;
@@ -346,7 +346,7 @@ void GL_Technique::addPass(GL_Pass* pass)
 // --- GL_Shader -------------------------------------------------------------
 
 GL_Shader::GL_Shader(GL_Context* context, const std::string& name, const std::string& path, int flags) :
-	m_context(context),
+	Shader(context),
 	m_name(name),
 	m_filePath(path),
 	m_flags(flags),
@@ -361,8 +361,7 @@ GL_Shader::GL_Shader(GL_Context* context, const std::string& name, const std::st
 }
 
 GL_Shader::GL_Shader(const GL_Shader& other) :
-	Shader(),
-	m_context(other.m_context),
+	Shader(other.context()),
 	m_name(other.m_name),
 	m_filePath(other.m_filePath),
 	m_flags(other.m_flags),
@@ -381,7 +380,7 @@ GL_Shader::GL_Shader(const GL_Shader& other) :
 	{
 		lang::Ptr<GL_Technique> copy = new GL_Technique(t->name());
 		for (const lang::Ptr<GL_Pass>& p : t->m_passes)
-			copy->addPass(p->clone());
+			copy->addPass(p->clone().get());
 		m_techniques.push_back(copy);
 	}
 }
@@ -390,7 +389,20 @@ GL_Shader::~GL_Shader()
 {
 }
 
-Shader* GL_Shader::clone() const
+GL_Context* GL_Shader::context() const
+{
+	return static_cast<GL_Context*>(liveContext());
+}
+
+void GL_Shader::contextDestroyed() noexcept
+{
+	if (m_currentPass)
+		m_currentPass->end();
+	m_currentPass = nullptr;
+	m_techniques.clear();
+}
+
+lang::Ptr<Shader> GL_Shader::clone() const
 {
 	return new GL_Shader(*this);
 }
@@ -478,7 +490,7 @@ void GL_Shader::setMatrix(ParamType param, const math::float4x4& value)
 {
 	setMatrix(Shader::toString(param), value);
 	if (param == PARAM_WORLDTM && m_sort != SORT_NONE)
-		m_context->setSortTransform(value);
+		context()->setSortTransform(value);
 }
 
 void GL_Shader::setMatrix(const char* name, const math::float4x4& value)
@@ -490,7 +502,7 @@ void GL_Shader::setMatrixArray(ParamType param, math::float4x4** values, int cou
 {
 	setMatrixArray(Shader::toString(param), values, count);
 	if (param == PARAM_BONEWORLDTM && m_sort != SORT_NONE && m_sort != SORT_INSIDEOUT)
-		m_context->setBoneMatrices(values, count);
+		context()->setBoneMatrices(values, count);
 }
 
 void GL_Shader::setMatrixArray(const char* name, math::float4x4** values, int count)
@@ -510,7 +522,7 @@ void GL_Shader::setVector(ParamType param, const math::float4& value)
 {
 	setVector(Shader::toString(param), value);
 	if (param == PARAM_CAMERAP && m_sort != SORT_NONE)
-		m_context->setCameraPosition(value);
+		context()->setCameraPosition(value);
 }
 
 void GL_Shader::setVector(const char* name, const math::float4& value)
@@ -554,9 +566,10 @@ float GL_Shader::getFloat(const char* name)
 
 int GL_Shader::begin()
 {
+	checkContext();
 	if (!m_enabled)
 		return 0;
-	m_context->renderBatcher()->flush();
+	context()->renderBatcher()->flush();
 	if (m_currentTechnique < 0 || size_t(m_currentTechnique) >= m_techniques.size())
 		return 0;
 	return m_techniques[size_t(m_currentTechnique)]->passes();
@@ -564,6 +577,7 @@ int GL_Shader::begin()
 
 void GL_Shader::beginPass(int index)
 {
+	checkContext();
 	if (m_currentTechnique < 0 || size_t(m_currentTechnique) >= m_techniques.size())
 		return;
 	GL_Technique* technique = m_techniques[size_t(m_currentTechnique)].get();

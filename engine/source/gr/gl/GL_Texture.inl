@@ -163,6 +163,7 @@ void GL_Texture::getGLFormat(const SurfaceFormat& format, uint32_t* glFormat, ui
 }
 
 GL_Texture::GL_Texture(GL_Context* context, int width, int height, int mips, const SurfaceFormat& format, int usage) :
+	Texture(context),
 	m_textureName(0),
 	m_frameBuffer(0),
 	m_depthBuffer(0),
@@ -174,7 +175,7 @@ GL_Texture::GL_Texture(GL_Context* context, int width, int height, int mips, con
 	m_lockBuffer(nullptr),
 	m_lockPitch(0),
 	m_lockLevel(0),
-	m_context(context),
+	m_shadowed(context->isTextureShadowingEnabled()),
 	m_createWidth(width),
 	m_createHeight(height),
 	m_createMips(mips),
@@ -184,7 +185,7 @@ GL_Texture::GL_Texture(GL_Context* context, int width, int height, int mips, con
 {
 	try
 	{
-		allocate(context, width, height, mips, format, usage);
+		allocate(width, height, mips, format, usage);
 	}
 	catch (...)
 	{
@@ -195,16 +196,25 @@ GL_Texture::GL_Texture(GL_Context* context, int width, int height, int mips, con
 
 GL_Texture::~GL_Texture()
 {
-	if (m_context->isTextureShadowingEnabled())
-		m_context->removeTexture(this);
 	deallocate();
 	delete[] m_lockBuffer;
 }
 
-void GL_Texture::allocate(GL_Context* context, int width, int height, int mips, const SurfaceFormat& format, int usage)
+GL_Context* GL_Texture::context() const
+{
+	return static_cast<GL_Context*>(liveContext());
+}
+
+void GL_Texture::contextDestroyed() noexcept
 {
 	deallocate();
-	m_context = context;
+	m_shadows.clear();
+}
+
+void GL_Texture::allocate(int width, int height, int mips, const SurfaceFormat& format, int usage)
+{
+	GL_Context* context = this->context();
+	deallocate();
 	m_width = width;
 	m_height = height;
 	m_format = format;
@@ -300,6 +310,9 @@ void GL_Texture::allocate(GL_Context* context, int width, int height, int mips, 
 
 void GL_Texture::deallocate()
 {
+	// The context deleted the GL objects when it was destroyed.
+	if (orphaned())
+		return;
 	if (m_textureName)
 	{
 		int units = 0;
@@ -330,7 +343,7 @@ void GL_Texture::deallocate()
 
 void GL_Texture::reallocate()
 {
-	allocate(m_context, m_createWidth, m_createHeight, m_createMips, m_createFormat, m_createUsage);
+	allocate(m_createWidth, m_createHeight, m_createMips, m_createFormat, m_createUsage);
 }
 
 void GL_Texture::replayShadows()
@@ -353,7 +366,8 @@ void GL_Texture::replayShadows()
 
 void GL_Texture::blt(int x, int y, const void* pixels, int pitch, int level, int width, int height, const SurfaceFormat& format)
 {
-	if (m_context->isTextureShadowingEnabled() && !m_replaying)
+	checkContext();
+	if (m_shadowed && !m_replaying)
 		m_shadows.push_back(new ShadowingSurfaceData(x, y, pixels, pitch, level, width, height, format));
 
 	GL_State::setActiveTexture(GL_TEXTURE0);
@@ -388,6 +402,7 @@ Rect GL_Texture::rect() const
 
 void GL_Texture::lock(LockType type)
 {
+	checkContext();
 	if (type != LOCK_READ)
 		throw lang::Exception(lang::Format("Only LOCK_READ is supported when locking texture"));
 	m_locked = true;

@@ -1,5 +1,5 @@
 // The OpenGL ES 1.1 (fixed-function) build of the GL back-end: gr::gles1.
-#include <gr/gl/gles1.h>
+#include "gles1.h"
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 

@@ -1,5 +1,5 @@
 // The OpenGL ES 2.0 (effect files and GLSL) build of the GL back-end: gr::gles2.
-#include <gr/gl/gles2.h>
+#include "gles2.h"
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 

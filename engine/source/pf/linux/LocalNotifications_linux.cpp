@@ -3,10 +3,7 @@
 // one per process, delivering through the main queue to the listeners.
 
 #include <pf/LocalNotifications.h>
-#if __has_include(<pf/MainQueue.h>)
 #include <pf/MainQueue.h>
-#define FLINDOR_HAS_MAINQUEUE 1
-#endif
 #include <pf/UserDefaults.h>
 #include <pf/detail/NotificationScheduler.h>
 
@@ -40,34 +37,9 @@ lang::Ptr<detail::NotificationScheduler> currentScheduler()
 	return s.scheduler;
 }
 
-#ifndef FLINDOR_HAS_MAINQUEUE
-// TEMPORARY until pf::MainQueue is merged: deliveries wait here for checkForNotifications.
-struct Waiting
-{
-	std::mutex mutex;
-	std::vector<std::pair<const void*, std::function<void()>>> tasks;
-};
-Waiting& waiting()
-{
-	static Waiting w;
-	return w;
-}
-#endif
 
 } // namespace
 
-#ifndef FLINDOR_HAS_MAINQUEUE
-void runWaitingNotificationDeliveries()
-{
-	std::vector<std::pair<const void*, std::function<void()>>> tasks;
-	{
-		std::lock_guard<std::mutex> lock(waiting().mutex);
-		tasks.swap(waiting().tasks);
-	}
-	for (auto& t : tasks)
-		t.second();
-}
-#endif
 
 LocalNotifications::LocalNotificationsImpl::LocalNotificationsImpl()
 {
@@ -76,20 +48,8 @@ LocalNotifications::LocalNotificationsImpl::LocalNotificationsImpl()
 	if (s.users++ == 0)
 	{
 		detail::NotificationScheduler::Poster poster;
-#ifdef FLINDOR_HAS_MAINQUEUE
 		poster.post = [](const void* owner, std::function<void()> task) { MainQueue::post(owner, std::move(task)); };
 		poster.cancel = [](const void* owner) { MainQueue::cancel(owner); };
-#else
-		poster.post = [](const void* owner, std::function<void()> task) {
-			std::lock_guard<std::mutex> lock(waiting().mutex);
-			waiting().tasks.emplace_back(owner, std::move(task));
-		};
-		poster.cancel = [](const void* owner) {
-			std::lock_guard<std::mutex> lock(waiting().mutex);
-			auto& t = waiting().tasks;
-			t.erase(std::remove_if(t.begin(), t.end(), [owner](const auto& e) { return e.first == owner; }), t.end());
-		};
-#endif
 		s.scheduler = new detail::NotificationScheduler(detail::NotificationScheduler::FILE_NAME, poster,
 			[](const std::string& eventName) { notifyListeners(eventName); });
 	}

@@ -1,0 +1,10 @@
+#include <gr/GraphicsException.h>
+
+namespace gr
+{
+
+GraphicsException::~GraphicsException()
+{
+}
+
+} // gr

@@ -1,0 +1,310 @@
+// The local store behind pf::Commerce: a catalogue says what is sold and
+// how each payment ends, a ledger keeps the player's transactions, and
+// every outcome is queued on the main queue, as a store's transaction
+// observer would report it.
+
+#include <pf/AlertPresenter.h>
+#include <pf/Commerce.h>
+#include <pf/CommerceListener.h>
+#include <pf/MainQueue.h>
+#include <pf/detail/StoreCatalogue.h>
+#include <pf/detail/StoreLedger.h>
+#include <lang/log.h>
+
+#include <memory>
+
+namespace pf
+{
+
+namespace
+{
+
+const char* const TAG = "Commerce";
+
+/** The alert title of a store error, as the store words it. */
+std::string errorDescription(int code)
+{
+	switch (code)
+	{
+	case 0:
+		return "Cannot connect to the store.";
+	case 1:
+		return "This client is not allowed to make the payment.";
+	case 2:
+		return "The payment was cancelled.";
+	case 3:
+		return "The purchase identifier was invalid.";
+	case 4:
+		return "This device is not allowed to make payments.";
+	default:
+		return "The store failed with error " + std::to_string(code) + ".";
+	}
+}
+
+} // namespace
+
+class Commerce::CommerceImpl : public lang::Object
+{
+public:
+	CommerceImpl(unsigned count, const char** productIds) :
+		m_listener(nullptr),
+		m_catalogue(detail::StoreCatalogue::current()),
+		m_ledger(detail::StoreLedger::load())
+	{
+		for (unsigned i = 0; productIds && i < count; ++i)
+		{
+			if (!productIds[i])
+				continue;
+			const std::string id = productIds[i];
+			bool known = false;
+			for (const std::string& p : m_productIds)
+				known = known || p == id;
+			if (!known)
+				m_productIds.push_back(id);
+		}
+		// Transactions an earlier run left unfinished reach the observer again.
+		for (const detail::StoreLedger::Transaction& t : m_ledger.pending)
+		{
+			LANG_LOG_INFO(TAG, "Taking up the unfinished transaction %s", t.transaction.c_str());
+			postTransaction(t.transaction);
+		}
+	}
+
+	~CommerceImpl() override
+	{
+		MainQueue::cancel(this);
+	}
+
+	bool isEnabled() const
+	{
+		return m_catalogue && m_catalogue->paymentsAllowed;
+	}
+
+	bool listAvailableItems(CommerceListener* listener)
+	{
+		m_listener = listener;
+		MainQueue::post(this, [this] { productsReceived(); });
+		return true;
+	}
+
+	bool buyItem(const std::string& id, CommerceListener* listener)
+	{
+		m_listener = listener;
+		if (id.empty())
+		{
+			reportRefusal("No items available.", Commerce::ERROR_NO_ITEM);
+			return false;
+		}
+		if (!isEnabled())
+		{
+			reportRefusal("In-App purchase is disabled from the device settings.", Commerce::ERROR_PAYMENT_NOT_ALLOWED);
+			return false;
+		}
+		detail::StoreLedger::Transaction t;
+		t.transaction = std::to_string(m_ledger.nextTransaction++);
+		t.product = id;
+		t.quantity = 1;
+		m_ledger.pending.push_back(t);
+		// Saved before the outcome: a run that ends first takes it up next time.
+		m_ledger.save();
+		postTransaction(t.transaction);
+		return true;
+	}
+
+	bool restoreItems(CommerceListener* listener)
+	{
+		m_listener = listener;
+		// One report per transaction, each queued on its own: a listener that
+		// fails on one leaves the others queued.
+		for (const detail::StoreLedger::Transaction& t : m_ledger.purchases)
+			MainQueue::post(this, [this, t] { restoreTransaction(t); });
+		MainQueue::post(this, [this] {
+			if (m_listener)
+				m_listener->paymentFinished("", CommerceListener::PAYMENT_SUCCESS, Commerce::ERROR_NONE);
+		});
+		return true;
+	}
+
+	void removeListener(CommerceListener* listener)
+	{
+		if (m_listener == listener)
+			m_listener = nullptr;
+	}
+
+	const std::vector<lang::Ptr<CommerceItem>>& items() const { return m_items; }
+
+private:
+	std::vector<std::string> m_productIds;
+	CommerceListener* m_listener;
+	std::vector<lang::Ptr<CommerceItem>> m_items;
+	std::shared_ptr<const detail::StoreCatalogue> m_catalogue;
+	detail::StoreLedger m_ledger;
+
+	/** The refusal of a payment: an alert, then the failure report. */
+	void reportRefusal(const std::string& message, Commerce::CommerceError error)
+	{
+		MainQueue::post(this, [this, message, error] {
+			AlertPresenter::current().present(Alert("Payment Error", message, {"OK"}));
+			if (m_listener)
+				m_listener->paymentFinished("", CommerceListener::PAYMENT_FAILED, error);
+		});
+	}
+
+	void postTransaction(const std::string& transaction)
+	{
+		MainQueue::post(this, [this, transaction] { transactionUpdated(transaction); });
+	}
+
+	/** The store decided a pending transaction, by the catalogue's outcome for its product. */
+	void transactionUpdated(const std::string& transaction)
+	{
+		const detail::StoreLedger::Transaction* pending = m_ledger.findPending(transaction);
+		if (!pending)
+			return;
+		const detail::StoreLedger::Transaction t = *pending;
+		const detail::StoreCatalogue::Product* product = m_catalogue ? m_catalogue->findProduct(t.product) : nullptr;
+		if (!m_catalogue)
+		{
+			// The store cannot be reached: the transaction waits for a later start.
+			LANG_LOG_INFO(TAG, "Transaction %s waits: there is no store", t.transaction.c_str());
+			return;
+		}
+		if (!product)
+		{
+			failedTransaction(t, 3);
+			return;
+		}
+		switch (product->outcome)
+		{
+		case detail::StoreCatalogue::OUTCOME_PURCHASED:
+			completeTransaction(t);
+			break;
+		case detail::StoreCatalogue::OUTCOME_FAILED:
+			failedTransaction(t, product->error);
+			break;
+		case detail::StoreCatalogue::OUTCOME_CANCELLED:
+			failedTransaction(t, 2);
+			break;
+		case detail::StoreCatalogue::OUTCOME_DEFERRED:
+			// Still waiting for approval: it stays pending, reported to no one.
+			LANG_LOG_INFO(TAG, "Transaction %s is deferred", t.transaction.c_str());
+			break;
+		}
+	}
+
+	void completeTransaction(const detail::StoreLedger::Transaction& t)
+	{
+		const std::string receiptText = "transaction=" + t.transaction + ";product=" + t.product;
+		const std::vector<unsigned char> receipt(receiptText.begin(), receiptText.end());
+		// Finishing records the purchase; should the save fail, the file still
+		// holds it pending and the next start reports it again.
+		m_ledger.removePending(t.transaction);
+		m_ledger.purchases.push_back(t);
+		m_ledger.save();
+		notifySuccess(t.product, unsigned(t.quantity), true, receipt);
+	}
+
+	void restoreTransaction(const detail::StoreLedger::Transaction& t)
+	{
+		notifySuccess(t.product, unsigned(t.quantity), false, std::vector<unsigned char>());
+	}
+
+	void notifySuccess(const std::string& id, unsigned quantity, bool purchased, const std::vector<unsigned char>& receipt)
+	{
+		for (const lang::Ptr<CommerceItem>& item : m_items)
+		{
+			if (item->id() == id)
+			{
+				item->setQuantity(quantity);
+				item->setReceipt(receipt);
+				break;
+			}
+		}
+		if (m_listener)
+		{
+			m_listener->paymentFinished(id, purchased ? CommerceListener::PAYMENT_SUCCESS : CommerceListener::PAYMENT_RESTORED,
+				Commerce::ERROR_NONE);
+		}
+	}
+
+	void failedTransaction(const detail::StoreLedger::Transaction& t, int code)
+	{
+		const Commerce::CommerceError error = (code >= 1 && code <= 4) ? Commerce::CommerceError(code) : Commerce::ERROR_OTHER;
+		if (code != 2)
+			AlertPresenter::current().present(Alert(errorDescription(code), "", {"OK"}));
+		// Finished before the report: a listener that fails does not leave it pending.
+		m_ledger.removePending(t.transaction);
+		m_ledger.save();
+		if (m_listener)
+			m_listener->paymentFinished("", CommerceListener::PAYMENT_FAILED, error);
+	}
+
+	void productsReceived()
+	{
+		int invalid = 0;
+		m_items.clear();
+		for (const std::string& id : m_productIds)
+		{
+			const detail::StoreCatalogue::Product* product = m_catalogue ? m_catalogue->findProduct(id) : nullptr;
+			if (!product)
+			{
+				++invalid;
+				continue;
+			}
+			m_items.push_back(new CommerceItem(product->id, CommerceItem::ITEMTYPE_PRODUCT, product->title,
+				product->description, product->price));
+		}
+		if (m_listener)
+		{
+			if (invalid > 0)
+				m_listener->paymentFinished("", CommerceListener::PAYMENT_FAILED, Commerce::ERROR_NO_ITEM);
+			else
+				m_listener->paymentFinished("", CommerceListener::PAYMENT_SUCCESS, Commerce::ERROR_NONE);
+		}
+	}
+};
+
+Commerce::Commerce(unsigned count, const char** productIds, CommerceListener*) :
+	m_impl(new CommerceImpl(count, productIds))
+{
+}
+
+Commerce::~Commerce()
+{
+}
+
+bool Commerce::isEnabled() const
+{
+	return m_impl->isEnabled();
+}
+
+bool Commerce::listAvailableItems(CommerceListener* listener)
+{
+	return m_impl->listAvailableItems(listener);
+}
+
+bool Commerce::buyItemId(const std::string& id, CommerceListener* listener)
+{
+	return m_impl->buyItem(id, listener);
+}
+
+bool Commerce::restoreItems(CommerceListener* listener)
+{
+	return m_impl->restoreItems(listener);
+}
+
+const std::vector<lang::Ptr<CommerceItem>>& Commerce::getItems() const
+{
+	return m_impl->items();
+}
+
+void Commerce::checkForCallback()
+{
+}
+
+void Commerce::removeListener(CommerceListener* listener)
+{
+	m_impl->removeListener(listener);
+}
+
+} // pf

@@ -1,0 +1,403 @@
+#include <pf/AlertPresenter.h>
+#include <pf/Commerce.h>
+#include <pf/CommerceListener.h>
+#include <pf/MainQueue.h>
+#include <pf/Store.h>
+#include <pf/StoreListener.h>
+#include <pf/detail/StoreCatalogue.h>
+#include <pf/detail/StoreLedger.h>
+#include <io/detail/detail.h>
+#include <lang/Ptr.h>
+#include <lang/log.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using pf::Commerce;
+using pf::CommerceListener;
+using pf::MainQueue;
+using pf::detail::StoreCatalogue;
+
+namespace
+{
+
+const char* const IDS[] = {"net.test.sword", "net.test.shield", "net.test.potion"};
+
+/** Every outcome heard, as "id,status,error". */
+struct Recorder : CommerceListener
+{
+	std::vector<std::string> heard;
+	void paymentFinished(const std::string& id, PaymentStatus status, Commerce::CommerceError error) override
+	{
+		heard.push_back(id + "," + std::to_string(int(status)) + "," + std::to_string(int(error)));
+	}
+	void initFinished(PaymentProviderStatus) override { heard.push_back("initFinished"); }
+	void getPurchaseHistoryFinished(const std::string&) override { heard.push_back("history"); }
+};
+
+struct PageRecorder : pf::StoreListener
+{
+	std::vector<std::string> heard;
+	void onOpeningTheStoreFailed() override { heard.push_back("failed"); }
+	void onStoreModalUIWillBeShown() override { heard.push_back("shown"); }
+	void onStoreModalUIWasHidden() override { heard.push_back("hidden"); }
+};
+
+struct LogLines : lang::log::Listener
+{
+	std::vector<std::string> lines;
+	LogLines() { lang::log::addListener(this); }
+	~LogLines() override { lang::log::removeListener(this); }
+	void onLogEvent(const lang::log::Event& e) override
+	{
+		lines.push_back(std::string(lang::log::priorityToString(e.priority)) + " " + e.tag + ": " + e.message);
+	}
+	bool has(const std::string& text) const
+	{
+		for (const std::string& l : lines)
+		{
+			if (l.find(text) != std::string::npos)
+				return true;
+		}
+		return false;
+	}
+};
+
+const char* const CATALOGUE = R"({
+  "products": [
+    {"id": "net.test.sword", "title": "Sword", "description": "Sharp.", "price": "1.99 EUR"},
+    {"id": "net.test.shield", "title": "Shield", "price": "0.99 EUR", "outcome": "failed", "error": 5},
+    {"id": "net.test.potion", "title": "Potion", "price": "0.49 EUR", "outcome": "deferred"}
+  ],
+  "storeItems": [{"id": 123456, "title": "Skywarden 2", "price": "Free"}]
+})";
+
+/** Fresh documents and bundle roots, a scripted presenter and an empty queue for each test. */
+class StoreTest : public ::testing::Test
+{
+protected:
+	std::string documents;
+	std::string bundle;
+	pf::ScriptedAlertPresenter alerts;
+	pf::AlertPresenter* previous = nullptr;
+
+	void SetUp() override
+	{
+		char d[] = "/tmp/pf-store-docs-XXXXXX";
+		char b[] = "/tmp/pf-store-bundle-XXXXXX";
+		documents = mkdtemp(d);
+		bundle = mkdtemp(b);
+		io::detail::setAppdataPath(documents);
+		io::detail::setBundlePath(bundle);
+		previous = pf::AlertPresenter::install(&alerts);
+		drain();
+	}
+
+	void TearDown() override
+	{
+		drain();
+		pf::AlertPresenter::install(previous);
+		const std::string command = "rm -rf '" + documents + "' '" + bundle + "'";
+		if (std::system(command.c_str()) != 0)
+			std::perror("rm");
+	}
+
+	static void drain()
+	{
+		while (MainQueue::pending() > 0)
+			MainQueue::poll();
+	}
+
+	static void write(const std::string& path, const std::string& text)
+	{
+		// Another name first, then moved: the file's identity changes as an editor's save would.
+		std::ofstream(path + ".new") << text;
+		std::rename((path + ".new").c_str(), path.c_str());
+	}
+
+	static std::string read(const std::string& path)
+	{
+		std::ifstream in(path);
+		std::stringstream s;
+		s << in.rdbuf();
+		return s.str();
+	}
+
+	void writeCatalogue(const std::string& text) { write(documents + "/" + StoreCatalogue::FILE_NAME, text); }
+
+	lang::Ptr<Commerce> newCommerce() { return new Commerce(3, const_cast<const char**>(IDS), nullptr); }
+
+	std::vector<std::string> alertTitles() const
+	{
+		std::vector<std::string> titles;
+		for (const auto& s : alerts.shown())
+			titles.push_back(s.alert.title + "|" + s.alert.message);
+		return titles;
+	}
+};
+
+} // namespace
+
+TEST(Store, ExtractTunesIdAndItsNumber)
+{
+	const std::string p = pf::Store::LINK_PREFIX;
+	const struct
+	{
+		std::string url;
+		std::string id;
+		long long number;
+	} cases[] = {
+		{p + "app/skywarden/id123456?mt=8", "123456", 123456},
+		{p + "app/skywarden/id123456", "123456", 123456},
+		{p + "app/skywarden/id", p + "app/skywarden/id", 0},
+		{p + "app/x/id12?a?b", "12", 12},
+		{p + "id77", "77", 77},
+		{"http://elsewhere.example/app/id123456", "http://elsewhere.example/app/id123456", 0},
+		{p, p, 0},
+		{"987654", "987654", 987654},
+		{"12ab", "12ab", 12},
+		{"", "", 0},
+		{"99999999999999999999999", "99999999999999999999999", INT64_MAX},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_EQ(c.id, pf::Store::extractTunesId(c.url)) << c.url;
+		EXPECT_EQ(c.number, pf::Store::itemNumber(pf::Store::extractTunesId(c.url))) << c.url;
+	}
+}
+
+TEST(Store, CatalogueFaultsNameTheEntryAndMember)
+{
+	const struct
+	{
+		const char* text;
+		const char* fault;
+	} cases[] = {
+		{"[]", "not a JSON object"},
+		{"{\"products\": [] } trailing", "not valid JSON"},
+		{"{\"paymentsAllowed\": \"yes\"}", "\"paymentsAllowed\" must be a boolean"},
+		{"{\"products\": {}}", "\"products\" must be an array"},
+		{"{\"products\": [7]}", "products[0]: must be an object"},
+		{"{\"products\": [{\"title\": \"t\", \"price\": \"p\"}]}", "products[0]: \"id\" is missing"},
+		{"{\"products\": [{\"id\": 5, \"title\": \"t\", \"price\": \"p\"}]}", "\"id\" must be a text, not a number"},
+		{"{\"products\": [{\"id\": \"\", \"title\": \"t\", \"price\": \"p\"}]}", "\"id\" is empty"},
+		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\"}, {\"id\": \"a\", \"title\": \"t\", \"price\": \"p\"}]}",
+			"products[1]: \"id\" is listed twice"},
+		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\\u0001\", \"price\": \"p\"}]}", "\"title\" holds a control character"},
+		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"outcome\": \"lost\"}]}", "\"outcome\" must be"},
+		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"outcome\": \"failed\", \"error\": 1.5}]}",
+			"\"error\" must be a whole number"},
+		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"error\": 3}]}", "\"error\" belongs to"},
+		{"{\"storeItems\": [{\"id\": \"123\", \"title\": \"t\", \"price\": \"p\"}]}", "storeItems[0]: \"id\" must be a number"},
+		{"{\"storeItems\": [{\"id\": -4, \"title\": \"t\", \"price\": \"p\"}]}", "storeItems[0]: \"id\" must be a whole number"},
+	};
+	for (const auto& c : cases)
+	{
+		try
+		{
+			StoreCatalogue::parse(c.text, "cat.json");
+			ADD_FAILURE() << "accepted: " << c.text;
+		}
+		catch (const std::exception& e)
+		{
+			EXPECT_NE(std::string::npos, std::string(e.what()).find(c.fault)) << e.what();
+			EXPECT_EQ(0u, std::string(e.what()).find("cat.json: ")) << e.what();
+		}
+	}
+
+	const std::string longId(256, 'x');
+	EXPECT_THROW(StoreCatalogue::parse("{\"products\": [{\"id\": \"" + longId + "\", \"title\": \"t\", \"price\": \"p\"}]}", "c"),
+		std::exception);
+	const StoreCatalogue good = StoreCatalogue::parse(CATALOGUE, "c");
+	ASSERT_EQ(3u, good.products.size());
+	EXPECT_TRUE(good.paymentsAllowed);
+	EXPECT_EQ(StoreCatalogue::OUTCOME_FAILED, good.findProduct("net.test.shield")->outcome);
+	EXPECT_EQ(5, good.findProduct("net.test.shield")->error);
+	EXPECT_EQ("Skywarden 2", good.findPage(123456)->title);
+}
+
+TEST_F(StoreTest, ABadCatalogueIsLoggedAndDisablesTheStore)
+{
+	LogLines log;
+	writeCatalogue("{\"products\": [{\"id\": 12}]}");
+	lang::Ptr<Commerce> commerce = newCommerce();
+	Recorder listener;
+
+	EXPECT_FALSE(commerce->isEnabled());
+	EXPECT_FALSE(pf::Store::isSupported());
+	EXPECT_TRUE(log.has("ERROR Store: The store catalogue is not usable, purchases are disabled")) << log.lines.size();
+	EXPECT_FALSE(commerce->buyItemId("net.test.sword", &listener));
+	MainQueue::poll();
+	EXPECT_EQ((std::vector<std::string>{",2,4"}), listener.heard);
+
+	// Mended, the file is read again.
+	writeCatalogue(CATALOGUE);
+	EXPECT_TRUE(pf::Store::isSupported());
+}
+
+TEST_F(StoreTest, ADeferredPaymentWaitsInTheLedgerAndEndsAtALaterStart)
+{
+	writeCatalogue(CATALOGUE);
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		EXPECT_TRUE(commerce->buyItemId("net.test.potion", &listener));
+		drain();
+		EXPECT_TRUE(listener.heard.empty()) << "a deferred payment reports nothing";
+	}
+	// The next start takes the transaction up; still deferred, it still waits.
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{",1,0"}), listener.heard);
+	}
+	// Approved meanwhile: the start after reports it to the listener current when it arrives.
+	std::string approved = CATALOGUE;
+	approved.replace(approved.find("\"deferred\""), 10, "\"purchased\"");
+	writeCatalogue(approved);
+	listener.heard.clear();
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{"net.test.potion,1,0", ",1,0"}), listener.heard);
+		listener.heard.clear();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{"net.test.potion,3,0", ",1,0"}), listener.heard);
+	}
+	EXPECT_TRUE(alerts.shown().empty());
+}
+
+TEST_F(StoreTest, AnOutcomeQueuedForARemovedListenerOrADestroyedStoreReachesNoOne)
+{
+	writeCatalogue(CATALOGUE);
+	Recorder listener;
+	lang::Ptr<Commerce> commerce = newCommerce();
+	commerce->buyItemId("net.test.sword", &listener);
+	commerce->removeListener(&listener);
+	drain();
+	EXPECT_TRUE(listener.heard.empty());
+
+	// The purchase itself went through: a restore reports it.
+	commerce->restoreItems(&listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", ",1,0"}), listener.heard);
+
+	listener.heard.clear();
+	commerce->listAvailableItems(&listener);
+	commerce = nullptr;
+	EXPECT_EQ(0, MainQueue::poll());
+	EXPECT_TRUE(listener.heard.empty());
+}
+
+TEST_F(StoreTest, AListingWithUnknownIdentifiersKeepsTheKnownProducts)
+{
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.potion", "title": "Potion", "price": "0.49"},
+		{"id": "net.test.sword", "title": "Sword", "description": "Sharp.", "price": "1.99"}]})");
+	lang::Ptr<Commerce> commerce = newCommerce();
+	Recorder listener;
+	commerce->listAvailableItems(&listener);
+	EXPECT_TRUE(commerce->getItems().empty()) << "nothing arrives inside the call";
+	drain();
+	EXPECT_EQ((std::vector<std::string>{",2,5"}), listener.heard);
+	ASSERT_EQ(2u, commerce->getItems().size());
+	EXPECT_EQ("net.test.sword", commerce->getItems()[0]->id()) << "in the order the game registered them";
+	EXPECT_EQ("Sharp.", commerce->getItems()[0]->description());
+	EXPECT_EQ(pf::CommerceItem::ITEMTYPE_PRODUCT, commerce->getItems()[1]->type());
+
+	// A purchase sets the item's quantity and receipt; a restore empties the receipt.
+	commerce->buyItemId("net.test.sword", &listener);
+	drain();
+	EXPECT_EQ(1u, commerce->getItems()[0]->quantity());
+	EXPECT_FALSE(commerce->getItems()[0]->receipt().empty());
+	commerce->restoreItems(&listener);
+	drain();
+	EXPECT_TRUE(commerce->getItems()[0]->receipt().empty());
+}
+
+TEST_F(StoreTest, FailedPurchasesAlertUnlessCancelledAndMapTheStoreCode)
+{
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1", "outcome": "cancelled"},
+		{"id": "net.test.shield", "title": "Shield", "price": "1", "outcome": "failed", "error": 3},
+		{"id": "net.test.potion", "title": "Potion", "price": "1", "outcome": "failed", "error": 0}]})");
+	lang::Ptr<Commerce> commerce = newCommerce();
+	Recorder listener;
+	for (const char* id : {"net.test.sword", "net.test.shield", "net.test.potion", "net.test.unknown"})
+	{
+		commerce->buyItemId(id, &listener);
+		drain();
+	}
+	EXPECT_EQ((std::vector<std::string>{",2,2", ",2,3", ",2,6", ",2,3"}), listener.heard);
+	EXPECT_EQ((std::vector<std::string>{"The purchase identifier was invalid.|", "Cannot connect to the store.|",
+				  "The purchase identifier was invalid.|"}),
+		alertTitles());
+	EXPECT_EQ(std::string::npos, read(documents + "/" + pf::detail::StoreLedger::FILE_NAME).find("net.test"))
+		<< "failed transactions leave nothing in the ledger";
+}
+
+TEST_F(StoreTest, ACorruptLedgerIsMovedAsideAndTheStoreGoesOn)
+{
+	LogLines log;
+	writeCatalogue(CATALOGUE);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	write(ledger, "{\"purchases\": [{\"transaction\": \"1\"}]}");
+	lang::Ptr<Commerce> commerce = newCommerce();
+	EXPECT_TRUE(log.has("The store ledger is not usable"));
+	EXPECT_EQ("{\"purchases\": [{\"transaction\": \"1\"}]}", read(ledger + ".bad"));
+
+	Recorder listener;
+	commerce->buyItemId("net.test.sword", &listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0"}), listener.heard);
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(1u, saved.purchases.size());
+	EXPECT_EQ("net.test.sword", saved.purchases[0].product);
+}
+
+TEST_F(StoreTest, TheStorePageShowsTheItemAndReportsEachStep)
+{
+	LogLines log;
+	PageRecorder page;
+	alerts.setAnswers("Buy");
+
+	// No catalogue: no store to open.
+	pf::Store::showProductInStore("123456", &page);
+	EXPECT_TRUE(page.heard.empty());
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"failed"}), page.heard);
+
+	writeCatalogue(CATALOGUE);
+	page.heard.clear();
+	pf::Store::showProductInStore(std::string(pf::Store::LINK_PREFIX) + "app/x/id123456?mt=8", &page);
+	MainQueue::poll();
+	EXPECT_EQ((std::vector<std::string>{"shown"}), page.heard) << "the page shows after the listener heard";
+	EXPECT_TRUE(alerts.shown().empty());
+	MainQueue::poll();
+	EXPECT_EQ((std::vector<std::string>{"shown", "hidden"}), page.heard);
+	EXPECT_EQ((std::vector<std::string>{"Skywarden 2|Free"}), alertTitles());
+	ASSERT_EQ(1u, alerts.shown().size());
+	EXPECT_EQ((std::vector<std::string>{"Buy", "Close"}), alerts.shown()[0].alert.buttons);
+
+	page.heard.clear();
+	pf::Store::showProductInStore("654321", &page);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"failed"}), page.heard);
+	EXPECT_TRUE(log.has("WARNING Store: Product not found in the Store"));
+
+	page.heard.clear();
+	pf::Store::showProductInStore("123456", &page);
+	pf::Store::removeListener(&page);
+	drain();
+	EXPECT_TRUE(page.heard.empty());
+}

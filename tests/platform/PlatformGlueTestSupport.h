@@ -1,0 +1,130 @@
+#ifndef TESTS_PLATFORM_PLATFORMGLUETESTSUPPORT_H
+#define TESTS_PLATFORM_PLATFORMGLUETESTSUPPORT_H
+
+// A game object carrying the purchase and Game Center glue with their
+// script methods, over scratch documents and bundle roots, with a scripted
+// alert presenter and an empty main queue.
+
+#include "platform/GameCenterGlue.h"
+#include "platform/PurchaseGlue.h"
+
+#include <io/ByteArrayInputStream.h>
+#include <io/detail/detail.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaState.h>
+#include <pf/AlertPresenter.h>
+#include <pf/MainQueue.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace platformtest
+{
+
+/** The game object's table with the glue's script methods under their script names. */
+class TestGame : public lua::LuaObject
+{
+public:
+	explicit TestGame(lua::LuaState* state) :
+		lua::LuaObject(state),
+		purchases(*this),
+		gameCenter(*this)
+	{
+		registerMethod("iapBuyItem", &purchases, &PurchaseGlue::buyItem);
+		registerMethod("iapInitItemPurchase", &purchases, &PurchaseGlue::initItemPurchase);
+		registerMethod("iapGetItemCount", &purchases, &PurchaseGlue::getAvailableItemCount);
+		registerMethod("iapGetItemAt", &purchases, &PurchaseGlue::getItemAt);
+		registerMethod("iapSetItemDescription", &purchases, &PurchaseGlue::setItemDescription);
+		registerMethod("iapRestoreItems", &purchases, &PurchaseGlue::restoreItems);
+		registerMethod("iapIsAllowed", &purchases, &PurchaseGlue::isIapAllowed);
+		registerMethod("isStoreSupported", &purchases, &PurchaseGlue::isStoreSupported);
+		registerMethod("showProductInStore", &purchases, &PurchaseGlue::showProductInStore);
+		registerMethod("initGameCenter", &gameCenter, &GameCenterGlue::initGameCenter);
+		registerMethod("getLeaderboardScoresForPlayers", &gameCenter, &GameCenterGlue::getLeaderboardScoresForPlayers);
+		registerMethod("getLeaderboardScoresForRange", &gameCenter, &GameCenterGlue::getLeaderboardScoresForRange);
+		registerMethod("showLeaderboards", &gameCenter, &GameCenterGlue::showLeaderboards);
+		registerMethod("showAchievements", &gameCenter, &GameCenterGlue::showAchievements);
+		registerMethod("postHighscore", &gameCenter, &GameCenterGlue::postHighscore);
+		registerMethod("unlockAchievement", &gameCenter, &GameCenterGlue::unlockAchievement);
+	}
+
+	/** Runs Lua text with this table as its globals. */
+	void run(const std::string& text)
+	{
+		io::ByteArrayInputStream in(text.data(), int(text.size()));
+		luaState()->compile(in, "test", this);
+	}
+
+	PurchaseGlue purchases;
+	GameCenterGlue gameCenter;
+};
+
+/** Scratch roots, a scripted presenter and an empty queue for each test. */
+class GlueTest : public ::testing::Test
+{
+protected:
+	std::string documents;
+	std::string bundle;
+	pf::ScriptedAlertPresenter alerts;
+	pf::AlertPresenter* previous = nullptr;
+	lang::Ptr<lua::LuaState> state;
+
+	void SetUp() override
+	{
+		char d[] = "/tmp/glue-docs-XXXXXX";
+		char b[] = "/tmp/glue-bundle-XXXXXX";
+		documents = mkdtemp(d);
+		bundle = mkdtemp(b);
+		io::detail::setAppdataPath(documents);
+		io::detail::setBundlePath(bundle);
+		previous = pf::AlertPresenter::install(&alerts);
+		drain();
+		state = new lua::LuaState();
+	}
+
+	void TearDown() override
+	{
+		drain();
+		pf::AlertPresenter::install(previous);
+		const std::string command = "rm -rf '" + documents + "' '" + bundle + "'";
+		if (std::system(command.c_str()) != 0)
+			std::perror("rm");
+	}
+
+	/** Delivers everything queued, also what the deliveries queue. */
+	static void drain()
+	{
+		for (int i = 0; i < 100 && pf::MainQueue::pending() > 0; ++i)
+			pf::MainQueue::poll();
+	}
+
+	static void write(const std::string& path, const std::string& text)
+	{
+		std::ofstream(path + ".new") << text;
+		std::rename((path + ".new").c_str(), path.c_str());
+	}
+
+	static std::string read(const std::string& path)
+	{
+		std::ifstream in(path);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+
+	/** "title|message" of each alert shown. */
+	std::string alertTexts() const
+	{
+		std::string all;
+		for (const auto& s : alerts.shown())
+			all += s.alert.title + "|" + s.alert.message + ";";
+		return all;
+	}
+};
+
+} // namespace platformtest
+
+#endif // TESTS_PLATFORM_PLATFORMGLUETESTSUPPORT_H
