@@ -212,7 +212,8 @@ void Flindor::initialize(gr::Context* context)
 		game.keyHold().setBoolean(name, false);
 	}
 
-	m_tally = new tally::Tally();
+	// Reports go to the server of the settings file's "analyticsServer"; without one nothing is sent.
+	m_tally = new tally::Tally(m_settings.get("analyticsServer"));
 	game.prepareTally(m_tally.get());
 	m_tally->startSession(m_settings.analyticsKey());
 

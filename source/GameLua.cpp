@@ -71,6 +71,8 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_objects(state),
 	m_clippedText(state),
 	m_definitions(state),
+	m_contactScript(*this),
+	m_physics(state, resources, m_contactScript),
 	m_scriptLoaded(false),
 	m_tally(nullptr),
 	m_purchases(*this),
@@ -78,6 +80,9 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_notifications(this),
 	m_fetches(this, resources, context, settings.get("promotionServer"))
 {
+	m_physics.setGameTable(*this);
+	m_physics.setObjectsTable(m_objects);
+	m_physics.setDefinitions(m_definitions);
 	registerMethods();
 
 	{
@@ -127,42 +132,42 @@ void GameLua::registerMethods()
 	registerMethod("checkForUpdates", this, &GameLua::checkForUpdates);
 	registerMethod("callVersionUpdater", this, &GameLua::callVersionUpdater);
 	notImplemented("createDynamicHandler");
-	notImplemented("createBox");
-	notImplemented("createBlock");
-	notImplemented("createCircle");
-	notImplemented("createPolygon");
-	notImplemented("createJoint");
-	notImplemented("createJoints");
+	registerMethod("createBox", &m_physics, &physics::PhysicsWorld::createBox);
+	registerLuaMethod("createBlock", &m_physics, &physics::PhysicsWorld::createBlock);
+	registerMethod("createCircle", &m_physics, &physics::PhysicsWorld::createCircle);
+	registerMethod("createPolygon", &m_physics, &physics::PhysicsWorld::createPolygon);
+	registerLuaMethod("createJoint", &m_physics.joints(), &physics::JointSet::createJoint);
+	registerLuaMethod("createJoints", &m_physics.joints(), &physics::JointSet::createJoints);
 	notImplemented("createThemeSprite");
 	notImplemented("removeThemeSprite");
 	notImplemented("modifyThemeSprite");
 	notImplemented("rotateThemeSprites");
 	notImplemented("setThemeSprite");
-	notImplemented("destroyJoint");
-	notImplemented("destroyAllJoints");
-	notImplemented("setJointParameters");
-	notImplemented("clearVertices");
-	notImplemented("addVertex");
-	notImplemented("applyImpulse");
-	notImplemented("applyForce");
-	notImplemented("setPosition");
-	notImplemented("setRotation");
-	notImplemented("setVelocity");
-	notImplemented("setAngularVelocity");
-	notImplemented("getAngularVelocity");
-	notImplemented("getVelocity");
-	notImplemented("getLinearVelocity");
-	notImplemented("setPhysicsSimulationScale");
-	notImplemented("setPhysicsEnabled");
-	notImplemented("isPhysicsEnabled");
-	notImplemented("setTopLeft");
-	notImplemented("setMaxWorldScale");
-	notImplemented("removeObject");
-	notImplemented("setEditing");
-	notImplemented("setWorldScale");
+	registerMethod("destroyJoint", &m_physics.joints(), &physics::JointSet::destroyJoint);
+	registerMethod("destroyAllJoints", &m_physics.joints(), &physics::JointSet::destroyAllJoints);
+	registerLuaMethod("setJointParameters", &m_physics.joints(), &physics::JointSet::setJointParameters);
+	registerMethod("clearVertices", &m_physics, &physics::PhysicsWorld::clearVertices);
+	registerMethod("addVertex", &m_physics, &physics::PhysicsWorld::addVertex);
+	registerMethod("applyImpulse", &m_physics.bodies(), &physics::BodyMethods::applyImpulse);
+	registerMethod("applyForce", &m_physics.bodies(), &physics::BodyMethods::applyForce);
+	registerMethod("setPosition", &m_physics.bodies(), &physics::BodyMethods::setPosition);
+	registerMethod("setRotation", &m_physics.bodies(), &physics::BodyMethods::setRotation);
+	registerMethod("setVelocity", &m_physics.bodies(), &physics::BodyMethods::setVelocity);
+	registerMethod("setAngularVelocity", &m_physics.bodies(), &physics::BodyMethods::setAngularVelocity);
+	registerMethod("getAngularVelocity", &m_physics.bodies(), &physics::BodyMethods::getAngularVelocity);
+	registerMethod("getVelocity", &m_physics.bodies(), &physics::BodyMethods::getVelocity);
+	registerLuaMethod("getLinearVelocity", &m_physics.bodies(), &physics::BodyMethods::getLinearVelocity);
+	registerMethod("setPhysicsSimulationScale", &m_physics, &physics::PhysicsWorld::setPhysicsSimulationScale);
+	registerMethod("setPhysicsEnabled", &m_physics, &physics::PhysicsWorld::setPhysicsEnabled);
+	registerMethod("isPhysicsEnabled", &m_physics, &physics::PhysicsWorld::isPhysicsEnabled);
+	registerMethod("setTopLeft", &m_physics, &physics::PhysicsWorld::setTopLeft);
+	registerMethod("setMaxWorldScale", this, &GameLua::setMaxWorldScale);
+	registerMethod("removeObject", &m_physics, &physics::PhysicsWorld::removeObject);
+	registerMethod("setEditing", &m_physics, &physics::PhysicsWorld::setEditing);
+	registerMethod("setWorldScale", this, &GameLua::setWorldScale);
 	notImplemented("drawRect");
 	notImplemented("drawTexturedRect");
-	notImplemented("removeJointsFromObject");
+	registerMethod("removeJointsFromObject", &m_physics.joints(), &physics::JointSet::removeJointsFromObject);
 	notImplemented("setRenderState");
 	notImplemented("loadLevel");
 	notImplemented("saveLevel");
@@ -180,17 +185,17 @@ void GameLua::registerMethods()
 	notImplemented("setMenuParticlesScale");
 	notImplemented("enableInGameParticlesNative");
 	notImplemented("setSprite");
-	notImplemented("setMaterial");
+	registerMethod("setMaterial", &m_physics, &physics::PhysicsWorld::setMaterial);
 	notImplemented("setTexture");
 	notImplemented("setTheme");
-	notImplemented("setSleeping");
+	registerMethod("setSleeping", &m_physics.bodies(), &physics::BodyMethods::setSleeping);
 	notImplemented("drawLine2D");
 	notImplemented("drawCompoSprite");
 	notImplemented("throwException");
 	notImplemented("drawForegroundNative");
-	notImplemented("setObjectParameter");
-	notImplemented("setStatic");
-	notImplemented("setCollisionEnabled");
+	registerMethod("setObjectParameter", &m_physics, &physics::PhysicsWorld::setObjectParameter);
+	registerMethod("setStatic", &m_physics, &physics::PhysicsWorld::setStatic);
+	registerMethod("setCollisionEnabled", &m_physics, &physics::PhysicsWorld::setCollisionEnabled);
 	notImplemented("clipText");
 	notImplemented("startNewTrajectory");
 	notImplemented("addToTrajectory");
@@ -238,17 +243,17 @@ void GameLua::registerMethods()
 	registerMethod("iapIsAllowed", &m_purchases, &PurchaseGlue::isIapAllowed);
 	registerMethod("toggleNFC", this, &GameLua::toggleNFC);
 	registerMethod("playVideo", this, &GameLua::playVideo);
-	notImplemented("getAngle");
-	notImplemented("getIntersectingObjects");
-	notImplemented("getRayCastedObjects");
-	notImplemented("checkJointLimits");
-	notImplemented("getWorldPoint");
-	notImplemented("getLocalPoint");
+	registerMethod("getAngle", &m_physics.bodies(), &physics::BodyMethods::getAngle);
+	registerLuaMethod("getIntersectingObjects", &m_physics.bodies(), &physics::BodyMethods::getIntersectingObjects);
+	registerLuaMethod("getRayCastedObjects", &m_physics.bodies(), &physics::BodyMethods::getRayCastedObjects);
+	registerMethod("checkJointLimits", &m_physics.joints(), &physics::JointSet::checkJointLimits);
+	registerLuaMethod("getWorldPoint", &m_physics.bodies(), &physics::BodyMethods::getWorldPoint);
+	registerLuaMethod("getLocalPoint", &m_physics.bodies(), &physics::BodyMethods::getLocalPoint);
 	registerMethod("printGlobals", this, &GameLua::printGlobals);
-	notImplemented("setGameParameters");
+	registerLuaMethod("setGameParameters", &m_physics, &physics::PhysicsWorld::setGameParameters);
 	registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
 	registerMethod("loadLuaFile", this, &GameLua::lua_loadLuaFile);
-	notImplemented("setMaxTranslation");
+	registerMethod("setMaxTranslation", &m_physics, &physics::PhysicsWorld::setMaxTranslation);
 	registerMethod("checkMainMenuAd", this, &GameLua::checkMainMenuAd);
 	registerMethod("checkInstalledAppsOnline", this, &GameLua::checkInstalledAppsOnline);
 	registerMethod("checkInstalledAppsOffline", this, &GameLua::checkInstalledAppsOffline);
@@ -496,6 +501,19 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
 			m_tally->logEvent("Load failed", std::map<std::string, std::string>{{"Filename", file}, {"Reason", failure}});
 	}
 	return table;
+}
+
+void GameLua::setWorldScale(float scale)
+{
+	m_physics.setWorldScale(scale);
+	m_appState->zoom.zoom = scale;
+	m_appState->zoom.previousZoom = scale;
+}
+
+void GameLua::setMaxWorldScale(float scale)
+{
+	m_physics.requireFinite("setMaxWorldScale", {scale});
+	m_appState->zoom.maxWorldScale = scale;
 }
 
 void GameLua::requestExit()

@@ -5,6 +5,8 @@
 #include "platform/GameCenterGlue.h"
 #include "platform/GameCenterListener.h"
 #include "platform/PurchaseGlue.h"
+#include "physics/ContactScript.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/MainMenuFetches.h"
 #include "platform/NotificationGlue.h"
 #include "platform/TallyGlue.h"
@@ -48,10 +50,14 @@ class Tally;
  * native methods, the tables through which input and state reach the
  * scripts, and the persistent tables "highscores", "settings" and "bi_data".
  *
- * A facade: it owns the parts that do the work (the files of the game so
- * far) and forwards each method to its part. Methods whose part does not
- * exist yet are registered all the same and end the calling script with the
- * error "not implemented: NAME".
+ * A facade: it owns the parts that do the work (the files of the game and
+ * the physics world so far) and forwards each method to its part; the
+ * physics methods are registered on the physics parts themselves. The
+ * world's contact listener and filter are the physics world's member
+ * (physics::ContactHandler), which calls the scripts' "blockCollision" and
+ * "projectileCollision" on this table. Methods whose part does not exist yet
+ * are registered all the same and end the calling script with the error
+ * "not implemented: NAME".
  *
  * It is the listener of the Game Center bridge and forwards each result to
  * the Game Center glue; purchases and the store page report to their own
@@ -129,6 +135,9 @@ public:
 	/** Why the last compile failed ("" when it did not). */
 	const std::string& compileFailure() const { return m_compileFailure; }
 
+	/** The physics world with its objects and joints. */
+	physics::PhysicsWorld& physicsWorld() { return m_physics; }
+
 	lua::LuaTable& keyPressed() { return m_keyPressed; }
 	lua::LuaTable& keyReleased() { return m_keyReleased; }
 	lua::LuaTable& keyHold() { return m_keyHold; }
@@ -153,6 +162,12 @@ public:
 	void setGameOn(bool on);
 	bool checkForLuaFile(std::string file);
 	void printGlobals();
+
+	// Script methods of the physics that also reach the application
+	/** The world scale; the application's zoom and previous zoom take it too. */
+	void setWorldScale(float scale);
+	/** The application's bound for continuing an eased wheel zoom. */
+	void setMaxWorldScale(float scale);
 
 	// Script methods of the files
 	void saveLuaFile(std::string file, std::string table, bool persistent);
@@ -243,6 +258,8 @@ private:
 	lua::LuaTable m_objects;
 	lua::LuaTable m_clippedText;
 	lua::LuaTable m_definitions;
+	physics::TableContactScript m_contactScript;
+	physics::PhysicsWorld m_physics;
 	bool m_scriptLoaded;
 	std::string m_compileFailure;
 	tally::Tally* m_tally;

@@ -11,6 +11,9 @@
  * - "bundleKey" and "persistentKey": 64 hexadecimal digits each (32 bytes),
  *   the keys of the bundle files and of the persistent tables;
  * - "analyticsKey": text, the analytics application key;
+ * - "analyticsServer" (read through get()): the analytics report server, a
+ *   host with an optional port or a server with its scheme; absent or empty,
+ *   no analytics report is sent;
  * - any other string member is kept as text for later services (get()); other
  *   members that are not strings are ignored.
  * A member that is absent keeps its built-in default.

@@ -34,7 +34,7 @@ std::string fetch(const std::string& url, int timeoutMs, int64_t maxBytes, const
 {
 	net::HttpRequest request;
 	request.setTimeout(float(timeoutMs));
-	request.setMaxBodySize(maxBytes);
+	request.setMaxBodyBytes(long(maxBytes));
 	request.setCancelToken(token);
 	return request.get(url).body;
 }

@@ -202,6 +202,15 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"initGameCenter", "getLeaderboardScoresForPlayers", "getLeaderboardScoresForRange", "showLeaderboards", "showAchievements",
 	"postHighscore", "unlockAchievement", "iapBuyItem", "iapInitItemPurchase", "iapGetItemCount", "iapGetItemAt",
 	"iapSetItemDescription", "iapRestoreItems", "iapIsAllowed", "isStoreSupported", "showProductInStore",
+
+	// The physics
+	"createBox", "createBlock", "createCircle", "createPolygon", "createJoint", "createJoints", "destroyJoint", "destroyAllJoints",
+	"setJointParameters", "clearVertices", "addVertex", "applyImpulse", "applyForce", "setPosition", "setRotation", "setVelocity",
+	"setAngularVelocity", "getAngularVelocity", "getVelocity", "getLinearVelocity", "setPhysicsSimulationScale", "setPhysicsEnabled",
+	"isPhysicsEnabled", "setTopLeft", "setMaxWorldScale", "removeObject", "setEditing", "setWorldScale", "removeJointsFromObject",
+	"setMaterial", "setSleeping", "setObjectParameter", "setStatic", "setCollisionEnabled", "getAngle", "getIntersectingObjects",
+	"getRayCastedObjects", "checkJointLimits", "getWorldPoint", "getLocalPoint", "setGameParameters", "setMaxTranslation",
+
 	// the platform glue
 	"showBannerAd", "hideBannerAd", "requestBannerAd", "showInterstitialAd", "requestInterstitialAd", "stopAds",
 	"showExpandableAd", "requestExpandableAd", "hideExpandableAd", "logTallyEvent", "logTallyEventWithParam",
@@ -353,9 +362,32 @@ TEST_F(GameLuaTest, EveryMethodNotBuiltYetEndsTheScriptWithNotImplemented)
 	EXPECT_EQ(GameLua::METHOD_COUNT - int(BUILT.size()), unbuilt);
 
 	// A script can catch it like any other script error.
-	run("ok, message = _G.pcall(createBox)");
+	run("ok, message = _G.pcall(drawRect)");
 	EXPECT_FALSE(game->getBoolean("ok"));
-	EXPECT_EQ("not implemented: createBox", game->getString("message"));
+	EXPECT_EQ("not implemented: drawRect", game->getString("message"));
+}
+
+TEST_F(GameLuaTest, PhysicsMethodsReachTheWorldAndCollisionsReachTheScript)
+{
+	makeGame();
+	run("objects.world = {}\n"
+		"scoreTable = {blocks = {score = 0}}\n"
+		"deadBlocks = {}\n"
+		"hits = {}\n"
+		"function projectileCollision(p, k, impact, score) hits[#hits + 1] = p .. k .. impact .. ',' .. score end\n"
+		"createBox('P', '', 0, 0, 1, 1, 2, 0, 0, true, true, 0)\n"
+		"createBox('K', '', 1.15, 0, 1, 1, 0, 0, 0, true, false, 0)\n"
+		"objects.world.K.strength = 5\n"
+		"setVelocity('P', 40, 0)");
+	game->physicsWorld().step(1.0f / 30.0f, 10, 10);
+	run("_G.assert(hits[1] == 'PK8,5' and #hits == 1, hits[1])\n"
+		"_G.assert(deadBlocks.K == objects.world.K)");
+
+	run("setWorldScale(2) setMaxWorldScale(3)");
+	EXPECT_EQ(2.0f, appState.zoom.zoom);
+	EXPECT_EQ(2.0f, appState.zoom.previousZoom);
+	EXPECT_EQ(3.0f, appState.zoom.maxWorldScale);
+	EXPECT_EQ(2.0f, game->physicsWorld().worldScale());
 }
 
 TEST_F(GameLuaTest, ANewGamePublishesItsTables)

@@ -4,8 +4,10 @@
 #include <framework/AppController.h>
 #include <framework/linux/LinuxOSInterface.h>
 #include <lang/log.h>
+#include <pf/AppLifecycleListener.h>
 #include <pf/LocalNotificationsListener.h>
 #include <pf/RemoteNotificationsListener.h>
+#include <pf/detail/AppLifecycleRelay.h>
 #include <pf/detail/NotificationRelay.h>
 #include <util/JSONValue.h>
 
@@ -380,6 +382,25 @@ struct Listener : framework::AppActivationListener
 	void appWillResignActive() override { calls->add(std::string(name) + " resign"); }
 };
 
+struct LifecycleListener : pf::AppLifecycleListener
+{
+	Calls* calls;
+	const char* name;
+	LifecycleListener* removeOnResign = nullptr;
+	LifecycleListener(Calls* c, const char* n) :
+		calls(c),
+		name(n)
+	{}
+	void appDidBecomeActive() override { calls->add(std::string(name) + " active"); }
+	void appWillResignActive() override
+	{
+		calls->add(std::string(name) + " resign");
+		if (removeOnResign)
+			pf::detail::removeAppLifecycleListener(removeOnResign);
+	}
+	void appWillTerminate() override { calls->add(std::string(name) + " terminate"); }
+};
+
 struct LocalListener : pf::LocalNotificationsListener
 {
 	Calls* calls;
@@ -421,6 +442,33 @@ TEST_F(AppControllerTest, ActivationListenersInListOrder)
 	controller->willResignActive();
 	framework::AppActivationListeners::s_listeners.clear();
 	EXPECT_EQ((Lines{"a active", "b active", "a resign", "b resign"}), calls.only({"a ", "b "}));
+}
+
+TEST_F(AppControllerTest, LifecycleRelayFollowsTheHostUntilTermination)
+{
+	LifecycleListener a(&calls, "a");
+	LifecycleListener b(&calls, "b");
+	pf::detail::addAppLifecycleListener(&a);
+	pf::detail::addAppLifecycleListener(&b);
+	pf::detail::addAppLifecycleListener(&a);
+	controller->didFinishLaunching();
+	calls.clear();
+	controller->didBecomeActive();
+	controller->willResignActive();
+	controller->willTerminate();
+	// The end is told once, before the application object goes.
+	controller->willTerminate();
+	Lines seen = calls.only({"a ", "b ", "~App"});
+	EXPECT_EQ((Lines{"a active", "b active", "a resign", "b resign", "a terminate", "b terminate", "~App"}), seen);
+
+	// A listener removed by an earlier one of the same notification is not called.
+	calls.clear();
+	a.removeOnResign = &b;
+	pf::detail::notifyAppWillResignActive();
+	pf::detail::notifyAppWillTerminate();
+	pf::detail::removeAppLifecycleListener(&a);
+	pf::detail::notifyAppWillTerminate();
+	EXPECT_EQ((Lines{"a resign", "a terminate"}), calls.only({"a ", "b "}));
 }
 
 TEST_F(AppControllerTest, NotificationRelays)

@@ -516,3 +516,37 @@ TEST_F(Http, DestroyingTheOwnerOfAStalledFetchTakesUnderASecond)
 	EXPECT_LT(secondsSince(start), 1.0);
 	EXPECT_EQ(*outcome, "The transfer of " + address + " was cancelled");
 }
+
+TEST_F(Http, PostSendsItsBodyAndHeaderFields)
+{
+	net::HttpRequest request;
+	request.setHeader("Content-Type", "text/plain");
+	request.setHeader("Content-Type", "application/octet-stream");
+	const std::string body("\x00\x01\xff post", 8);
+	net::HttpResponse r = request.post(url("/echo-post"), body);
+	EXPECT_EQ(r.status, 200);
+	EXPECT_EQ(r.body, "application/octet-stream|" + body);
+
+	// A 303 answer to a POST is fetched with a GET.
+	r = net::HttpRequest().post(url("/post-redirect"), "x");
+	EXPECT_EQ(r.status, 200);
+	EXPECT_EQ(r.body, "hello");
+}
+
+TEST_F(Http, HttpsOnlyRedirectsRefuseAnHttpTarget)
+{
+	net::HttpRequest request;
+	request.setHttpsRedirectsOnly(true);
+	EXPECT_NE(failureOf([&] { request.get(url("/redirect/1")); }), "(nothing thrown)");
+	// A first address of http is still fetched.
+	EXPECT_EQ(request.get(url("/text")).body, "hello");
+}
+
+TEST_F(Http, BodyLimitFailsALargerResponse)
+{
+	net::HttpRequest request;
+	request.setMaxBodyBytes(5);
+	EXPECT_EQ(request.get(url("/text")).body, "hello");
+	request.setMaxBodyBytes(4);
+	EXPECT_NE(failureOf([&] { request.get(url("/text")); }).find("larger than 4 bytes"), std::string::npos);
+}

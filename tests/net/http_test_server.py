@@ -20,6 +20,9 @@ Paths:
   /loop            302 to itself
   /lying-length    declares 10^12 bytes, sends 3 and closes
   /ping            the token given with --idle
+POST paths:
+  /echo-post       200 with the request's Content-Type, "|", then its body
+  /post-redirect   303 to /text
 """
 
 import gzip
@@ -89,6 +92,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         elif p == "/loop":
             self.reply(302, b"", [("Location", "/loop")])
+        else:
+            self.reply(400, b"unknown path")
+
+    def do_POST(self):
+        global last_request
+        last_request = time.monotonic()
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        if self.path == "/echo-post":
+            self.reply(200, (self.headers.get("Content-Type") or "").encode() + b"|" + body)
+        elif self.path == "/post-redirect":
+            self.reply(303, b"", [("Location", "/text")])
         else:
             self.reply(400, b"unknown path")
 

@@ -5,7 +5,6 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <net/HttpResponse.h>
-#include <cstdint>
 #include <map>
 #include <string>
 
@@ -13,7 +12,8 @@ namespace net
 {
 
 /**
- * Blocking HTTP client: get() returns when the whole response is in memory.
+ * Blocking HTTP client: get() and post() return when the whole response is
+ * in memory.
  * Meant for worker threads; several threads may each run their own request
  * at once. Only http and https addresses are fetched (redirects included).
  * Cookies live in one store shared by every request of the process.
@@ -38,11 +38,23 @@ public:
 	 */
 	HttpResponse get(const std::string& url);
 
+	/**
+	 * POSTs body to url, with the header fields set by setHeader; otherwise
+	 * as get() (a redirect is followed the way HTTP says, a 303 as a GET).
+	 */
+	HttpResponse post(const std::string& url, const std::string& body);
+
+	/** A request header field sent with every later transfer (a second call for a name replaces its value). */
+	void setHeader(const std::string& name, const std::string& value);
+
+	/** Redirects are followed to https addresses only (a redirect to http fails the transfer); off by default. */
+	void setHttpsRedirectsOnly(bool httpsOnly);
+
+	/** Largest response body accepted (a larger one fails the transfer); 0 or less means 64 MiB. */
+	void setMaxBodyBytes(long bytes);
+
 	/** Time-out of the whole transfer in milliseconds; 0 or less means 60000. */
 	void setTimeout(float milliseconds);
-
-	/** Largest body taken; a larger one fails the request. 0 or less means the client's own limit (64 MiB), which is also the most. */
-	void setMaxBodySize(int64_t bytes);
 
 	/** The token whose cancellation aborts this request's transfers (by default one nobody cancels). */
 	void setCancelToken(const lang::CancelToken& token);

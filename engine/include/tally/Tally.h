@@ -11,14 +11,27 @@ namespace tally
 
 /**
  * The analytics facade the game records its session and events through.
+ * It forwards to the analytics session library (tally::agent::Tally), which
+ * follows the application's lifecycle by itself, archives the session on
+ * disk at every change and reports sessions to the report server in the
+ * background. None of the operations fails or throws.
  *
- * This build has no analytics session library behind it: the facade keeps
- * the calls' contract (none fails, none throws) and records nothing.
+ * Texts are UTF-8; they are kept up to the first NUL byte, with bytes that
+ * are not well-formed UTF-8 replaced by U+FFFD.
  */
 class Tally : public lang::Object
 {
 public:
-	Tally();
+	/**
+	 * The facade, with secure transport on. reportServer is the report
+	 * server: a host name with an optional port ("analytics.example.com",
+	 * "127.0.0.1:8080"; reports go to https://<server>/aas.do), or the server
+	 * with its scheme ("http://127.0.0.1:8080"). Empty: nothing is sent (the
+	 * sessions are still recorded and kept on disk).
+	 */
+	explicit Tally(const std::string& reportServer = std::string());
+
+	/** Stops the library's background work (a report in flight is dropped); the session's archive stays. */
 	~Tally() override;
 
 	/** Starts the session with the application key (a second call changes nothing). */

@@ -4,6 +4,7 @@
 #include <framework/OrientationRules.h>
 #include <lang/log.h>
 #include <pf/ReceivedNotifications.h>
+#include <pf/detail/AppLifecycleRelay.h>
 
 namespace framework
 {
@@ -171,6 +172,7 @@ void AppController::didBecomeActive()
 	const std::vector<AppActivationListener*> listeners = AppActivationListeners::s_listeners;
 	for (AppActivationListener* listener : listeners)
 		listener->appDidBecomeActive();
+	pf::detail::notifyAppDidBecomeActive();
 }
 
 void AppController::willResignActive()
@@ -182,6 +184,7 @@ void AppController::willResignActive()
 	const std::vector<AppActivationListener*> listeners = AppActivationListeners::s_listeners;
 	for (AppActivationListener* listener : listeners)
 		listener->appWillResignActive();
+	pf::detail::notifyAppWillResignActive();
 }
 
 void AppController::focusChanged(bool gained)
@@ -234,6 +237,9 @@ void AppController::willTerminate()
 
 void AppController::teardown()
 {
+	// Services that follow the lifecycle by themselves see the end while the application object still exists.
+	if (m_launched && !m_terminated)
+		pf::detail::notifyAppWillTerminate();
 	m_terminated = true;
 	m_loopRunning = false;
 	if (App::initialized())

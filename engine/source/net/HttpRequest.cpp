@@ -20,14 +20,31 @@ HttpResponse HttpRequest::get(const std::string& url)
 	return response;
 }
 
+HttpResponse HttpRequest::post(const std::string& url, const std::string& body)
+{
+	HttpResponse response;
+	m_impl->executeRequest(response, url, body, false);
+	return response;
+}
+
+void HttpRequest::setHeader(const std::string& name, const std::string& value)
+{
+	m_impl->m_headers[name] = value;
+}
+
+void HttpRequest::setHttpsRedirectsOnly(bool httpsOnly)
+{
+	m_impl->m_httpsRedirectsOnly = httpsOnly;
+}
+
+void HttpRequest::setMaxBodyBytes(long bytes)
+{
+	m_impl->m_maxBodyBytes = bytes;
+}
+
 void HttpRequest::setTimeout(float milliseconds)
 {
 	m_impl->m_timeout = milliseconds;
-}
-
-void HttpRequest::setMaxBodySize(int64_t bytes)
-{
-	m_impl->m_maxBody = bytes;
 }
 
 void HttpRequest::setCancelToken(const lang::CancelToken& token)

@@ -5,7 +5,6 @@
 
 #include <net/HttpRequest.h>
 #include <lang/CancelToken.h>
-#include <cstdint>
 #include <map>
 #include <string>
 
@@ -17,7 +16,8 @@ class HttpRequest::Impl : public lang::Object
 public:
 	Impl() :
 		m_timeout(0.f),
-		m_maxBody(0)
+		m_httpsRedirectsOnly(false),
+		m_maxBodyBytes(0)
 	{}
 
 	/** Fills response: a GET when isGet, else a POST of body. Throws net::HttpRequestException on a transport failure. */
@@ -29,14 +29,17 @@ public:
 	/** Milliseconds; 0 or less means HttpRequest::DEFAULT_TIMEOUT_MS. */
 	float m_timeout;
 
-	/** Largest body in bytes; 0 or less means the client's own limit. */
-	int64_t m_maxBody;
-
 	/** Aborts the transfer once cancelled. */
 	lang::CancelToken m_cancel;
 
 	/** Request header fields, name to value. */
 	std::map<std::string, std::string> m_headers;
+
+	/** Redirects only to https addresses. */
+	bool m_httpsRedirectsOnly;
+
+	/** Largest body accepted; 0 or less means the default. */
+	long m_maxBodyBytes;
 };
 
 } // net

@@ -1,15 +1,36 @@
 #include <tally/Tally.h>
+#include <tally/agent/Tally.h>
+#include <tally/agent/TallyNetworkUtil.h>
+#include <tally/agent/TallyUtil.h>
 
 namespace tally
 {
 
-/** Without a session library there is nothing to hold: events are dropped. */
+/** What the facade holds of the library: its configuration, and its end when the facade goes. */
 class Tally::Impl : public lang::Object
 {
+public:
+	explicit Impl(const std::string& reportServer)
+	{
+		agent::Tally::setSecureTransportEnabled(true);
+		agent::TallyNetworkUtil::setServerHost(reportServer);
+	}
+
+	~Impl() override { agent::Tally::shutdown(); }
 };
 
-Tally::Tally() :
-	m_impl(new Impl())
+namespace
+{
+
+std::string text(const std::string& s)
+{
+	return agent::TallyUtil::platformText(s);
+}
+
+} // namespace
+
+Tally::Tally(const std::string& reportServer) :
+	m_impl(new Impl(reportServer))
 {
 }
 
@@ -17,24 +38,33 @@ Tally::~Tally()
 {
 }
 
-void Tally::startSession(const std::string&)
+void Tally::startSession(const std::string& apiKey)
 {
+	agent::Tally::startSession(text(apiKey));
 }
 
 void Tally::endSession()
 {
 }
 
-void Tally::logEvent(const std::string&)
+void Tally::logEvent(const std::string& name)
 {
+	agent::Tally::logEvent(text(name), agent::Parameters());
 }
 
-void Tally::logEvent(const std::string&, const std::string&, const std::string&)
+void Tally::logEvent(const std::string& name, const std::string& key, const std::string& value)
 {
+	agent::Parameters parameters;
+	parameters[text(key)] = text(value);
+	agent::Tally::logEvent(text(name), parameters);
 }
 
-void Tally::logEvent(const std::string&, const std::map<std::string, std::string>&)
+void Tally::logEvent(const std::string& name, const std::map<std::string, std::string>& parameters)
 {
+	agent::Parameters copy;
+	for (const auto& pair : parameters)
+		copy[text(pair.first)] = text(pair.second);
+	agent::Tally::logEvent(text(name), copy);
 }
 
 } // tally

@@ -23,7 +23,7 @@ namespace
 
 const long MAX_REDIRECTS = 10;
 
-/** Largest body kept in memory. */
+/** Largest body kept in memory unless the request sets a limit. */
 const size_t MAX_BODY_BYTES = 64u << 20;
 
 /** Longest wait for socket activity before the progress callback looks at the cancel token again. */
@@ -315,7 +315,7 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 		throw HttpRequestException(lang::Format("{0}", "Unable to create a URL Connection"));
 	}
 
-	const size_t maxBody = m_maxBody > 0 && uint64_t(m_maxBody) < MAX_BODY_BYTES ? size_t(m_maxBody) : MAX_BODY_BYTES;
+	const size_t maxBody = m_maxBodyBytes > 0 ? static_cast<size_t>(m_maxBodyBytes) : MAX_BODY_BYTES;
 	Transfer transfer = {&response, &m_cancel, maxBody, false, false};
 	char errorText[CURL_ERROR_SIZE];
 	errorText[0] = 0;
@@ -331,7 +331,7 @@ void HttpRequest::Impl::executeRequestSynchronously(HttpResponse& response, cons
 	// limited to http and https (and to a bounded redirect chain) is not made.
 	const bool restricted =
 		curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-		curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+		curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, m_httpsRedirectsOnly ? "https" : "http,https") == CURLE_OK &&
 		curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS) == CURLE_OK;
 	if (!restricted)
 	{

@@ -1,0 +1,267 @@
+#include "TallyFiles.h"
+#include <tally/agent/TallyUtil.h>
+#include <lang/log.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tally
+{
+namespace agent
+{
+namespace files
+{
+
+namespace
+{
+
+const char MAGIC[4] = {'T', 'L', 'Y', 'R'};
+
+std::string parentOf(const std::string& path)
+{
+	size_t slash = path.find_last_of('/');
+	if (slash == std::string::npos)
+		return ".";
+	if (slash == 0)
+		return "/";
+	return path.substr(0, slash);
+}
+
+void putU32(uint32_t v, std::string& out)
+{
+	out.push_back(char((v >> 24) & 0xff));
+	out.push_back(char((v >> 16) & 0xff));
+	out.push_back(char((v >> 8) & 0xff));
+	out.push_back(char(v & 0xff));
+}
+
+uint32_t getU32(const std::string& in, size_t at)
+{
+	const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data()) + at;
+	return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+} // namespace
+
+bool makeFolders(const std::string& path)
+{
+	if (path.empty())
+		return false;
+	struct stat st;
+	if (stat(path.c_str(), &st) == 0)
+		return S_ISDIR(st.st_mode);
+	const std::string parent = parentOf(path);
+	if (parent != path && !makeFolders(parent))
+		return false;
+	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+	{
+		LANG_LOG_WARNING(TALLY_TAG, "Cannot create the folder %s: %s", path.c_str(), std::strerror(errno));
+		return false;
+	}
+	return true;
+}
+
+bool exists(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0;
+}
+
+bool writeAtomically(const std::string& path, const std::string& bytes)
+{
+	const std::string folder = parentOf(path);
+	if (!makeFolders(folder))
+		return false;
+	const std::string temporary = path + ".tmp";
+	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+	if (fd < 0)
+	{
+		LANG_LOG_WARNING(TALLY_TAG, "Cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+		return false;
+	}
+	bool ok = fchmod(fd, 0600) == 0;
+	size_t done = 0;
+	while (ok && done < bytes.size())
+	{
+		ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			ok = false;
+		else
+			done += size_t(n);
+	}
+	int error = ok ? 0 : errno;
+	if (ok && fsync(fd) != 0)
+	{
+		ok = false;
+		error = errno;
+	}
+	if (close(fd) != 0 && ok)
+	{
+		ok = false;
+		error = errno;
+	}
+	if (ok && rename(temporary.c_str(), path.c_str()) != 0)
+	{
+		ok = false;
+		error = errno;
+	}
+	if (!ok)
+	{
+		unlink(temporary.c_str());
+		LANG_LOG_WARNING(TALLY_TAG, "Cannot write %s: %s", path.c_str(), std::strerror(error));
+		return false;
+	}
+	int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dir >= 0)
+	{
+		fsync(dir);
+		close(dir);
+	}
+	return true;
+}
+
+std::optional<std::string> read(const std::string& path, bool* failed)
+{
+	if (failed)
+		*failed = false;
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+	{
+		if (errno != ENOENT && failed)
+			*failed = true;
+		return std::nullopt;
+	}
+	std::string bytes;
+	struct stat st;
+	bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MAX_FILE_BYTES;
+	if (ok)
+	{
+		char buffer[65536];
+		for (;;)
+		{
+			ssize_t n = ::read(fd, buffer, sizeof(buffer));
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n < 0)
+			{
+				ok = false;
+				break;
+			}
+			if (n == 0)
+				break;
+			if (bytes.size() + size_t(n) > size_t(MAX_FILE_BYTES))
+			{
+				ok = false;
+				break;
+			}
+			bytes.append(buffer, size_t(n));
+		}
+	}
+	close(fd);
+	if (!ok)
+	{
+		if (failed)
+			*failed = true;
+		return std::nullopt;
+	}
+	return bytes;
+}
+
+bool remove(const std::string& path)
+{
+	return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+void removeTree(const std::string& path)
+{
+	struct stat st;
+	if (lstat(path.c_str(), &st) != 0)
+		return;
+	if (S_ISDIR(st.st_mode))
+	{
+		if (DIR* dir = opendir(path.c_str()))
+		{
+			while (struct dirent* entry = readdir(dir))
+			{
+				const std::string name = entry->d_name;
+				if (name != "." && name != "..")
+					removeTree(path + "/" + name);
+			}
+			closedir(dir);
+		}
+		rmdir(path.c_str());
+	}
+	else
+	{
+		unlink(path.c_str());
+	}
+}
+
+void setAside(const std::string& path, const std::string& fault)
+{
+	const std::string aside = path + ".damaged";
+	if (rename(path.c_str(), aside.c_str()) == 0)
+		LANG_LOG_WARNING(TALLY_TAG, "The analytics file %s is damaged (%s); moved to %s", path.c_str(), fault.c_str(), aside.c_str());
+	else
+		LANG_LOG_WARNING(TALLY_TAG, "The analytics file %s is damaged (%s) and cannot be moved aside: %s", path.c_str(),
+			fault.c_str(), std::strerror(errno));
+}
+
+std::string encodeRecords(const std::vector<std::string>& records)
+{
+	std::string out(MAGIC, sizeof(MAGIC));
+	for (const std::string& record : records)
+	{
+		putU32(uint32_t(record.size()), out);
+		out += record;
+		putU32(TallyUtil::dataChecksum(record), out);
+	}
+	return out;
+}
+
+bool decodeRecords(const std::string& bytes, std::vector<std::string>& records, std::string& fault)
+{
+	records.clear();
+	if (bytes.size() < sizeof(MAGIC) || bytes.compare(0, sizeof(MAGIC), MAGIC, sizeof(MAGIC)) != 0)
+	{
+		fault = "not a record file";
+		return false;
+	}
+	size_t at = sizeof(MAGIC);
+	while (at < bytes.size())
+	{
+		if (bytes.size() - at < 4)
+		{
+			fault = "a record cut short";
+			return false;
+		}
+		const uint32_t length = getU32(bytes, at);
+		at += 4;
+		if (length > bytes.size() - at || bytes.size() - at - length < 4)
+		{
+			fault = "a record length beyond the end";
+			return false;
+		}
+		std::string record = bytes.substr(at, length);
+		at += length;
+		if (getU32(bytes, at) != TallyUtil::dataChecksum(record))
+		{
+			fault = "a record checksum mismatch";
+			return false;
+		}
+		at += 4;
+		records.push_back(std::move(record));
+	}
+	return true;
+}
+
+} // files
+} // agent
+} // tally

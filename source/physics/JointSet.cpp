@@ -1,0 +1,584 @@
+#include "physics/JointSet.h"
+#include "physics/Box2DCompat.h"
+#include "physics/PhysicsWorld.h"
+#include "physics/ScriptValues.h"
+
+#include <lua/LuaStackRestore.h>
+#include <cmath>
+
+namespace physics
+{
+
+namespace
+{
+
+enum JointType
+{
+	WELD = 0,
+	DISTANCE = 1,
+	REVOLUTE = 3,
+	PRISMATIC = 4,
+	TIMED_LINK = 5,
+};
+
+/** The table at the top of the stack of a raw method. */
+lua::LuaTable tableOnTop(PhysicsWorld& world, lua::LuaState* state, const char* method)
+{
+	int top = state->top();
+	if (top < 1 || !state->isTable(top))
+		world.scriptError(lang::Format("{0} takes a table", method));
+	return state->toTable(top);
+}
+
+/** A name the joint table must hold as a string. */
+std::string requiredString(PhysicsWorld& world, const lua::LuaTable& table, const char* key)
+{
+	if (fieldType(table, key) != lua::LuaState::STRING)
+		world.scriptError(lang::Format("createJoint: the joint table has no string \"{0}\"", key));
+	return stringOr(table, key, "");
+}
+
+/** New limits of a revolute or prismatic joint from a parameter table. */
+struct LimitChange
+{
+	bool motorGiven = false;
+	bool motor = false;
+	bool speedGiven = false;
+	float speed = 0;
+	bool maxGiven = false;
+	float max = 0;
+	bool limitGiven = false;
+	bool limit = false;
+	bool rangeGiven = false;
+	float lower = 0;
+	float upper = 0;
+};
+
+} // namespace
+
+JointSet::JointSet(PhysicsWorld& world) :
+	m_world(world)
+{
+}
+
+int JointSet::createJoint(lua::LuaState* state)
+{
+	createJoint(tableOnTop(m_world, state, "createJoint"));
+	return 0;
+}
+
+int JointSet::createJoints(lua::LuaState* state)
+{
+	lua::LuaTable all = tableOnTop(m_world, state, "createJoints");
+	std::vector<lua::LuaTable> tables;
+	{
+		lua_State* L = state->getLuaState();
+		lua::LuaStackRestore restore(L);
+		lua::LuaState::pushTable(L, &all);
+		int index = lua_gettop(L);
+		lua_pushnil(L);
+		while (lua_next(L, index))
+		{
+			if (lua_type(L, -1) != LUA_TTABLE)
+				m_world.scriptError(lang::Format("createJoints: a value of the table is not a joint table"));
+			tables.push_back(state->toTable(-1));
+			lua_pop(L, 1);
+		}
+	}
+	for (const lua::LuaTable& table : tables)
+		createJoint(table);
+	return 0;
+}
+
+void JointSet::createJoint(const lua::LuaTable& table)
+{
+	m_world.requireUnlocked("createJoint");
+	float type = numberOr(table, "type", 0.0f);
+	std::string name = requiredString(m_world, table, "name");
+	std::string end1 = requiredString(m_world, table, "end1");
+	std::string end2 = requiredString(m_world, table, "end2");
+	float coordValue = numberOr(table, "coordType", 0.0f);
+	float x1 = numberOr(table, "x1", 0.0f);
+	float y1 = numberOr(table, "y1", 0.0f);
+	float x2 = numberOr(table, "x2", 0.0f);
+	float y2 = numberOr(table, "y2", 0.0f);
+	m_world.requireFinite("createJoint", {type, coordValue, x1, y1, x2, y2});
+	int coordType = truncateToInt(std::floor(coordValue + 0.5f));
+	if (type != WELD && type != DISTANCE && type != REVOLUTE && type != PRISMATIC && type != TIMED_LINK)
+		m_world.scriptError(lang::Format("createJoint: \"{0}\" has the unknown type {1}", name, type));
+	if (type == DISTANCE && (coordType < 0 || coordType > 2))
+		m_world.scriptError(lang::Format("createJoint: \"{0}\" has the unknown coordType {1}", name, coordType));
+	if (end1 == end2)
+		m_world.scriptError(lang::Format("createJoint: \"{0}\" joins \"{1}\" to itself", name, end1));
+
+	// Every value is read and checked before anything is made.
+	float frequency = numberOr(table, "frequency", 4.0f);
+	float dampingRatio = numberOr(table, "dampingRatio", 0.5f);
+	bool collideConnected = booleanOr(table, "collideConnected", false);
+	bool motor = booleanOr(table, "motor", type == PRISMATIC);
+	float motorSpeed = numberOr(table, "motorSpeed", 0.0f);
+	float maxTorque = numberOr(table, "maxTorque", 10000.0f);
+	bool limit = booleanOr(table, "limit", type == PRISMATIC);
+	float lowerLimit = numberOr(table, "lowerLimit", 0.0f);
+	float upperLimit = numberOr(table, "upperLimit", type == PRISMATIC ? 5.0f : b2_pi);
+	float axisX = numberOr(table, "worldAxisX", 0.0f);
+	float axisY = numberOr(table, "worldAxisY", 0.0f);
+	bool backAndForth = booleanOr(table, "backAndForth", type == PRISMATIC);
+	float destroyTimer = numberOr(table, "destroyTimer", 1.0f);
+	bool recreate = booleanOr(table, "recreate", false);
+	m_world.requireFinite("createJoint", {frequency, dampingRatio, motorSpeed, maxTorque, lowerLimit, upperLimit, axisX, axisY, destroyTimer});
+	if ((type == REVOLUTE || type == PRISMATIC) && lowerLimit > upperLimit)
+		m_world.scriptError(lang::Format("createJoint: \"{0}\" has its lower limit {1} above its upper limit {2}", name, lowerLimit, upperLimit));
+	lua::LuaTable joints = m_world.jointsTable();
+
+	b2Body* bodyA = m_world.getBody(end1);
+	b2Body* bodyB = m_world.getBody(end2);
+	if (!bodyA || !bodyB)
+		return;
+
+	jointData record;
+	record.name = name;
+	record.end1 = end1;
+	record.end2 = end2;
+	record.coordType = coordType;
+
+	lua::LuaTable script(m_world.luaState());
+	script.setString("name", name);
+	script.setString("end1", end1);
+	script.setString("end2", end2);
+	script.setNumber("type", type);
+	script.setNumber("coordType", static_cast<float>(coordType));
+
+	b2World& world = m_world.world();
+	b2Vec2 local1(x1, y1);
+	b2Vec2 local2(x2, y2);
+	if (type == WELD)
+	{
+		b2Vec2 anchor = 0.5f * (bodyA->GetWorldPoint(local1) + bodyB->GetWorldPoint(local2));
+		b2WeldJointDef def;
+		def.Initialize(bodyA, bodyB, anchor);
+		def.collideConnected = collideConnected;
+		record.joint = world.CreateJoint(&def);
+		script.setNumber("x1", x1);
+		script.setNumber("x2", x2);
+		script.setNumber("y1", y1);
+		script.setNumber("y2", y2);
+		script.setBoolean("collideConnected", collideConnected);
+	}
+	else if (type == DISTANCE)
+	{
+		b2DistanceJointDef def;
+		def.bodyA = bodyA;
+		def.bodyB = bodyB;
+		def.collideConnected = collideConnected;
+		const b2Vec2& pA = bodyA->GetPosition();
+		const b2Vec2& pB = bodyB->GetPosition();
+		if (coordType == 0)
+		{
+			def.localAnchorA.SetZero();
+			def.localAnchorB.SetZero();
+			def.length = (pB - pA).Length();
+			x1 = pA.x;
+			y1 = pA.y;
+			x2 = pB.x;
+			y2 = pB.y;
+		}
+		else if (coordType == 1)
+		{
+			// World points, taken as offsets from the body positions (not turned into the body frames).
+			def.localAnchorA = local1 - pA;
+			def.localAnchorB = local2 - pB;
+			def.length = (local2 - local1).Length();
+		}
+		else
+		{
+			def.localAnchorA = local1;
+			def.localAnchorB = local2;
+			def.length = (bodyB->GetWorldPoint(local2) - bodyA->GetWorldPoint(local1)).Length();
+		}
+		def.minLength = def.length;
+		def.maxLength = def.length;
+		b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(world.CreateJoint(&def));
+		record.joint = joint;
+		record.frequency = frequency;
+		record.dampingRatio = dampingRatio;
+		compat::Spring spring;
+		spring.frequency = frequency;
+		spring.dampingRatio = dampingRatio;
+		compat::applySpring(*joint, spring);
+		script.setNumber("x1", x1);
+		script.setNumber("x2", x2);
+		script.setNumber("y1", y1);
+		script.setNumber("y2", y2);
+		script.setNumber("frequency", frequency);
+		script.setNumber("dampingRatio", dampingRatio);
+		script.setNumber("collideConnected", collideConnected ? 1.0f : 0.0f);
+	}
+	else if (type == REVOLUTE)
+	{
+		b2RevoluteJointDef def;
+		def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(local1));
+		def.enableMotor = motor;
+		def.motorSpeed = motorSpeed;
+		def.maxMotorTorque = maxTorque;
+		def.enableLimit = limit;
+		def.lowerAngle = lowerLimit;
+		def.upperAngle = upperLimit;
+		def.collideConnected = collideConnected;
+		record.joint = world.CreateJoint(&def);
+		script.setBoolean("motor", motor);
+		script.setNumber("motorSpeed", motorSpeed);
+		script.setNumber("maxTorque", maxTorque);
+		script.setBoolean("limit", limit);
+		script.setNumber("lowerLimit", lowerLimit);
+		script.setNumber("upperLimit", upperLimit);
+		script.setBoolean("backAndForth", backAndForth);
+		script.setNumber("x1", x1);
+		script.setNumber("x2", x2);
+		script.setNumber("y1", y1);
+		script.setNumber("y2", y2);
+		script.setBoolean("collideConnected", collideConnected);
+	}
+	else if (type == PRISMATIC)
+	{
+		b2PrismaticJointDef def;
+		def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(local1), b2Vec2(axisX, axisY));
+		def.enableLimit = limit;
+		def.lowerTranslation = lowerLimit;
+		def.upperTranslation = upperLimit;
+		def.enableMotor = motor;
+		def.motorSpeed = motorSpeed;
+		def.maxMotorForce = maxTorque;
+		def.collideConnected = collideConnected;
+		record.joint = world.CreateJoint(&def);
+		script.setBoolean("limit", limit);
+		script.setNumber("lowerLimit", lowerLimit);
+		script.setNumber("upperLimit", upperLimit);
+		script.setBoolean("motor", motor);
+		script.setNumber("motorSpeed", motorSpeed);
+		script.setNumber("maxTorque", maxTorque);
+		script.setNumber("x1", x1);
+		script.setNumber("x2", x2);
+		script.setNumber("y1", y1);
+		script.setNumber("y2", y2);
+		script.setNumber("worldAxisX", axisX);
+		script.setNumber("worldAxisY", axisY);
+		script.setBoolean("collideConnected", collideConnected);
+		script.setBoolean("backAndForth", backAndForth);
+	}
+	else
+	{
+		script.setNumber("x1", x1);
+		script.setNumber("x2", x2);
+		script.setNumber("y1", y1);
+		script.setNumber("y2", y2);
+		script.setNumber("destroyTimer", destroyTimer);
+		script.setBoolean("recreate", recreate);
+	}
+
+	if (type == TIMED_LINK)
+	{
+		m_timedLinks.push_back(record);
+	}
+	else
+	{
+		m_joints.push_back(record);
+		RenderObjectData* a = m_world.findObject(end1);
+		RenderObjectData* b = m_world.findObject(end2);
+		if (!a->controllable && !b->controllable)
+		{
+			a->jointed = true;
+			b->jointed = true;
+		}
+	}
+	joints.setTable(name, script);
+}
+
+void JointSet::removeTableEntry(const std::string& name)
+{
+	lua::LuaTable joints = tableOr(m_world.objectsTable(), "joints");
+	if (!joints.isEmpty())
+		joints.remove(name);
+}
+
+void JointSet::destroy(jointData& record)
+{
+	if (record.joint)
+		m_world.world().DestroyJoint(record.joint);
+	record.joint = nullptr;
+}
+
+void JointSet::destroyJoint(const std::string& name)
+{
+	m_world.requireUnlocked("destroyJoint");
+	for (auto it = m_joints.begin(); it != m_joints.end(); ++it)
+	{
+		if (it->name == name)
+		{
+			removeTableEntry(name);
+			destroy(*it);
+			m_joints.erase(it);
+			return;
+		}
+	}
+	for (auto it = m_timedLinks.begin(); it != m_timedLinks.end(); ++it)
+	{
+		if (it->name == name)
+		{
+			removeTableEntry(name);
+			m_timedLinks.erase(it);
+			return;
+		}
+	}
+}
+
+void JointSet::destroyAllJoints()
+{
+	m_world.requireUnlocked("destroyAllJoints");
+	for (jointData& record : m_joints)
+	{
+		removeTableEntry(record.name);
+		destroy(record);
+	}
+	for (jointData& record : m_timedLinks)
+		removeTableEntry(record.name);
+	m_joints.clear();
+	m_timedLinks.clear();
+}
+
+void JointSet::removeJointsFromObject(const std::string& name)
+{
+	m_world.requireUnlocked("removeJointsFromObject");
+	for (auto it = m_timedLinks.begin(); it != m_timedLinks.end();)
+	{
+		if (it->end1 == name || it->end2 == name)
+		{
+			removeTableEntry(it->name);
+			it = m_timedLinks.erase(it);
+		}
+		else
+		{
+			++it;
+		}
+	}
+	for (auto it = m_joints.begin(); it != m_joints.end();)
+	{
+		if (it->end1 == name || it->end2 == name)
+		{
+			destroy(*it);
+			removeTableEntry(it->name);
+			it = m_joints.erase(it);
+		}
+		else
+		{
+			++it;
+		}
+	}
+}
+
+int JointSet::setJointParameters(lua::LuaState* state)
+{
+	lua::LuaTable table = tableOnTop(m_world, state, "setJointParameters");
+	if (fieldType(table, "name") != lua::LuaState::STRING)
+		m_world.scriptError(lang::Format("setJointParameters: the table has no string \"name\""));
+	std::string name = stringOr(table, "name", "");
+	jointData* record = nullptr;
+	for (jointData& candidate : m_joints)
+	{
+		if (candidate.name == name)
+		{
+			record = &candidate;
+			break;
+		}
+	}
+	if (!record)
+		return 0;
+	lua::LuaTable script = tableOr(jointsTableOrEmpty(), name);
+	b2Joint* joint = record->joint;
+	b2JointType type = joint->GetType();
+
+	if (type == e_distanceJoint)
+	{
+		float frequency = numberOr(table, "frequency", record->frequency);
+		float dampingRatio = numberOr(table, "dampingRatio", record->dampingRatio);
+		m_world.requireFinite("setJointParameters", {frequency, dampingRatio});
+		record->frequency = frequency;
+		record->dampingRatio = dampingRatio;
+		compat::Spring spring;
+		spring.frequency = frequency;
+		spring.dampingRatio = dampingRatio;
+		compat::applySpring(*static_cast<b2DistanceJoint*>(joint), spring);
+		if (!script.isEmpty())
+		{
+			if (fieldType(table, "frequency") == lua::LuaState::NUMBER)
+				script.setNumber("frequency", frequency);
+			if (fieldType(table, "dampingRatio") == lua::LuaState::NUMBER)
+				script.setNumber("dampingRatio", dampingRatio);
+		}
+		return 0;
+	}
+	if (type != e_revoluteJoint && type != e_prismaticJoint)
+		return 0;
+
+	bool revolute = type == e_revoluteJoint;
+	b2RevoluteJoint* hinge = revolute ? static_cast<b2RevoluteJoint*>(joint) : nullptr;
+	b2PrismaticJoint* slider = revolute ? nullptr : static_cast<b2PrismaticJoint*>(joint);
+	LimitChange change;
+	change.motorGiven = fieldType(table, "motor") == lua::LuaState::BOOLEAN;
+	change.motor = booleanOr(table, "motor", false);
+	change.speedGiven = fieldType(table, "motorSpeed") == lua::LuaState::NUMBER;
+	change.speed = numberOr(table, "motorSpeed", 0.0f);
+	change.maxGiven = fieldType(table, "maxTorque") == lua::LuaState::NUMBER;
+	change.max = numberOr(table, "maxTorque", 0.0f);
+	change.limitGiven = fieldType(table, "limit") == lua::LuaState::BOOLEAN;
+	change.limit = booleanOr(table, "limit", false);
+	bool lowerGiven = fieldType(table, "lowerLimit") == lua::LuaState::NUMBER;
+	bool upperGiven = fieldType(table, "upperLimit") == lua::LuaState::NUMBER;
+	change.rangeGiven = lowerGiven || upperGiven;
+	change.lower = numberOr(table, "lowerLimit", revolute ? hinge->GetLowerLimit() : slider->GetLowerLimit());
+	change.upper = numberOr(table, "upperLimit", revolute ? hinge->GetUpperLimit() : slider->GetUpperLimit());
+	m_world.requireFinite("setJointParameters", {change.speed, change.max, change.lower, change.upper});
+	// Both limits are set at once, so a range can move past its old bounds.
+	if (change.rangeGiven && change.lower > change.upper)
+		m_world.scriptError(lang::Format("setJointParameters: \"{0}\" would have its lower limit {1} above its upper limit {2}", name, change.lower, change.upper));
+
+	if (change.motorGiven)
+	{
+		revolute ? hinge->EnableMotor(change.motor) : slider->EnableMotor(change.motor);
+		if (!script.isEmpty())
+			script.setBoolean("motor", change.motor);
+	}
+	if (change.speedGiven)
+	{
+		revolute ? hinge->SetMotorSpeed(change.speed) : slider->SetMotorSpeed(change.speed);
+		if (!script.isEmpty())
+			script.setNumber("motorSpeed", change.speed);
+	}
+	if (change.maxGiven)
+	{
+		revolute ? hinge->SetMaxMotorTorque(change.max) : slider->SetMaxMotorForce(change.max);
+		if (!script.isEmpty())
+			script.setNumber("maxTorque", change.max);
+	}
+	if (change.limitGiven)
+	{
+		revolute ? hinge->EnableLimit(change.limit) : slider->EnableLimit(change.limit);
+		if (!script.isEmpty())
+			script.setBoolean("limit", change.limit);
+	}
+	if (change.rangeGiven)
+	{
+		revolute ? hinge->SetLimits(change.lower, change.upper) : slider->SetLimits(change.lower, change.upper);
+		if (!script.isEmpty())
+		{
+			if (lowerGiven)
+				script.setNumber("lowerLimit", change.lower);
+			if (upperGiven)
+				script.setNumber("upperLimit", change.upper);
+		}
+	}
+	return 0;
+}
+
+void JointSet::checkJointLimits(const std::string& name)
+{
+	for (jointData& record : m_joints)
+	{
+		if (record.name != name)
+			continue;
+		b2Joint* joint = record.joint;
+		if (joint->GetType() == e_revoluteJoint)
+		{
+			b2RevoluteJoint* hinge = static_cast<b2RevoluteJoint*>(joint);
+			float speed = hinge->GetMotorSpeed();
+			float angle = hinge->GetJointAngle();
+			if (hinge->IsLimitEnabled() && hinge->IsMotorEnabled() &&
+				((speed > 0.0f && angle >= hinge->GetUpperLimit()) || (speed < 0.0f && angle <= hinge->GetLowerLimit())))
+				hinge->SetMotorSpeed(-speed);
+		}
+		else if (joint->GetType() == e_prismaticJoint)
+		{
+			b2PrismaticJoint* slider = static_cast<b2PrismaticJoint*>(joint);
+			float speed = slider->GetMotorSpeed();
+			float translation = slider->GetJointTranslation();
+			if (slider->IsLimitEnabled() && slider->IsMotorEnabled() && speed > 0.0f && translation >= slider->GetUpperLimit())
+				slider->SetMotorSpeed(-speed);
+			else if (speed < 0.0f && translation <= slider->GetLowerLimit())
+				slider->SetMotorSpeed(-speed);
+		}
+	}
+}
+
+bool JointSet::checkJointsForObject(const std::string& name) const
+{
+	for (const jointData& record : m_joints)
+	{
+		if (record.end1 == name || record.end2 == name)
+			return true;
+	}
+	return false;
+}
+
+void JointSet::objectRemoved(const std::string& name, bool found)
+{
+	if (found)
+	{
+		lua::LuaTable joints = jointsTableOrEmpty();
+		for (auto it = m_timedLinks.begin(); it != m_timedLinks.end();)
+		{
+			if (it->end1 != name && it->end2 != name)
+			{
+				++it;
+				continue;
+			}
+			RenderObjectData* partner = m_world.findObject(it->end1 == name ? it->end2 : it->end1);
+			if (partner)
+			{
+				lua::LuaTable link = tableOr(joints, it->name);
+				partner->destroyPending = true;
+				partner->destroyTimer = link.isEmpty() ? 0.0f : link.getNumber("destroyTimer");
+			}
+			removeTableEntry(it->name);
+			it = m_timedLinks.erase(it);
+		}
+	}
+	// The library destroyed these joints with the body.
+	for (auto it = m_joints.begin(); it != m_joints.end();)
+	{
+		if (it->end1 == name || it->end2 == name)
+		{
+			removeTableEntry(it->name);
+			it = m_joints.erase(it);
+		}
+		else
+		{
+			++it;
+		}
+	}
+}
+
+void JointSet::clear()
+{
+	m_joints.clear();
+	m_timedLinks.clear();
+}
+
+void JointSet::updateSprings()
+{
+	for (jointData& record : m_joints)
+	{
+		if (record.joint->GetType() != e_distanceJoint)
+			continue;
+		compat::Spring spring;
+		spring.frequency = record.frequency;
+		spring.dampingRatio = record.dampingRatio;
+		compat::applySpring(*static_cast<b2DistanceJoint*>(record.joint), spring);
+	}
+}
+
+lua::LuaTable JointSet::jointsTableOrEmpty() const
+{
+	return tableOr(m_world.objectsTable(), "joints");
+}
+
+} // physics

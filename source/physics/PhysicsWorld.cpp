@@ -1,0 +1,808 @@
+#include "physics/PhysicsWorld.h"
+#include "physics/Box2DCompat.h"
+#include "physics/ScriptValues.h"
+
+#include <game/CompoSpriteSet.h>
+#include <game/Resources.h>
+#include <game/SpriteSheet.h>
+#include <lang/Debug.h>
+#include <lang/Exception.h>
+#include <lua/LuaException.h>
+#include <lua/LuaStackRestore.h>
+#include <algorithm>
+#include <cmath>
+
+namespace physics
+{
+
+const b2Vec2 PhysicsWorld::GRAVITY(0.0f, 20.0f);
+
+namespace
+{
+
+/** How an object finds its sprite. */
+enum SpriteRule
+{
+	/** The sprite of that name. */
+	PLAIN_SPRITE,
+	/** A composite sprite of that name, else the sprite. */
+	COMPOSITE_OR_SPRITE,
+	/** A composite sprite of that name, else the sprite from the sheet that holds it. */
+	COMPOSITE_OR_SHEET,
+};
+
+const float ANGULAR_DAMPING = 1.0f;
+const float CONTROLLABLE_ANGULAR_DAMPING = 2.0f;
+
+} // namespace
+
+struct PhysicsWorld::FixtureSpec
+{
+	compat::Outline outline;
+	float density = 0;
+	float friction = 0;
+	float restitution = 0;
+};
+
+PhysicsWorld::PhysicsWorld(lua::LuaState* state, game::Resources* resources, ContactScript& script) :
+	m_state(state),
+	m_resources(resources),
+	m_script(script),
+	m_objects(state),
+	m_definitions(state),
+	m_physicsEnabled(false),
+	m_levelLoading(false),
+	m_editing(false),
+	m_simulationScale(1.0f),
+	m_topLeft(0.0f, 0.0f),
+	m_worldScale(1.0f),
+	m_deterministicPhysics(false),
+	m_contacts(*this),
+	m_world(compat::createWorld(GRAVITY, &m_contacts, &m_contacts)),
+	m_joints(*this),
+	m_bodies(*this)
+{
+	resetMaxTranslation();
+}
+
+PhysicsWorld::~PhysicsWorld()
+{
+	// The bodies go with the world before the records they point at.
+	m_world.reset();
+}
+
+void PhysicsWorld::setGameTable(const lua::LuaTable& game)
+{
+	m_game = game;
+}
+
+void PhysicsWorld::setObjectsTable(const lua::LuaTable& objects)
+{
+	m_objects = objects;
+}
+
+void PhysicsWorld::setDefinitions(const lua::LuaTable& blockTable)
+{
+	m_definitions = blockTable;
+}
+
+void PhysicsWorld::setDeadList(const lua::LuaTable& deadBlocks)
+{
+	m_deadList = deadBlocks;
+}
+
+lua::LuaTable PhysicsWorld::worldTable()
+{
+	switch (fieldType(m_objects, "world"))
+	{
+	case lua::LuaState::TABLE:
+		return m_objects.getTable("world");
+	case lua::LuaState::NIL:
+	{
+		lua::LuaTable world(m_state);
+		m_objects.setTable("world", world);
+		return world;
+	}
+	default:
+		scriptError(lang::Format("objects.world is not a table"));
+	}
+}
+
+lua::LuaTable PhysicsWorld::jointsTable()
+{
+	switch (fieldType(m_objects, "joints"))
+	{
+	case lua::LuaState::TABLE:
+		return m_objects.getTable("joints");
+	case lua::LuaState::NIL:
+	{
+		lua::LuaTable joints(m_state);
+		m_objects.setTable("joints", joints);
+		return joints;
+	}
+	default:
+		scriptError(lang::Format("objects.joints is not a table"));
+	}
+}
+
+lua::LuaTable PhysicsWorld::objectTable(const std::string& name)
+{
+	return tableOr(tableOr(m_objects, "world"), name);
+}
+
+lua::LuaTable PhysicsWorld::deadList() const
+{
+	if (!m_deadList.isEmpty())
+		return m_deadList;
+	return tableOr(m_game, "deadBlocks");
+}
+
+RenderObjectData* PhysicsWorld::findObject(const std::string& name) const
+{
+	auto it = m_renderObjects.find(name);
+	return it == m_renderObjects.end() ? nullptr : it->second.get();
+}
+
+b2Body* PhysicsWorld::getBody(const std::string& name) const
+{
+	RenderObjectData* record = findObject(name);
+	if (!record)
+	{
+		lang::Debug::printf("Body name : %s", name.c_str());
+		return nullptr;
+	}
+	return record->body;
+}
+
+std::string PhysicsWorld::getBodyName(const b2Body* body) const
+{
+	// The library gives user data only through a non-const body.
+	RenderObjectData* record = body ? recordOf(const_cast<b2Body*>(body)) : nullptr;
+	return record ? record->name : std::string();
+}
+
+RenderObjectData* PhysicsWorld::recordOf(b2Fixture* fixture)
+{
+	return reinterpret_cast<RenderObjectData*>(fixture->GetUserData().pointer);
+}
+
+RenderObjectData* PhysicsWorld::recordOf(b2Body* body)
+{
+	return reinterpret_cast<RenderObjectData*>(body->GetUserData().pointer);
+}
+
+void PhysicsWorld::scriptError(const lang::Format& message) const
+{
+	throw lua::LuaException(lang::Format("{0}{1}", message.format(), lua::LuaState::getStackTrace(m_state->getLuaState())));
+}
+
+void PhysicsWorld::requireUnlocked(const char* method) const
+{
+	if (m_world->IsLocked())
+		scriptError(lang::Format("{0}: the physics world cannot change inside a collision handler", method));
+}
+
+void PhysicsWorld::requireFinite(const char* method, std::initializer_list<float> values) const
+{
+	int position = 0;
+	for (float value : values)
+	{
+		++position;
+		if (!compat::isFinite(value))
+			scriptError(lang::Format("{0}: number {1} of its arguments is not finite", method, position));
+	}
+}
+
+void PhysicsWorld::syncDrawState(RenderObjectData& record)
+{
+	const b2Vec2& p = record.body->GetPosition();
+	float angle = compat::bodyAngle(*record.body);
+	record.previous.x = record.current.x = record.drawX = p.x;
+	record.previous.y = record.current.y = record.drawY = p.y;
+	record.previous.angle = record.current.angle = record.drawAngle = angle;
+}
+
+RenderObjectData& PhysicsWorld::newObject(const std::string& name, b2BodyType type, float x, float y)
+{
+	// A name made twice: the earlier object goes completely, so no body or
+	// joint is left with a record that is gone.
+	if (findObject(name))
+		removeObject(name);
+
+	std::unique_ptr<RenderObjectData> record(new RenderObjectData());
+	record->name = name;
+	b2BodyDef def;
+	def.type = type;
+	def.position.Set(x, y);
+	def.angle = 0.0f;
+	def.linearDamping = 0.0f;
+	def.angularDamping = ANGULAR_DAMPING;
+	def.allowSleep = true;
+	def.awake = true;
+	def.fixedRotation = false;
+	def.bullet = false;
+	def.enabled = true;
+	def.userData.pointer = reinterpret_cast<uintptr_t>(record.get());
+	record->body = m_world->CreateBody(&def);
+	record->previous.x = record->current.x = record->drawX = x;
+	record->previous.y = record->current.y = record->drawY = y;
+	record->radius = -1.0f;
+	RenderObjectData& result = *record;
+	m_renderObjects[name] = std::move(record);
+	return result;
+}
+
+void PhysicsWorld::addFixture(RenderObjectData& record, const b2Shape& shape, float density, float friction, float restitution)
+{
+	b2FixtureDef def;
+	def.shape = &shape;
+	def.density = density;
+	def.friction = friction;
+	def.restitution = restitution;
+	def.isSensor = false;
+	def.filter.categoryBits = 0x0001;
+	def.filter.maskBits = 0xFFFF;
+	def.filter.groupIndex = 0;
+	def.userData.pointer = reinterpret_cast<uintptr_t>(&record);
+	record.body->CreateFixture(&def);
+}
+
+lua::LuaTable PhysicsWorld::newObjectTable(const RenderObjectData& record, const std::string& sprite, const char* type, float x, float y,
+	bool collision, float zOrder)
+{
+	lua::LuaTable table(m_state);
+	table.setString("name", record.name);
+	table.setString("sprite", sprite);
+	table.setString("type", type);
+	table.setNumber("x", x);
+	table.setNumber("y", y);
+	table.setNumber("angle", 0.0f);
+	table.setNumber("mass", record.body->GetMass());
+	table.setNumber("xVel", 0.0f);
+	table.setNumber("yVel", 0.0f);
+	table.setNumber("z_order", zOrder);
+	table.setNumber("animTimer", 0.0f);
+	table.setNumber("animFrame", 1.0f);
+	table.setNumber("animThresholdTimer", 0.0f);
+	table.setNumber("collisionEnabled", collision ? 1.0f : 0.0f);
+	return table;
+}
+
+void PhysicsWorld::lookUpSprite(RenderObjectData& record, const std::string& sprite, bool fromSheet)
+{
+	record.spriteName = sprite;
+	if (!m_resources)
+		return;
+	if (m_resources->findCompoSpriteSet(sprite))
+	{
+		record.isCompoSprite = true;
+		record.compoSprite = m_resources->getCompoSprite(sprite);
+		return;
+	}
+	record.isCompoSprite = false;
+	if (sprite.empty())
+		return;
+	if (!fromSheet)
+	{
+		record.sprite = m_resources->getSprite(sprite);
+		return;
+	}
+	game::SpriteSheet* sheet = m_resources->findSpriteSheet(sprite);
+	if (sheet)
+		record.sprite = sheet->getSprite(sprite);
+	else
+		lang::Debug::printf("Sprite not found: %s\n", sprite.c_str());
+}
+
+void PhysicsWorld::enterZOrder(const std::string& name, float zOrder)
+{
+	m_zOrderObjects[truncateToInt(zOrder)].push_back(name);
+}
+
+std::vector<PhysicsWorld::FixtureSpec> PhysicsWorld::readBlockFixtures(const lua::LuaTable& block, float w, float h)
+{
+	lua::LuaTable fixtures = tableOr(block, "fixtures");
+	lua::LuaTable shapes = tableOr(block, "shapes");
+	lua::LuaTable materials = tableOr(block, "materials");
+	int count = sequenceLength(fixtures);
+	std::vector<FixtureSpec> result(static_cast<size_t>(count));
+	for (int i = 1; i <= count; ++i)
+	{
+		if (!fixtures.isTable(i))
+			scriptError(lang::Format("createBlock: fixture {0} is not a table", i));
+		lua::LuaTable fixture = fixtures.getTable(i);
+		std::string shapeName = fixture.getString("shape");
+		std::string materialName = fixture.getString("material");
+		lua::LuaTable shape = tableOr(shapes, shapeName);
+		if (shape.isEmpty())
+			scriptError(lang::Format("createBlock: fixture {0} names the shape \"{1}\", which the block does not have", i, shapeName));
+		lua::LuaTable material = tableOr(materials, materialName);
+		if (material.isEmpty())
+			scriptError(lang::Format("createBlock: fixture {0} names the material \"{1}\", which the block does not have", i, materialName));
+
+		FixtureSpec& spec = result[static_cast<size_t>(i - 1)];
+		spec.density = material.getNumber("density");
+		spec.restitution = material.getNumber("restitution");
+		spec.friction = material.getNumber("friction");
+		requireFinite("createBlock", {spec.density, spec.restitution, spec.friction});
+		if (spec.density < 0.0f || spec.friction < 0.0f)
+			scriptError(lang::Format("createBlock: material \"{0}\" has a negative density or friction", materialName));
+
+		// Shape points are in units of the block's size, with y pointing up.
+		int points = sequenceLength(shape);
+		if (points > b2_maxPolygonVertices)
+			scriptError(lang::Format("createBlock: shape \"{0}\" has {1} points; a shape has at most {2}", shapeName, points, b2_maxPolygonVertices));
+		b2Vec2 vertices[b2_maxPolygonVertices];
+		for (int j = 1; j <= points; ++j)
+		{
+			if (!shape.isTable(j))
+				scriptError(lang::Format("createBlock: point {0} of shape \"{1}\" is not a table", j, shapeName));
+			lua::LuaTable point = shape.getTable(j);
+			vertices[j - 1].Set(point.getNumber("x") * w, -(point.getNumber("y") * h));
+		}
+		std::string why = compat::makeOutline(vertices, points, spec.density, spec.outline);
+		if (!why.empty())
+			scriptError(lang::Format("createBlock: shape \"{0}\": {1}", shapeName, why));
+	}
+	return result;
+}
+
+int PhysicsWorld::createBlock(lua::LuaState* state)
+{
+	int top = state->top();
+	if (top < 1 || !state->isTable(top))
+		scriptError(lang::Format("createBlock takes a table"));
+	lua::LuaTable args = state->toTable(top);
+	requireUnlocked("createBlock");
+	std::string name = args.getString("name");
+	std::string sprite = args.getString("sprite");
+	float x = args.getNumber("x");
+	float y = args.getNumber("y");
+	float w = args.getNumber("w");
+	float h = args.getNumber("h");
+	bool collision = args.getBoolean("collision");
+	bool controllable = args.getBoolean("controllable");
+	float zOrder = args.getNumber("z_order");
+	requireFinite("createBlock", {x, y, w, h, zOrder});
+	lua::LuaTable block = tableOr(args, "block");
+	if (block.isEmpty())
+		scriptError(lang::Format("createBlock: \"{0}\" has no block table", name));
+	std::vector<FixtureSpec> fixtures = readBlockFixtures(block, w, h);
+	lua::LuaTable world = worldTable();
+
+	RenderObjectData& record = newObject(name, b2_dynamicBody, x, y);
+	for (const FixtureSpec& spec : fixtures)
+		addFixture(record, spec.outline.shape(), spec.density, spec.friction, spec.restitution);
+	compat::ensureMass(*record.body);
+
+	lua::LuaTable table = newObjectTable(record, sprite, "box", x, y, collision, zOrder);
+	table.setNumber("width", w);
+	table.setNumber("height", h);
+	world.setTable(name, table);
+	record.table = table;
+
+	record.spriteName = sprite;
+	if (m_resources && !sprite.empty())
+		record.sprite = m_resources->getSprite(sprite);
+	record.width = w;
+	record.height = h;
+	record.controllable = controllable;
+	record.collisionEnabled = collision;
+	record.zOrder = zOrder;
+	enterZOrder(name, zOrder);
+	return 0;
+}
+
+void PhysicsWorld::createBox(const std::string& name, const std::string& sprite, float x, float y, float width, float height, float density,
+	float friction, float restitution, bool collision, bool controllable, float zOrder)
+{
+	requireUnlocked("createBox");
+	requireFinite("createBox", {x, y, width, height, density, friction, restitution, zOrder});
+	if (density < 0.0f || friction < 0.0f)
+		scriptError(lang::Format("createBox: \"{0}\" has a negative density or friction", name));
+	b2PolygonShape box;
+	std::string why = compat::makeBox(width / 2.0f, height / 2.0f, density, box);
+	if (!why.empty())
+		scriptError(lang::Format("createBox: \"{0}\": {1}", name, why));
+	lua::LuaTable world = worldTable();
+
+	bool isStatic = density == 0.0f || density == 100.0f;
+	RenderObjectData& record = newObject(name, isStatic ? b2_staticBody : b2_dynamicBody, x, y);
+	addFixture(record, box, density, friction, restitution);
+	compat::ensureMass(*record.body);
+
+	lua::LuaTable table = newObjectTable(record, sprite, "box", x, y, collision, zOrder);
+	table.setNumber("width", width);
+	table.setNumber("height", height);
+	table.setNumber("density", density);
+	table.setNumber("friction", friction);
+	table.setNumber("restitution", restitution);
+	world.setTable(name, table);
+	record.table = table;
+
+	lookUpSprite(record, sprite, false);
+	record.width = width;
+	record.height = height;
+	record.controllable = controllable;
+	record.collisionEnabled = collision;
+	record.zOrder = zOrder;
+	// The ground is drawn apart from the z-order lists.
+	if (name != "ground")
+		enterZOrder(name, zOrder);
+}
+
+void PhysicsWorld::createCircle(const std::string& name, const std::string& sprite, float x, float y, float radius, float density, float friction,
+	float restitution, bool collision, bool controllable, float zOrder)
+{
+	requireUnlocked("createCircle");
+	requireFinite("createCircle", {x, y, radius, density, friction, restitution, zOrder});
+	if (density < 0.0f || friction < 0.0f || radius < 0.0f)
+		scriptError(lang::Format("createCircle: \"{0}\" has a negative radius, density or friction", name));
+	lua::LuaTable world = worldTable();
+
+	RenderObjectData& record = newObject(name, density == 0.0f ? b2_staticBody : b2_dynamicBody, x, y);
+	b2CircleShape circle;
+	circle.m_p.SetZero();
+	circle.m_radius = radius;
+	addFixture(record, circle, density, friction, restitution);
+	compat::ensureMass(*record.body);
+	if (controllable)
+	{
+		record.body->SetAngularDamping(CONTROLLABLE_ANGULAR_DAMPING);
+		m_controllableObjects[name] = &record;
+	}
+
+	lua::LuaTable table = newObjectTable(record, sprite, "circle", x, y, collision, zOrder);
+	table.setNumber("radius", radius);
+	table.setNumber("density", density);
+	table.setNumber("friction", friction);
+	table.setNumber("restitution", restitution);
+	world.setTable(name, table);
+	record.table = table;
+
+	lookUpSprite(record, sprite, false);
+	record.radius = radius;
+	record.circular = true;
+	record.controllable = controllable;
+	record.collisionEnabled = collision;
+	record.zOrder = zOrder;
+	enterZOrder(name, zOrder);
+}
+
+void PhysicsWorld::createPolygon(const std::string& name, const std::string& sprite, float x, float y, float width, float height, float density,
+	float friction, float restitution, bool collision, bool controllable, float zOrder)
+{
+	requireUnlocked("createPolygon");
+	requireFinite("createPolygon", {x, y, width, height, density, friction, restitution, zOrder});
+	if (density < 0.0f || friction < 0.0f)
+		scriptError(lang::Format("createPolygon: \"{0}\" has a negative density or friction", name));
+	compat::Outline outline;
+	std::string why = compat::makeOutline(m_vertices.data(), static_cast<int>(m_vertices.size()), density, outline);
+	if (!why.empty())
+		scriptError(lang::Format("createPolygon: \"{0}\": {1}", name, why));
+	lua::LuaTable world = worldTable();
+
+	RenderObjectData& record = newObject(name, density == 0.0f ? b2_staticBody : b2_dynamicBody, x, y);
+	addFixture(record, outline.shape(), density, friction, restitution);
+	compat::ensureMass(*record.body);
+	if (controllable)
+		record.body->SetAngularDamping(CONTROLLABLE_ANGULAR_DAMPING);
+
+	lua::LuaTable table = newObjectTable(record, sprite, "polygon", x, y, collision, zOrder);
+	table.setNumber("width", width);
+	table.setNumber("height", height);
+	table.setNumber("density", density);
+	table.setNumber("friction", friction);
+	table.setNumber("restitution", restitution);
+	world.setTable(name, table);
+	record.table = table;
+
+	lookUpSprite(record, sprite, true);
+	record.width = width;
+	record.height = height;
+	record.controllable = controllable;
+	record.collisionEnabled = collision;
+	record.zOrder = zOrder;
+	enterZOrder(name, zOrder);
+}
+
+void PhysicsWorld::clearVertices()
+{
+	m_vertices.clear();
+}
+
+void PhysicsWorld::addVertex(float x, float y)
+{
+	requireFinite("addVertex", {x, y});
+	m_vertices.push_back(b2Vec2(x, y));
+}
+
+void PhysicsWorld::removeObject(const std::string& name)
+{
+	requireUnlocked("removeObject");
+	auto it = m_renderObjects.find(name);
+	bool found = it != m_renderObjects.end();
+	if (found)
+	{
+		RenderObjectData* record = it->second.get();
+		int zOrder = truncateToInt(record->zOrder);
+		// Both maps: a marked projectile is in both.
+		m_markedObjects.erase(name);
+		m_controllableObjects.erase(name);
+		m_world->DestroyBody(record->body);
+		m_renderObjects.erase(it);
+		auto list = m_zOrderObjects.find(zOrder);
+		if (list != m_zOrderObjects.end())
+		{
+			auto entry = std::find(list->second.begin(), list->second.end(), name);
+			if (entry != list->second.end())
+				list->second.erase(entry);
+			if (list->second.empty())
+				m_zOrderObjects.erase(list);
+		}
+	}
+	m_joints.objectRemoved(name, found);
+}
+
+void PhysicsWorld::setMaterial(const std::string& name, const std::string& material)
+{
+	RenderObjectData* record = findObject(name);
+	if (!record)
+		return;
+	float defence = 0.0f;
+	lua::LuaTable entry = objectTable(name);
+	if (!entry.isEmpty() && entry.isNumber("defence"))
+		defence = entry.getNumber("defence");
+	if (record->body->GetType() == b2_staticBody && defence > 1000.0f)
+	{
+		record->kind = KIND_IMMOVABLE;
+		return;
+	}
+	int kind = materialKind(material);
+	if (kind >= 0)
+		record->kind = kind;
+}
+
+void PhysicsWorld::setBodyType(RenderObjectData& record, b2BodyType type)
+{
+	compat::setBodyType(*record.body, type);
+	// A static body is never awake, so the frame step no longer moves its
+	// drawn state: it is drawn where it stands.
+	if (type == b2_staticBody)
+		syncDrawState(record);
+}
+
+void PhysicsWorld::setObjectParameter(const std::string& name, float index, float value)
+{
+	int parameter = truncateToInt(index);
+	if (parameter == 2)
+		requireUnlocked("setObjectParameter");
+	if (parameter == 5 || parameter == 6 || parameter == 7)
+		requireFinite("setObjectParameter", {index, value});
+	RenderObjectData* record = findObject(name);
+	if (!record || parameter < 1 || parameter > 16)
+		return;
+	bool flag = truncateToInt(value) == 1;
+	switch (parameter)
+	{
+	case 1:
+		if (flag)
+		{
+			record->markedFlag = true;
+			m_markedObjects[name] = record;
+			record->wobbleTime = 0.0f;
+			record->wobbleAmplitude = 0.0f;
+			record->wobbleStart = 0.0f;
+		}
+		else
+		{
+			record->markedFlag = false;
+		}
+		break;
+	case 2:
+		setBodyType(*record, value == 0.0f ? b2_staticBody : b2_dynamicBody);
+		break;
+	case 5:
+		std::fill(record->drawScale, record->drawScale + 4, value);
+		break;
+	case 6:
+		record->wobbleFactor = value;
+		break;
+	case 7:
+		record->wobbleFrequency = value;
+		break;
+	case 8:
+		record->mirrored = flag;
+		break;
+	case 9:
+		record->facesMotion = flag;
+		break;
+	case 10:
+		record->upright = flag;
+		break;
+	case 11:
+		record->noWobble = flag;
+		break;
+	case 12:
+		record->jointed = flag;
+		break;
+	case 13:
+		record->speedAnimated = flag;
+		break;
+	case 14:
+		record->getsUp = flag;
+		break;
+	case 15:
+		record->passThrough = flag;
+		break;
+	case 16:
+		record->ignoreControllable = flag;
+		break;
+	default:
+		break;
+	}
+}
+
+void PhysicsWorld::setStatic(const std::string& name, bool flag)
+{
+	requireUnlocked("setStatic");
+	RenderObjectData* record = findObject(name);
+	if (record)
+		setBodyType(*record, flag ? b2_staticBody : b2_dynamicBody);
+}
+
+void PhysicsWorld::setCollisionEnabled(const std::string& name, bool flag)
+{
+	requireUnlocked("setCollisionEnabled");
+	RenderObjectData* record = findObject(name);
+	if (!record)
+		return;
+	// Off and on again: the body's contacts are made anew through the
+	// contact filter at the next step.
+	record->body->SetEnabled(false);
+	record->body->SetEnabled(true);
+	record->collisionEnabled = flag;
+}
+
+void PhysicsWorld::setPhysicsSimulationScale(float scale)
+{
+	requireFinite("setPhysicsSimulationScale", {scale});
+	m_simulationScale = scale;
+}
+
+void PhysicsWorld::setTopLeft(float x, float y)
+{
+	requireFinite("setTopLeft", {x, y});
+	m_topLeft.Set(x, y);
+}
+
+void PhysicsWorld::setWorldScale(float scale)
+{
+	requireFinite("setWorldScale", {scale});
+	m_worldScale = scale;
+}
+
+void PhysicsWorld::setMaxTranslation(float value)
+{
+	requireFinite("setMaxTranslation", {value});
+	float squared = value * value;
+	if (!(value > 0.0f) || !compat::isFinite(squared))
+		scriptError(lang::Format("setMaxTranslation: {0} is no distance a body can move in a step", value));
+	b2_maxTranslation = value;
+	b2_maxTranslationSquared = squared;
+}
+
+void PhysicsWorld::resetMaxTranslation()
+{
+	b2_maxTranslation = 2.0f;
+	b2_maxTranslationSquared = 4.0f;
+}
+
+int PhysicsWorld::setGameParameters(lua::LuaState* state)
+{
+	int top = state->top();
+	if (top >= 1 && state->isTable(top))
+	{
+		lua::LuaTable parameters = state->toTable(top);
+		if (fieldType(parameters, "deterministicPhysics") == lua::LuaState::BOOLEAN)
+			m_deterministicPhysics = parameters.getBoolean("deterministicPhysics");
+	}
+	return 0;
+}
+
+void PhysicsWorld::addToBlocksTable(const lua::LuaTable& groups)
+{
+	lua::LuaTable blocks = tableOr(m_definitions, "blocks");
+	if (blocks.isEmpty())
+	{
+		blocks = lua::LuaTable(m_state);
+		m_definitions.setTable("blocks", blocks);
+	}
+	lua_State* L = m_state->getLuaState();
+	lua::LuaStackRestore restore(L);
+	lua::LuaState::pushTable(L, &groups);
+	int outer = lua_gettop(L);
+	lua_pushnil(L);
+	while (lua_next(L, outer))
+	{
+		if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TTABLE)
+		{
+			size_t length = 0;
+			const char* key = lua_tolstring(L, -2, &length);
+			std::string group(key, length);
+			int inner = lua_gettop(L);
+			lua_pushnil(L);
+			while (lua_next(L, inner))
+			{
+				if (lua_type(L, -2) == LUA_TNUMBER && lua_type(L, -1) == LUA_TTABLE)
+				{
+					lua::LuaTable definition = m_state->toTable(-1);
+					definition.setNumber("index", lua_tonumber(L, -2));
+					definition.setString("group", group);
+					// A definition without a name has no entry to go under.
+					if (fieldType(definition, "definition") == lua::LuaState::STRING)
+						blocks.setTable(stringOr(definition, "definition", ""), definition);
+				}
+				lua_pop(L, 1);
+			}
+		}
+		lua_pop(L, 1);
+	}
+}
+
+void PhysicsWorld::step(float dt, int velocityIterations, int positionIterations)
+{
+	if (m_world->IsLocked())
+		throw lang::Exception(lang::Format("The physics world cannot step inside its own step"));
+	m_joints.updateSprings();
+	m_world->Step(dt, velocityIterations, positionIterations);
+	m_contacts.raisePending();
+}
+
+void PhysicsWorld::applyPendingVelocities()
+{
+	for (auto& entry : m_renderObjects)
+	{
+		RenderObjectData& record = *entry.second;
+		if (!record.hasPendingVelocity)
+			continue;
+		record.hasPendingVelocity = false;
+		compat::setLinearVelocity(*record.body, b2Vec2(record.pendingVelocity.x, record.pendingVelocity.y));
+	}
+}
+
+void PhysicsWorld::updateDestroyTimers(float dt)
+{
+	for (auto& entry : m_renderObjects)
+	{
+		RenderObjectData& record = *entry.second;
+		if (!record.destroyPending)
+			continue;
+		record.destroyTimer -= dt;
+		if (record.destroyTimer > 0.0f)
+			continue;
+		record.destroyPending = false;
+		lua::LuaTable table = objectTable(record.name);
+		if (table.isEmpty())
+			continue;
+		table.setNumber("strength", 0.0f);
+		lua::LuaTable dead = deadList();
+		if (!dead.isEmpty())
+			dead.setTable(record.name, table);
+	}
+}
+
+void PhysicsWorld::clearObjects()
+{
+	if (m_world->IsLocked())
+		throw lang::Exception(lang::Format("The physics world cannot be cleared inside its own step"));
+	for (auto& entry : m_renderObjects)
+		m_world->DestroyBody(entry.second->body);
+	m_renderObjects.clear();
+	m_controllableObjects.clear();
+	m_markedObjects.clear();
+	m_zOrderObjects.clear();
+	m_joints.clear();
+}
+
+} // physics

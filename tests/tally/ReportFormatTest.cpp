@@ -1,0 +1,251 @@
+// The binary report: primitive encodings, text cuts, event and session
+// records, and whole envelopes read back by the independent Python decoder.
+
+#include "TallyTestSupport.h"
+
+#include <tally/agent/TallyEvent.h>
+#include <tally/agent/TallyProtocolData.h>
+
+#include <zlib.h>
+
+using namespace tally::agent;
+using namespace tallytest;
+
+namespace
+{
+
+std::string hex(const std::string& bytes)
+{
+	static const char digits[] = "0123456789ABCDEF";
+	std::string out;
+	for (unsigned char c : bytes)
+	{
+		out.push_back(digits[c >> 4]);
+		out.push_back(digits[c & 15]);
+	}
+	return out;
+}
+
+std::string repeat(const std::string& piece, int n)
+{
+	std::string out;
+	for (int i = 0; i < n; ++i)
+		out += piece;
+	return out;
+}
+
+} // namespace
+
+TEST(TallyProtocolData, PrimitivesAreBigEndian)
+{
+	struct Case
+	{
+		std::function<void(std::string&)> append;
+		const char* bytes;
+	} cases[] = {
+		{[](std::string& d) { TallyProtocolData::appendBoolean(true, d); }, "01"},
+		{[](std::string& d) { TallyProtocolData::appendByte(-1, d); }, "FF"},
+		{[](std::string& d) { TallyProtocolData::appendUshort(0x1234, d); }, "1234"},
+		{[](std::string& d) { TallyProtocolData::appendInt(-2, d); }, "FFFFFFFE"},
+		{[](std::string& d) { TallyProtocolData::appendLong(-1, d); }, "FFFFFFFFFFFFFFFF"},
+		{[](std::string& d) { TallyProtocolData::appendLong(0x0102030405060708LL, d); }, "0102030405060708"},
+		{[](std::string& d) { TallyProtocolData::appendFloat(1.0f, d); }, "3F800000"},
+		{[](std::string& d) { TallyProtocolData::appendDouble(-2.5, d); }, "C004000000000000"},
+		// Milliseconds truncated toward zero; none is 0.
+		{[](std::string& d) { TallyProtocolData::appendTimestamp(1.0019, d); }, "00000000000003E9"},
+		{[](std::string& d) { TallyProtocolData::appendTimestamp(std::nullopt, d); }, "0000000000000000"},
+		{[](std::string& d) { TallyProtocolData::appendString("", d); }, "0000"},
+		{[](std::string& d) { TallyProtocolData::appendString("ab", d); }, "00026162"},
+		{[](std::string& d) { TallyProtocolData::appendShortData(std::string(3, 'x'), d); }, "0003787878"},
+		{[](std::string& d) { TallyProtocolData::appendTinyData("y", d); }, "0179"},
+	};
+	for (const Case& c : cases)
+	{
+		std::string d;
+		c.append(d);
+		EXPECT_EQ(hex(d), c.bytes);
+	}
+}
+
+TEST(TallyProtocolData, TextsAreCutAt255Utf16UnitsWithoutSplittingACharacter)
+{
+	const std::string e = "\xC3\xA9"; // é, two UTF-8 bytes, one unit
+	const std::string clef = "\xF0\x9D\x84\x9E"; // U+1D11E, a surrogate pair
+	struct Case
+	{
+		std::string text;
+		size_t bytes; // UTF-8 bytes kept
+	} cases[] = {
+		{std::string(255, 'a'), 255},
+		{std::string(256, 'a'), 255},
+		{std::string(300, 'a'), 255},
+		{repeat(e, 255), 510},
+		{repeat(e, 256), 510},
+		// 254 units then a pair: the pair would need units 255 and 256, so it goes whole.
+		{std::string(254, 'a') + clef, 254},
+		{std::string(253, 'a') + clef, 257},
+		// Bytes that are not UTF-8 become U+FFFD, one unit each.
+		{std::string("a\xFF"
+					 "b"),
+			5},
+	};
+	for (const Case& c : cases)
+	{
+		const std::string cut = TallyProtocolData::limitStringLength(c.text);
+		EXPECT_EQ(cut.size(), c.bytes) << c.text.size();
+		std::string d;
+		TallyProtocolData::appendString(c.text, d);
+		EXPECT_EQ((unsigned(uint8_t(d[0])) << 8) | uint8_t(d[1]), c.bytes);
+	}
+	EXPECT_EQ(TallyProtocolData::limitStringLength("a\xFF"
+												   "b"),
+		"a\xEF\xBF\xBD"
+		"b");
+}
+
+TEST(TallyProtocolData, ChecksumIsTheCrc32OfZlib)
+{
+	EXPECT_EQ(TallyUtil::dataChecksum("123456789"), 0xCBF43926u);
+	EXPECT_EQ(TallyUtil::dataChecksum(""), 0u);
+	std::string bytes;
+	for (int i = 0; i < 1000; ++i)
+		bytes.push_back(char(i * 7 + 3));
+	EXPECT_EQ(TallyUtil::dataChecksum(bytes), uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()))));
+}
+
+TEST_F(TallyTest, EventRecordCarriesOffsetsFromTheSessionStart)
+{
+	fakeNow() = 1000.0;
+	TallyEvent plain("open");
+	plain.setEventLogId(0x10007); // written as its low 16 bits
+	EXPECT_EQ(hex(plain.dataRelativeToSessionStart(999.5)),
+		"0007"
+		"00046F70656E"
+		"0000"
+		"00000000000001F4"
+		"0000000000000000");
+
+	// A timed event with a parameter; an offset beyond 32 bits keeps its low 32 bits, sign-extended.
+	TallyEvent timed("t", true, Parameters{{"k", "v"}});
+	timed.setEventLogId(1);
+	timed.setEnded(1002.25);
+	EXPECT_EQ(timed.duration(), 2250);
+	EXPECT_EQ(hex(timed.dataRelativeToSessionStart(1000.0 - 3000000.0)),
+		"0001"
+		"000174"
+		"0001"
+		"00016B"
+		"000176"
+		"FFFFFFFFB2D05E00"
+		"00000000000008CA");
+
+	// A running timed event has no duration yet.
+	TallyEvent running("r", true);
+	EXPECT_EQ(running.duration(), 0);
+}
+
+TEST_F(TallyTest, SessionRecordFields)
+{
+	fakeNow() = 1500000000.0;
+	lang::Ptr<TallySession> s = new TallySession("KEY", "2.1");
+	s->archive(); // the serialization version becomes 1
+	const std::string d = *s->data();
+	// Version, application version, start, length -1 without an end, pause total 0.
+	EXPECT_EQ(hex(d.substr(0, 2 + 5 + 8 + 8 + 8)),
+		"0001"
+		"0003322E31"
+		"0000015D3EF79800"
+		"FFFFFFFFFFFFFFFF"
+		"0000000000000000");
+	// The record ends: complete, total errors 0, no errors, two reserved zeros.
+	EXPECT_EQ(hex(d.substr(d.size() - 11)), "01"
+											"00000000"
+											"0000"
+											"0000"
+											"0000");
+	// Gender unknown is 0xFF, followed by "no birth date" and no counts and no events.
+	EXPECT_NE(hex(d).find("0000"
+						  "FF"
+						  "00"
+						  "0000"
+						  "0000"
+						  "01"),
+		std::string::npos);
+}
+
+TEST_F(TallyTest, EnvelopesOfNoneOneAndTwoSessionsDecodeIndependently)
+{
+	TallySession::createActiveTallySession("APPKEY");
+	lang::Ptr<TallySession> current = new TallySession("APPKEY", "3.0");
+	TallySession::setCurrentSession(current);
+	current->setUserID(std::string("player-1"));
+	current->setGender("f");
+	current->recordEvent("Level Won", Parameters{{"level", "7"}, {"stars", "3"}});
+	current->recordEvent("Level Won", std::nullopt);
+	current->recordError("E1", "disk full", "nil");
+	fakeNow() = fakeNow() + 12.5;
+	current->endSessionAndSend(false, false);
+
+	lang::Ptr<TallySession> other = new TallySession("APPKEY", "3.0");
+	other->setLatitude(48.1372, 11.5755, 10.0f, 20.0f);
+	const std::string otherRecord = *other->data();
+
+	const std::string none = save("none.bin", TallySession::dataForSessions({}));
+	const std::string one = save("one.bin", TallySession::dataForSessions({current}));
+	const std::string two = save("two.bin", TallySession::dataForSessions({current, otherRecord}));
+	const std::vector<Json> reports = decodeReports({none, one, two});
+	ASSERT_EQ(reports.size(), 3u);
+
+	for (const Json& r : reports)
+	{
+		EXPECT_TRUE(cJSON_IsTrue(at(r.get(), "crcOk")));
+		EXPECT_EQ(num(r.get(), "protocol"), 22);
+		EXPECT_EQ(num(r.get(), "agent"), 95);
+		EXPECT_EQ(num(r.get(), "platform"), 2);
+		EXPECT_EQ(str(r.get(), "apiKey"), "APPKEY");
+		EXPECT_EQ(str(r.get(), "appVersion"), "3.0");
+		EXPECT_EQ(num(r.get(), "sessionStart"), 1700000000000.0);
+		EXPECT_EQ(count(r.get(), "imageIds"), 0);
+		const cJSON* device = at(r.get(), "device");
+		EXPECT_EQ(cJSON_GetArraySize(device), 4);
+		EXPECT_NE(str(device, "device.os.version"), "<absent>");
+		// The random identifier is always there, with its status.
+		const int ids = count(r.get(), "identifiers");
+		ASSERT_GE(ids, 1);
+		const cJSON* uid = item(r.get(), "identifiers", ids - 1);
+		EXPECT_EQ(num(uid, "kind"), 3);
+		EXPECT_EQ(str(uid, "value").size(), 38u);
+	}
+	EXPECT_EQ(count(reports[0].get(), "sessions"), 0);
+	EXPECT_EQ(count(reports[1].get(), "sessions"), 1);
+	EXPECT_EQ(count(reports[2].get(), "sessions"), 2);
+
+	const cJSON* s = item(reports[2].get(), "sessions", 0);
+	EXPECT_EQ(str(s, "userId"), "player-1");
+	EXPECT_EQ(num(s, "gender"), 0);
+	EXPECT_EQ(num(s, "length"), 12500);
+	EXPECT_EQ(num(at(s, "counts"), "Level Won"), 2);
+	ASSERT_EQ(count(s, "events"), 2);
+	const cJSON* won = item(s, "events", 0);
+	EXPECT_EQ(str(won, "name"), "Level Won");
+	EXPECT_EQ(str(at(won, "params"), "level"), "7");
+	EXPECT_EQ(str(at(won, "params"), "stars"), "3");
+	EXPECT_EQ(num(won, "duration"), 0);
+	EXPECT_EQ(cJSON_GetArraySize(at(item(s, "events", 1), "params")), 0);
+	EXPECT_EQ(num(s, "totalErrors"), 1);
+	EXPECT_EQ(str(item(s, "errors", 0), "message"), "disk full");
+
+	const cJSON* located = item(reports[2].get(), "sessions", 1);
+	EXPECT_EQ(num(located, "latitude"), 48.137);
+	EXPECT_EQ(num(located, "longitude"), 11.575);
+	EXPECT_FLOAT_EQ(float(num(located, "accuracy")), 15.0f);
+	EXPECT_EQ(num(located, "length"), -1);
+	EXPECT_EQ(num(located, "gender"), -1);
+
+	// A flipped byte is caught by the checksum.
+	std::string damaged = readFile(two);
+	damaged[10] ^= 1;
+	const std::vector<Json> again = decodeReports({save("damaged.bin", damaged)});
+	ASSERT_EQ(again.size(), 1u);
+	EXPECT_TRUE(cJSON_IsFalse(at(again[0].get(), "crcOk")));
+}
