@@ -20,21 +20,23 @@ const char g_alertOwner = 0;
 RatePrompt& shared()
 {
 	if (!g_prompt)
-	{
-		// The alert goes through the program's one presenter, at the next poll of the main queue.
-		RatePrompt::Presenter presenter = [](const std::string& title, const std::string& message,
-											  const std::vector<std::string>& buttons, std::function<void(int)> answered) {
-			pf::AlertPresenter::post(&g_alertOwner, pf::Alert(title, message, buttons), answered);
-		};
 		g_prompt.reset(new RatePrompt(pf::UserDefaults::standard(), GameRatePrompt::APP_VERSION, g_reviewPage, nullptr,
-			nullptr, presenter));
-	}
+			nullptr, GameRatePrompt::alertPresenter()));
 	return *g_prompt;
 }
 
 } // namespace
 
 const char* const GameRatePrompt::APP_VERSION = "1.0";
+
+RatePrompt::Presenter GameRatePrompt::alertPresenter()
+{
+	// The program's one presenter, at the next poll of the main queue.
+	return [](const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+			   std::function<void(int)> answered) {
+		pf::AlertPresenter::post(&g_alertOwner, pf::Alert(title, message, buttons), answered);
+	};
+}
 
 void GameRatePrompt::configure(const std::string& reviewPage)
 {

@@ -1,9 +1,9 @@
 #ifndef PLATFORM_GAMERATEPROMPT_H
 #define PLATFORM_GAMERATEPROMPT_H
 
-#include <string>
+#include "RatePrompt.h"
 
-class RatePrompt;
+#include <string>
 
 /**
  * The application's bridge to the rating prompt: it reports launches and
@@ -24,6 +24,8 @@ public:
 	static void update();
 	/** Drops the prompt (its decision is waited for); the next report makes a new one. */
 	static void shutdown();
+	/** Shows the prompt's alert through pf::AlertPresenter (owner: the prompt's bridge). */
+	static RatePrompt::Presenter alertPresenter();
 	/** The prompt in use (null before the first report). */
 	static RatePrompt* prompt();
 };

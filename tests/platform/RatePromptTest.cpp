@@ -5,8 +5,11 @@
 #include "../flindor/FlindorTestSupport.h"
 
 #include "RatePrompt.h"
+#include "platform/GameRatePrompt.h"
 
 #include <io/detail/detail.h>
+#include <pf/AlertPresenter.h>
+#include <pf/MainQueue.h>
 #include <pf/UserDefaults.h>
 
 #include <gtest/gtest.h>
@@ -241,4 +244,28 @@ TEST_F(RatePromptTest, NoThanksOfflineAndADismissal)
 	settle(*prompt);
 	EXPECT_EQ(2u, shown.size()) << "declined for this version";
 	EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(RatePromptTest, TheGamesPromptAsksThroughTheProgramsAlertPresenter)
+{
+	store(30, 5);
+	pf::ScriptedAlertPresenter alerts("Rate Now");
+	pf::AlertPresenter* previous = pf::AlertPresenter::install(&alerts);
+	std::unique_ptr<RatePrompt> prompt(new RatePrompt(*defaults, "1.0", "https://review.example/flindor", &fakeClock, &online,
+		GameRatePrompt::alertPresenter(), [this](const std::string& url) {
+			opened.push_back(url);
+			return true;
+		}));
+	prompt->appLaunched(true);
+	settle(*prompt);
+	EXPECT_TRUE(alerts.shown().empty()) << "shown at the main queue's next poll, not inside the frame";
+	pf::MainQueue::poll();
+	pf::AlertPresenter::install(previous);
+	ASSERT_EQ(1u, alerts.shown().size());
+	EXPECT_EQ("Rate Flindor", alerts.shown()[0].alert.title);
+	EXPECT_EQ((std::vector<std::string>{"No, Thanks", "Rate Now", "Remind me later"}), alerts.shown()[0].alert.buttons);
+	EXPECT_EQ(1, alerts.shown()[0].answer);
+	EXPECT_FALSE(prompt->alertShown());
+	EXPECT_TRUE(RatePrompt::read(*defaults).ratedCurrentVersion);
+	EXPECT_EQ((std::vector<std::string>{"https://review.example/flindor"}), opened);
 }
