@@ -18,6 +18,7 @@
 #include <lang/Debug.h>
 #include <lang/Functor.h>
 #include <lang/log.h>
+#include <lua/LuaArguments.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
@@ -29,6 +30,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -77,6 +79,7 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_tally(nullptr),
 	m_purchases(*this),
 	m_gameCenterGlue(*this),
+	m_inGameParticlesEnabled(true),
 	m_notifications(this),
 	m_fetches(this, resources, context, settings.get("promotionServer"))
 {
@@ -105,6 +108,8 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	setTable("highscores", loadPersistentFile("highscores.lua"));
 	setTable("settings", loadPersistentFile("settings.lua"));
 	setTable("bi_data", loadPersistentFile("bi_data.lua"));
+
+	m_particles = new Particles(state, *this, resources);
 }
 
 GameLua::~GameLua()
@@ -131,7 +136,7 @@ void GameLua::registerMethods()
 	registerMethod("enableSmoothZooming", this, &GameLua::enableSmoothZooming);
 	registerMethod("checkForUpdates", this, &GameLua::checkForUpdates);
 	registerMethod("callVersionUpdater", this, &GameLua::callVersionUpdater);
-	notImplemented("createDynamicHandler");
+	registerMethod("createDynamicHandler", this, &GameLua::createDynamicHandler);
 	registerMethod("createBox", &m_physics, &physics::PhysicsWorld::createBox);
 	registerLuaMethod("createBlock", &m_physics, &physics::PhysicsWorld::createBlock);
 	registerMethod("createCircle", &m_physics, &physics::PhysicsWorld::createCircle);
@@ -179,11 +184,11 @@ void GameLua::registerMethods()
 	notImplemented("updateBackgroundAndForegroundScrollingNative");
 	notImplemented("drawLayer");
 	notImplemented("drawAimglassNative");
-	notImplemented("drawLevelParticlesNative");
-	notImplemented("drawMenuParticlesNative");
-	notImplemented("updateMenuParticlesNative");
-	notImplemented("setMenuParticlesScale");
-	notImplemented("enableInGameParticlesNative");
+	registerMethod("drawLevelParticlesNative", this, &GameLua::drawLevelParticles);
+	registerMethod("drawMenuParticlesNative", this, &GameLua::drawMenuParticles);
+	registerMethod("updateMenuParticlesNative", this, &GameLua::updateMenuParticles);
+	registerMethod("setMenuParticlesScale", this, &GameLua::setMenuParticlesScale);
+	registerMethod("enableInGameParticlesNative", this, &GameLua::enableInGameParticles);
 	notImplemented("setSprite");
 	registerMethod("setMaterial", &m_physics, &physics::PhysicsWorld::setMaterial);
 	notImplemented("setTexture");
@@ -346,6 +351,10 @@ void GameLua::update(float dt)
 
 	m_fetches.finishInstalledApps();
 	call("update", dt, dt);
+
+	// The game and level particles live in game time: they stand still while the simulation does.
+	if (m_physics.isPhysicsEnabled())
+		m_particles->updateGameParticles(dt, m_context);
 }
 
 void GameLua::pollServices()
@@ -561,6 +570,7 @@ void GameLua::setRetinaResolution(bool retina)
 	const int width = m_context->width();
 	const int height = m_context->height();
 	m_app->os()->setResolution(retina ? width : width / 2, retina ? height : height / 2);
+	m_particles->setMenuScale(retina ? 2.0f : 1.0f);
 	lang::Debug::printf(retina ? "Retina resolution\n" : "Half retina resolution\n");
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
@@ -584,6 +594,50 @@ bool GameLua::doesMouseClickSetsTouchCount()
 void GameLua::enableSmoothZooming(bool enabled)
 {
 	m_appState->zoom.smoothZooming = enabled;
+}
+
+Particles::View GameLua::particleView() const
+{
+	const b2Vec2 topLeft = m_physics.topLeft();
+	return Particles::View{m_physics.worldScale(), topLeft.x, topLeft.y};
+}
+
+void GameLua::drawLevelParticles(float layer)
+{
+	if (m_inGameParticlesEnabled)
+		m_particles->drawLevelParticles(m_context, lua::toInteger(std::floor(layer)), particleView());
+}
+
+void GameLua::drawMenuParticles()
+{
+	m_particles->drawMenuParticles(m_context);
+}
+
+void GameLua::updateMenuParticles(float dt)
+{
+	if (!std::isfinite(dt))
+		scriptError(lang::Format("updateMenuParticlesNative: the time step {0} is not finite", dt));
+	m_particles->updateMenuParticles(dt, m_context);
+}
+
+void GameLua::setMenuParticlesScale(float scale)
+{
+	m_particles->setMenuScale(scale);
+}
+
+void GameLua::enableInGameParticles(bool enabled)
+{
+	m_inGameParticlesEnabled = enabled;
+}
+
+void GameLua::createDynamicHandler(std::string name)
+{
+	if (m_dynamicHandler)
+		scriptError(lang::Format("Dynamic asset handler already initialized"));
+	if (!isNil(name))
+		scriptError(lang::Format("createDynamicHandler: the game table already has a value \"{0}\"", name));
+	m_dynamicHandler = new DynamicHandler(*luaState(), *m_resources, getString("imagePath"));
+	setTable(name, *m_dynamicHandler);
 }
 
 void GameLua::noUpdateCheck()

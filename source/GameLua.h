@@ -1,6 +1,8 @@
 #ifndef GAMELUA_H
 #define GAMELUA_H
 
+#include "draw/DynamicHandler.h"
+#include "draw/Particles.h"
 #include "files/GameFiles.h"
 #include "platform/GameCenterGlue.h"
 #include "platform/GameCenterListener.h"
@@ -50,9 +52,10 @@ class Tally;
  * native methods, the tables through which input and state reach the
  * scripts, and the persistent tables "highscores", "settings" and "bi_data".
  *
- * A facade: it owns the parts that do the work (the files of the game and
- * the physics world so far) and forwards each method to its part; the
- * physics methods are registered on the physics parts themselves. The
+ * A facade: it owns the parts that do the work (the files of the game, the
+ * physics world, the particle system and the dynamic asset handler so far)
+ * and forwards each method to its part; the physics methods are registered
+ * on the physics parts themselves. The
  * world's contact listener and filter are the physics world's member
  * (physics::ContactHandler), which calls the scripts' "blockCollision" and
  * "projectileCollision" on this table. Methods whose part does not exist yet
@@ -89,8 +92,9 @@ public:
 	 * One frame: the fetched promotion, audio, the platform services'
 	 * outcomes queued since the last frame (a failing script callback is
 	 * logged), the video; while a video covers the game nothing else;
-	 * otherwise screen size, input tables, the fetched game list, then the
-	 * script function "update" with (dt, dt).
+	 * otherwise screen size, input tables, the fetched game list, the
+	 * script function "update" with (dt, dt), then, while the physics is
+	 * enabled, the game and level particles.
 	 */
 	void update(float dt);
 
@@ -138,6 +142,12 @@ public:
 	/** The physics world with its objects and joints. */
 	physics::PhysicsWorld& physicsWorld() { return m_physics; }
 
+	/** The particle system (the script global "particles"). */
+	Particles& particles() { return *m_particles; }
+
+	/** True unless "enableInGameParticlesNative" switched the game and level particles off. */
+	bool inGameParticlesEnabled() const { return m_inGameParticlesEnabled; }
+
 	lua::LuaTable& keyPressed() { return m_keyPressed; }
 	lua::LuaTable& keyReleased() { return m_keyReleased; }
 	lua::LuaTable& keyHold() { return m_keyHold; }
@@ -168,6 +178,17 @@ public:
 	void setWorldScale(float scale);
 	/** The application's bound for continuing an eased wheel zoom. */
 	void setMaxWorldScale(float scale);
+
+	// Script methods of the particles
+	void drawLevelParticles(float layer);
+	void drawMenuParticles();
+	void updateMenuParticles(float dt);
+	void setMenuParticlesScale(float scale);
+	void enableInGameParticles(bool enabled);
+
+	// Script method of the dynamic assets
+	/** Makes the one dynamic asset handler and stores its table in the game table under name. */
+	void createDynamicHandler(std::string name);
 
 	// Script methods of the files
 	void saveLuaFile(std::string file, std::string table, bool persistent);
@@ -237,6 +258,9 @@ private:
 	/** Saves a persistent table from the destructor: failures are logged, never thrown. */
 	void saveOnExit(const char* file, const char* table);
 
+	/** The camera through which the game and level particles are drawn. */
+	Particles::View particleView() const;
+
 	/** The procedure of the update check: there is nothing to check on this platform. */
 	void noUpdateCheck();
 
@@ -266,6 +290,9 @@ private:
 	lang::Ptr<lang::Thread> m_thread;
 	PurchaseGlue m_purchases;
 	GameCenterGlue m_gameCenterGlue;
+	lang::Ptr<Particles> m_particles;
+	bool m_inGameParticlesEnabled;
+	lang::Ptr<DynamicHandler> m_dynamicHandler;
 	TallyGlue m_tallyGlue;
 	NotificationGlue m_notifications;
 	VideoGlue m_video;

@@ -1,1 +1,11 @@
--- Particle effect definitions by name: none in the sample game yet.
+-- Particle kinds by name, read into the game table's "particleTable" at
+-- start: each kind is an entry of "particles", for example
+--
+-- particles = {
+-- 	dust = { sprites = { "DUST_1", "DUST_2" }, lifeTime = 1.5,
+-- 		minVel = 20, maxVel = 60, minAngleEmitter = 180, maxAngleEmitter = 360,
+-- 		minScaleBegin = 0.5, maxScaleBegin = 1, minScaleEnd = 0, maxScaleEnd = 0,
+-- 		gravityY = 40 },
+-- }
+--
+-- The sample game emits no particles yet.

@@ -15,6 +15,7 @@
 
 #include <framework/App.h>
 #include <game/Resources.h>
+#include <game/SpriteSheet.h>
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
@@ -210,6 +211,10 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"isPhysicsEnabled", "setTopLeft", "setMaxWorldScale", "removeObject", "setEditing", "setWorldScale", "removeJointsFromObject",
 	"setMaterial", "setSleeping", "setObjectParameter", "setStatic", "setCollisionEnabled", "getAngle", "getIntersectingObjects",
 	"getRayCastedObjects", "checkJointLimits", "getWorldPoint", "getLocalPoint", "setGameParameters", "setMaxTranslation",
+
+	// The particles and dynamic assets
+	"createDynamicHandler", "drawLevelParticlesNative", "drawMenuParticlesNative", "updateMenuParticlesNative",
+	"setMenuParticlesScale", "enableInGameParticlesNative",
 
 	// the platform glue
 	"showBannerAd", "hideBannerAd", "requestBannerAd", "showInterstitialAd", "requestInterstitialAd", "stopAds",
@@ -720,6 +725,65 @@ TEST_F(GameLuaTest, PrintGlobalsLogsTheFieldsThatAreNoFunctions)
 	EXPECT_TRUE(log.has(lang::log::DEBUG, "Number: 0.000000")) << "the object's own slot [0]\n"
 															   << log.text();
 	EXPECT_FALSE(log.has(lang::log::DEBUG, "Name: setBGColor")) << log.text();
+}
+
+TEST_F(GameLuaTest, ParticleMethodsReachTheParticleSystem)
+{
+	makeGame();
+	lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(context.createImage(8, 8, 0, gr::SurfaceFormat::A8R8G8B8, gr::Context::USAGE_STATIC).get());
+	sheet->createSprite("dot", 0, 0, 8, 8, 4, 4);
+	resources->addSpriteSheet("dots", sheet.get());
+	run("particleTable = { particles = { dot = { sprites = { 'dot' }, lifeTime = 1, minScaleBegin = 1, maxScaleBegin = 1 } } }"
+		"; function update() end"
+		"; _G.particles.addParticles('dot', 10, 0, -1, 0, 0, 0, 2, true)"
+		"; _G.particles.addParticles('dot', 1, 0, -1, 0, 0, 0, 0, true)");
+	ASSERT_EQ(10u, game->particles().levelParticles().size());
+
+	run("drawLevelParticlesNative(1.5); drawLevelParticlesNative(2)");
+	EXPECT_EQ(10, context.log.count("Image::drawUV"));
+	run("enableInGameParticlesNative(false); drawLevelParticlesNative(1); drawLevelParticlesNative(2)");
+	EXPECT_EQ(10, context.log.count("Image::drawUV")) << "switched off";
+	EXPECT_FALSE(game->inGameParticlesEnabled());
+
+	run("setMenuParticlesScale(2); drawMenuParticlesNative()");
+	EXPECT_EQ(2.0f, game->particles().getMenuScale());
+	EXPECT_EQ(11, context.log.count("Image::drawUV"));
+	EXPECT_THROW(run("setMenuParticlesScale(100)"), lua::LuaException);
+	EXPECT_THROW(run("updateMenuParticlesNative(0/0)"), lua::LuaException);
+	run("updateMenuParticlesNative(2)");
+	EXPECT_TRUE(game->particles().menuParticles().empty());
+
+	// The frame ages the game and level particles while the physics is enabled.
+	game->update(5.0f);
+	EXPECT_EQ(10u, game->particles().levelParticles().size());
+	run("setPhysicsEnabled(true)");
+	game->update(0.5f);
+	EXPECT_EQ(10u, game->particles().levelParticles().size());
+	game->update(0.75f);
+	EXPECT_TRUE(game->particles().levelParticles().empty());
+}
+
+TEST_F(GameLuaTest, OneDynamicHandlerIsStoredUnderAFreeName)
+{
+	makeGame();
+	game->setString("imagePath", "images");
+	EXPECT_THROW(run("createDynamicHandler('print')"), lua::LuaException) << "the name holds a method";
+	run("createDynamicHandler('assets')");
+	ASSERT_TRUE(game->isTable("assets"));
+	run("assets.setselector(function() return 'hd' end); assets.addreq{ menu = { sheets = { 'm' } } }"
+		"; assets.queueload('menu')");
+	ASSERT_EQ(1, resources->queueSize());
+	EXPECT_EQ("images/hd/m.dat", resources->getQueue()[0].name);
+	try
+	{
+		run("createDynamicHandler('more')");
+		ADD_FAILURE() << "a second handler was made";
+	}
+	catch (const lua::LuaException& e)
+	{
+		EXPECT_EQ(0u, std::string(e.what()).find("Dynamic asset handler already initialized")) << e.what();
+	}
+	EXPECT_TRUE(game->isNil("more"));
 }
 
 } // namespace
