@@ -214,7 +214,16 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 
 	// The particles and dynamic assets
 	"createDynamicHandler", "drawLevelParticlesNative", "drawMenuParticlesNative", "updateMenuParticlesNative",
-	"setMenuParticlesScale", "enableInGameParticlesNative"};
+	"setMenuParticlesScale", "enableInGameParticlesNative",
+
+	// the platform glue
+	"showBannerAd", "hideBannerAd", "requestBannerAd", "showInterstitialAd", "requestInterstitialAd", "stopAds",
+	"showExpandableAd", "requestExpandableAd", "hideExpandableAd", "logTallyEvent", "logTallyEventWithParam",
+	"logTallyEventWithParams", "enableiAds", "disableiAds", "requestInterstitial", "showInterstitial", "addNotificationAfter",
+	"removeNotification", "removeAllNotifications", "setNotificationCallback", "enableMotion", "isMotionEnabled", "toggleNFC",
+	"playVideo", "checkMainMenuAd", "checkInstalledAppsOnline", "checkInstalledAppsOffline", "getOSName", "getOSVersion",
+	"getModel", "getManufacturer", "getCurrentTime", "getTimeDifference", "getTimeDifferenceInSeconds", "resetTimer",
+	"logTallyTimerEvent"};
 
 class TestApp : public framework::App
 {
