@@ -27,5 +27,6 @@ flindor_system_dep(crypto libcrypto)
 flindor_system_dep(curl libcurl)
 flindor_system_dep(freetype freetype2)
 flindor_system_dep(fontconfig fontconfig)
+flindor_system_dep(gstreamer "gstreamer-1.0;gstreamer-app-1.0;gstreamer-video-1.0")
 
 include(${CMAKE_CURRENT_LIST_DIR}/ThirdParty.cmake)

@@ -121,6 +121,7 @@ Flindor::~Flindor()
 		m_game->prepareTally(nullptr);
 	m_tally = nullptr;
 	m_gameCenter.reset();
+	GameRatePrompt::shutdown();
 	// The game saves its tables and points into the resources: it goes first,
 	// the script state last.
 	m_game = nullptr;
@@ -271,6 +272,7 @@ void Flindor::initialize(gr::Context* context)
 	}
 	m_resources->getResources()->setMasterVolume(volume);
 
+	GameRatePrompt::configure(m_settings.get("reviewPage"));
 	GameRatePrompt::appStarted();
 
 	m_state.zoom.reset();
@@ -352,6 +354,23 @@ void Flindor::mouseMove(int x, int y)
 		return;
 	m_game->cursor().setNumber("x", float(x));
 	m_game->cursor().setNumber("y", float(y));
+}
+
+void Flindor::touchBegan(const framework::TouchEvent& touch)
+{
+	if (m_game && m_game->video().isShowing())
+	{
+		m_game->video().touchBegan(touch.id, touch.x, touch.y);
+		return;
+	}
+	framework::App::touchBegan(touch);
+}
+
+void Flindor::touchEnded(const framework::TouchEvent& touch)
+{
+	framework::App::touchEnded(touch);
+	if (m_game)
+		m_game->video().touchEnded(touch.id, touch.x, touch.y);
 }
 
 void Flindor::keyDown(KeyType key)

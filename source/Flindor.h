@@ -67,6 +67,9 @@ public:
 	void orientationChanged() override;
 	void mouseMove(int x, int y) override;
 	void mouseWheel(int delta) override;
+	/** While a video covers the game, touches go to its close button only. */
+	void touchBegan(const framework::TouchEvent& touch) override;
+	void touchEnded(const framework::TouchEvent& touch) override;
 	void activate(bool active) override;
 	bool activateAudio(bool active) override;
 

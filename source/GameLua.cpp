@@ -4,6 +4,8 @@
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
 #include "files/LevelFiles.h"
+#include "platform/GameRatePrompt.h"
+#include "platform/LocalTime.h"
 
 #include <audio/AudioOutput.h>
 #include <box2d/b2_common.h>
@@ -13,6 +15,8 @@
 #include <gr/Context.h>
 #include <io/BundleInputStream.h>
 #include <io/IOException.h>
+#include <io/PathName.h>
+#include <io/detail/detail.h>
 #include <lang/Debug.h>
 #include <lang/Functor.h>
 #include <lang/log.h>
@@ -22,6 +26,7 @@
 #include <lua/LuaState.h>
 #include <pf/DeviceID.h>
 #include <pf/MainQueue.h>
+#include <pf/DeviceInfo.h>
 #include <tally/Tally.h>
 
 #include <lauxlib.h>
@@ -85,7 +90,9 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_tally(nullptr),
 	m_purchases(*this),
 	m_gameCenterGlue(*this),
-	m_inGameParticlesEnabled(true)
+	m_inGameParticlesEnabled(true),
+	m_notifications(this),
+	m_fetches(this, resources, context, settings.get("promotionServer"))
 {
 	m_physics.setGameTable(*this);
 	m_physics.setObjectsTable(m_objects);
@@ -221,28 +228,28 @@ void GameLua::registerMethods()
 	registerMethod("showAchievements", &m_gameCenterGlue, &GameCenterGlue::showAchievements);
 	registerMethod("postHighscore", &m_gameCenterGlue, &GameCenterGlue::postHighscore);
 	registerMethod("unlockAchievement", &m_gameCenterGlue, &GameCenterGlue::unlockAchievement);
-	notImplemented("showBannerAd");
-	notImplemented("hideBannerAd");
-	notImplemented("requestBannerAd");
-	notImplemented("showInterstitialAd");
-	notImplemented("requestInterstitialAd");
-	notImplemented("stopAds");
-	notImplemented("showExpandableAd");
-	notImplemented("requestExpandableAd");
-	notImplemented("hideExpandableAd");
-	notImplemented("logTallyEvent");
-	notImplemented("logTallyEventWithParam");
-	notImplemented("logTallyEventWithParams");
-	notImplemented("enableiAds");
-	notImplemented("disableiAds");
-	notImplemented("requestInterstitial");
-	notImplemented("showInterstitial");
-	notImplemented("addNotificationAfter");
-	notImplemented("removeNotification");
-	notImplemented("removeAllNotifications");
-	notImplemented("setNotificationCallback");
-	notImplemented("enableMotion");
-	notImplemented("isMotionEnabled");
+	registerMethod("showBannerAd", this, &GameLua::doNothing);
+	registerMethod("hideBannerAd", this, &GameLua::doNothing);
+	registerMethod("requestBannerAd", this, &GameLua::doNothing);
+	registerMethod("showInterstitialAd", this, &GameLua::doNothing);
+	registerMethod("requestInterstitialAd", this, &GameLua::doNothing);
+	registerMethod("stopAds", this, &GameLua::doNothing);
+	registerMethod("showExpandableAd", this, &GameLua::doNothing);
+	registerMethod("requestExpandableAd", this, &GameLua::doNothing);
+	registerMethod("hideExpandableAd", this, &GameLua::doNothing);
+	registerMethod("logTallyEvent", this, &GameLua::logTallyEvent);
+	registerMethod("logTallyEventWithParam", this, &GameLua::logTallyEventWithParam);
+	registerMethod("logTallyEventWithParams", this, &GameLua::logTallyEventWithParams);
+	registerMethod("enableiAds", this, &GameLua::doNothing);
+	registerMethod("disableiAds", this, &GameLua::doNothing);
+	registerMethod("requestInterstitial", this, &GameLua::doNothing);
+	registerMethod("showInterstitial", this, &GameLua::doNothing);
+	registerMethod("addNotificationAfter", this, &GameLua::addNotificationAfter);
+	registerMethod("removeNotification", this, &GameLua::removeNotification);
+	registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
+	registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
+	registerMethod("enableMotion", this, &GameLua::enableMotion);
+	registerMethod("isMotionEnabled", this, &GameLua::isMotionEnabled);
 	registerMethod("iapBuyItem", &m_purchases, &PurchaseGlue::buyItem);
 	registerMethod("iapInitItemPurchase", &m_purchases, &PurchaseGlue::initItemPurchase);
 	registerMethod("iapGetItemCount", &m_purchases, &PurchaseGlue::getAvailableItemCount);
@@ -250,8 +257,8 @@ void GameLua::registerMethods()
 	registerMethod("iapSetItemDescription", &m_purchases, &PurchaseGlue::setItemDescription);
 	registerMethod("iapRestoreItems", &m_purchases, &PurchaseGlue::restoreItems);
 	registerMethod("iapIsAllowed", &m_purchases, &PurchaseGlue::isIapAllowed);
-	notImplemented("toggleNFC");
-	notImplemented("playVideo");
+	registerMethod("toggleNFC", this, &GameLua::toggleNFC);
+	registerMethod("playVideo", this, &GameLua::playVideo);
 	registerMethod("getAngle", &m_physics.bodies(), &physics::BodyMethods::getAngle);
 	registerLuaMethod("getIntersectingObjects", &m_physics.bodies(), &physics::BodyMethods::getIntersectingObjects);
 	registerLuaMethod("getRayCastedObjects", &m_physics.bodies(), &physics::BodyMethods::getRayCastedObjects);
@@ -263,20 +270,20 @@ void GameLua::registerMethods()
 	registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
 	registerMethod("loadLuaFile", this, &GameLua::lua_loadLuaFile);
 	registerMethod("setMaxTranslation", &m_physics, &physics::PhysicsWorld::setMaxTranslation);
-	notImplemented("checkMainMenuAd");
-	notImplemented("checkInstalledAppsOnline");
-	notImplemented("checkInstalledAppsOffline");
-	notImplemented("getOSName");
-	notImplemented("getOSVersion");
-	notImplemented("getModel");
-	notImplemented("getManufacturer");
-	notImplemented("getCurrentTime");
-	notImplemented("getTimeDifference");
-	notImplemented("getTimeDifferenceInSeconds");
+	registerMethod("checkMainMenuAd", this, &GameLua::checkMainMenuAd);
+	registerMethod("checkInstalledAppsOnline", this, &GameLua::checkInstalledAppsOnline);
+	registerMethod("checkInstalledAppsOffline", this, &GameLua::checkInstalledAppsOffline);
+	registerMethod("getOSName", this, &GameLua::getOSName);
+	registerMethod("getOSVersion", this, &GameLua::getOSVersion);
+	registerMethod("getModel", this, &GameLua::getModel);
+	registerMethod("getManufacturer", this, &GameLua::getManufacturer);
+	registerMethod("getCurrentTime", this, &GameLua::getCurrentTime);
+	registerLuaMethod("getTimeDifference", this, &GameLua::getTimeDifference);
+	registerLuaMethod("getTimeDifferenceInSeconds", this, &GameLua::getTimeDifferenceInSeconds);
 	registerMethod("exportLuaTableAsJSON", this, &GameLua::exportLuaTableAsJSON);
 	registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
-	notImplemented("resetTimer");
-	notImplemented("logTallyTimerEvent");
+	registerMethod("resetTimer", this, &GameLua::resetTimer);
+	registerMethod("logTallyTimerEvent", this, &GameLua::logTallyTimerEvent);
 	registerMethod("isStoreSupported", &m_purchases, &PurchaseGlue::isStoreSupported);
 	registerMethod("showProductInStore", &m_purchases, &PurchaseGlue::showProductInStore);
 }
@@ -312,10 +319,13 @@ void GameLua::saveOnExit(const char* file, const char* table)
 void GameLua::prepareTally(tally::Tally* tally)
 {
 	m_tally = tally;
+	m_tallyGlue.setTally(tally);
 }
 
 void GameLua::update(float dt)
 {
+	m_fetches.finishPromotion();
+
 	if (m_appState->audioActive && isTable("settings") && m_resources->getAudioOutput())
 	{
 		lua::LuaTable settings = getTable("settings");
@@ -324,6 +334,11 @@ void GameLua::update(float dt)
 	}
 
 	pollServices();
+	m_notifications.poll();
+	GameRatePrompt::update();
+	m_video.update();
+	if (m_video.isShowing())
+		return;
 
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
@@ -350,6 +365,7 @@ void GameLua::update(float dt)
 	else
 		m_frame.stopSounds();
 
+	m_fetches.finishInstalledApps();
 	call("update", dt, dt);
 
 	// The game and level particles live in game time: they stand still while the simulation does.
@@ -441,7 +457,9 @@ void GameLua::activate(bool active)
 
 void GameLua::draw()
 {
-	call("draw");
+	if (!m_video.isShowing())
+		call("draw");
+	m_video.draw(m_context);
 }
 
 void GameLua::createAssets()
@@ -952,5 +970,139 @@ void GameLua::importJSONToLuaTable(std::string json, std::string table)
 	catch (const lang::Exception& e)
 	{
 		LANG_LOG_WARNING(TAG, "JSON import to lua table failed!: %s", e.what());
+	}
+}
+
+void GameLua::doNothing()
+{
+}
+
+void GameLua::enableMotion(bool)
+{
+}
+
+bool GameLua::isMotionEnabled()
+{
+	return false;
+}
+
+void GameLua::toggleNFC(bool)
+{
+	setBoolean("nfcEnabled", false);
+	lang::Debug::printf("toggleNFC called, but NFC not in build \n");
+}
+
+void GameLua::logTallyEvent(std::string name)
+{
+	m_tallyGlue.logEvent(name);
+}
+
+void GameLua::logTallyEventWithParam(std::string name, std::string parameter, std::string value)
+{
+	m_tallyGlue.logEvent(name, parameter, value);
+}
+
+void GameLua::logTallyEventWithParams(std::string name, std::string table)
+{
+	if (!isTable(table))
+		scriptError(lang::Format("logTallyEventWithParams: the game table has no table \"{0}\"", table));
+	m_tallyGlue.logEvent(name, getTable(table));
+}
+
+void GameLua::resetTimer()
+{
+	m_tallyGlue.resetTimer();
+}
+
+void GameLua::logTallyTimerEvent(std::string name)
+{
+	m_tallyGlue.logTimerEvent(name);
+}
+
+bool GameLua::addNotificationAfter(std::string eventName, float seconds, std::string message)
+{
+	return m_notifications.addNotificationAfter(eventName, seconds, message);
+}
+
+bool GameLua::removeNotification(std::string eventName)
+{
+	return m_notifications.removeNotification(eventName);
+}
+
+void GameLua::removeAllNotifications()
+{
+	m_notifications.removeAllNotifications();
+}
+
+void GameLua::setNotificationCallback(std::string functionName)
+{
+	m_notifications.setCallback(functionName);
+}
+
+void GameLua::playVideo(std::string file)
+{
+	// Data paths are below the bundle root unless the host gives an absolute one.
+	const std::string path = m_app->path(file);
+	m_video.playVideo(!path.empty() && path[0] == '/' ? path : io::PathName(io::detail::bundlePath(), path).fullPath());
+}
+
+std::string GameLua::getOSName()
+{
+	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getOSName();
+}
+
+std::string GameLua::getOSVersion()
+{
+	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getOSVersion();
+}
+
+std::string GameLua::getModel()
+{
+	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getModel();
+}
+
+std::string GameLua::getManufacturer()
+{
+	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getManufacturer();
+}
+
+lua::LuaTable GameLua::getCurrentTime()
+{
+	return LocalTime::currentTime(luaState());
+}
+
+int GameLua::getTimeDifference(lua::LuaState* state)
+{
+	return LocalTime::timeDifference(state);
+}
+
+int GameLua::getTimeDifferenceInSeconds(lua::LuaState* state)
+{
+	return LocalTime::timeDifferenceInSeconds(state);
+}
+
+void GameLua::checkMainMenuAd(std::string url)
+{
+	m_fetches.checkMainMenuAd(url);
+}
+
+void GameLua::checkInstalledAppsOnline(std::string url)
+{
+	m_fetches.checkInstalledAppsOnline(url);
+}
+
+void GameLua::checkInstalledAppsOffline(std::string json)
+{
+	try
+	{
+		m_fetches.checkInstalledAppsOffline(json);
+	}
+	catch (const lua::LuaException&)
+	{
+		throw;
+	}
+	catch (const lang::Exception& e)
+	{
+		scriptError(lang::Format("checkInstalledAppsOffline: {0}", std::string(e.what())));
 	}
 }

@@ -19,6 +19,10 @@
 #include "platform/PurchaseGlue.h"
 #include "physics/ContactScript.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/MainMenuFetches.h"
+#include "platform/NotificationGlue.h"
+#include "platform/TallyGlue.h"
+#include "platform/VideoGlue.h"
 
 #include <lang/Ptr.h>
 #include <lang/Thread.h>
@@ -95,19 +99,27 @@ public:
 	void prepareTally(tally::Tally* tally);
 
 	/**
-	 * One frame: audio, the platform services' outcomes queued since the
-	 * last frame (a failing script callback is logged), screen size, input
-	 * tables, the simulation when physics is enabled (else the rolling
-	 * sounds stop), then the script function "update" with (dt, dt), then,
-	 * while the physics is enabled, the game and level particles.
+	 * One frame: the fetched promotion, audio, the platform services'
+	 * outcomes queued since the last frame (a failing script callback is
+	 * logged), the video; while a video covers the game nothing else;
+	 * otherwise screen size, input tables, the simulation when physics is
+	 * enabled (else the rolling sounds stop), the fetched game list, the
+	 * script function "update" with (dt, dt), then, while the physics is
+	 * enabled, the game and level particles.
 	 */
 	void update(float dt);
 
 	/** Once the game logic runs: the script function "gameResumed" (active) or "gamePaused". */
 	void activate(bool active);
 
-	/** The script function "draw". */
+	/** The script function "draw" (not while a video covers the game), then the video over it. */
 	void draw();
+
+	/** The full-screen video and its drawing. */
+	VideoGlue& video() { return m_video; }
+
+	/** The promotion and installed-games fetches. */
+	MainMenuFetches& mainMenuFetches() { return m_fetches; }
 
 	/** The script function "createStartUpAssets", then the clip limits of the mixer tracks. */
 	void createAssets();
@@ -250,6 +262,31 @@ public:
 
 	/** Purchases and the store page. */
 	PurchaseGlue& purchases() { return m_purchases; }
+	// Script methods of the platform glue
+	void doNothing();
+	void enableMotion(bool enabled);
+	bool isMotionEnabled();
+	void toggleNFC(bool enabled);
+	void logTallyEvent(std::string name);
+	void logTallyEventWithParam(std::string name, std::string parameter, std::string value);
+	void logTallyEventWithParams(std::string name, std::string table);
+	void resetTimer();
+	void logTallyTimerEvent(std::string name);
+	bool addNotificationAfter(std::string eventName, float seconds, std::string message);
+	bool removeNotification(std::string eventName);
+	void removeAllNotifications();
+	void setNotificationCallback(std::string functionName);
+	void playVideo(std::string file);
+	std::string getOSName();
+	std::string getOSVersion();
+	std::string getModel();
+	std::string getManufacturer();
+	lua::LuaTable getCurrentTime();
+	int getTimeDifference(lua::LuaState* state);
+	int getTimeDifferenceInSeconds(lua::LuaState* state);
+	void checkMainMenuAd(std::string url);
+	void checkInstalledAppsOnline(std::string url);
+	void checkInstalledAppsOffline(std::string json);
 
 	/** Largest size "setResolution" accepts per side. */
 	static const int MAX_RESOLUTION = 16384;
@@ -311,6 +348,10 @@ private:
 	lang::Ptr<Particles> m_particles;
 	bool m_inGameParticlesEnabled;
 	lang::Ptr<DynamicHandler> m_dynamicHandler;
+	TallyGlue m_tallyGlue;
+	NotificationGlue m_notifications;
+	VideoGlue m_video;
+	MainMenuFetches m_fetches;
 
 	GameLua(const GameLua&) = delete;
 	GameLua& operator=(const GameLua&) = delete;

@@ -268,6 +268,23 @@ lua::LuaTable PhysicsWorld::newObjectTable(const RenderObjectData& record, const
 	return table;
 }
 
+void PhysicsWorld::setMaterialFields(lua::LuaTable& table, float density, float friction, float restitution)
+{
+	table.setNumber("density", density);
+	table.setNumber("friction", friction);
+	table.setNumber("restitution", restitution);
+}
+
+void PhysicsWorld::enterObject(lua::LuaTable& world, RenderObjectData& record, const lua::LuaTable& table, bool collision, bool controllable,
+	float zOrder)
+{
+	world.setTable(record.name, table);
+	record.table = table;
+	record.controllable = controllable;
+	record.collisionEnabled = collision;
+	record.zOrder = zOrder;
+}
+
 void PhysicsWorld::lookUpSprite(RenderObjectData& record, const std::string& sprite, bool fromSheet)
 {
 	record.spriteName = sprite;
@@ -378,17 +395,13 @@ int PhysicsWorld::createBlock(lua::LuaState* state)
 	lua::LuaTable table = newObjectTable(record, sprite, "box", x, y, collision, zOrder);
 	table.setNumber("width", w);
 	table.setNumber("height", h);
-	world.setTable(name, table);
-	record.table = table;
+	enterObject(world, record, table, collision, controllable, zOrder);
 
 	record.spriteName = sprite;
 	if (m_resources && !sprite.empty())
 		record.sprite = m_resources->getSprite(sprite);
 	record.width = w;
 	record.height = h;
-	record.controllable = controllable;
-	record.collisionEnabled = collision;
-	record.zOrder = zOrder;
 	enterZOrder(name, zOrder);
 	return 0;
 }
@@ -414,18 +427,12 @@ void PhysicsWorld::createBox(const std::string& name, const std::string& sprite,
 	lua::LuaTable table = newObjectTable(record, sprite, "box", x, y, collision, zOrder);
 	table.setNumber("width", width);
 	table.setNumber("height", height);
-	table.setNumber("density", density);
-	table.setNumber("friction", friction);
-	table.setNumber("restitution", restitution);
-	world.setTable(name, table);
-	record.table = table;
+	setMaterialFields(table, density, friction, restitution);
+	enterObject(world, record, table, collision, controllable, zOrder);
 
 	lookUpSprite(record, sprite, false);
 	record.width = width;
 	record.height = height;
-	record.controllable = controllable;
-	record.collisionEnabled = collision;
-	record.zOrder = zOrder;
 	// The ground is drawn apart from the z-order lists.
 	if (name != "ground")
 		enterZOrder(name, zOrder);
@@ -454,18 +461,12 @@ void PhysicsWorld::createCircle(const std::string& name, const std::string& spri
 
 	lua::LuaTable table = newObjectTable(record, sprite, "circle", x, y, collision, zOrder);
 	table.setNumber("radius", radius);
-	table.setNumber("density", density);
-	table.setNumber("friction", friction);
-	table.setNumber("restitution", restitution);
-	world.setTable(name, table);
-	record.table = table;
+	setMaterialFields(table, density, friction, restitution);
+	enterObject(world, record, table, collision, controllable, zOrder);
 
 	lookUpSprite(record, sprite, false);
 	record.radius = radius;
 	record.circular = true;
-	record.controllable = controllable;
-	record.collisionEnabled = collision;
-	record.zOrder = zOrder;
 	enterZOrder(name, zOrder);
 }
 
@@ -491,18 +492,12 @@ void PhysicsWorld::createPolygon(const std::string& name, const std::string& spr
 	lua::LuaTable table = newObjectTable(record, sprite, "polygon", x, y, collision, zOrder);
 	table.setNumber("width", width);
 	table.setNumber("height", height);
-	table.setNumber("density", density);
-	table.setNumber("friction", friction);
-	table.setNumber("restitution", restitution);
-	world.setTable(name, table);
-	record.table = table;
+	setMaterialFields(table, density, friction, restitution);
+	enterObject(world, record, table, collision, controllable, zOrder);
 
 	lookUpSprite(record, sprite, true);
 	record.width = width;
 	record.height = height;
-	record.controllable = controllable;
-	record.collisionEnabled = collision;
-	record.zOrder = zOrder;
 	enterZOrder(name, zOrder);
 }
 

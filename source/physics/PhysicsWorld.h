@@ -193,6 +193,10 @@ private:
 	/** The script table fields all creations write. */
 	lua::LuaTable newObjectTable(const RenderObjectData& record, const std::string& sprite, const char* type, float x, float y,
 		bool collision, float zOrder);
+	static void setMaterialFields(lua::LuaTable& table, float density, float friction, float restitution);
+	/** Stores the script table as objects.world[name] and the flags every creation sets on the record. */
+	static void enterObject(lua::LuaTable& world, RenderObjectData& record, const lua::LuaTable& table, bool collision, bool controllable,
+		float zOrder);
 	void addFixture(RenderObjectData& record, const b2Shape& shape, float density, float friction, float restitution);
 	void lookUpSprite(RenderObjectData& record, const std::string& sprite, bool fromSheet);
 	void enterZOrder(const std::string& name, float zOrder);

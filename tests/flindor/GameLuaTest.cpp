@@ -216,6 +216,14 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"createDynamicHandler", "drawLevelParticlesNative", "drawMenuParticlesNative", "updateMenuParticlesNative",
 	"setMenuParticlesScale", "enableInGameParticlesNative",
 
+	// the platform glue
+	"showBannerAd", "hideBannerAd", "requestBannerAd", "showInterstitialAd", "requestInterstitialAd", "stopAds",
+	"showExpandableAd", "requestExpandableAd", "hideExpandableAd", "logTallyEvent", "logTallyEventWithParam",
+	"logTallyEventWithParams", "enableiAds", "disableiAds", "requestInterstitial", "showInterstitial", "addNotificationAfter",
+	"removeNotification", "removeAllNotifications", "setNotificationCallback", "enableMotion", "isMotionEnabled", "toggleNFC",
+	"playVideo", "checkMainMenuAd", "checkInstalledAppsOnline", "checkInstalledAppsOffline", "getOSName", "getOSVersion",
+	"getModel", "getManufacturer", "getCurrentTime", "getTimeDifference", "getTimeDifferenceInSeconds", "resetTimer",
+	"logTallyTimerEvent",
 
 	// The drawing
 	"createThemeSprite", "removeThemeSprite", "modifyThemeSprite", "rotateThemeSprites", "setThemeSprite", "drawRect",
@@ -364,11 +372,7 @@ TEST_F(GameLuaTest, EveryMethodNotBuiltYetEndsTheScriptWithNotImplemented)
 		}
 	}
 	EXPECT_EQ(GameLua::METHOD_COUNT - int(BUILT.size()), unbuilt);
-
-	// A script can catch it like any other script error.
-	run("ok, message = _G.pcall(playVideo)");
-	EXPECT_FALSE(game->getBoolean("ok"));
-	EXPECT_EQ("not implemented: playVideo", game->getString("message"));
+	EXPECT_EQ(0, unbuilt) << "the drawing was the last part: every method is built";
 }
 
 TEST_F(GameLuaTest, PhysicsMethodsReachTheWorldAndCollisionsReachTheScript)

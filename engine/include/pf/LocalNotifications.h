@@ -17,10 +17,16 @@ namespace pf
 class LocalNotificationsListener;
 
 /**
- * Local notifications: the listeners that hear of each local notification
- * arriving while the program runs, by its event name. The host hands every
- * received notification to LocalNotificationsImpl::notifyListeners. Main
- * thread only.
+ * Local notifications: schedules a notification for later under an event
+ * name, replaces or cancels it, and tells the listeners of each one that
+ * arrives while the program runs, by its event name, on the main thread.
+ *
+ * On this platform the schedule is the program's own: a file in the
+ * documents root that outlives the process (see
+ * pf::detail::NotificationScheduler), delivered through pf::MainQueue.
+ * Notifications that fell due while the program was not running are
+ * delivered once when it next starts. The host also hands notifications it
+ * receives to LocalNotificationsImpl::notifyListeners. Main thread only.
  */
 class LocalNotifications : public lang::Object
 {
@@ -31,6 +37,24 @@ public:
 	/** True where the platform delivers local notifications (always on this one). */
 	static bool isSupported();
 
+	/**
+	 * Schedules a notification with the message after the seconds, replacing
+	 * a pending one of the same event name. False when nothing was
+	 * scheduled: the user default "notifications" is present and false, or
+	 * the delay is not a finite number. The default sound is asked for when
+	 * the user default "notificationsSound" is true.
+	 */
+	bool addNotificationAfter(const std::string& eventName, float seconds, const std::string& message);
+
+	/** Cancels the pending notification of the event name; true when there was one. */
+	bool removeNotification(const std::string& eventName);
+
+	/** Cancels every pending notification of the program. */
+	void removeAllNotifications();
+
+	/** The per-frame poll: nothing (deliveries come through the main queue). */
+	void checkForNotifications();
+
 	/** Appends the listener unless it is listed already (not owned). */
 	void addListener(LocalNotificationsListener* listener);
 
@@ -40,6 +64,14 @@ public:
 	class LocalNotificationsImpl : public lang::Object
 	{
 	public:
+		/** Starts the program's scheduler with the first implementation; the last one stops it. */
+		LocalNotificationsImpl();
+		~LocalNotificationsImpl() override;
+
+		bool addNotificationAfter(const std::string& eventName, float seconds, const std::string& message);
+		bool removeNotification(const std::string& eventName);
+		void removeAllNotifications();
+
 		/**
 		 * The text stored under "eventName" in a notification's user
 		 * information (null for a notification without one), or null when

@@ -23,6 +23,25 @@ bool LocalNotifications::isSupported()
 	return true;
 }
 
+bool LocalNotifications::addNotificationAfter(const std::string& eventName, float seconds, const std::string& message)
+{
+	return m_impl->addNotificationAfter(eventName, seconds, message);
+}
+
+bool LocalNotifications::removeNotification(const std::string& eventName)
+{
+	return m_impl->removeNotification(eventName);
+}
+
+void LocalNotifications::removeAllNotifications()
+{
+	m_impl->removeAllNotifications();
+}
+
+void LocalNotifications::checkForNotifications()
+{
+}
+
 void LocalNotifications::addListener(LocalNotificationsListener* listener)
 {
 	std::vector<LocalNotificationsListener*>& list = LocalNotificationsImpl::sm_listeners;

@@ -1,0 +1,267 @@
+#include "RatePrompt.h"
+
+#include <lang/log.h>
+#include <pf/Launcher.h>
+#include <pf/UserDefaults.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+const char* const TAG = "RatePrompt";
+
+const char* const KEY_VERSION = "kRatePromptCurrentVersion";
+const char* const KEY_FIRST_USE = "kRatePromptFirstUseDate";
+const char* const KEY_USES = "kRatePromptUseCount";
+const char* const KEY_EVENTS = "kRatePromptSignificantEventCount";
+const char* const KEY_RATED = "kRatePromptRatedCurrentVersion";
+const char* const KEY_DECLINED = "kRatePromptDeclinedToRate";
+const char* const KEY_REMINDER = "kRatePromptReminderRequestDate";
+
+double systemClock()
+{
+	return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+/** Counters of a version seen for the first time. */
+RatePrompt::Counters fresh(const std::string& version)
+{
+	RatePrompt::Counters c;
+	c.version = version;
+	return c;
+}
+
+/** True when the routing table file lists a default route through an interface other than lo. */
+bool hasDefaultRoute(const char* file, bool ipv6)
+{
+	std::ifstream in(file);
+	std::string line;
+	while (std::getline(in, line))
+	{
+		std::istringstream fields(line);
+		std::vector<std::string> f;
+		std::string word;
+		while (fields >> word)
+			f.push_back(word);
+		if (ipv6)
+		{
+			// destination, prefix length, source, source length, next hop, metric, uses, refs, flags, interface
+			if (f.size() >= 10 && f[0] == std::string(32, '0') && f[1] == "00" && f[9] != "lo")
+			{
+				const unsigned long flags = std::stoul(f[8], nullptr, 16);
+				if ((flags & 0x1) && !(flags & 0x200)) // up, not a reject route
+					return true;
+			}
+		}
+		else
+		{
+			// interface, destination, gateway, flags, ..., mask at 7
+			if (f.size() >= 8 && f[0] != "Iface" && f[0] != "lo" && f[1] == "00000000" && f[7] == "00000000")
+			{
+				const unsigned long flags = std::stoul(f[3], nullptr, 16);
+				if (flags & 0x1) // up
+					return true;
+			}
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+const double RatePrompt::DAYS_UNTIL_PROMPT_SECONDS = 259200.0;
+const double RatePrompt::REMIND_AFTER_SECONDS = 86400.0;
+
+RatePrompt::Counters RatePrompt::countUse(Counters c, const std::string& version, double now)
+{
+	if (c.version.empty())
+		c.version = version;
+	if (c.version == version)
+	{
+		if (c.firstUseDate == 0)
+			c.firstUseDate = now;
+		++c.useCount;
+		return c;
+	}
+	c = fresh(version);
+	c.firstUseDate = now;
+	c.useCount = 1;
+	return c;
+}
+
+RatePrompt::Counters RatePrompt::countSignificantEvent(Counters c, const std::string& version, double now)
+{
+	if (c.version.empty())
+		c.version = version;
+	if (c.version == version)
+	{
+		if (c.firstUseDate == 0)
+			c.firstUseDate = now;
+		++c.significantEventCount;
+		return c;
+	}
+	c = fresh(version);
+	c.significantEventCount = 1;
+	return c;
+}
+
+bool RatePrompt::conditionsMet(const Counters& c, double now)
+{
+	return now - c.firstUseDate >= DAYS_UNTIL_PROMPT_SECONDS && c.useCount >= USES_UNTIL_PROMPT &&
+		c.significantEventCount >= SIGNIFICANT_EVENTS_UNTIL_PROMPT && !c.declinedToRate && !c.ratedCurrentVersion &&
+		now - c.reminderRequestDate >= REMIND_AFTER_SECONDS;
+}
+
+RatePrompt::Counters RatePrompt::read(pf::UserDefaults& d)
+{
+	d.synchronize();
+	Counters c;
+	c.version = d.getString(KEY_VERSION);
+	c.firstUseDate = d.getDouble(KEY_FIRST_USE);
+	c.useCount = d.getInteger(KEY_USES);
+	c.significantEventCount = d.getInteger(KEY_EVENTS);
+	c.ratedCurrentVersion = d.getBoolean(KEY_RATED);
+	c.declinedToRate = d.getBoolean(KEY_DECLINED);
+	c.reminderRequestDate = d.getDouble(KEY_REMINDER);
+	return c;
+}
+
+void RatePrompt::write(pf::UserDefaults& d, const Counters& c)
+{
+	d.setString(KEY_VERSION, c.version);
+	d.setDouble(KEY_FIRST_USE, c.firstUseDate);
+	d.setInteger(KEY_USES, c.useCount);
+	d.setInteger(KEY_EVENTS, c.significantEventCount);
+	d.setBoolean(KEY_RATED, c.ratedCurrentVersion);
+	d.setBoolean(KEY_DECLINED, c.declinedToRate);
+	d.setDouble(KEY_REMINDER, c.reminderRequestDate);
+}
+
+bool RatePrompt::systemConnectivity()
+{
+	return hasDefaultRoute("/proc/net/route", false) || hasDefaultRoute("/proc/net/ipv6_route", true);
+}
+
+RatePrompt::RatePrompt(pf::UserDefaults& defaults, const std::string& version, const std::string& reviewPage, Clock clock,
+	Connectivity connectivity, Presenter presenter, Opener opener) :
+	m_defaults(defaults),
+	m_version(version),
+	m_reviewPage(reviewPage),
+	m_clock(clock ? clock : &systemClock),
+	m_connectivity(connectivity ? connectivity : &systemConnectivity),
+	m_presenter(std::move(presenter)),
+	m_opener(std::move(opener)),
+	m_pendingUses(0),
+	m_pendingEvents(0),
+	m_pendingPrompt(false),
+	m_alertShown(false)
+{
+	if (!m_opener)
+		m_opener = [](const std::string& url) { return pf::Launcher().openURL(url); };
+}
+
+RatePrompt::~RatePrompt()
+{
+	m_job.cancel();
+}
+
+void RatePrompt::appLaunched(bool canPrompt)
+{
+	request(true, canPrompt);
+}
+
+void RatePrompt::appEnteredForeground(bool canPrompt)
+{
+	request(true, canPrompt);
+}
+
+void RatePrompt::userDidSignificantEvent(bool canPrompt)
+{
+	request(false, canPrompt);
+}
+
+void RatePrompt::request(bool use, bool canPrompt)
+{
+	if (use)
+		++m_pendingUses;
+	else
+		++m_pendingEvents;
+	m_pendingPrompt = m_pendingPrompt || canPrompt;
+	if (!m_job.valid())
+		startJob();
+}
+
+void RatePrompt::startJob()
+{
+	pf::UserDefaults* defaults = &m_defaults;
+	const std::string version = m_version;
+	const int uses = m_pendingUses;
+	const int events = m_pendingEvents;
+	const bool canPrompt = m_pendingPrompt;
+	const Clock clock = m_clock;
+	const Connectivity connectivity = m_connectivity;
+	m_pendingUses = 0;
+	m_pendingEvents = 0;
+	m_pendingPrompt = false;
+	m_job = lang::Job<bool>::start([=](const lang::CancelToken&) {
+		Counters c = read(*defaults);
+		const double now = clock();
+		for (int i = 0; i < uses; ++i)
+			c = countUse(c, version, now);
+		for (int i = 0; i < events; ++i)
+			c = countSignificantEvent(c, version, now);
+		write(*defaults, c);
+		return canPrompt && conditionsMet(c, now) && connectivity();
+	});
+}
+
+void RatePrompt::update()
+{
+	if (!m_job.poll())
+		return;
+	const bool prompt = !m_job.failed() && m_job.value();
+	if (m_job.failed())
+		LANG_LOG_WARNING(TAG, "Counting the uses failed: %s", m_job.error().c_str());
+	m_job.cancel();
+	if (prompt && !m_alertShown && m_presenter)
+	{
+		m_alertShown = true;
+		m_presenter("Rate Flindor", "", {"No, Thanks", "Rate Now", "Remind me later"}, [this](int button) {
+			m_alertShown = false;
+			answered(button);
+		});
+	}
+	if (m_pendingUses > 0 || m_pendingEvents > 0)
+		startJob();
+}
+
+void RatePrompt::answered(int button)
+{
+	// The job may be counting: the answer waits for it, so neither overwrites the other.
+	m_job.cancel();
+	Counters c = read(m_defaults);
+	switch (button)
+	{
+	case NO_THANKS:
+		c.declinedToRate = true;
+		write(m_defaults, c);
+		break;
+	case RATE_NOW:
+		c.ratedCurrentVersion = true;
+		write(m_defaults, c);
+		if (m_reviewPage.empty() || !m_opener(m_reviewPage))
+			LANG_LOG_INFO(TAG, "The review page could not be opened");
+		break;
+	case REMIND_LATER:
+		c.reminderRequestDate = m_clock();
+		write(m_defaults, c);
+		break;
+	default:
+		break;
+	}
+	if ((m_pendingUses > 0 || m_pendingEvents > 0) && !m_job.valid())
+		startJob();
+}

@@ -1,0 +1,130 @@
+#ifndef RATEPROMPT_RATEPROMPT_H
+#define RATEPROMPT_RATEPROMPT_H
+
+#include <lang/Job.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pf
+{
+class UserDefaults;
+}
+
+/**
+ * Asks the player once per application version whether to rate the game.
+ *
+ * Uses (launches and activations) and significant events are counted per
+ * version in the user defaults; when at least 3 days have passed since the
+ * first use of the version, it was used at least 21 times, the player has
+ * neither rated nor declined it, at least 1 day has passed since a "remind
+ * me later", and the machine is online, the alert "Rate Flindor" offers
+ * "No, Thanks", "Rate Now" and "Remind me later".
+ *
+ * The counting and the decision run as one background job at a time (a use
+ * reported while it runs is counted by the next one); the alert is shown on
+ * the main thread through the presenter, never a second one while one is
+ * up. update() is called once per frame on the main thread.
+ */
+class RatePrompt
+{
+public:
+	/** Seconds since 1970. */
+	typedef double (*Clock)();
+	/** True when the machine is online. */
+	typedef bool (*Connectivity)();
+	/** Shows the alert and later calls answered with the button's index (-1: dismissed). */
+	typedef std::function<void(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+		std::function<void(int)> answered)>
+		Presenter;
+	/** Opens an address; false when it could not. */
+	typedef std::function<bool(const std::string& url)> Opener;
+
+	static const double DAYS_UNTIL_PROMPT_SECONDS;
+	static const int USES_UNTIL_PROMPT = 21;
+	static const int SIGNIFICANT_EVENTS_UNTIL_PROMPT = 0;
+	static const double REMIND_AFTER_SECONDS;
+
+	enum Button
+	{
+		NO_THANKS = 0,
+		RATE_NOW = 1,
+		REMIND_LATER = 2,
+	};
+
+	/** The counters of one version, as the user defaults keep them. */
+	struct Counters
+	{
+		std::string version;
+		double firstUseDate = 0;
+		int64_t useCount = 0;
+		int64_t significantEventCount = 0;
+		bool ratedCurrentVersion = false;
+		bool declinedToRate = false;
+		double reminderRequestDate = 0;
+	};
+
+	/** The counters after one use of version at now. */
+	static Counters countUse(Counters counters, const std::string& version, double now);
+	/** The counters after one significant event of version at now. */
+	static Counters countSignificantEvent(Counters counters, const std::string& version, double now);
+	/** Whether the counters call for the prompt at now (connectivity aside). */
+	static bool conditionsMet(const Counters& counters, double now);
+
+	static Counters read(pf::UserDefaults& defaults);
+	static void write(pf::UserDefaults& defaults, const Counters& counters);
+
+	/** An up interface other than loopback carries a default route (IPv4 or IPv6). */
+	static bool systemConnectivity();
+
+	/**
+	 * The prompt over the defaults (kept) for the application version.
+	 * Null clock, connectivity, presenter or opener take the system's.
+	 */
+	RatePrompt(pf::UserDefaults& defaults, const std::string& version, const std::string& reviewPage, Clock clock = nullptr,
+		Connectivity connectivity = nullptr, Presenter presenter = nullptr, Opener opener = nullptr);
+	/** Waits for a running decision to end. */
+	~RatePrompt();
+
+	/** A launch; the prompt may be shown when canPrompt. */
+	void appLaunched(bool canPrompt);
+	/** A return to the foreground. */
+	void appEnteredForeground(bool canPrompt);
+	/** A significant event. */
+	void userDidSignificantEvent(bool canPrompt);
+
+	/** Per frame: takes the decision when it has come and shows the alert. */
+	void update();
+
+	/** True while a decision runs or waits. */
+	bool busy() const { return m_job.valid() || m_pendingUses > 0 || m_pendingEvents > 0; }
+	/** True while the alert is up. */
+	bool alertShown() const { return m_alertShown; }
+
+	/** The answer to the alert: 0 declines, 1 rates (opens the review page), 2 reminds later; others change nothing. */
+	void answered(int button);
+
+private:
+	pf::UserDefaults& m_defaults;
+	std::string m_version;
+	std::string m_reviewPage;
+	Clock m_clock;
+	Connectivity m_connectivity;
+	Presenter m_presenter;
+	Opener m_opener;
+	lang::Job<bool> m_job;
+	int m_pendingUses;
+	int m_pendingEvents;
+	bool m_pendingPrompt;
+	bool m_alertShown;
+
+	void request(bool use, bool canPrompt);
+	void startJob();
+
+	RatePrompt(const RatePrompt&) = delete;
+	RatePrompt& operator=(const RatePrompt&) = delete;
+};
+
+#endif // RATEPROMPT_RATEPROMPT_H

@@ -1,0 +1,53 @@
+#ifndef PLATFORM_TALLYGLUE_H
+#define PLATFORM_TALLYGLUE_H
+
+#include <lua/LuaTable.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tally
+{
+class Tally;
+}
+
+/**
+ * The scripts' analytics events: plain events, events with one or more
+ * parameters, and a timer whose elapsed whole seconds (rounded half up) go
+ * out as the parameter "seconds". Each event is logged before it is handed
+ * to the analytics facade; without a facade it is only logged.
+ */
+class TallyGlue
+{
+public:
+	/** Milliseconds of a clock; tests give their own. */
+	typedef int64_t (*Clock)();
+
+	/** The timer starts now. */
+	explicit TallyGlue(Clock clock = nullptr);
+
+	/** The facade (borrowed; null for none). */
+	void setTally(tally::Tally* tally) { m_tally = tally; }
+
+	void logEvent(const std::string& name);
+	void logEvent(const std::string& name, const std::string& parameter, const std::string& value);
+
+	/** The entries of the table whose key and value are both strings become the parameters. */
+	void logEvent(const std::string& name, const lua::LuaTable& parameters);
+
+	/** Restarts the timer. */
+	void resetTimer();
+
+	/** Logs the event with "seconds" = the timer's whole seconds; the timer goes on. */
+	void logTimerEvent(const std::string& name);
+
+	/** The text of whole seconds for elapsed milliseconds: (elapsed + 500) / 1000. */
+	static std::string secondsText(int64_t elapsedMillis);
+
+private:
+	Clock m_clock;
+	tally::Tally* m_tally;
+	int64_t m_timerStart;
+};
+
+#endif // PLATFORM_TALLYGLUE_H

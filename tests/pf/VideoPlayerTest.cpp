@@ -1,0 +1,173 @@
+// The video player: the events of a short generated clip and of a playlist
+// in order, the close button, a missing file, and listeners that leave
+// during their own call. The clip is made at test time with gst-launch-1.0.
+
+#include "TestClip.h"
+
+#include <pf/VideoPlayer.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using testclip::clip;
+
+/** Writes every event as a line. */
+class Recorder : public pf::VideoPlayerListener
+{
+public:
+	std::vector<std::string> events;
+	pf::VideoPlayer* removeOnEvent = nullptr;
+	float lastTime = -1;
+	float lastDuration = -1;
+
+	void onVideoPreparing(pf::VideoPlayer& p, pf::VideoPlayerPlayListItem item) override { add(p, "preparing " + name(item)); }
+	void onVideoStarted(pf::VideoPlayer& p, pf::VideoPlayerPlayListItem item) override { add(p, "started " + name(item)); }
+	void onVideoCancelled(pf::VideoPlayer& p) override { add(p, "cancelled"); }
+	void onVideoEnded(pf::VideoPlayer& p, pf::VideoPlayerPlayListItem item, PlaybackEndReason reason, float time, float duration) override
+	{
+		lastTime = time;
+		lastDuration = duration;
+		add(p, "ended " + name(item) + " " + std::to_string(int(reason)));
+	}
+	void onVideoPlaylistEnded(pf::VideoPlayer& p, std::vector<pf::VideoPlayerPlayListItem> list) override
+	{
+		add(p, "playlist ended " + std::to_string(list.size()) + (p.isShown() ? " shown" : " hidden"));
+	}
+
+private:
+	static std::string name(const pf::VideoPlayerPlayListItem& item)
+	{
+		return item.url.substr(item.url.find_last_of('/') + 1);
+	}
+	void add(pf::VideoPlayer& p, const std::string& line)
+	{
+		events.push_back(line);
+		if (removeOnEvent)
+			removeOnEvent->removeListener(this);
+	}
+};
+
+/** Calls update() as a frame loop would until done() or five seconds pass. */
+template<class Done>
+bool runUntil(pf::VideoPlayer& player, Done done)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (std::chrono::steady_clock::now() < end)
+	{
+		player.update();
+		if (done())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return false;
+}
+
+class VideoPlayerTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(pf::VideoPlayer::isSupported()) << "GStreamer with playbin and appsink";
+		ASSERT_FALSE(clip().empty()) << "gst-launch-1.0 made no clip";
+	}
+};
+
+} // namespace
+
+TEST_F(VideoPlayerTest, APlaylistAnnouncesEachItemInOrderThenItsEndOnceAfterClosing)
+{
+	lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer();
+	Recorder recorder;
+	player->addListener(&recorder);
+	player->addListener(&recorder);
+	const std::string missing = std::string(FLINDOR_BINARY_DIR) + "/tests/no-such-clip.ogg";
+	player->setSource({{clip(), 2}, {missing, 0}, {clip(), 2}});
+	player->play();
+	player->show();
+	EXPECT_EQ((std::vector<std::string>{"preparing video-test-clip.ogg"}), recorder.events) << "nothing more inside play()";
+	EXPECT_TRUE(player->isShown());
+	EXPECT_TRUE(player->isBusy());
+
+	bool sawPicture = false;
+	ASSERT_TRUE(runUntil(*player, [&] {
+		sawPicture = sawPicture || (player->frame().serial > 0 && player->frame().width == 64 && player->frame().height == 48 && player->frame().pixels.size() == 64u * 48u * 4u);
+		return !recorder.events.empty() && recorder.events.back().compare(0, 14, "playlist ended") == 0;
+	})) << testing::PrintToString(recorder.events);
+	EXPECT_TRUE(sawPicture);
+	EXPECT_EQ((std::vector<std::string>{
+				  "preparing video-test-clip.ogg",
+				  "started video-test-clip.ogg",
+				  "ended video-test-clip.ogg 0",
+				  "preparing no-such-clip.ogg",
+				  "ended no-such-clip.ogg 6",
+				  "preparing video-test-clip.ogg",
+				  "started video-test-clip.ogg",
+				  "ended video-test-clip.ogg 0",
+				  "playlist ended 3 hidden",
+			  }),
+		recorder.events);
+	EXPECT_GT(recorder.lastDuration, 0.3f);
+	EXPECT_LT(recorder.lastDuration, 1.0f);
+	EXPECT_FLOAT_EQ(recorder.lastDuration, recorder.lastTime);
+	EXPECT_FALSE(player->isShown());
+	EXPECT_FALSE(player->isBusy());
+}
+
+TEST_F(VideoPlayerTest, TheCloseButtonCancelsWithoutEndingAndAMissingFileFails)
+{
+	lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer();
+	Recorder recorder;
+	player->addListener(&recorder);
+	player->setSource(clip());
+	player->play();
+	player->show();
+	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() == 2; }));
+	player->closeButtonClicked();
+	EXPECT_FALSE(player->isShown());
+	for (int i = 0; i < 20; ++i)
+	{
+		player->update();
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	EXPECT_EQ((std::vector<std::string>{"preparing video-test-clip.ogg", "started video-test-clip.ogg", "cancelled"}),
+		recorder.events);
+
+	recorder.events.clear();
+	player->setSource("/nonexistent/movie.ogg");
+	player->play();
+	player->show();
+	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() == 3; })) << testing::PrintToString(recorder.events);
+	EXPECT_EQ((std::vector<std::string>{"preparing movie.ogg", "ended movie.ogg 6", "playlist ended 1 hidden"}), recorder.events);
+
+	recorder.events.clear();
+	player->setSource("http://127.0.0.1:9/remote.ogg");
+	player->play();
+	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() == 3; }));
+	EXPECT_EQ("ended remote.ogg 6", recorder.events[1]) << "only local files are played";
+}
+
+TEST_F(VideoPlayerTest, AListenerRemovedDuringItsOwnCallIsNotCalledAgain)
+{
+	lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer();
+	Recorder leaving;
+	Recorder staying;
+	leaving.removeOnEvent = player.get();
+	player->addListener(&leaving);
+	player->addListener(&staying);
+	player->setSource("/nonexistent/movie.ogg");
+	player->play();
+	ASSERT_TRUE(runUntil(*player, [&] { return staying.events.size() == 3; }));
+	EXPECT_EQ((std::vector<std::string>{"preparing movie.ogg"}), leaving.events);
+	EXPECT_EQ(3u, staying.events.size());
+}

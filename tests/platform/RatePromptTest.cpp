@@ -1,0 +1,271 @@
+// The rating prompt: the thresholds with a clock of the test's own, a new
+// version starting the count again, the answers, no prompt offline, and
+// never a second alert while one is up.
+
+#include "../flindor/FlindorTestSupport.h"
+
+#include "RatePrompt.h"
+#include "platform/GameRatePrompt.h"
+
+#include <io/detail/detail.h>
+#include <pf/AlertPresenter.h>
+#include <pf/MainQueue.h>
+#include <pf/UserDefaults.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace
+{
+
+const double DAY = 86400.0;
+const double T0 = 1.7e9;
+
+RatePrompt::Counters counters(double firstUse, int64_t uses)
+{
+	RatePrompt::Counters c;
+	c.version = "1.0";
+	c.firstUseDate = firstUse;
+	c.useCount = uses;
+	return c;
+}
+
+} // namespace
+
+TEST(RatePromptRules, ThePromptNeedsThreeDaysTwentyOneUsesNoAnswerAndADaySinceAReminder)
+{
+	struct Case
+	{
+		const char* what;
+		RatePrompt::Counters c;
+		bool met;
+	};
+	RatePrompt::Counters declined = counters(T0 - 3 * DAY, 21);
+	declined.declinedToRate = true;
+	RatePrompt::Counters rated = counters(T0 - 3 * DAY, 21);
+	rated.ratedCurrentVersion = true;
+	RatePrompt::Counters remindedRecently = counters(T0 - 3 * DAY, 21);
+	remindedRecently.reminderRequestDate = T0 - DAY + 1;
+	RatePrompt::Counters remindedADayAgo = counters(T0 - 3 * DAY, 21);
+	remindedADayAgo.reminderRequestDate = T0 - DAY;
+	const Case cases[] = {
+		{"eligible", counters(T0 - 3 * DAY, 21), true},
+		{"20 uses", counters(T0 - 3 * DAY, 20), false},
+		{"a second short of 3 days", counters(T0 - 3 * DAY + 1, 50), false},
+		{"declined", declined, false},
+		{"rated", rated, false},
+		{"reminded less than a day ago", remindedRecently, false},
+		{"reminded a day ago", remindedADayAgo, true},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(c.met, RatePrompt::conditionsMet(c.c, T0)) << c.what;
+}
+
+TEST(RatePromptRules, ANewVersionStartsTheCountAgain)
+{
+	RatePrompt::Counters old = counters(T0 - 30 * DAY, 30);
+	old.significantEventCount = 4;
+	old.declinedToRate = true;
+	old.reminderRequestDate = T0 - DAY;
+
+	const RatePrompt::Counters same = RatePrompt::countUse(old, "1.0", T0);
+	EXPECT_EQ(31, same.useCount);
+	EXPECT_EQ(T0 - 30 * DAY, same.firstUseDate);
+	EXPECT_TRUE(same.declinedToRate);
+
+	const RatePrompt::Counters used = RatePrompt::countUse(old, "1.1", T0);
+	EXPECT_EQ("1.1", used.version);
+	EXPECT_EQ(1, used.useCount);
+	EXPECT_EQ(T0, used.firstUseDate);
+	EXPECT_EQ(0, used.significantEventCount);
+	EXPECT_FALSE(used.declinedToRate);
+	EXPECT_EQ(0.0, used.reminderRequestDate);
+	EXPECT_FALSE(RatePrompt::conditionsMet(used, T0 + 2 * DAY));
+
+	const RatePrompt::Counters event = RatePrompt::countSignificantEvent(old, "1.1", T0);
+	EXPECT_EQ(0, event.useCount);
+	EXPECT_EQ(0.0, event.firstUseDate);
+	EXPECT_EQ(1, event.significantEventCount);
+
+	RatePrompt::Counters none;
+	const RatePrompt::Counters first = RatePrompt::countUse(none, "1.0", T0);
+	EXPECT_EQ("1.0", first.version);
+	EXPECT_EQ(1, first.useCount);
+	EXPECT_EQ(T0, first.firstUseDate);
+}
+
+namespace
+{
+
+double g_now = T0;
+bool g_online = true;
+double fakeClock()
+{
+	return g_now;
+}
+bool online()
+{
+	return g_online;
+}
+
+class RatePromptTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		root = testbundle::scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+		std::filesystem::create_directories(root);
+		io::detail::setAppdataPath(root);
+		defaults = new pf::UserDefaults("rate.json");
+		g_now = T0;
+		g_online = true;
+	}
+
+	std::unique_ptr<RatePrompt> make(const std::string& version)
+	{
+		return std::unique_ptr<RatePrompt>(new RatePrompt(
+			*defaults, version, "https://review.example/flindor", &fakeClock, &online,
+			[this](const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+				std::function<void(int)> answered) {
+				shown.push_back(title + "|" + message + "|" + buttons[0] + "|" + buttons[1] + "|" + buttons[2]);
+				answer = answered;
+			},
+			[this](const std::string& url) {
+				opened.push_back(url);
+				return true;
+			}));
+	}
+
+	/** Frames until the prompt's decisions are taken. */
+	void settle(RatePrompt& prompt)
+	{
+		for (int i = 0; i < 400 && prompt.busy(); ++i)
+		{
+			prompt.update();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		ASSERT_FALSE(prompt.busy());
+	}
+
+	/** Stored counters of version 1.0 used the number of times, first used days ago. */
+	void store(int64_t uses, double daysAgo)
+	{
+		RatePrompt::write(*defaults, counters(g_now - daysAgo * DAY, uses));
+	}
+
+	std::string root;
+	lang::Ptr<pf::UserDefaults> defaults;
+	std::vector<std::string> shown;
+	std::vector<std::string> opened;
+	std::function<void(int)> answer;
+};
+
+} // namespace
+
+TEST_F(RatePromptTest, TheTwentyFirstUseAfterThreeDaysAsksOnceUntilAnswered)
+{
+	store(19, 3);
+	std::unique_ptr<RatePrompt> prompt = make("1.0");
+	prompt->appLaunched(true);
+	settle(*prompt);
+	EXPECT_TRUE(shown.empty()) << "20 uses";
+	prompt->appEnteredForeground(true);
+	settle(*prompt);
+	ASSERT_EQ(1u, shown.size());
+	EXPECT_EQ("Rate Flindor||No, Thanks|Rate Now|Remind me later", shown[0]);
+	EXPECT_TRUE(prompt->alertShown());
+
+	// Uses while the alert is up are counted; no second alert.
+	prompt->appEnteredForeground(true);
+	prompt->appEnteredForeground(true);
+	settle(*prompt);
+	EXPECT_EQ(1u, shown.size());
+	EXPECT_EQ(23, RatePrompt::read(*defaults).useCount);
+
+	answer(RatePrompt::REMIND_LATER);
+	EXPECT_FALSE(prompt->alertShown());
+	EXPECT_EQ(T0, RatePrompt::read(*defaults).reminderRequestDate);
+	g_now += DAY - 1;
+	prompt->appEnteredForeground(true);
+	settle(*prompt);
+	EXPECT_EQ(1u, shown.size()) << "reminded less than a day ago";
+	g_now += 1;
+	prompt->appEnteredForeground(true);
+	settle(*prompt);
+	ASSERT_EQ(2u, shown.size());
+
+	answer(RatePrompt::RATE_NOW);
+	EXPECT_EQ((std::vector<std::string>{"https://review.example/flindor"}), opened);
+	EXPECT_TRUE(RatePrompt::read(*defaults).ratedCurrentVersion);
+	prompt->appEnteredForeground(true);
+	settle(*prompt);
+	EXPECT_EQ(2u, shown.size()) << "rated";
+
+	// A new version counts from the start.
+	std::unique_ptr<RatePrompt> next = make("1.1");
+	next->appLaunched(true);
+	settle(*next);
+	const RatePrompt::Counters c = RatePrompt::read(*defaults);
+	EXPECT_EQ("1.1", c.version);
+	EXPECT_EQ(1, c.useCount);
+	EXPECT_FALSE(c.ratedCurrentVersion);
+}
+
+TEST_F(RatePromptTest, NoThanksOfflineAndADismissal)
+{
+	store(40, 10);
+	std::unique_ptr<RatePrompt> prompt = make("1.0");
+	g_online = false;
+	prompt->appLaunched(true);
+	settle(*prompt);
+	EXPECT_TRUE(shown.empty()) << "offline";
+	g_online = true;
+	prompt->appLaunched(false);
+	settle(*prompt);
+	EXPECT_TRUE(shown.empty()) << "a report that may not prompt";
+
+	prompt->appLaunched(true);
+	settle(*prompt);
+	ASSERT_EQ(1u, shown.size());
+	answer(-1);
+	const RatePrompt::Counters dismissed = RatePrompt::read(*defaults);
+	EXPECT_FALSE(dismissed.declinedToRate || dismissed.ratedCurrentVersion || dismissed.reminderRequestDate != 0);
+	prompt->appLaunched(true);
+	settle(*prompt);
+	ASSERT_EQ(2u, shown.size()) << "a dismissal is no answer";
+	answer(RatePrompt::NO_THANKS);
+	EXPECT_TRUE(RatePrompt::read(*defaults).declinedToRate);
+	g_now += 100 * DAY;
+	prompt->appLaunched(true);
+	settle(*prompt);
+	EXPECT_EQ(2u, shown.size()) << "declined for this version";
+	EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(RatePromptTest, TheGamesPromptAsksThroughTheProgramsAlertPresenter)
+{
+	store(30, 5);
+	pf::ScriptedAlertPresenter alerts("Rate Now");
+	pf::AlertPresenter* previous = pf::AlertPresenter::install(&alerts);
+	std::unique_ptr<RatePrompt> prompt(new RatePrompt(*defaults, "1.0", "https://review.example/flindor", &fakeClock, &online,
+		GameRatePrompt::alertPresenter(), [this](const std::string& url) {
+			opened.push_back(url);
+			return true;
+		}));
+	prompt->appLaunched(true);
+	settle(*prompt);
+	EXPECT_TRUE(alerts.shown().empty()) << "shown at the main queue's next poll, not inside the frame";
+	pf::MainQueue::poll();
+	pf::AlertPresenter::install(previous);
+	ASSERT_EQ(1u, alerts.shown().size());
+	EXPECT_EQ("Rate Flindor", alerts.shown()[0].alert.title);
+	EXPECT_EQ((std::vector<std::string>{"No, Thanks", "Rate Now", "Remind me later"}), alerts.shown()[0].alert.buttons);
+	EXPECT_EQ(1, alerts.shown()[0].answer);
+	EXPECT_FALSE(prompt->alertShown());
+	EXPECT_TRUE(RatePrompt::read(*defaults).ratedCurrentVersion);
+	EXPECT_EQ((std::vector<std::string>{"https://review.example/flindor"}), opened);
+}

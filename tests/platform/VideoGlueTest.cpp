@@ -1,0 +1,174 @@
+// "playVideo" in the game: the player covers the game (no script "update"
+// or "draw"), draws backdrop, picture and close button, the close button
+// cancels it, and the game's frames go on after every end.
+
+#include "FakeContext.h"
+#include "../flindor/FlindorTestSupport.h"
+#include "TestClip.h"
+
+#include "AppState.h"
+#include "GameLua.h"
+#include "files/DeviceIdentity.h"
+#include "files/GameSettings.h"
+
+#include <framework/App.h>
+#include <game/Resources.h>
+#include <lua/LuaState.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+using namespace flindortest;
+
+namespace
+{
+
+class TestApp : public framework::App
+{
+public:
+	explicit TestApp(framework::OSInterface* os) :
+		framework::App(os)
+	{
+		setDataPath("data_ipad");
+	}
+	void update(float, gr::Context*, int) override {}
+};
+
+/** Counts the frames the script sees and the events of the player. */
+class Events : public pf::VideoPlayerListener
+{
+public:
+	std::vector<std::string> seen;
+	void onVideoStarted(pf::VideoPlayer&, pf::VideoPlayerPlayListItem) override { seen.push_back("started"); }
+	void onVideoCancelled(pf::VideoPlayer&) override { seen.push_back("cancelled"); }
+	void onVideoEnded(pf::VideoPlayer&, pf::VideoPlayerPlayListItem, PlaybackEndReason reason, float, float) override
+	{
+		seen.push_back("ended " + std::to_string(int(reason)));
+	}
+	void onVideoPlaylistEnded(pf::VideoPlayer&, std::vector<pf::VideoPlayerPlayListItem>) override { seen.push_back("over"); }
+};
+
+class VideoGlueTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_FALSE(testclip::clip().empty());
+		root = testbundle::scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+		std::filesystem::create_directories(root + "/documents");
+		std::filesystem::create_directories(root + "/bundle/data_ipad/video");
+		std::filesystem::copy_file(testclip::clip(), root + "/bundle/data_ipad/video/intro.ogg",
+			std::filesystem::copy_options::overwrite_existing);
+		io::detail::setAppdataPath(root + "/documents");
+		io::detail::setBundlePath(root + "/bundle");
+		setUniqueIDSource([] { return std::string(DEVICE_ID); });
+		state = new lua::LuaState();
+		app.reset(new TestApp(&os));
+		resources.reset(new game::Resources(&context));
+		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context,
+			GameSettings::load(writeTestSettings(root)));
+		runIn(state.get(), *game, "updates = 0; draws = 0; function update() updates = updates + 1 end; function draw() draws = draws + 1 end");
+		game->video().player().addListener(&events);
+	}
+
+	void TearDown() override
+	{
+		game = nullptr;
+		resources.reset();
+		app.reset();
+		state = nullptr;
+		setUniqueIDSource(nullptr);
+	}
+
+	/** One frame as the application runs it. */
+	void frame()
+	{
+		game->update(0.016f);
+		game->draw();
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+
+	template<class Done>
+	bool framesUntil(Done done)
+	{
+		for (int i = 0; i < 800; ++i)
+		{
+			frame();
+			if (done())
+				return true;
+		}
+		return false;
+	}
+
+	float number(const char* name) { return game->getNumber(name); }
+
+	std::string root;
+	FakeOS os;
+	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
+	gr::test::FakeContext& context = *contextPtr;
+	AppState appState;
+	lang::Ptr<lua::LuaState> state;
+	std::unique_ptr<TestApp> app;
+	std::unique_ptr<game::Resources> resources;
+	lang::Ptr<GameLua> game;
+	Events events;
+};
+
+} // namespace
+
+TEST_F(VideoGlueTest, TheVideoCoversTheGameUntilItEndsThenTheGameGoesOn)
+{
+	runIn(state.get(), *game, "playVideo('video/intro.ogg')");
+	EXPECT_TRUE(game->video().isShowing());
+	ASSERT_TRUE(framesUntil([&] { return game->video().player().frame().serial > 0; }));
+	EXPECT_EQ(0.0f, number("updates"));
+	EXPECT_EQ(0.0f, number("draws"));
+
+	context.log.clear();
+	game->draw();
+	EXPECT_EQ(1, context.log.count("fillRect2D 0xff001a00 0 0 1024 768")) << context.log.text();
+	// The 64 x 48 picture fitted to the 1024 x 768 screen.
+	EXPECT_EQ((std::vector<std::string>{"Image::draw  0 0 0 0 64 48 1024 768"}), context.log.matching("Image::draw"))
+		<< context.log.text();
+	EXPECT_EQ(2, context.log.count("drawLine2D 0xffffffff")) << "the close button's x";
+
+	ASSERT_TRUE(framesUntil([&] { return !game->video().isShowing(); }));
+	EXPECT_EQ((std::vector<std::string>{"started", "ended 0", "over"}), events.seen);
+	const float updates = number("updates");
+	frame();
+	frame();
+	EXPECT_EQ(updates + 2, number("updates")) << "the game's frames go on";
+	context.log.clear();
+	game->draw();
+	EXPECT_EQ(0, context.log.count("fillRect2D 0xff001a00"));
+}
+
+TEST_F(VideoGlueTest, TheCloseButtonCancelsAndAMissingFileLetsTheGameGoOn)
+{
+	runIn(state.get(), *game, "playVideo('video/intro.ogg')");
+	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); }));
+	VideoGlue& video = game->video();
+	video.touchBegan(1, 200, 200);
+	video.touchEnded(1, 10, 10);
+	video.touchBegan(2, 10, 10);
+	video.touchEnded(2, 100, 10);
+	EXPECT_TRUE(video.isShowing()) << "only a touch that begins and ends on the button closes";
+	video.touchBegan(3, 5, 5);
+	video.touchEnded(3, 30, 30);
+	EXPECT_FALSE(video.isShowing());
+	EXPECT_EQ((std::vector<std::string>{"started", "cancelled"}), events.seen);
+	frame();
+	EXPECT_EQ(1.0f, number("updates"));
+
+	events.seen.clear();
+	runIn(state.get(), *game, "playVideo('video/missing.ogg')");
+	ASSERT_TRUE(framesUntil([&] { return !game->video().isShowing(); }));
+	EXPECT_EQ((std::vector<std::string>{"ended 6", "over"}), events.seen);
+	const float updates = number("updates");
+	frame();
+	EXPECT_EQ(updates + 1, number("updates"));
+}
