@@ -8,6 +8,7 @@
 #include "platform/LocalTime.h"
 
 #include <audio/AudioOutput.h>
+#include <box2d/b2_common.h>
 #include <framework/App.h>
 #include <framework/OSInterface.h>
 #include <game/Resources.h>
@@ -78,6 +79,13 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_physics(state, resources, m_contactScript),
 	m_sounds(resources),
 	m_frame(m_physics, *this, m_sounds),
+	m_scriptDrawing(context, resources),
+	m_trajectories(state),
+	m_textClipper(resources, m_clippedText),
+	m_maskedImage(new draw::MaskedImage(context)),
+	m_theme(context, resources, state, m_definitions),
+	m_aimGuide(context, resources, *this),
+	m_objectDrawer(context, resources, m_physics, m_trajectories, *m_maskedImage),
 	m_scriptLoaded(false),
 	m_tally(nullptr),
 	m_purchases(*this),
@@ -146,11 +154,11 @@ void GameLua::registerMethods()
 	registerMethod("createPolygon", &m_physics, &physics::PhysicsWorld::createPolygon);
 	registerLuaMethod("createJoint", &m_physics.joints(), &physics::JointSet::createJoint);
 	registerLuaMethod("createJoints", &m_physics.joints(), &physics::JointSet::createJoints);
-	notImplemented("createThemeSprite");
-	notImplemented("removeThemeSprite");
-	notImplemented("modifyThemeSprite");
-	notImplemented("rotateThemeSprites");
-	notImplemented("setThemeSprite");
+	registerMethod("createThemeSprite", &m_theme, &draw::Theme::createThemeSprite);
+	registerMethod("removeThemeSprite", &m_theme, &draw::Theme::removeThemeSprite);
+	registerMethod("modifyThemeSprite", &m_theme, &draw::Theme::modifyThemeSprite);
+	registerMethod("rotateThemeSprites", &m_theme, &draw::Theme::rotateThemeSprites);
+	registerMethod("setThemeSprite", &m_theme, &draw::Theme::setThemeSprite);
 	registerMethod("destroyJoint", &m_physics.joints(), &physics::JointSet::destroyJoint);
 	registerMethod("destroyAllJoints", &m_physics.joints(), &physics::JointSet::destroyAllJoints);
 	registerLuaMethod("setJointParameters", &m_physics.joints(), &physics::JointSet::setJointParameters);
@@ -173,43 +181,43 @@ void GameLua::registerMethods()
 	registerMethod("removeObject", &m_physics, &physics::PhysicsWorld::removeObject);
 	registerMethod("setEditing", &m_physics, &physics::PhysicsWorld::setEditing);
 	registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-	notImplemented("drawRect");
-	notImplemented("drawTexturedRect");
+	registerMethod("drawRect", &m_scriptDrawing, &draw::ScriptDrawing::drawRect);
+	registerMethod("drawTexturedRect", &m_scriptDrawing, &draw::ScriptDrawing::drawTexturedRect);
 	registerMethod("removeJointsFromObject", &m_physics.joints(), &physics::JointSet::removeJointsFromObject);
-	notImplemented("setRenderState");
+	registerLuaMethod("setRenderState", &m_scriptDrawing, &draw::ScriptDrawing::setRenderState);
 	registerMethod("loadLevel", this, &GameLua::loadLevel);
 	registerMethod("saveLevel", this, &GameLua::saveLevel);
 	registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
 	registerMethod("createDirectory", this, &GameLua::createDirectory);
 	registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-	notImplemented("drawGameNative");
-	notImplemented("drawBackgroundNative");
-	notImplemented("updateBackgroundAndForegroundScrollingNative");
-	notImplemented("drawLayer");
-	notImplemented("drawAimglassNative");
+	registerMethod("drawGameNative", this, &GameLua::drawGame);
+	registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
+	registerMethod("updateBackgroundAndForegroundScrollingNative", this, &GameLua::updateBackgroundAndForegroundScrolling);
+	registerMethod("drawLayer", this, &GameLua::drawLayer);
+	registerMethod("drawAimglassNative", this, &GameLua::drawAimglass);
 	registerMethod("drawLevelParticlesNative", this, &GameLua::drawLevelParticles);
 	registerMethod("drawMenuParticlesNative", this, &GameLua::drawMenuParticles);
 	registerMethod("updateMenuParticlesNative", this, &GameLua::updateMenuParticles);
 	registerMethod("setMenuParticlesScale", this, &GameLua::setMenuParticlesScale);
 	registerMethod("enableInGameParticlesNative", this, &GameLua::enableInGameParticles);
-	notImplemented("setSprite");
+	registerMethod("setSprite", &m_objectDrawer, &draw::ObjectDrawer::setSprite);
 	registerMethod("setMaterial", &m_physics, &physics::PhysicsWorld::setMaterial);
-	notImplemented("setTexture");
-	notImplemented("setTheme");
+	registerMethod("setTexture", &m_objectDrawer, &draw::ObjectDrawer::setTexture);
+	registerMethod("setTheme", &m_theme, &draw::Theme::setTheme);
 	registerMethod("setSleeping", &m_physics.bodies(), &physics::BodyMethods::setSleeping);
-	notImplemented("drawLine2D");
-	notImplemented("drawCompoSprite");
-	notImplemented("throwException");
-	notImplemented("drawForegroundNative");
+	registerMethod("drawLine2D", &m_scriptDrawing, &draw::ScriptDrawing::drawLine2D);
+	registerMethod("drawCompoSprite", &m_scriptDrawing, &draw::ScriptDrawing::drawCompoSprite);
+	registerMethod("throwException", &m_scriptDrawing, &draw::ScriptDrawing::throwException);
+	registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
 	registerMethod("setObjectParameter", &m_physics, &physics::PhysicsWorld::setObjectParameter);
 	registerMethod("setStatic", &m_physics, &physics::PhysicsWorld::setStatic);
 	registerMethod("setCollisionEnabled", &m_physics, &physics::PhysicsWorld::setCollisionEnabled);
-	notImplemented("clipText");
-	notImplemented("startNewTrajectory");
-	notImplemented("addToTrajectory");
-	notImplemented("addPuffToTrajectory");
-	notImplemented("setLevelLimits");
-	notImplemented("setParticleSystemLimits");
+	registerMethod("clipText", &m_textClipper, &draw::TextClipper::clipText);
+	registerMethod("startNewTrajectory", &m_trajectories, &draw::Trajectories::startNewTrajectory);
+	registerMethod("addToTrajectory", &m_trajectories, &draw::Trajectories::addToTrajectory);
+	registerMethod("addPuffToTrajectory", &m_trajectories, &draw::Trajectories::addPuffToTrajectory);
+	registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
+	registerMethod("setParticleSystemLimits", this, &GameLua::setParticleSystemLimits);
 	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
 	registerMethod("setGameOn", this, &GameLua::setGameOn);
 	registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
@@ -525,6 +533,67 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
 			m_tally->logEvent("Load failed", std::map<std::string, std::string>{{"Filename", file}, {"Reason", failure}});
 	}
 	return table;
+}
+
+draw::WorldView GameLua::worldView()
+{
+	draw::WorldView view;
+	view.topLeftX = m_physics.topLeft().x;
+	view.topLeftY = m_physics.topLeft().y;
+	view.worldScale = m_physics.worldScale();
+	view.simulationScale = m_physics.simulationScale();
+	view.editing = m_physics.isEditing();
+	view.physicsEnabled = m_physics.isPhysicsEnabled();
+	return view;
+}
+
+void GameLua::drawGame()
+{
+	m_objectDrawer.drawGame(worldView());
+	if (m_inGameParticlesEnabled)
+		m_particles->draw(m_context, particleView());
+}
+
+void GameLua::drawBackground()
+{
+	m_bgColor = m_theme.skyColour();
+	m_theme.drawBackground(worldView());
+}
+
+void GameLua::drawForegroundNative()
+{
+	m_theme.drawForeground(worldView());
+}
+
+void GameLua::drawLayer(float layer)
+{
+	m_bgColor = m_theme.skyColour();
+	m_theme.drawLayer(worldView(), layer);
+}
+
+void GameLua::updateBackgroundAndForegroundScrolling(float dt, bool force)
+{
+	m_theme.updateScrolling(worldView(), dt, force);
+}
+
+void GameLua::drawAimglass(float vx, float vy)
+{
+	m_aimGuide.draw(vx, vy, m_physics.world().GetGravity().y, b2_maxTranslation);
+}
+
+void GameLua::setLevelLimits(float left, float top, float right, float)
+{
+	frame::LevelLimits limits;
+	limits.left = lua::toInteger(left);
+	limits.right = lua::toInteger(right);
+	limits.top = lua::toInteger(top);
+	m_frame.setLevelLimits(limits);
+	m_particles->setLevelLimits(left, right);
+}
+
+void GameLua::setParticleSystemLimits(float minX, float maxX)
+{
+	m_particles->setLevelLimits(minX, maxX);
 }
 
 void GameLua::setWorldScale(float scale)

@@ -1,6 +1,14 @@
 #ifndef GAMELUA_H
 #define GAMELUA_H
 
+#include "draw/AimGuide.h"
+#include "draw/MaskedImage.h"
+#include "draw/ObjectDrawer.h"
+#include "draw/ScriptDrawing.h"
+#include "draw/TextClipper.h"
+#include "draw/Theme.h"
+#include "draw/Trajectories.h"
+#include "draw/WorldView.h"
 #include "draw/DynamicHandler.h"
 #include "draw/Particles.h"
 #include "files/GameFiles.h"
@@ -144,6 +152,14 @@ public:
 	/** Why the last compile failed ("" when it did not). */
 	const std::string& compileFailure() const { return m_compileFailure; }
 
+	/** The view on the world that drawing reads (top-left, world scale, simulation scale, switches). */
+	draw::WorldView worldView();
+
+	// The drawing parts
+	draw::Trajectories& trajectories() { return m_trajectories; }
+	draw::Theme& theme() { return m_theme; }
+	draw::MaskedImage& maskedImage() { return *m_maskedImage; }
+
 	/** The physics world with its objects and joints. */
 	physics::PhysicsWorld& physicsWorld() { return m_physics; }
 
@@ -180,6 +196,18 @@ public:
 	void setGameOn(bool on);
 	bool checkForLuaFile(std::string file);
 	void printGlobals();
+
+	// Script methods of the drawing that reach more than one part
+	/** The level objects and the trajectories, then the game particles unless switched off. */
+	void drawGame();
+	void drawBackground();
+	void drawForegroundNative();
+	void drawLayer(float layer);
+	void updateBackgroundAndForegroundScrolling(float dt, bool force);
+	void drawAimglass(float vx, float vy);
+	/** The frame's level limits; left and right also bound the particles. */
+	void setLevelLimits(float left, float top, float right, float bottom);
+	void setParticleSystemLimits(float minX, float maxX);
 
 	// Script methods of the physics that also reach the application
 	/** The world scale; the application's zoom and previous zoom take it too. */
@@ -304,6 +332,13 @@ private:
 	physics::PhysicsWorld m_physics;
 	frame::ResourceSoundSink m_sounds;
 	frame::FrameStep m_frame;
+	draw::ScriptDrawing m_scriptDrawing;
+	draw::Trajectories m_trajectories;
+	draw::TextClipper m_textClipper;
+	lang::Ptr<draw::MaskedImage> m_maskedImage;
+	draw::Theme m_theme;
+	draw::AimGuide m_aimGuide;
+	draw::ObjectDrawer m_objectDrawer;
 	bool m_scriptLoaded;
 	std::string m_compileFailure;
 	tally::Tally* m_tally;

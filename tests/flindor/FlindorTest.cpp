@@ -108,7 +108,8 @@ TEST_F(FlindorTest, TheFirstFrameStartsTheGameAndDrawsNothing)
 	EXPECT_TRUE(game.isBoolean("isLiteVersion"));
 	for (const char* key : {"NONE", "A", "LBUTTON", "KEY_ZOOM"})
 		EXPECT_TRUE(game.keyPressed().isBoolean(key) && !game.keyPressed().getBoolean(key)) << key;
-	EXPECT_EQ(5, context.log.count("createShader")) << "the shaders preloaded on OpenGL ES 2.0";
+	EXPECT_EQ(6, context.log.count("createShader")) << "the five shaders preloaded on OpenGL ES 2.0 and the masked image's";
+	EXPECT_EQ(2, context.log.count("createShader data_ipad/shaders/2d-sprite-alpha-masked 0"));
 	EXPECT_EQ(1, context.log.count("setShaderPath data_ipad/shaders/"));
 
 	frame();

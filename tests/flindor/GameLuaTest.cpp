@@ -223,7 +223,14 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"removeNotification", "removeAllNotifications", "setNotificationCallback", "enableMotion", "isMotionEnabled", "toggleNFC",
 	"playVideo", "checkMainMenuAd", "checkInstalledAppsOnline", "checkInstalledAppsOffline", "getOSName", "getOSVersion",
 	"getModel", "getManufacturer", "getCurrentTime", "getTimeDifference", "getTimeDifferenceInSeconds", "resetTimer",
-	"logTallyTimerEvent"};
+	"logTallyTimerEvent",
+
+	// The drawing
+	"createThemeSprite", "removeThemeSprite", "modifyThemeSprite", "rotateThemeSprites", "setThemeSprite", "drawRect",
+	"drawTexturedRect", "setRenderState", "drawBackgroundNative", "updateBackgroundAndForegroundScrollingNative", "drawLayer",
+	"drawAimglassNative", "setTheme", "drawLine2D", "drawCompoSprite", "throwException", "drawForegroundNative", "clipText",
+	"startNewTrajectory", "addToTrajectory", "addPuffToTrajectory", "setLevelLimits", "drawGameNative", "setSprite", "setTexture",
+	"setParticleSystemLimits"};
 
 class TestApp : public framework::App
 {
@@ -365,11 +372,7 @@ TEST_F(GameLuaTest, EveryMethodNotBuiltYetEndsTheScriptWithNotImplemented)
 		}
 	}
 	EXPECT_EQ(GameLua::METHOD_COUNT - int(BUILT.size()), unbuilt);
-
-	// A script can catch it like any other script error.
-	run("ok, message = _G.pcall(drawRect)");
-	EXPECT_FALSE(game->getBoolean("ok"));
-	EXPECT_EQ("not implemented: drawRect", game->getString("message"));
+	EXPECT_EQ(0, unbuilt) << "the drawing was the last part: every method is built";
 }
 
 TEST_F(GameLuaTest, PhysicsMethodsReachTheWorldAndCollisionsReachTheScript)
@@ -393,6 +396,75 @@ TEST_F(GameLuaTest, PhysicsMethodsReachTheWorldAndCollisionsReachTheScript)
 	EXPECT_EQ(2.0f, appState.zoom.previousZoom);
 	EXPECT_EQ(3.0f, appState.zoom.maxWorldScale);
 	EXPECT_EQ(2.0f, game->physicsWorld().worldScale());
+}
+
+TEST_F(GameLuaTest, DrawingMethodsReachTheirPartsThroughTheWorldsView)
+{
+	makeGame();
+	for (const char* name : {"hills", "AIMGLASS_DOT"})
+	{
+		lang::Ptr<gr::Image> image = context.createImage(4, 4, 0, gr::SurfaceFormat::A8R8G8B8, gr::Context::USAGE_STATIC);
+		static_cast<gr::test::FakeImage*>(image.get())->fakeTexture()->setName(name);
+		lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
+		sheet->createSprite(name, 0, 0, 4, 4, 2, 2);
+		resources->addSpriteSheet(name, sheet.get());
+	}
+	const auto drawsOf = [&](const std::string& name) {
+		std::vector<std::string> out;
+		for (const std::string& line : context.log.matching("Image::drawUV " + name + " "))
+			out.push_back(line.substr(15 + name.size()));
+		return out;
+	};
+
+	// The theme comes from the definitions; drawing the background clears with the sky.
+	pack("themes.lua", "day = {skyColor = {r = 300, g = -5, b = 128}, bgLayers = {{'far', 'hills'}}}");
+	game->loadLuaFile("themes.lua", "themes", true);
+	run("setTheme('day') drawBackgroundNative()");
+	EXPECT_EQ(0xFF0080u, game->getBGColor());
+
+	// The objects draw through the camera the physics keeps.
+	context.log.clear();
+	run("objects.world = {}\n"
+		"createBox('b', 'hills', 1, 2, 1, 1, 0, 0, 0, true, false, 0)\n"
+		"enableInGameParticlesNative(false) setTopLeft(5, 0) setWorldScale(2) drawGameNative()");
+	ASSERT_EQ(1u, drawsOf("hills").size());
+	EXPECT_EQ(0u, drawsOf("hills")[0].find("18 38 ")) << drawsOf("hills")[0];
+	EXPECT_EQ(-5.0f, context.getRenderState2D().x);
+	EXPECT_EQ(2.0f, context.getRenderState2D().scaleX);
+
+	// The aim guide limits the launch speed by the physics' largest translation per step.
+	run("rubberBandPos = {x = 0, y = 0} physicsToWorld = 1 g_aim_glass_animation = 0");
+	for (float cap : {2.0f, 4.0f})
+	{
+		context.log.clear();
+		run("setMaxTranslation(" + std::to_string(cap) + ") drawAimglassNative(100, 0)");
+		const std::vector<std::string> dots = drawsOf("AIMGLASS_DOT");
+		ASSERT_EQ(15u, dots.size());
+		const float f = 1.0f - 0.2f / 3.0f;
+		EXPECT_NEAR((cap == 2.0f ? 12.0f : 20.0f) / f, std::stof(dots[1]) + 2.0f, 1e-3f) << cap;
+	}
+
+	run("setLevelLimits(-10.5, 20, 300.9, 0)");
+	EXPECT_EQ(-10, game->frameStep().levelLimits().left);
+	EXPECT_EQ(300, game->frameStep().levelLimits().right);
+	EXPECT_EQ(20, game->frameStep().levelLimits().top);
+
+	// Both limit methods bound the game particles, which draw after the objects unless switched off.
+	run("particleTable = {particles = {dust = {sprites = {'hills'}, lifeTime = 10, minScaleBegin = 1, maxScaleBegin = 1}}}\n"
+		"setParticleSystemLimits(0, 100)");
+	Particles& particles = game->particles();
+	particles.addParticles("dust", 1, 50, -5, 0, 0, 0, 1, false);
+	particles.addParticles("dust", 1, 150, -5, 0, 0, 0, 1, false);
+	EXPECT_EQ(1u, particles.gameParticles().size());
+	run("setLevelLimits(0, 0, 200, 0)");
+	particles.addParticles("dust", 1, 150, -5, 0, 0, 0, 1, false);
+	EXPECT_EQ(2u, particles.gameParticles().size());
+	context.log.clear();
+	run("enableInGameParticlesNative(true) drawGameNative()");
+	EXPECT_EQ(3u, drawsOf("hills").size()) << "the box, then the two particles";
+	context.log.clear();
+	run("enableInGameParticlesNative(false) drawGameNative()");
+	EXPECT_EQ(1u, drawsOf("hills").size());
 }
 
 TEST_F(GameLuaTest, ANewGamePublishesItsTables)
