@@ -120,6 +120,22 @@ TEST_F(SpriteSheetRead, CreateSpriteReplacesOneOfTheSameName)
 	EXPECT_EQ(1u, sheet->getSprites().size());
 }
 
+TEST_F(SpriteSheetRead, ASpriteHeldPastItsSheetDrawsNothing)
+{
+	lang::Ptr<game::Sprite> sprite;
+	{
+		lang::Ptr<gr::Image> image = context.createImage(8, 8, 0, gr::SurfaceFormat::A8R8G8B8, gr::Context::USAGE_STATIC);
+		lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
+		sprite = sheet->createSprite("s", 0, 0, 4, 4, 0, 0);
+		sprite->draw(&context, 0, 0, game::Anchor());
+	}
+	const int drawn = context.log.count("Image::drawUV");
+	ASSERT_EQ(1, drawn);
+	EXPECT_EQ(nullptr, sprite->getSheet());
+	sprite->draw(&context, 0, 0, game::Anchor());
+	EXPECT_EQ(drawn, context.log.count("Image::drawUV"));
+}
+
 TEST_F(SpriteSheetRead, UnknownTenByteChunkIsSkipped)
 {
 	const std::string path = gametest::writeScratch("unknown.qx4f",

@@ -20,7 +20,8 @@ class SpriteSheet;
 /**
  * A named rectangle of a sprite sheet's image with a pivot point relative
  * to its top-left corner. Made and owned by its sheet; the sheet pointer is
- * not a counted reference.
+ * not a counted reference: a sheet that goes while others still hold one of
+ * its sprites clears it, and the sprite then draws nothing.
  */
 class Sprite : public lang::Object
 {
@@ -52,6 +53,8 @@ public:
 	void draw(gr::Context* context, float x, float y, float w, float h, Anchor anchor) const;
 
 private:
+	friend class SpriteSheet;
+
 	SpriteSheet* m_sheet;
 	std::string m_name;
 	int16_t m_x;

@@ -56,6 +56,9 @@ SpriteSheet::SpriteSheet(gr::Image* image) :
 
 SpriteSheet::~SpriteSheet()
 {
+	// Sprites held elsewhere (level objects, particles) outlive the sheet.
+	for (auto& entry : m_sprites)
+		entry.second->m_sheet = nullptr;
 }
 
 Sprite* SpriteSheet::createSprite(const std::string& name, int x, int y, int width, int height, int pivotX, int pivotY)
