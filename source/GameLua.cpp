@@ -49,12 +49,6 @@ uint32_t colourChannel(float value)
 	return value >= 255.0f ? 255u : uint32_t(value);
 }
 
-/** The native function of a method whose part is not built: its name is upvalue 1. */
-int notImplementedMethod(lua_State* L)
-{
-	return luaL_error(L, "not implemented: %s", lua_tostring(L, lua_upvalueindex(1)));
-}
-
 } // namespace
 
 GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state,
@@ -286,17 +280,6 @@ void GameLua::registerMethods()
 	registerMethod("logTallyTimerEvent", this, &GameLua::logTallyTimerEvent);
 	registerMethod("isStoreSupported", &m_purchases, &PurchaseGlue::isStoreSupported);
 	registerMethod("showProductInStore", &m_purchases, &PurchaseGlue::showProductInStore);
-}
-
-void GameLua::notImplemented(const char* name)
-{
-	lua_State* L = luaState()->getLuaState();
-	lua::LuaStackRestore restore(luaState());
-	lua_rawgeti(L, LUA_REGISTRYINDEX, registryReference());
-	lua_pushstring(L, name);
-	lua_pushstring(L, name);
-	lua_pushcclosure(L, &notImplementedMethod, 1);
-	lua_rawset(L, -3);
 }
 
 void GameLua::scriptError(const lang::Format& message)

@@ -62,15 +62,13 @@ class Tally;
  * native methods, the tables through which input and state reach the
  * scripts, and the persistent tables "highscores", "settings" and "bi_data".
  *
- * A facade: it owns the parts that do the work (the files of the game, the
- * physics world, the particle system and the dynamic asset handler so far)
- * and forwards each method to its part; the physics methods are registered
- * on the physics parts themselves. The
- * world's contact listener and filter are the physics world's member
- * (physics::ContactHandler), which calls the scripts' "blockCollision" and
- * "projectileCollision" on this table. Methods whose part does not exist yet
- * are registered all the same and end the calling script with the error
- * "not implemented: NAME".
+ * A facade: it owns the parts that do the work (files and levels, the
+ * physics world, the frame step, drawing, particles, dynamic assets and the
+ * platform glue) and forwards each method to its part; many methods are
+ * registered on their parts directly. The world's contact listener and
+ * filter are the physics world's member (physics::ContactHandler), which
+ * calls the scripts' "blockCollision" and "projectileCollision" on this
+ * table.
  *
  * It is the listener of the Game Center bridge and forwards each result to
  * the Game Center glue; purchases and the store page report to their own
@@ -294,9 +292,6 @@ public:
 private:
 	/** Registers the 153 methods in their fixed order. */
 	void registerMethods();
-
-	/** table[name] = a native function that ends the calling script with "not implemented: NAME". */
-	void notImplemented(const char* name);
 
 	/** Ends the calling script with the message and its call stack. */
 	[[noreturn]] void scriptError(const lang::Format& message);
