@@ -845,6 +845,9 @@ void GameLua::loadLevel(std::string name)
 		m_physics.renewWorld();
 	else
 		m_physics.clearObjects();
+	m_particles->clearGameParticles();
+	m_particles->clearMenuParticles();
+	m_trajectories.clear();
 
 	lang::Debug::printf("Loading level from file...\n");
 	const std::string file = name + ".lua";

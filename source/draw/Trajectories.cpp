@@ -35,6 +35,15 @@ void Trajectories::startNewTrajectory()
 	}
 }
 
+void Trajectories::clear()
+{
+	for (int i = 0; i < LISTS; ++i)
+	{
+		m_points[i].clear();
+		m_puffs[i].clear();
+	}
+}
+
 int Trajectories::listOf(const char* method, float k) const
 {
 	const int index = truncate(k);

@@ -39,6 +39,8 @@ public:
 	/** Script method: switches the generation (base 0 becomes 3, 3 becomes 0) and empties the new one. */
 	void startNewTrajectory();
 
+	/** Empties every list of both generations (a new level). */
+	void clear();
 	/** Script method: appends (x, y) to point list k (1..3) of the current generation; another k is a script error. */
 	void addToTrajectory(float k, float x, float y);
 

@@ -938,6 +938,28 @@ TEST_F(GameLuaTest, ALevelFileThatNamesAnotherLevelIsNotPublished)
 	EXPECT_EQ(0, game->physicsWorld().world().GetBodyCount());
 }
 
+TEST_F(GameLuaTest, ALevelChangeEmptiesTheTrajectoriesAndParticles)
+{
+	pack("levels/one.lua", "world = {}\n");
+	makeGame();
+	lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(context.createImage(8, 8, 0, gr::SurfaceFormat::A8R8G8B8, gr::Context::USAGE_STATIC).get());
+	sheet->createSprite("dot", 0, 0, 8, 8, 4, 4);
+	resources->addSpriteSheet("dots", sheet.get());
+	run("particleTable = { particles = { dot = { sprites = { 'dot' }, lifeTime = 1, minScaleBegin = 1, maxScaleBegin = 1 } } }"
+		"; _G.particles.addParticles('dot', 4, 0, -1, 0, 0, 0, 2, true)"
+		"; startNewTrajectory(); addToTrajectory(1, 5, 5); addPuffToTrajectory(2, 6, 6)"
+		"; startNewTrajectory(); addToTrajectory(3, 7, 7)");
+	ASSERT_EQ(4u, game->particles().levelParticles().size());
+
+	run("scriptPath = 'defs'; loadLevel('levels/one')");
+	EXPECT_TRUE(game->particles().levelParticles().empty());
+	for (int list = 0; list < draw::Trajectories::LISTS; ++list)
+	{
+		EXPECT_TRUE(game->trajectories().points(list).empty()) << list;
+		EXPECT_TRUE(game->trajectories().puffs(list).empty()) << list;
+	}
+}
+
 TEST_F(GameLuaTest, SavedLevelsRunInTheFloatInterpreterAndLoadBackIntoTheSameObjects)
 {
 	makeGame();
