@@ -23,12 +23,10 @@ namespace
 const int SPRITES = 10000;
 const int SIZE = 256;
 
-/** data/shaders of the source tree, found from this file's path. */
+/** data/shaders of the source tree (not found through __FILE__, which is relative under ccache's base folder). */
 std::string shaderDir()
 {
-	std::string here = __FILE__;
-	here.erase(here.find_last_of('/') + 1);
-	return here + "../data/shaders";
+	return std::string(FLINDOR_SOURCE_DIR) + "/data/shaders";
 }
 
 void spriteFrames(benchmark::State& state)
