@@ -91,38 +91,31 @@ void PhysicsWorld::setDeadList(const lua::LuaTable& deadBlocks)
 	m_deadList = deadBlocks;
 }
 
-lua::LuaTable PhysicsWorld::worldTable()
+lua::LuaTable PhysicsWorld::objectsField(const char* name)
 {
-	switch (fieldType(m_objects, "world"))
+	switch (fieldType(m_objects, name))
 	{
 	case lua::LuaState::TABLE:
-		return m_objects.getTable("world");
+		return m_objects.getTable(name);
 	case lua::LuaState::NIL:
 	{
-		lua::LuaTable world(m_state);
-		m_objects.setTable("world", world);
-		return world;
+		lua::LuaTable table(m_state);
+		m_objects.setTable(name, table);
+		return table;
 	}
 	default:
-		scriptError(lang::Format("objects.world is not a table"));
+		scriptError(lang::Format("objects.{0} is not a table", name));
 	}
+}
+
+lua::LuaTable PhysicsWorld::worldTable()
+{
+	return objectsField("world");
 }
 
 lua::LuaTable PhysicsWorld::jointsTable()
 {
-	switch (fieldType(m_objects, "joints"))
-	{
-	case lua::LuaState::TABLE:
-		return m_objects.getTable("joints");
-	case lua::LuaState::NIL:
-	{
-		lua::LuaTable joints(m_state);
-		m_objects.setTable("joints", joints);
-		return joints;
-	}
-	default:
-		scriptError(lang::Format("objects.joints is not a table"));
-	}
+	return objectsField("joints");
 }
 
 lua::LuaTable PhysicsWorld::objectTable(const std::string& name)

@@ -188,6 +188,8 @@ public:
 private:
 	struct FixtureSpec;
 
+	/** objects[name]: made when nil; any other value than a table is a script error. */
+	lua::LuaTable objectsField(const char* name);
 	/** Removes an earlier object of the name, then makes and enters the record of a body at (x, y). */
 	RenderObjectData& newObject(const std::string& name, b2BodyType type, float x, float y);
 	/** The script table fields all creations write. */
