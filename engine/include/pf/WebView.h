@@ -119,6 +119,8 @@ public:
 
 	// --- Drawing and input -------------------------------------------------------------------
 
+	/** Unique in the process: a new view never has a gone view's id. */
+	uint64_t id() const { return m_id; }
 	int x() const { return m_x; }
 	int y() const { return m_y; }
 	int width() const { return m_width; }
