@@ -13,7 +13,7 @@
 namespace pf
 {
 
-/** The newest picture of a web view: tightly packed RGBA rows from the top, alpha not premultiplied. */
+/** The newest picture of a web view: tightly packed RGBA rows from the top, colours premultiplied by alpha. */
 struct WebViewFrame
 {
 	int width = 0;
@@ -67,7 +67,7 @@ public:
 	static const int MAX_SIDE = 4096;
 	/** Largest local page file read by loadLocalUrl. */
 	static const size_t MAX_LOCAL_PAGE_BYTES = 8u << 20;
-	/** Seconds show() takes to fade the view in. */
+	/** Seconds show() takes to fade the view in, from whatever alpha it has. */
 	static constexpr float FADE_IN_SECONDS = 0.5f;
 	/** Longest wait for executeJavaScript's result. */
 	static const int SCRIPT_TIMEOUT_MS = 5000;
@@ -116,6 +116,9 @@ public:
 
 	/** True: the view always exists; when the browser engine cannot start, every load reports a failure. */
 	static bool isSupported();
+
+	/** False when the browser engine cannot run in this process (its views then fail every load). */
+	static bool isEngineAvailable();
 
 	// --- Drawing and input -------------------------------------------------------------------
 
@@ -217,6 +220,9 @@ private:
 	int m_height;
 	float m_alpha;
 	bool m_fadingIn;
+	/** The fade in: the alpha it started from and the seconds it has run. */
+	float m_fadeFrom;
+	float m_fadeTime;
 	WebViewListener* m_listener;
 	lang::Ptr<WebViewImpl> m_impl;
 

@@ -17,6 +17,8 @@ namespace pf
 lang::Ptr<WebView::WebViewImpl> createPlatformWebViewImpl(WebView* owner, int w, int h);
 /** Lets the platform's engine work without blocking; defined with the platform code. */
 void pumpPlatformWebViews();
+/** The platform's engine can run; defined with the platform code. */
+bool platformWebEngineAvailable();
 
 struct WebView::Event
 {
@@ -197,6 +199,8 @@ WebView::WebView(int x, int y, int w, int h) :
 	m_height(clampSide(h)),
 	m_alpha(0.0f),
 	m_fadingIn(false),
+	m_fadeFrom(0.0f),
+	m_fadeTime(0.0f),
 	m_listener(nullptr)
 {
 	Registry& r = registry();
@@ -287,6 +291,8 @@ void WebView::show()
 	r.views.erase(std::remove(r.views.begin(), r.views.end(), this), r.views.end());
 	r.views.push_back(this);
 	m_fadingIn = true;
+	m_fadeFrom = m_alpha;
+	m_fadeTime = 0.0f;
 }
 
 void WebView::hide()
@@ -319,6 +325,11 @@ void WebView::asyncExecuteJavaScript(std::string code)
 bool WebView::isSupported()
 {
 	return true;
+}
+
+bool WebView::isEngineAvailable()
+{
+	return platformWebEngineAvailable();
 }
 
 bool WebView::contains(int x, int y) const
@@ -355,14 +366,16 @@ void WebView::updateAll(float dt)
 {
 	pumpPlatformWebViews();
 	Registry& r = registry();
-	const float step = dt > 0.0f ? dt / FADE_IN_SECONDS : 0.0f;
 	for (WebView* view : r.views)
 	{
 		view->m_impl->update();
 		if (view->m_fadingIn)
 		{
-			view->m_alpha = std::min(1.0f, view->m_alpha + step);
-			if (view->m_alpha >= 1.0f)
+			if (dt > 0.0f)
+				view->m_fadeTime += dt;
+			const float t = std::min(1.0f, view->m_fadeTime / FADE_IN_SECONDS);
+			view->m_alpha = t >= 1.0f ? 1.0f : view->m_fadeFrom + (1.0f - view->m_fadeFrom) * t;
+			if (t >= 1.0f)
 				view->m_fadingIn = false;
 		}
 	}
@@ -384,6 +397,7 @@ void WebView::updateAll(float dt)
 
 void WebView::deliver(Event& event)
 {
+	// A listener may destroy this view: after a listener call only locals are used.
 	if (event.kind == Event::PAGE_LOADED)
 	{
 		if (m_listener)

@@ -60,7 +60,7 @@ bool backendReady()
 	return state == 1;
 }
 
-/** Premultiplied BGRA (wl_shm ARGB8888/XRGB8888 in memory) rows into straight RGBA. */
+/** BGRA (wl_shm ARGB8888/XRGB8888 in memory, alpha premultiplied) rows into RGBA, alpha kept premultiplied. */
 void convertPixels(const uint8_t* src, int stride, int width, int height, bool opaque, std::vector<uint8_t>* out)
 {
 	out->resize(size_t(width) * size_t(height) * 4u);
@@ -70,24 +70,10 @@ void convertPixels(const uint8_t* src, int stride, int width, int height, bool o
 		const uint8_t* s = src + size_t(y) * size_t(stride);
 		for (int x = 0; x < width; ++x, s += 4, dst += 4)
 		{
-			const unsigned a = opaque ? 255u : s[3];
-			if (a == 255u)
-			{
-				dst[0] = s[2];
-				dst[1] = s[1];
-				dst[2] = s[0];
-			}
-			else if (a == 0u)
-			{
-				dst[0] = dst[1] = dst[2] = 0;
-			}
-			else
-			{
-				dst[0] = uint8_t(std::min(255u, (s[2] * 255u + a / 2) / a));
-				dst[1] = uint8_t(std::min(255u, (s[1] * 255u + a / 2) / a));
-				dst[2] = uint8_t(std::min(255u, (s[0] * 255u + a / 2) / a));
-			}
-			dst[3] = uint8_t(a);
+			dst[0] = s[2];
+			dst[1] = s[1];
+			dst[2] = s[0];
+			dst[3] = opaque ? 255 : s[3];
 		}
 	}
 }
@@ -159,7 +145,10 @@ public:
 		}
 		m_backend = wpe_view_backend_exportable_fdo_get_view_backend(m_link->exportable);
 		WebKitWebViewBackend* viewBackend = webkit_web_view_backend_new(m_backend, &LinuxWebViewImpl::destroyBackend, backendLink);
-		m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", viewBackend, nullptr)));
+		GObject* object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", viewBackend, nullptr));
+		if (g_object_is_floating(object))
+			g_object_ref_sink(object);
+		m_view = WEBKIT_WEB_VIEW(object);
 		// Transparent where the page paints nothing, as the game shows through.
 		WebKitColor clear = {0.0, 0.0, 0.0, 0.0};
 		webkit_web_view_set_background_color(m_view, &clear);
@@ -177,7 +166,6 @@ public:
 		if (m_view)
 		{
 			g_signal_handlers_disconnect_by_data(m_view, this);
-			webkit_web_view_try_close(m_view);
 			g_object_unref(m_view);
 		}
 	}
@@ -442,6 +430,11 @@ lang::Ptr<WebView::WebViewImpl> createPlatformWebViewImpl(WebView* owner, int w,
 		return WebView::createUnavailableImpl(owner);
 	}
 	return lang::Ptr<WebView::WebViewImpl>(impl.get());
+}
+
+bool platformWebEngineAvailable()
+{
+	return backendReady();
 }
 
 void pumpPlatformWebViews()
