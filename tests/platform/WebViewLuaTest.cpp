@@ -476,6 +476,13 @@ TEST_F(WebViewLuaTest, BundlePagesStayInsideTheBundle)
 
 TEST_F(WebViewLuaTest, ADeletedHandleIsAScriptErrorAndAViewGoesAfterItsOwnCallback)
 {
+	// The script can count the live views.
+	lua_State* L = state->getLuaState();
+	lua_pushcfunction(L, [](lua_State* L) {
+		lua_pushnumber(L, lua_Number(WebView::views().size()));
+		return 1;
+	});
+	lua_setglobal(L, "liveViews");
 	run("a = WebView.new(0, 0, 10, 10)\n"
 		"b = WebView.new(0, 0, 10, 10)\n"
 		"events = ''\n"
@@ -483,7 +490,7 @@ TEST_F(WebViewLuaTest, ADeletedHandleIsAScriptErrorAndAViewGoesAfterItsOwnCallba
 		"  events = events .. 'a:' .. title .. ';'\n"
 		"  h:delete()\n"
 		"  local ok2, err = pcall(function() h:show() end)\n"
-		"  events = events .. 'after delete ' .. tostring(ok2) .. ';'\n"
+		"  events = events .. 'after delete ' .. tostring(ok2) .. ',' .. liveViews() .. ';'\n"
 		"end)\n"
 		"b:setOnPageLoadedCallback(function(h, ok, title) events = events .. 'b:' .. title .. ';' end)");
 	ASSERT_EQ(2u, library->views().size());
@@ -494,7 +501,8 @@ TEST_F(WebViewLuaTest, ADeletedHandleIsAScriptErrorAndAViewGoesAfterItsOwnCallba
 	b->postPageLoaded(true, "other");
 	deliver();
 	// The second load of a was not delivered: a went when its callback returned.
-	EXPECT_EQ("a:first;after delete false;b:other;", global("events"));
+	// Inside its callback the deleted view still lived; it went when the callback returned.
+	EXPECT_EQ("a:first;after delete false,2;b:other;", global("events"));
 	ASSERT_EQ(1u, library->views().size());
 	EXPECT_EQ(b, library->views()[0]);
 	EXPECT_EQ(1u, WebView::views().size());
