@@ -70,6 +70,8 @@ public:
 			m_thread.join();
 		if (m_socket >= 0)
 			close(m_socket);
+		for (int client : m_held)
+			close(client);
 	}
 
 	int port() const { return m_port; }
@@ -77,6 +79,8 @@ public:
 private:
 	std::string m_page;
 	std::atomic<bool> m_stop;
+	/** Requests for "/slow" are never answered (until the server goes). */
+	std::vector<int> m_held;
 	int m_socket;
 	int m_port;
 	std::thread m_thread;
@@ -96,6 +100,11 @@ private:
 				if (n <= 0)
 					break;
 				request.append(buffer, size_t(n));
+			}
+			if (request.compare(0, 10, "GET /slow ") == 0)
+			{
+				m_held.push_back(client);
+				continue;
 			}
 			const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
 				std::to_string(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page;
@@ -209,8 +218,19 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	// The page shows its own view, which fades in and is drawn over the frame at its rectangle.
 	EXPECT_EQ(0.0f, view->alpha());
 	run("view:executeJavaScript('Kalmo.Platform.WebView.show()')");
+	// The engine paints its pictures in its own time (the first may be empty): wait for the whole page.
+	auto painted = [&] {
+		const pf::WebViewFrame& frame = view->frame();
+		if (frame.width != 48 || frame.height != 48)
+			return false;
+		auto at = [&](int x, int y) {
+			const uint8_t* p = frame.pixels.data() + (size_t(y) * size_t(frame.width) + size_t(x)) * 4;
+			return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+		};
+		return at(24, 10) == 0xFF0000FFu && at(4, 42) == 0x00FF00FFu;
+	};
 	ASSERT_TRUE(pumpUntil(
-		overlay, [&] { return view->alpha() == 1.0f && view->frame().serial != 0; }, 10.0))
+		overlay, [&] { return view->alpha() == 1.0f && painted(); }, 10.0))
 		<< "alpha " << view->alpha() << ", frame " << view->frame().serial;
 	// The shaders are found from the root.
 	Session::useRootAsBundle();
@@ -227,9 +247,17 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 		std::snprintf(text, sizeof(text), "%02x%02x%02x", p[0], p[1], p[2]);
 		return std::string(text);
 	};
+	// What the engine gave, for the messages.
+	auto source = [&](int x, int y) {
+		const pf::WebViewFrame& frame = view->frame();
+		const uint8_t* p = frame.pixels.data() + (size_t(y - view->y()) * size_t(frame.width) + size_t(x - view->x())) * 4;
+		char text[48];
+		std::snprintf(text, sizeof(text), "frame %llu has %02x%02x%02x%02x", (unsigned long long)frame.serial, p[0], p[1], p[2], p[3]);
+		return std::string(text);
+	};
 	EXPECT_EQ("0000ff", rgb(2, 2)) << "outside the view";
-	EXPECT_EQ("ff0000", rgb(32, 18)) << "the page's red block";
-	EXPECT_EQ("00ff00", rgb(12, 50)) << "the page's link";
+	EXPECT_EQ("ff0000", rgb(32, 18)) << "the page's red block; " << source(32, 18);
+	EXPECT_EQ("00ff00", rgb(12, 50)) << "the page's link; " << source(12, 50);
 	EXPECT_EQ("0000ff", rgb(60, 60)) << "outside the view";
 
 	// Link clicks, made by touching the link through the overlay.
@@ -272,6 +300,17 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	EXPECT_EQ("3", global("#links"));
 	EXPECT_EQ(1u, spawner.spawned.size());
 	EXPECT_EQ(top, lua_gettop(L));
+
+	// A load replaced by a newer one before it finished counts as loaded, not as failed.
+	run("view:loadPage('http://127.0.0.1:" + std::to_string(server.port()) + "/slow')");
+	pumpUntil(
+		overlay, [] { return false; }, 0.5);
+	io::detail::setBundlePath(Session::scratchDir() + "/bundle");
+	run("view:loadLocalPage('pages/index.html')");
+	ASSERT_TRUE(pumpUntil(
+		overlay, [&] { return global("loads[#loads]") == "true:Bundle page"; }, 15.0));
+	EXPECT_EQ("4", global("#loads")) << global("table.concat(loads, ' | ')");
+	EXPECT_EQ("true:", global("loads[3]").substr(0, 5)) << "the cancelled load";
 
 	library.reset();
 	EXPECT_TRUE(pf::WebView::views().empty());
