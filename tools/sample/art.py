@@ -988,7 +988,8 @@ def draw_hills():
         y = (215 - periodic_height(x / 2, w, layers[1][1])) * 2 + rng.uniform(20, 120)
         r = rng.uniform(8, 16)
         for dx in (-r, 0, r):
-            d.ellipse((x + dx - r, y - r, x + dx + r, y + r * 0.6), fill=(66, 136, 60, 255))
+            for ox in (-W, 0, W):  # drawn again past the other edge, so the layer tiles
+                d.ellipse((x + ox + dx - r, y - r, x + ox + dx + r, y + r * 0.6), fill=(66, 136, 60, 255))
     return img.resize((w, h), Image.LANCZOS)
 
 
