@@ -28,5 +28,6 @@ flindor_system_dep(curl libcurl)
 flindor_system_dep(freetype freetype2)
 flindor_system_dep(fontconfig fontconfig)
 flindor_system_dep(gstreamer "gstreamer-1.0;gstreamer-app-1.0;gstreamer-video-1.0")
+flindor_system_dep(wpe "wpe-webkit-1.1;wpebackend-fdo-1.0;wayland-server")
 
 include(${CMAKE_CURRENT_LIST_DIR}/ThirdParty.cmake)

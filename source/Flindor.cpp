@@ -354,6 +354,7 @@ void Flindor::mouseMove(int x, int y)
 		return;
 	m_game->cursor().setNumber("x", float(x));
 	m_game->cursor().setNumber("y", float(y));
+	m_game->webViews().mouseMove(x, y);
 }
 
 void Flindor::touchBegan(const framework::TouchEvent& touch)
@@ -363,11 +364,22 @@ void Flindor::touchBegan(const framework::TouchEvent& touch)
 		m_game->video().touchBegan(touch.id, touch.x, touch.y);
 		return;
 	}
+	if (m_game && m_game->webViews().touchBegan(touch.id, touch.x, touch.y))
+		return;
 	framework::App::touchBegan(touch);
+}
+
+void Flindor::touchMoved(const framework::TouchEvent& touch)
+{
+	if (m_game && m_game->webViews().touchMoved(touch.id, touch.x, touch.y))
+		return;
+	framework::App::touchMoved(touch);
 }
 
 void Flindor::touchEnded(const framework::TouchEvent& touch)
 {
+	if (m_game && m_game->webViews().touchEnded(touch.id, touch.x, touch.y))
+		return;
 	framework::App::touchEnded(touch);
 	if (m_game)
 		m_game->video().touchEnded(touch.id, touch.x, touch.y);

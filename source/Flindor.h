@@ -67,8 +67,12 @@ public:
 	void orientationChanged() override;
 	void mouseMove(int x, int y) override;
 	void mouseWheel(int delta) override;
-	/** While a video covers the game, touches go to its close button only. */
+	/**
+	 * While a video covers the game, touches go to its close button only;
+	 * a touch that begins on a visible web view goes to its page only.
+	 */
 	void touchBegan(const framework::TouchEvent& touch) override;
+	void touchMoved(const framework::TouchEvent& touch) override;
 	void touchEnded(const framework::TouchEvent& touch) override;
 	void activate(bool active) override;
 	bool activateAudio(bool active) override;

@@ -86,7 +86,8 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_gameCenterGlue(*this),
 	m_inGameParticlesEnabled(true),
 	m_notifications(this),
-	m_fetches(this, resources, context, settings.get("promotionServer"))
+	m_fetches(this, resources, context, settings.get("promotionServer")),
+	m_webViewLibrary(new lua::WebViewLuaInterface(app, state))
 {
 	m_physics.setGameTable(*this);
 	m_physics.setObjectsTable(m_objects);
@@ -319,6 +320,7 @@ void GameLua::update(float dt)
 	pollServices();
 	m_notifications.poll();
 	GameRatePrompt::update();
+	m_webViews.update(dt);
 	m_video.update();
 	if (m_video.isShowing())
 		return;
@@ -441,7 +443,10 @@ void GameLua::activate(bool active)
 void GameLua::draw()
 {
 	if (!m_video.isShowing())
+	{
 		call("draw");
+		m_webViews.draw(m_context);
+	}
 	m_video.draw(m_context);
 }
 

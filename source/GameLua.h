@@ -23,6 +23,8 @@
 #include "platform/NotificationGlue.h"
 #include "platform/TallyGlue.h"
 #include "platform/VideoGlue.h"
+#include "platform/WebViewLuaInterface.h"
+#include "platform/WebViewOverlay.h"
 
 #include <lang/Ptr.h>
 #include <lang/Thread.h>
@@ -31,6 +33,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,7 +102,8 @@ public:
 	/**
 	 * One frame: the fetched promotion, audio, the platform services'
 	 * outcomes queued since the last frame (a failing script callback is
-	 * logged), the video; while a video covers the game nothing else;
+	 * logged), the web views (their script callbacks among them), the video;
+	 * while a video covers the game nothing else;
 	 * otherwise screen size, input tables, the simulation when physics is
 	 * enabled (else the rolling sounds stop), the fetched game list, the
 	 * script function "update" with (dt, dt), then, while the physics is
@@ -110,11 +114,14 @@ public:
 	/** Once the game logic runs: the script function "gameResumed" (active) or "gamePaused". */
 	void activate(bool active);
 
-	/** The script function "draw" (not while a video covers the game), then the video over it. */
+	/** The script function "draw" and the web views over it (not while a video covers the game), then the video. */
 	void draw();
 
 	/** The full-screen video and its drawing. */
 	VideoGlue& video() { return m_video; }
+
+	/** The web views over the game: their drawing and input. */
+	WebViewOverlay& webViews() { return m_webViews; }
 
 	/** The promotion and installed-games fetches. */
 	MainMenuFetches& mainMenuFetches() { return m_fetches; }
@@ -347,6 +354,9 @@ private:
 	NotificationGlue m_notifications;
 	VideoGlue m_video;
 	MainMenuFetches m_fetches;
+	WebViewOverlay m_webViews;
+	/** The script library "WebView"; its views go with it. */
+	std::unique_ptr<lua::WebViewLuaInterface> m_webViewLibrary;
 
 	GameLua(const GameLua&) = delete;
 	GameLua& operator=(const GameLua&) = delete;

@@ -11,7 +11,9 @@
 #include "files/GameSettings.h"
 
 #include <game/LuaResources.h>
+#include <io/ByteArrayInputStream.h>
 #include <lua/LuaException.h>
+#include <pf/WebView.h>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +267,77 @@ TEST_F(FlindorTest, TheDestructorSavesTheTablesWhileTheScriptStateLives)
 	Flindor& flindor = start();
 	EXPECT_FLOAT_EQ(0.5f, flindor.game()->getTable("settings").getNumber("volume"));
 	EXPECT_FLOAT_EQ(2.0f, flindor.game()->getTable("bi_data").getNumber("launches"));
+}
+
+/** A web view engine that notes the pointers it gets. */
+class PointerNotingEngine : public pf::WebView::WebViewImpl
+{
+public:
+	explicit PointerNotingEngine(std::vector<std::string>* pointers) :
+		m_pointers(pointers)
+	{}
+	void loadUrl(const std::string&) override {}
+	void loadHtml(const std::string&, const std::string&) override {}
+	void reload() override {}
+	bool evaluate(const std::string&, std::string*) override { return false; }
+	void evaluateAsync(const std::string&) override {}
+	void pointer(pf::WebView::PointerAction action, int x, int y) override
+	{
+		m_pointers->push_back(std::to_string(int(action)) + "@" + std::to_string(x) + "," + std::to_string(y));
+	}
+	void update() override {}
+	const pf::WebViewFrame& frame() const override { return m_frame; }
+
+private:
+	std::vector<std::string>* m_pointers;
+	pf::WebViewFrame m_frame;
+};
+
+TEST_F(FlindorTest, ATouchOnAVisibleWebViewGoesToItsPageNotToTheGame)
+{
+	std::vector<std::string> pointers;
+	pf::WebView::setImplFactory([&pointers](pf::WebView*, int, int) {
+		return lang::Ptr<pf::WebView::WebViewImpl>(new PointerNotingEngine(&pointers));
+	});
+	Flindor& flindor = start();
+	auto run = [&](const std::string& text) {
+		io::ByteArrayInputStream in(text.data(), int(text.size()));
+		flindor.game()->luaState()->compile(in, "test", nullptr);
+	};
+	run("view = WebView.new(10, 10, 20, 20)");
+	auto touch = [](int id, int x, int y) {
+		framework::TouchEvent t;
+		t.id = id;
+		t.x = x;
+		t.y = y;
+		return t;
+	};
+
+	// Hidden, the view takes nothing.
+	flindor.touchBegan(touch(1, 15, 15));
+	flindor.touchEnded(touch(1, 15, 15));
+	EXPECT_TRUE(pointers.empty());
+
+	run("view:show()");
+	for (int i = 0; i < 3; ++i)
+		frame();
+	flindor.touchBegan(touch(2, 15, 16));
+	flindor.touchMoved(touch(2, 40, 40));
+	EXPECT_TRUE(flindor.touches().empty()) << "the game saw a touch of the page";
+	flindor.touchEnded(touch(2, 40, 40));
+	EXPECT_EQ((std::vector<std::string>{"0@5,6", "1@30,30", "2@30,30"}), pointers);
+
+	// Beside the view the game has the touch.
+	flindor.touchBegan(touch(3, 31, 15));
+	EXPECT_EQ(1u, flindor.touches().size());
+	flindor.touchEnded(touch(3, 31, 15));
+	EXPECT_TRUE(flindor.touches().empty());
+	EXPECT_EQ(3u, pointers.size());
+
+	// The game's end takes its views with it.
+	app.reset();
+	EXPECT_TRUE(pf::WebView::views().empty());
+	pf::WebView::setImplFactory(pf::WebView::ImplFactory());
 }
 
 } // namespace
