@@ -1,3 +1,4 @@
 -- Scores a level needs for one, two and three stars, by level name.
-level1 = {1000, 2500, 4000}
-level2 = {1500, 3000, 5000}
+level1 = { 8000, 14000, 19000 }
+level2 = { 14000, 22000, 30000 }
+level3 = { 20000, 30000, 40000 }
