@@ -1,11 +1,11 @@
 -- Materials by name: the physical values of a block, its health ("strength"),
 -- the smallest hit that hurts it ("defence"), the native material kind that
 -- chooses its rolling sound ("kind"), and its sounds and debris.
-wood = { density = 1.0, friction = 0.7, restitution = 0.15, strength = 34, defence = 2.5,
+wood = { density = 1.0, friction = 0.7, restitution = 0.15, strength = 34, defence = 3,
 	kind = "wood", impact = "impact_wood", breaks = "break_wood", particle = "wood" }
 stone = { density = 2.4, friction = 0.9, restitution = 0.05, strength = 95, defence = 5,
 	kind = "rock", impact = "impact_stone", breaks = "break_stone", particle = "stone" }
-glass = { density = 1.4, friction = 0.35, restitution = 0.1, strength = 12, defence = 1.5,
+glass = { density = 1.4, friction = 0.35, restitution = 0.1, strength = 12, defence = 2.5,
 	kind = "light", impact = "impact_glass", breaks = "break_glass", particle = "glass" }
 static = { density = 0, friction = 0.9, restitution = 0.05, defence = 5000,
 	kind = "immovable", impact = "impact_stone" }

@@ -2,7 +2,7 @@
 -- A file that is missing or unreadable is logged and left out: the game then
 -- draws without that sprite and plays without that sound, it never stops.
 
-local pcall, ipairs, pairs, tostring = _G.pcall, _G.ipairs, _G.pairs, _G.tostring
+local ipairs = _G.ipairs
 
 local SHEETS = { "sheets/blocks.qx4f", "sheets/actors.qx4f", "sheets/ui.qx4f", "sheets/theme_meadow.qx4f" }
 local FONTS = { "fonts/font_big.qx4f", "fonts/font_small.qx4f" }
@@ -39,33 +39,78 @@ TRACK_MUSIC = 4
 
 LANGUAGES = { "en_EN", "de_DE" }
 
-local function try(what, f, ...)
-	local ok, failure = pcall(f, ...)
-	if not ok then
-		print("assets: missing " .. what .. " (" .. tostring(failure) .. ")\n")
+-- The bundle root, as the program was told it (--data, else the program's
+-- folder), so that a missing file is left out before it is asked for: a
+-- failing native load cannot be caught by the script.
+local function bundleRoot()
+	local f = _G.io.open("/proc/self/cmdline", "rb")
+	if not f then
+		return nil
 	end
-	return ok
+	local line = f:read("*a") or ""
+	f:close()
+	local args = {}
+	for a in _G.string.gmatch(line, "([^%z]*)%z") do
+		args[#args + 1] = a
+	end
+	for i, a in ipairs(args) do
+		if a == "--data" then
+			return args[i + 1]
+		end
+		local value = _G.string.match(a, "^%-%-data=(.*)$")
+		if value then
+			return value
+		end
+	end
+	if args[1] then
+		return _G.string.match(args[1], "^(.*)/[^/]*$") or "."
+	end
+	return nil
+end
+
+local root = bundleRoot()
+
+-- True when the data file exists (or when the bundle cannot be found: then
+-- every file is taken to be there).
+local function exists(file)
+	if not root then
+		return true
+	end
+	local f = _G.io.open(root .. "/data_ipad/" .. file, "rb")
+	if f then
+		f:close()
+		return true
+	end
+	print("assets: missing " .. file .. "\n")
+	return false
+end
+
+local function load(file, f, ...)
+	if not exists(file) then
+		return false
+	end
+	f(...)
+	return true
 end
 
 function loadAssets()
 	loadedSheets = {}
 	for _, file in ipairs(SHEETS) do
-		loadedSheets[file] = try(file, res.createSpriteSheet, file)
+		loadedSheets[file] = load(file, res.createSpriteSheet, file)
 	end
 	fontsLoaded = {}
 	for _, file in ipairs(FONTS) do
 		local name = _G.string.match(file, "([%w_]+)%.qx4f$")
-		fontsLoaded[name] = try(file, res.createBitmapFont, file)
+		fontsLoaded[name] = load(file, res.createBitmapFont, file)
 	end
-	textsLoaded = try("texts/texts.qx4f", res.createTextGroupSet, "texts/texts.qx4f")
+	textsLoaded = load("texts/texts.qx4f", res.createTextGroupSet, "texts/texts.qx4f")
 
-	audioReady = try("audio output", res.createAudioOutput, 2, 16, 44100)
+	res.createAudioOutput(2, 16, 44100)
+	audioReady = true
 	soundsLoaded = {}
-	if audioReady then
-		for _, sound in ipairs(SOUNDS) do
-			local stream = sound[3] == true
-			soundsLoaded[sound[1]] = try(sound[2], res.createAudio, sound[1], sound[2], stream)
-		end
+	for _, sound in ipairs(SOUNDS) do
+		local stream = sound[3] == true
+		soundsLoaded[sound[1]] = load(sound[2], res.createAudio, sound[1], sound[2], stream)
 	end
 end
 
@@ -89,10 +134,9 @@ function useLanguage(language)
 	if not known then
 		language = LANGUAGES[1]
 	end
-	if try("language " .. language, res.loadLocale, "texts", language) then
-		res.useLocale(language)
-		currentLanguage = language
-	end
+	res.loadLocale("texts", language)
+	res.useLocale(language)
+	currentLanguage = language
 end
 
 -- Plays an effect unless sound is off. Returns the instance id or -1.

@@ -146,6 +146,22 @@ local function placeScenery(level)
 	end
 end
 
+-- A theme can be set only when the pictures of all its layers are loaded.
+function themeLoadable(name)
+	local theme = blockTable and blockTable.themes and blockTable.themes[name]
+	if type(theme) ~= "table" then
+		return false
+	end
+	for _, list in ipairs({ theme.bgLayers or {}, theme.fgLayers or {} }) do
+		for _, layer in ipairs(list) do
+			if type(layer[2]) ~= "string" or not hasSprite(layer[2]) then
+				return false
+			end
+		end
+	end
+	return true
+end
+
 -- Level ---------------------------------------------------------------------
 
 function startLevel(n)
@@ -166,8 +182,10 @@ function startLevel(n)
 	levelNumber = n
 	physicsToWorld = PIXELS
 
-	themeReady = _G.pcall(setTheme, level.theme or "meadow")
-	if not themeReady then
+	themeReady = themeLoadable(level.theme or "meadow")
+	if themeReady then
+		setTheme(level.theme or "meadow")
+	else
 		setBGColor(120, 190, 240)
 	end
 	for _, name in ipairs(sortedKeys(level.world)) do
@@ -180,6 +198,9 @@ function startLevel(n)
 		end
 	end
 	placeScenery(level)
+	-- The ground: immovable, wider than any level, its top at y = 0.
+	createBox("ground", "", 60, 10, 600, 20, 0, 0.9, 0.05, true, false, 0)
+	setMaterial("ground", "immovable")
 
 	-- The slingshot and what it throws.
 	local launcher = definition("launcher")
@@ -217,7 +238,7 @@ function startLevel(n)
 	waitTimer = 0
 	aimAnimation = 0
 	gameState = "play"
-	clearMenuParticlesNative()
+	_G.particles.clearMenuParticlesNative()
 	setPhysicsEnabled(true)
 	print(string.format("game: level %d started\n", n))
 end
@@ -339,7 +360,7 @@ function explode(x, y, blast)
 	playSound("explosion", 1.0)
 end
 
-local function breakPiece(name)
+local function breakPiece(name, quietly)
 	local piece = pieces[name]
 	local t = objects.world[name]
 	if not piece or type(t) ~= "table" then
@@ -363,7 +384,7 @@ local function breakPiece(name)
 		targetsLeft = targetsLeft - 1
 		addScore(def.score or 5000, x, y - 1.5)
 		print("game: target destroyed " .. name .. "\n")
-	else
+	elseif not quietly then
 		if def.score then
 			addScore(def.score, x, y - 1)
 		end
@@ -403,7 +424,7 @@ local function removeFallen()
 	end
 	table.sort(fallen)
 	for _, name in ipairs(fallen) do
-		breakPiece(name)
+		breakPiece(name, true)
 	end
 end
 
@@ -697,6 +718,37 @@ local function drawHud()
 	end
 end
 
+-- Without the block pictures every object is drawn as a plain box in its
+-- material's colour (upright), so the game stays playable.
+local FALLBACK_COLOURS = {
+	wood = { 0.75, 0.5, 0.25 }, stone = { 0.55, 0.55, 0.6 }, glass = { 0.7, 0.9, 1.0 },
+	static = { 0.35, 0.35, 0.4 }, hazard = { 0.9, 0.3, 0.1 }, target = { 0.3, 0.8, 0.3 }, bonus = { 1, 0.9, 0.2 },
+}
+
+local function drawFallbackObjects()
+	local names = {}
+	for name in pairs(pieces) do
+		names[#names + 1] = name
+	end
+	if shot then
+		names[#names + 1] = shot.name
+	end
+	for _, name in ipairs(names) do
+		local t = objects.world[name]
+		local piece = pieces[name]
+		if type(t) == "table" then
+			local def = piece and piece.def or shot.def
+			local c = FALLBACK_COLOURS[piece and def.material or "static"] or { 1, 1, 1 }
+			local hw = (def.w or (def.radius * 2)) / 2
+			local hh = (def.h or (def.radius * 2)) / 2
+			local x1, y1 = toScreen(t.x - hw, t.y - hh)
+			local x2, y2 = toScreen(t.x + hw, t.y + hh)
+			drawRect(c[1], c[2], c[3], 1, x1, y1, x2, y2, false)
+		end
+	end
+	resetRenderState()
+end
+
 function drawLevel()
 	if themeReady then
 		drawBackgroundNative()
@@ -711,6 +763,9 @@ function drawLevel()
 	worldRenderState()
 	drawGameNative()
 	resetRenderState()
+	if not hasSprite("block_wood_square_0") then
+		drawFallbackObjects()
+	end
 	if aiming then
 		local dx, dy = pullVector()
 		local vx, vy = launchVelocity(dx, dy)

@@ -144,7 +144,7 @@ end
 function enterMenu()
 	gameState = "menu"
 	setPhysicsEnabled(false)
-	clearMenuParticlesNative()
+	_G.particles.clearMenuParticlesNative()
 	print("game: menu\n")
 end
 
