@@ -6,7 +6,7 @@ castleCameraData = { left = -2, width = 50 }
 projectileCameraData = { launcherX = 7 }
 counts = { projectiles = { "projectile_basic", "projectile_basic", "projectile_basic" } }
 themeSprites = {
-	{ definition = "tree", x = 1180, y = -120, scale = 1.0 },
+	{ definition = "tree", x = 470, y = -120, scale = 1.0 },
 	{ definition = "bush", x = 300, y = -40, scale = 1.0 },
 	{ definition = "cloud", x = 400, y = -560, scale = 1.0 },
 	{ definition = "cloud", x = 1500, y = -640, scale = 0.8 },

@@ -6,11 +6,11 @@ castleCameraData = { left = -2, width = 58 }
 projectileCameraData = { launcherX = 7 }
 counts = { projectiles = { "projectile_basic", "projectile_heavy", "projectile_bomb", "projectile_basic" } }
 themeSprites = {
-	{ definition = "tree", x = 180, y = -120, scale = 1.0 },
+	{ definition = "tree", x = 330, y = -120, scale = 1.0 },
 	{ definition = "rock", x = 700, y = -35, scale = 1.0 },
 	{ definition = "cloud", x = 300, y = -620, scale = 1.1 },
 	{ definition = "cloud", x = 1100, y = -540, scale = 0.9 },
-	{ definition = "tree", x = 1300, y = -110, scale = 0.9 },
+	{ definition = "tree", x = 520, y = -110, scale = 0.9 },
 }
 world = {
 	pedestal1 = { name = "pedestal1", definition = "static_square", x = 30.0, y = -1.6, angle = 0 },
@@ -33,5 +33,5 @@ world = {
 joints = {
 	weld1 = { name = "weld1", type = 0, end1 = "slab1", end2 = "stone1", x1 = -3.6, y1 = 0.6, x2 = 0, y2 = -1.6 },
 	weld2 = { name = "weld2", type = 0, end1 = "slab1", end2 = "stone2", x1 = 3.6, y1 = 0.6, x2 = 0, y2 = -1.6 },
-	hinge1 = { name = "hinge1", type = 3, end1 = "pedestal2", end2 = "crate1", x1 = 1.6, y1 = -1.6, limit = true, lowerLimit = -0.1, upperLimit = 1.6 },
+	hinge1 = { name = "hinge1", type = 3, end1 = "pedestal2", end2 = "crate1", x1 = 1.6, y1 = -1.6, collideConnected = true, limit = true, lowerLimit = -1.6, upperLimit = 1.6 },
 }

@@ -9,7 +9,7 @@ glass = { density = 1.4, friction = 0.35, restitution = 0.1, strength = 12, defe
 	kind = "light", impact = "impact_glass", breaks = "break_glass", particle = "glass" }
 static = { density = 0, friction = 0.9, restitution = 0.05, defence = 5000,
 	kind = "immovable", impact = "impact_stone" }
-hazard = { density = 0.8, friction = 0.6, restitution = 0.1, strength = 9, defence = 2,
+hazard = { density = 0.8, friction = 0.6, restitution = 0.1, strength = 6, defence = 2,
 	kind = "wood", impact = "impact_wood", breaks = "explosion", particle = "wood" }
 target = { density = 0.9, friction = 0.7, restitution = 0.25, strength = 9, defence = 1.2,
 	kind = "none", impact = "target_hit", breaks = "target_destroyed", particle = "star" }

@@ -2,11 +2,11 @@
 -- background layers are drawn behind the level, the foreground layers over
 -- the ground line.
 meadow = {
-	skyColor = { r = 120, g = 190, b = 240 },
+	skyColor = { r = 58, g = 128, b = 214 },
 	groundColor = { r = 96, g = 66, b = 40 },
 	staticColor = { r = 120, g = 120, b = 130 },
 	bgLayers = {
-		{ "sky", "bg_sky", 0.1, 2.0, 0 },
+		{ "sky", "bg_sky", 0.1, 1.5, 0 },
 		{ "hills", "bg_hills", 0.4, 1.5, 0 },
 	},
 	fgLayers = {

@@ -89,7 +89,8 @@ function drawButtons(buttons)
 		if pointer.held and inside(b, pointer.x, pointer.y) and inside(b, pointer.pressX, pointer.pressY) then
 			scale = 0.92
 		end
-		if not sprite(b.sprite, b.x, b.y, scale * b.r / 48 * (b.spriteScale or 1)) then
+		local w = res.getSpriteBounds(b.sprite)
+		if not (w and w > 0) or not sprite(b.sprite, b.x, b.y, scale * 2 * b.r / w) then
 			-- Without the picture a plain disc keeps the button usable.
 			drawRect(0.9, 0.6, 0.2, 0.9, b.x - b.r, b.y - b.r, b.x + b.r, b.y + b.r, false)
 			resetRenderState()
@@ -106,7 +107,7 @@ function drawMenuBackdrop()
 		res.drawSprite("bg_sky", sw / 2, sh / 2, "VCENTER", "HCENTER", sw, sh)
 	end
 	if hasSprite("bg_hills") then
-		res.drawSprite("bg_hills", sw / 2, sh - 130, "BOTTOM", "HCENTER", sw, sw * 320 / 1024)
+		res.drawSprite("bg_hills", sw / 2, sh - 50, "BOTTOM", "HCENTER", sw, sw * 320 / 1024)
 	end
 	if hasSprite("theme_tree") then
 		res.drawSprite("theme_tree", sw * 0.1, sh - 70, "BOTTOM", "HCENTER", 160, 240)
