@@ -223,6 +223,7 @@ function startLevel(n)
 	local view = level.castleCameraData or {}
 	placeCamera(view.left or -2, view.width or 58)
 	local right = (view.left or -2) + (view.width or 58)
+	viewRight = right + 2
 	setLevelLimits(-20, -90, right + 25, 0)
 	setParticleSystemLimits(-30 * PIXELS, (right + 25) * PIXELS)
 
@@ -491,12 +492,13 @@ local function updateShot(dt)
 		return
 	end
 	local speed = math.sqrt((t.xVel or 0) ^ 2 + (t.yVel or 0) ^ 2)
-	if speed < 1.0 then
+	if speed < 3.0 then
 		shot.slow = shot.slow + dt
 	else
 		shot.slow = 0
 	end
-	if t.frozen == true or shot.slow > 1.0 or shot.time > 10 then
+	-- A shot is over once its projectile crawls, leaves the view or has flown long enough.
+	if t.frozen == true or shot.slow > 0.6 or shot.time > 6 or t.x > viewRight then
 		endShot()
 	end
 end
@@ -751,6 +753,11 @@ end
 
 function drawLevel()
 	if themeReady then
+		local theme = blockTable.themes[level.theme or "meadow"]
+		resetRenderState()
+		if theme.sky and hasSprite(theme.sky) then
+			res.drawSprite(theme.sky, screenWidth / 2, screenHeight / 2, "VCENTER", "HCENTER", screenWidth, screenHeight)
+		end
 		drawBackgroundNative()
 		drawForegroundNative()
 	else
@@ -841,9 +848,16 @@ local function drawPanel()
 	end
 end
 
+-- A dark band behind a line of the white font on the light panel.
+local function textBand(y, h)
+	drawRect(0.36, 0.22, 0.12, 0.85, screenWidth / 2 - 236, y - h / 2, screenWidth / 2 + 236, y + h / 2, false)
+	resetRenderState()
+end
+
 function drawPause()
 	drawLevel()
 	drawPanel()
+	textBand(screenHeight / 2 - 130, 70)
 	text("font_big", "paused", screenWidth / 2, screenHeight / 2 - 130)
 	drawButtons(pauseButtons())
 end
@@ -852,6 +866,8 @@ function drawResult()
 	drawLevel()
 	drawPanel()
 	local cx, cy = screenWidth / 2, screenHeight / 2
+	textBand(cy - 150, 70)
+	textBand(cy + 24, 110)
 	text("font_big", ended.won and "won" or "lost", cx, cy - 150)
 	if ended.won then
 		for k = 1, 3 do
