@@ -632,11 +632,11 @@ local function drawWorldSprite(name, x, y, w, h)
 	local sx, sy = toScreen(x, y)
 	local s = camera.scale
 	if w then
-		res.drawSprite(name, sx, sy, "VCENTER", "HCENTER", w * s, h * s)
+		stretched(name, sx, sy, w * s, h * s)
 	else
 		local sw, sh = res.getSpriteBounds(name)
 		if sw and sw > 0 then
-			res.drawSprite(name, sx, sy, "VCENTER", "HCENTER", sw * s, sh * s)
+			stretched(name, sx, sy, sw * s, sh * s)
 		end
 	end
 end
@@ -666,7 +666,7 @@ local function drawAimGuide(x0, y0, vx, vy)
 		local sx, sy = toScreen(px, py)
 		local size = 12 * f * math.max(0.7, camera.scale)
 		if hasDot then
-			res.drawSprite("aim_dot", sx, sy, "VCENTER", "HCENTER", size, size)
+			stretched("aim_dot", sx, sy, size, size)
 		else
 			drawRect(1, 1, 1, 0.8 * f, sx - size / 2, sy - size / 2, sx + size / 2, sy + size / 2, false)
 			resetRenderState()
@@ -756,7 +756,7 @@ function drawLevel()
 		local theme = blockTable.themes[level.theme or "meadow"]
 		resetRenderState()
 		if theme.sky and hasSprite(theme.sky) then
-			res.drawSprite(theme.sky, screenWidth / 2, screenHeight / 2, "VCENTER", "HCENTER", screenWidth, screenHeight)
+			stretched(theme.sky, screenWidth / 2, screenHeight / 2, screenWidth, screenHeight)
 		end
 		drawBackgroundNative()
 		drawForegroundNative()

@@ -27,6 +27,12 @@ function resetRenderState()
 	setRenderState(0, 0, 1, 1, 0, 0, 0, 1)
 end
 
+-- Draws a sprite stretched to w by h with its centre at (x, y). (A stretched
+-- sprite is placed by its top-left corner: anchors measure the unstretched one.)
+function stretched(name, x, y, w, h)
+	res.drawSprite(name, x - w / 2, y - h / 2, "TOP", "LEFT", w, h)
+end
+
 -- Draws a sprite centred at (x, y), at its own size times scale.
 function sprite(name, x, y, scale)
 	local w, h = res.getSpriteBounds(name)
@@ -34,7 +40,7 @@ function sprite(name, x, y, scale)
 		return false
 	end
 	scale = scale or 1
-	res.drawSprite(name, x, y, "VCENTER", "HCENTER", w * scale, h * scale)
+	stretched(name, x, y, w * scale, h * scale)
 	return true
 end
 
@@ -104,22 +110,22 @@ function drawMenuBackdrop()
 	local sw, sh = screenWidth, screenHeight
 	setBGColor(120, 190, 240)
 	if hasSprite("bg_sky") then
-		res.drawSprite("bg_sky", sw / 2, sh / 2, "VCENTER", "HCENTER", sw, sh)
+		stretched("bg_sky", sw / 2, sh / 2, sw, sh)
 	end
 	if hasSprite("bg_hills") then
-		res.drawSprite("bg_hills", sw / 2, sh - 50, "BOTTOM", "HCENTER", sw, sw * 320 / 1024)
+		stretched("bg_hills", sw / 2, sh - 50 - sw * 160 / 1024, sw, sw * 320 / 1024)
 	end
 	if hasSprite("theme_tree") then
-		res.drawSprite("theme_tree", sw * 0.1, sh - 70, "BOTTOM", "HCENTER", 160, 240)
-		res.drawSprite("theme_tree", sw * 0.88, sh - 74, "BOTTOM", "HCENTER", 128, 192)
+		stretched("theme_tree", sw * 0.1, sh - 70 - 120, 160, 240)
+		stretched("theme_tree", sw * 0.88, sh - 74 - 96, 128, 192)
 	end
 	if hasSprite("theme_cloud") then
 		local drift = (menuTime * 12) % (sw + 400)
-		res.drawSprite("theme_cloud", drift - 200, sh * 0.14, "VCENTER", "HCENTER", 200, 100)
-		res.drawSprite("theme_cloud", (drift + sw * 0.55) % (sw + 400) - 200, sh * 0.24, "VCENTER", "HCENTER", 150, 75)
+		stretched("theme_cloud", drift - 200, sh * 0.14, 200, 100)
+		stretched("theme_cloud", (drift + sw * 0.55) % (sw + 400) - 200, sh * 0.24, 150, 75)
 	end
 	if hasSprite("fg_grass") then
-		res.drawSprite("fg_grass", sw / 2, sh, "BOTTOM", "HCENTER", sw, 96)
+		stretched("fg_grass", sw / 2, sh - 48, sw, 96)
 	else
 		drawRect(96 / 255, 66 / 255, 40 / 255, 1, 0, sh - 60, sw, sh, false)
 		resetRenderState()
@@ -267,11 +273,11 @@ function drawLevelSelect()
 				drawRect(0.95, 0.8, 0.4, 1, tile.x - 56, tile.y - 56, tile.x + 56, tile.y + 56, false)
 				resetRenderState()
 			end
-			text("font_big", string.format("%d", tile.n), tile.x, tile.y - 8, "VCENTER", "HCENTER", true)
+			text("font_big", string.format("%d", tile.n), tile.x, tile.y - 14, "VCENTER", "HCENTER", true)
 			local record = levelRecord(tile.n)
 			local stars = record and record.stars or 0
 			for k = 1, 3 do
-				sprite(k <= stars and "star_full" or "star_empty", tile.x + (k - 2) * 30, tile.y + 38, 0.42)
+				sprite(k <= stars and "star_full" or "star_empty", tile.x + (k - 2) * 30, tile.y + 34, 0.42)
 			end
 			if record then
 				text("font_small", string.format("%d", record.score), tile.x, tile.y + 84, "VCENTER", "HCENTER", true)
