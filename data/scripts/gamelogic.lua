@@ -14,6 +14,7 @@ levelCount = 3
 -- Called once after this script ran: the game's starting values.
 function updateValues()
 	gameState = "start"
+	frameCount = 0
 	menuTime = 0
 	currentLanguage = nil
 	repairProgress()
@@ -30,15 +31,17 @@ function updateDailyActiveEvent()
 	bi_data.launches = bi_data.launches + 1
 end
 
--- Called once at start-up: sheets, fonts, texts and sounds.
+-- Called once at start-up: sheets, fonts, texts and sounds. The first frame
+-- clears to a deep blue until the menu draws its sky.
 function createStartUpAssets()
-	setBGColor(120, 190, 240)
+	setBGColor(0x20, 0x60, 0xA0)
 	loadAssets()
 	setNotificationCallback("onNotification")
 end
 
 -- Every frame, after the physics step.
 function update(dt, realDt)
+	frameCount = frameCount + 1
 	soundsThisFrame = 0
 	menuTime = menuTime + dt
 	readPointer()
