@@ -46,6 +46,7 @@ TEST(HostOptions, Defaults)
 	EXPECT_EQ(0, o.width);
 	EXPECT_EQ(0, o.height);
 	EXPECT_EQ("", o.screenshot);
+	EXPECT_EQ("", o.input);
 	EXPECT_EQ("", o.url);
 	EXPECT_FALSE(o.help);
 }
@@ -53,7 +54,7 @@ TEST(HostOptions, Defaults)
 TEST(HostOptions, EveryOption)
 {
 	const HostOptions o = parse({"--data", "/b", "--documents=/d", "--headless", "--frames", "3", "--fixed-step",
-		"--renderer", "es1", "--size", "1024x768", "--screenshot", "out.png", "flindor://level?id=3"});
+		"--renderer", "es1", "--size", "1024x768", "--screenshot", "out.png", "--input", "in.txt", "flindor://level?id=3"});
 	EXPECT_EQ("/b", o.dataDir);
 	EXPECT_EQ("/d", o.documentsDir);
 	EXPECT_TRUE(o.headless);
@@ -63,6 +64,7 @@ TEST(HostOptions, EveryOption)
 	EXPECT_EQ(1024, o.width);
 	EXPECT_EQ(768, o.height);
 	EXPECT_EQ("out.png", o.screenshot);
+	EXPECT_EQ("in.txt", o.input);
 	EXPECT_EQ("flindor://level?id=3", o.url);
 
 	EXPECT_EQ(1, parse({"--renderer=es2"}).renderer);
@@ -93,6 +95,8 @@ TEST(HostOptions, Refusals)
 		{{"--size", "+5x5"}, "Invalid size (WxH, 1 to 16384): +5x5"},
 		{{"--headless=yes"}, "Option --headless takes no value"},
 		{{"--data="}, "Option --data needs a non-empty value"},
+		{{"--input"}, "Option --input needs a value"},
+		{{"--input="}, "Option --input needs a non-empty value"},
 		{{"a://x", "b://y"}, "Only one URL may be given: b://y"},
 	};
 	for (const Case& c : cases)

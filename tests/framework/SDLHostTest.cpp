@@ -7,6 +7,7 @@
 #include <framework/AppController.h>
 #include <framework/linux/SDLHost.h>
 #include <gr/GraphicsException.h>
+#include <lang/Exception.h>
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,57 @@ TEST_F(SDLHostTest, MouseAndFingersBecomeTouches)
 		calls.only({"touchBegan", "touchMoved", "touchEnded", "mouse", "key"}));
 }
 
+TEST_F(SDLHostTest, ScriptedInputArrivesAtItsFrames)
+{
+	const std::string file = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-scripted-input.txt";
+	FILE* out = std::fopen(file.c_str(), "w");
+	ASSERT_NE(nullptr, out);
+	std::fputs("# drag, a second finger, a key, the wheel\n"
+			   "0 touch 1 down 100 200\n"
+			   "0 key Escape down\n"
+			   "1 touch 1 move 110 210\n"
+			   "1 touch 4 down 5 6\n"
+			   "3 touch 1 up 120 220\n"
+			   "3 key Escape up\n"
+			   "3 key CapsLock down\n"
+			   "3 wheel 0 - 0 -2\n"
+			   "9 key A down\n",
+		out);
+	std::fclose(out);
+	options.input = file;
+	options.frames = 5;
+	g_onFrame = [](int frame) { g_calls->add(fmt("frame %d", frame - 1)); };
+	EXPECT_EQ(0, run());
+	// Frame n's events come before its update; nothing is left over from one frame to the next.
+	EXPECT_EQ((Lines{
+				  "touchBegan 1 100 200", "mouseMove 100 200", "keyDown 57", "keyDown 86", "frame 0",
+				  "touchMoved 1 110 210", "mouseMove 110 210", "touchBegan 2 5 6", "frame 1",
+				  "frame 2",
+				  "touchEnded 1 120 220", "mouseMove 120 220", "keyUp 57", "keyUp 86", "mouseWheel -2", "frame 3",
+				  "frame 4"}),
+		calls.only({"frame", "touchBegan", "touchMoved", "touchEnded", "mouse", "key"}));
+}
+
+TEST_F(SDLHostTest, BadScriptedInputStopsTheStart)
+{
+	const std::string file = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-bad-input.txt";
+	FILE* out = std::fopen(file.c_str(), "w");
+	ASSERT_NE(nullptr, out);
+	std::fputs("0 touch 1 down 100 200\n0 swipe 1 down 1 1\n", out);
+	std::fclose(out);
+	options.input = file;
+	try
+	{
+		run();
+		ADD_FAILURE() << "no exception";
+	}
+	catch (const lang::Exception& e)
+	{
+		EXPECT_EQ(file + ":2: unknown kind \"swipe\" (touch, key or wheel)", e.what());
+	}
+	EXPECT_TRUE(calls.lines.empty());
+}
+
 TEST_F(SDLHostTest, RotateKeyTurnsTheScreen)
 {
 	options.frames = 2;
@@ -411,6 +463,32 @@ TEST(FlindorProgram, ExhaustedRendererListExitsWithStatus1)
 	ASSERT_TRUE(WIFEXITED(status)) << output;
 	EXPECT_EQ(1, WEXITSTATUS(status)) << output;
 	EXPECT_NE(std::string::npos, output.find("[ERROR] (main): No renderer was chosen\n")) << output;
+}
+
+TEST(FlindorProgram, BadScriptedInputExitsWithStatus1)
+{
+	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
+	struct stat st;
+	if (stat(program.c_str(), &st) != 0)
+		GTEST_SKIP() << program << " is not built";
+	const std::string file = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-backwards-input.txt";
+	FILE* out = std::fopen(file.c_str(), "w");
+	ASSERT_NE(nullptr, out);
+	std::fputs("4 key Space down\n3 key Space up\n", out);
+	std::fclose(out);
+	const std::string command = "'" + program + "' --headless --frames 3 --fixed-step --input '" + file + "' --documents '" +
+		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents' 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	ASSERT_NE(nullptr, pipe);
+	std::string output;
+	char buffer[512];
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, n);
+	const int status = pclose(pipe);
+	ASSERT_TRUE(WIFEXITED(status)) << output;
+	EXPECT_EQ(1, WEXITSTATUS(status)) << output;
+	EXPECT_NE(std::string::npos, output.find("[ERROR] (main): " + file + ":2: frame 3 comes after frame 4 (frames must not go back)\n")) << output;
 }
 
 TEST(FlindorProgram, ThreeFramesHeadlessOnEachRendererExitWith0)

@@ -16,6 +16,9 @@ namespace framework
  *   --renderer es1|es2 only this renderer instead of the configured list
  *   --size WxH         screen size in pixels (landscape when W > H)
  *   --screenshot FILE  capture the last frame as PNG
+ *   --input FILE       touches, keys and wheel steps read from FILE, each
+ *                      fed to the host as an SDL event at the start of the
+ *                      frame it names (framework::ScriptedInput)
  *   URL                handed to the application as an opened URL
  * Options also take the form --name=value.
  */
@@ -33,6 +36,8 @@ struct HostOptions
 	int width;
 	int height;
 	std::string screenshot;
+	/** Empty: no scripted input. */
+	std::string input;
 	std::string url;
 	bool help;
 

@@ -52,6 +52,13 @@ const char* HostOptions::usage()
 		   "  --renderer es1|es2  use only this OpenGL ES renderer\n"
 		   "  --size WxH          screen size in pixels\n"
 		   "  --screenshot FILE   capture the last frame as PNG\n"
+		   "  --input FILE        feed touches, keys and wheel steps from FILE, one event a line:\n"
+		   "                        frame kind id phase x y\n"
+		   "                      frame: the frame at whose start it arrives (from 0, never going back);\n"
+		   "                      touch FINGER down|move|up X Y   (drawable pixels)\n"
+		   "                      key NAME down|up                (SDL key name: Escape, Space, A, Left_Shift)\n"
+		   "                      wheel - - X Y                   (wheel steps; id and phase unused)\n"
+		   "                      '#' starts a comment; a bad line stops the start with FILE:LINE\n"
 		   "  --help              this text\n";
 }
 
@@ -91,7 +98,7 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
 		}
 
 		const bool takesValue = name == "--data" || name == "--documents" || name == "--frames" ||
-			name == "--renderer" || name == "--size" || name == "--screenshot";
+			name == "--renderer" || name == "--size" || name == "--screenshot" || name == "--input";
 		if (takesValue && !hasValue)
 		{
 			if (i + 1 >= argc || !argv[i + 1])
@@ -104,12 +111,18 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
 			throw lang::Exception(lang::Format("Option {0} takes no value", name));
 		}
 
-		if (name == "--data" || name == "--documents" || name == "--screenshot")
+		if (name == "--data" || name == "--documents" || name == "--screenshot" || name == "--input")
 		{
 			if (value.empty())
 				throw lang::Exception(lang::Format("Option {0} needs a non-empty value", name));
-			(name == "--data" ? o.dataDir : name == "--documents" ? o.documentsDir
-																  : o.screenshot) = value;
+			std::string* target = &o.screenshot;
+			if (name == "--data")
+				target = &o.dataDir;
+			else if (name == "--documents")
+				target = &o.documentsDir;
+			else if (name == "--input")
+				target = &o.input;
+			*target = value;
 		}
 		else if (name == "--headless")
 		{

@@ -16,7 +16,13 @@ class AppController;
  * the frame loop (poll events, then a paced frame; blocking on events while
  * the loop is stopped) and terminates cleanly on window close, SIGINT,
  * SIGTERM or after the requested number of frames. The key F5 turns the
- * device orientation (the desktop has no sensor) on to the next value.
+ * device orientation (the desktop has no sensor) on to the next value;
+ * other keys reach the application as its key codes (appKeyOf), repeats
+ * left out. The left mouse button and fingers become touches (TouchRouter),
+ * the vertical wheel the application's mouseWheel.
+ * With --input FILE the file's events (ScriptedInput) are pushed onto SDL's
+ * queue at the start of their frames and take the same way; nothing on that
+ * way reads the clock, so with --fixed-step the same file gives the same run.
  * With --screenshot FILE the last frame shown is written to FILE as an
  * opaque PNG when the run ends.
  *

@@ -7,6 +7,8 @@
 #include <framework/linux/GLView.h>
 #include <framework/linux/LinuxOSInterface.h>
 #include <framework/linux/SDLAlertPresenter.h>
+#include <framework/linux/SDLKeys.h>
+#include <framework/linux/ScriptedInput.h>
 #include <gr/Context.h>
 #include <img/ImageWriter.h>
 #include <io/ByteArrayOutputStream.h>
@@ -176,6 +178,14 @@ SDLHost::~SDLHost()
 
 int SDLHost::run()
 {
+	// A scripted run starts only with all of its input: a bad file stops it here.
+	ScriptedInput input;
+	if (!m_options.input.empty())
+	{
+		input = ScriptedInput::load(m_options.input);
+		LANG_LOG_INFO(TAG, "Scripted input: %d events from %s", int(input.events().size()), m_options.input.c_str());
+	}
+
 	if (m_options.headless)
 		setenv("SDL_VIDEODRIVER", "offscreen", 1);
 	// Touches and the mouse stay apart: no synthetic mouse from fingers and no fingers from the mouse.
@@ -256,6 +266,15 @@ int SDLHost::run()
 	bool wasUpdating = false;
 	while (!m_quit)
 	{
+		// Scripted events join the queue at the start of their frame and
+		// take the same way as the window system's events.
+		if (input.pending() > 0)
+		{
+			GLView* view = platform.view(*controller);
+			if (view)
+				input.pushDue(m_frames, view->windowID(), view->surfaceWidth(), view->surfaceHeight());
+		}
+
 		SDL_Event event;
 		if (!controller->isUpdating())
 		{
@@ -304,6 +323,11 @@ int SDLHost::run()
 		// A run that ended before any frame was shown keeps what the frame buffer holds.
 		if (screenshot.pixels.empty() && controller->context())
 			screenshot.take(controller->context());
+	}
+	if (input.pending() > 0)
+	{
+		LANG_LOG_WARNING(TAG, "%d scripted events were not delivered: the run ended before their frames",
+			int(input.pending()));
 	}
 	controller->willTerminate();
 	if (!m_options.screenshot.empty())
@@ -408,14 +432,38 @@ void SDLHost::handleEvent(const void* e)
 		break;
 
 	case SDL_KEYDOWN:
-		if (event.key.keysym.sym == SDLK_F5 && !event.key.repeat && event.key.windowID == windowID)
+	case SDL_KEYUP:
+	{
+		if (event.key.windowID != windowID || event.key.repeat)
+			break;
+		if (event.key.keysym.sym == SDLK_F5)
 		{
-			// Device orientations in turn: portrait, landscape left, upside down, landscape right.
-			static const int next[5] = {1, 3, 4, 2, 1};
-			m_deviceOrientation = (m_deviceOrientation >= 1 && m_deviceOrientation <= 4) ? next[m_deviceOrientation] : 1;
-			controller->deviceOrientationChanged(m_deviceOrientation);
+			if (event.type == SDL_KEYDOWN)
+			{
+				// Device orientations in turn: portrait, landscape left, upside down, landscape right.
+				static const int next[5] = {1, 3, 4, 2, 1};
+				m_deviceOrientation = (m_deviceOrientation >= 1 && m_deviceOrientation <= 4) ? next[m_deviceOrientation] : 1;
+				controller->deviceOrientationChanged(m_deviceOrientation);
+			}
+			break;
+		}
+		App* app = App::get();
+		const App::KeyType key = appKeyOf(event.key.keysym.sym);
+		if (!app || key == App::KEY_NONE)
+			break;
+		// As the first touch does with the left button: the call, then the flag.
+		if (event.type == SDL_KEYDOWN && !app->isKeyDown(key))
+		{
+			app->keyDown(key);
+			app->setKeyDown(key, true);
+		}
+		else if (event.type == SDL_KEYUP && app->isKeyDown(key))
+		{
+			app->keyUp(key);
+			app->setKeyDown(key, false);
 		}
 		break;
+	}
 
 	default:
 		break;
