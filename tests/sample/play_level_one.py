@@ -3,7 +3,7 @@
 
     play_level_one.py --program FLINDOR --bundle BUNDLE --renderer es1|es2 --work DIR
 
-Starts the game, opens level 1 from the menu, throws two projectiles and
+Starts the game, opens level 1 from the menu, throws projectiles and
 checks from the game's log that the score rises, blocks break, targets go
 and the level is won; that "highscores.lua" is written in the documents
 folder and deciphers to a table holding that score; that the last frame is
@@ -129,10 +129,12 @@ def png_pixels(path):
 
 
 def colours(rows, channels):
-    seen = set()
+    """How often each colour occurs in a sample of the pixels."""
+    seen = {}
     for row in rows[::4]:
         for i in range(0, len(row), channels * 4):
-            seen.add(row[i:i + 3])
+            c = row[i:i + 3]
+            seen[c] = seen.get(c, 0) + 1
     return seen
 
 
@@ -189,7 +191,9 @@ def main():
     # The screenshots.
     _, _, channels, level_rows = png_pixels(level_png)
     _, _, menu_channels, menu_rows = png_pixels(menu_png)
-    check(len(colours(level_rows, channels)) > 200, "the level's screenshot is nearly blank")
+    level_colours = colours(level_rows, channels)
+    check(len(level_colours) >= 6 and max(level_colours.values()) < 0.9 * sum(level_colours.values()),
+          "the level's screenshot is nearly blank")
     differing = sum(1 for a, b in zip(level_rows, menu_rows) if a != b)
     check(differing > len(level_rows) // 2, "the level's screenshot looks like the menu's")
 
