@@ -650,7 +650,7 @@ end
 -- The predicted flight: where a body launched now is after each physics step.
 local function drawAimGuide(x0, y0, vx, vy)
 	local dt = 1 / 30
-	local phase = (aimAnimation * 0.2) % 0.2
+	local phase = (aimAnimation * 0.12) % 0.12
 	local t = phase
 	local hasDot = hasSprite("aim_dot")
 	while t < 2.4 do
@@ -664,14 +664,14 @@ local function drawAimGuide(x0, y0, vx, vy)
 		local px, py = ax + (bx - ax) * u, ay + (by - ay) * u
 		local f = 1 - t / 3
 		local sx, sy = toScreen(px, py)
-		local size = 12 * f * math.max(0.7, camera.scale)
+		local size = 22 * f * math.max(0.8, camera.scale)
 		if hasDot then
 			stretched("aim_dot", sx, sy, size, size)
 		else
 			drawRect(1, 1, 1, 0.8 * f, sx - size / 2, sy - size / 2, sx + size / 2, sy + size / 2, false)
 			resetRenderState()
 		end
-		t = t + 0.2
+		t = t + 0.12
 	end
 end
 
