@@ -527,9 +527,10 @@ end
 
 -- The end of the level --------------------------------------------------------
 
+-- A won level earns one star at least; the limits of starLimits.lua give more.
 local function starsFor(n, score)
 	local limits = starTable and starTable["level" .. n]
-	local stars = 0
+	local stars = 1
 	if type(limits) == "table" then
 		for k = 1, 3 do
 			if type(limits[k]) == "number" and score >= limits[k] then

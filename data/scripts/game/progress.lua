@@ -52,7 +52,7 @@ function isLevelUnlocked(n)
 	return n <= highscores.unlocked
 end
 
--- Enters a finished level; returns true when the score is a new best.
+-- Enters a won level, which opens the next; returns true when the score is a new best.
 function recordLevelResult(n, score, stars)
 	local best = false
 	local record = levelRecord(n)
@@ -67,7 +67,7 @@ function recordLevelResult(n, score, stars)
 	if stars > record.stars then
 		record.stars = stars
 	end
-	if stars > 0 and highscores.unlocked < n + 1 then
+	if highscores.unlocked < n + 1 then
 		highscores.unlocked = n + 1
 	end
 	saveProgress()
