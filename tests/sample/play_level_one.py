@@ -8,8 +8,9 @@ checks from the game's log that the score rises, blocks break, targets go
 and the level is won; that "highscores.lua" is written in the documents
 folder and deciphers to a table holding that score; that the last frame is
 not blank and differs from the menu's; that a restart on the same documents
-shows the saved score in the level select; and that a second run of the same
-input gives the same score.
+shows the saved score in the level select; that the other levels load and
+stand still until a throw; and that a second run of the same input gives the
+same score.
 """
 
 import argparse
@@ -27,6 +28,7 @@ PERSIST = os.path.join(HERE, "..", "..", "tools", "bundle", "persist.py")
 # then the slingshot's band and two pulls (drawable pixels).
 PLAY_BUTTON = (512, 384)
 LEVEL_ONE_TILE = (342, 346)
+LEVEL_TILES = {2: (512, 346), 3: (682, 346)}
 BAND = (184, 579)
 PULLS = [(49, (102, 610)), (419, (92, 590)), (769, (94, 600))]
 
@@ -83,6 +85,7 @@ def run(args, documents, frames, screenshot, input_text=None, name="run"):
         f.write(output)
     check(result.returncode == 0, "%s: exit status %d\n%s" % (name, result.returncode, output[-3000:]))
     check("[ERROR]" not in output, "%s: an error in the log\n%s" % (name, output[-3000:]))
+    check("): level: " not in output, "%s: a level did not build\n%s" % (name, output[-3000:]))
     return [line[line.index("game: "):] for line in output.splitlines() if "game: " in line]
 
 
@@ -201,6 +204,18 @@ def main():
     lines = run(args, documents, 30, os.path.join(args.work, "select.png"), level_select_input(), name="restart")
     expected = "game: level select best 1 %d" % score
     check(expected in lines, "missing %r after a restart: %s" % (expected, lines))
+
+    # Every other level loads, and its structures stand until something is thrown.
+    for n, tile in sorted(LEVEL_TILES.items()):
+        unlocked = os.path.join(args.work, "documents-level%d" % n)
+        os.makedirs(unlocked)
+        subprocess.run([PERSIST, "encode", "--settings", settings, "-", os.path.join(unlocked, "highscores.lua")],
+                       input=b"unlocked = 3\n", check=True)
+        lines = run(args, unlocked, 150, os.path.join(args.work, "level%d.png" % n),
+                    "\n".join(tap(10, PLAY_BUTTON) + tap(20, tile)) + "\n", name="level%d" % n)
+        check("game: level %d started" % n in lines, "level %d did not start: %s" % (n, lines))
+        settled = [l for l in lines if l.startswith(("game: block broken", "game: target destroyed", "game: score "))]
+        check(settled == ["game: score 0"], "level %d does not stand still: %s" % (n, settled))
 
     # The same input again gives the same game.
     lines = run(args, os.path.join(args.work, "documents-again"), 1000, os.path.join(args.work, "again.png"), level_one_input(), name="again")
