@@ -6,8 +6,8 @@ castleCameraData = { left = -2, width = 54 }
 projectileCameraData = { launcherX = 7 }
 counts = { projectiles = { "projectile_basic", "projectile_basic", "projectile_heavy" } }
 themeSprites = {
-	{ definition = "tree", x = 200, y = -120, scale = 0.9 },
-	{ definition = "tree", x = 640, y = -130, scale = 1.1 },
+	{ definition = "tree", x = 330, y = -120, scale = 0.9 },
+	{ definition = "tree", x = 440, y = -130, scale = 1.1 },
 	{ definition = "cloud", x = 600, y = -600, scale = 1.0 },
 	{ definition = "bush", x = 760, y = -40, scale = 0.8 },
 }
