@@ -30,7 +30,7 @@ PLAY_BUTTON = (512, 384)
 LEVEL_ONE_TILE = (342, 346)
 LEVEL_TILES = {2: (512, 346), 3: (682, 346)}
 BAND = (184, 579)
-PULLS = [(49, (102, 610)), (419, (92, 590)), (769, (94, 600))]
+PULLS = [(49, (102, 610)), (419, (92, 590))]
 
 
 def touch(frame, phase, x, y):
@@ -42,7 +42,7 @@ def tap(frame, point):
 
 
 def level_one_input():
-    lines = ["# open level 1 and throw (a third throw lands on the result window when two won)"]
+    lines = ["# open level 1 and throw twice"]
     lines += tap(10, PLAY_BUTTON)
     lines += tap(20, LEVEL_ONE_TILE)
     for frame, pull in PULLS:
@@ -172,7 +172,7 @@ def main():
     # Level 1 played.
     documents = os.path.join(args.work, "documents")
     level_png = os.path.join(args.work, "level.png")
-    lines = run(args, documents, 1000, level_png, level_one_input(), name="play")
+    lines = run(args, documents, 600, level_png, level_one_input(), name="play")
     for expected in ("game: level 1 started", "game: launch"):
         check(expected in lines, "missing %r in %s" % (expected, lines))
     check(any(l.startswith("game: block broken ") for l in lines), "no block broke: %s" % lines)
@@ -218,7 +218,7 @@ def main():
         check(settled == ["game: score 0"], "level %d does not stand still: %s" % (n, settled))
 
     # The same input again gives the same game.
-    lines = run(args, os.path.join(args.work, "documents-again"), 1000, os.path.join(args.work, "again.png"), level_one_input(), name="again")
+    lines = run(args, os.path.join(args.work, "documents-again"), 600, os.path.join(args.work, "again.png"), level_one_input(), name="again")
     check(won(lines) == result, "a second run ended with %s, the first with %s" % (won(lines), result))
     print("level 1 won with score %d and %d stars on %s" % (score, stars, args.renderer))
     return 0
