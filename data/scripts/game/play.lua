@@ -228,6 +228,8 @@ function startLevel(n)
 	setParticleSystemLimits(-30 * PIXELS, (right + 25) * PIXELS)
 
 	shot = nil
+	trail = {}
+	lastTrail = {}
 	shotCount = 0
 	aiming = false
 	popups = {}
@@ -463,7 +465,10 @@ local function launch(dx, dy)
 	setMaterial(name, "none")
 	local vx, vy = launchVelocity(dx, dy)
 	setVelocity(name, vx, vy)
-	shot = { name = name, def = def, time = 0, slow = 0, hit = false }
+	shot = { name = name, def = def, time = 0, slow = 0, hit = false, trailTime = 0 }
+	-- The dots of this flight; the last flight's stay until the next throw.
+	lastTrail = trail
+	trail = {}
 	playSound("launch", 0.9)
 	print("game: launch\n")
 end
@@ -484,6 +489,11 @@ local function updateShot(dt)
 		return
 	end
 	shot.time = shot.time + dt
+	shot.trailTime = shot.trailTime + dt
+	if shot.trailTime >= 0.06 and not shot.hit and #trail < 120 then
+		shot.trailTime = 0
+		trail[#trail + 1] = { x = t.x, y = t.y }
+	end
 	if shot.explode then
 		local x, y, blast = t.x, t.y, shot.def.explosion
 		removeObject(shot.name)
@@ -698,6 +708,19 @@ local function drawLauncher()
 	drawWorldSprite("launcher_front", lx, backY)
 end
 
+local function drawTrail(dots, alpha)
+	local hasDot = hasSprite("aim_dot")
+	for i, p in ipairs(dots) do
+		local sx, sy = toScreen(p.x, p.y)
+		local size = (i % 2 == 0 and 7 or 10) * math.max(0.7, camera.scale)
+		if hasDot then
+			setRenderState(0, 0, 1, 1, 0, 0, 0, alpha)
+			stretched("aim_dot", sx, sy, size, size)
+		end
+	end
+	resetRenderState()
+end
+
 local function drawHud()
 	resetRenderState()
 	drawButtons(pauseLayout())
@@ -768,6 +791,8 @@ function drawLevel()
 	end
 	resetRenderState()
 	drawLauncher()
+	drawTrail(lastTrail, 0.35)
+	drawTrail(trail, 0.8)
 	worldRenderState()
 	drawGameNative()
 	resetRenderState()
