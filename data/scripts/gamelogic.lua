@@ -9,7 +9,7 @@ for _, module in _G.ipairs(MODULES) do
 	loadLuaFile(scriptPath .. "/game/" .. module .. ".lua", "")
 end
 
-levelCount = 3
+levelCount = 4
 
 -- Called once after this script ran: the game's starting values.
 function updateValues()

@@ -27,8 +27,8 @@ PERSIST = os.path.join(HERE, "..", "..", "tools", "bundle", "persist.py")
 # The screen is 1024 x 768: the menu's play button, the first level tile,
 # then the slingshot's band and two pulls (drawable pixels).
 PLAY_BUTTON = (512, 384)
-LEVEL_ONE_TILE = (342, 346)
-LEVEL_TILES = {2: (512, 346), 3: (682, 346)}
+LEVEL_ONE_TILE = (257, 346)
+LEVEL_TILES = {2: (427, 346), 3: (597, 346), 4: (767, 346)}
 BAND = (184, 579)
 PULLS = [(49, (102, 610)), (419, (92, 590))]
 
@@ -210,7 +210,7 @@ def main():
         unlocked = os.path.join(args.work, "documents-level%d" % n)
         os.makedirs(unlocked)
         subprocess.run([PERSIST, "encode", "--settings", settings, "-", os.path.join(unlocked, "highscores.lua")],
-                       input=b"unlocked = 3\n", check=True)
+                       input=b"unlocked = 4\n", check=True)
         lines = run(args, unlocked, 150, os.path.join(args.work, "level%d.png" % n),
                     "\n".join(tap(10, PLAY_BUTTON) + tap(20, tile)) + "\n", name="level%d" % n)
         check("game: level %d started" % n in lines, "level %d did not start: %s" % (n, lines))
