@@ -1,11 +1,33 @@
 -- Particle kinds by name, read into the game table's "particleTable" at
--- start: each kind is an entry of "particles", for example
---
--- particles = {
--- 	dust = { sprites = { "DUST_1", "DUST_2" }, lifeTime = 1.5,
--- 		minVel = 20, maxVel = 60, minAngleEmitter = 180, maxAngleEmitter = 360,
--- 		minScaleBegin = 0.5, maxScaleBegin = 1, minScaleEnd = 0, maxScaleEnd = 0,
--- 		gravityY = 40 },
--- }
---
--- The sample game emits no particles yet.
+-- start. Speeds in pixels per second, angles in degrees (0 points right,
+-- 90 down), lifetimes in seconds.
+particles = {
+	wood = { sprites = { "particle_wood" }, lifeTime = 1.4, minVel = 120, maxVel = 330,
+		minAngleEmitter = 190, maxAngleEmitter = 350, minAngleVel = -9, maxAngleVel = 9,
+		minScaleBegin = 0.7, maxScaleBegin = 1.3, minScaleEnd = 0.3, maxScaleEnd = 0.6,
+		gravityY = 700, minAngle = 0, maxAngle = 360 },
+	stone = { sprites = { "particle_stone" }, lifeTime = 1.3, minVel = 100, maxVel = 280,
+		minAngleEmitter = 195, maxAngleEmitter = 345, minAngleVel = -6, maxAngleVel = 6,
+		minScaleBegin = 0.8, maxScaleBegin = 1.5, minScaleEnd = 0.5, maxScaleEnd = 0.8,
+		gravityY = 800, minAngle = 0, maxAngle = 360 },
+	glass = { sprites = { "particle_glass" }, lifeTime = 1.1, minVel = 150, maxVel = 400,
+		minAngleEmitter = 180, maxAngleEmitter = 360, minAngleVel = -12, maxAngleVel = 12,
+		minScaleBegin = 0.5, maxScaleBegin = 1.1, minScaleEnd = 0.2, maxScaleEnd = 0.4,
+		gravityY = 650, minAngle = 0, maxAngle = 360 },
+	smoke = { sprites = { "particle_smoke" }, lifeTime = 1.2, minVel = 20, maxVel = 90,
+		minAngleEmitter = 0, maxAngleEmitter = 360, minAngleVel = -1, maxAngleVel = 1,
+		minScaleBegin = 0.8, maxScaleBegin = 1.4, minScaleEnd = 2.0, maxScaleEnd = 3.0,
+		gravityY = -40, minAngle = 0, maxAngle = 360 },
+	spark = { sprites = { "particle_spark" }, lifeTime = 0.6, minVel = 250, maxVel = 600,
+		minAngleEmitter = 0, maxAngleEmitter = 360, minScaleBegin = 1.5, maxScaleBegin = 2.5,
+		minScaleEnd = 0.2, maxScaleEnd = 0.5, gravityY = 300 },
+	star = { sprites = { "particle_star" }, lifeTime = 1.0, minVel = 80, maxVel = 260,
+		minAngleEmitter = 200, maxAngleEmitter = 340, minAngleVel = -4, maxAngleVel = 4,
+		minScaleBegin = 0.6, maxScaleBegin = 1.2, minScaleEnd = 0.0, maxScaleEnd = 0.2,
+		gravityY = 250, minAngle = 0, maxAngle = 360 },
+	-- Screen confetti of the result window (menu list).
+	celebrate = { sprites = { "particle_star" }, lifeTime = 1.8, minVel = 200, maxVel = 520,
+		minAngleEmitter = 200, maxAngleEmitter = 340, minAngleVel = -5, maxAngleVel = 5,
+		minScaleBegin = 0.8, maxScaleBegin = 1.6, minScaleEnd = 0.1, maxScaleEnd = 0.3,
+		gravityY = 420, minAngle = 0, maxAngle = 360, ignoreLimits = true },
+}

@@ -1,5 +1,7 @@
 // End to end: the program run headless with --screenshot writes the last
-// frame as an opaque PNG of the sample game's background colour.
+// frame as an opaque PNG of the game's background colour. The game is a
+// bundle of its own whose logic only clears the screen, so the picture does
+// not depend on what the sample game draws.
 
 #include "TestBundle.h"
 
@@ -33,11 +35,38 @@ std::string scratch()
 	return dir;
 }
 
+/** Game logic that clears the screen to 0x2060A0 and draws nothing. */
+const char* const CLEARING_GAME = "function updateValues() end\n"
+								  "function updateDailyActiveEvent() end\n"
+								  "function createStartUpAssets() setBGColor(0x20, 0x60, 0xA0) end\n"
+								  "function update(dt) end\n"
+								  "function draw() end\n"
+								  "function gamePaused() end\n"
+								  "function gameResumed() end\n"
+								  "function enableGameCenter() end\n"
+								  "function disableGameCenter() end\n"
+								  "function hideLoadingInitGameCenter() end\n"
+								  "function hideLoadingLeaderboards() end\n"
+								  "function hideLoadingAchievements() end\n"
+								  "function achievementRegisteredCallback() end\n"
+								  "function setIndicatorPositions() end\n";
+
+/** The bundle of the clearing game, made once. */
+const std::string& clearingBundle()
+{
+	static const std::string root = [] {
+		const std::string folder = testbundle::scratchFolder("clearing-bundle");
+		testbundle::makeBundle(folder, {{"gamelogic.lua", CLEARING_GAME}});
+		return folder;
+	}();
+	return root;
+}
+
 /** Runs the program with the arguments; returns the exit status and the output. */
 int runFlindor(const std::string& arguments, std::string* output)
 {
 	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
-	const std::string command = "'" + program + "' --headless --data " + testbundle::quote(testbundle::sampleBundle()) +
+	const std::string command = "'" + program + "' --headless --data " + testbundle::quote(clearingBundle()) +
 		" --documents '" + scratch() + "/documents' " + arguments + " 2>&1";
 	FILE* pipe = popen(command.c_str(), "r");
 	if (!pipe)
@@ -71,7 +100,7 @@ TEST(Screenshot, TheLastFrameIsWrittenAsAnOpaquePNGOfTheClearColour)
 		ASSERT_EQ(96 * 64, w * h) << renderer;
 		std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 0);
 		reader->readSurface(rgba.data(), w * 4, w, h, gr::SurfaceFormat::A8B8G8R8, nullptr, gr::SurfaceFormat());
-		// The sample game's background is 0x2060A0; a 16-bit screen rounds each channel a little.
+		// The game's background is 0x2060A0; a 16-bit screen rounds each channel a little.
 		int wrong = 0;
 		for (size_t i = 0; i < rgba.size(); i += 4)
 		{

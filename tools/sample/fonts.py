@@ -13,7 +13,7 @@ power-of-two sizes (the glyph rectangles keep their pixel positions).
 import os
 import sys
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qx4f"))
 import qx4f  # noqa: E402
@@ -29,9 +29,14 @@ def bake(out_dir, name, size, tracking):
     atlas_path = os.path.join(out_dir, atlas_name)
     glyphs, leading = qx4f.bake_font(FONT, size, CHARS, atlas_path)
     atlas = Image.open(atlas_path)
-    padded = Image.new("RGBA", (qx4f.next_pow2(atlas.width), qx4f.next_pow2(atlas.height)), (255, 255, 255, 0))
-    padded.paste(atlas, (0, 0))
-    padded.save(atlas_path)
+    padded = Image.new("RGBA", (qx4f.next_pow2(atlas.width), qx4f.next_pow2(atlas.height)), (0, 0, 0, 0))
+    padded.paste(atlas.convert("RGBA"), (0, 0))
+    # The renderers blend sprites as premultiplied colour (one, one minus
+    # source alpha): white glyphs with their coverage in alpha would add
+    # their whole cell as white.
+    alpha = padded.getchannel("A")
+    r, g, b = (ImageChops.multiply(c, alpha) for c in padded.split()[:3])
+    Image.merge("RGBA", (r, g, b, alpha)).save(atlas_path)
     qx4f.write_bytes(os.path.join(out_dir, name + ".qx4f"), qx4f.font_file(atlas_name, leading, tracking, glyphs))
 
 

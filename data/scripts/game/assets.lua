@@ -1,0 +1,180 @@
+-- Sprite sheets, fonts, texts and sounds of the game, loaded once at start-up.
+-- A file that is missing or unreadable is logged and left out: the game then
+-- draws without that sprite and plays without that sound, it never stops.
+
+local ipairs = _G.ipairs
+
+local SHEETS = { "sheets/blocks.qx4f", "sheets/actors.qx4f", "sheets/ui.qx4f", "sheets/theme_meadow.qx4f" }
+local FONTS = { "fonts/font_big.qx4f", "fonts/font_small.qx4f" }
+
+-- Clip name, file, streamed.
+local SOUNDS = {
+	{ "wood_rolling", "sounds/roll_wood.wav" },
+	{ "rock_rolling", "sounds/roll_stone.wav" },
+	{ "light_rolling", "sounds/roll_glass.wav" },
+	{ "impact_wood", "sounds/impact_wood.wav" },
+	{ "impact_stone", "sounds/impact_stone.wav" },
+	{ "impact_glass", "sounds/impact_glass.wav" },
+	{ "break_wood", "sounds/break_wood.wav" },
+	{ "break_stone", "sounds/break_stone.wav" },
+	{ "break_glass", "sounds/break_glass.wav" },
+	{ "explosion", "sounds/explosion.wav" },
+	{ "launch", "sounds/launch.wav" },
+	{ "stretch", "sounds/stretch.wav" },
+	{ "target_hit", "sounds/target_hit.wav" },
+	{ "target_destroyed", "sounds/target_destroyed.wav" },
+	{ "ui_click", "sounds/ui_click.wav" },
+	{ "level_won", "sounds/level_won.wav" },
+	{ "level_lost", "sounds/level_lost.wav" },
+	{ "star", "sounds/star.wav" },
+	{ "music", "music/theme.mp3", true },
+}
+
+-- Mixer tracks: effects, rolling (the native side plays the rolling loops
+-- there), interface, music.
+TRACK_EFFECTS = 1
+TRACK_ROLLING = 2
+TRACK_UI = 3
+TRACK_MUSIC = 4
+
+LANGUAGES = { "en_EN", "de_DE" }
+
+-- The bundle root, as the program was told it (--data, else the program's
+-- folder), so that a missing file is left out before it is asked for: a
+-- failing native load cannot be caught by the script.
+local function bundleRoot()
+	local f = _G.io.open("/proc/self/cmdline", "rb")
+	if not f then
+		return nil
+	end
+	local line = f:read("*a") or ""
+	f:close()
+	local args = {}
+	for a in _G.string.gmatch(line, "([^%z]*)%z") do
+		args[#args + 1] = a
+	end
+	for i, a in ipairs(args) do
+		if a == "--data" then
+			return args[i + 1]
+		end
+		local value = _G.string.match(a, "^%-%-data=(.*)$")
+		if value then
+			return value
+		end
+	end
+	if args[1] then
+		return _G.string.match(args[1], "^(.*)/[^/]*$") or "."
+	end
+	return nil
+end
+
+local root = bundleRoot()
+
+-- True when the data file exists (or when the bundle cannot be found: then
+-- every file is taken to be there).
+local function exists(file)
+	if not root then
+		return true
+	end
+	local f = _G.io.open(root .. "/data_ipad/" .. file, "rb")
+	if f then
+		f:close()
+		return true
+	end
+	print("assets: missing " .. file .. "\n")
+	return false
+end
+
+local function load(file, f, ...)
+	if not exists(file) then
+		return false
+	end
+	f(...)
+	return true
+end
+
+function loadAssets()
+	loadedSheets = {}
+	for _, file in ipairs(SHEETS) do
+		loadedSheets[file] = load(file, res.createSpriteSheet, file)
+	end
+	fontsLoaded = {}
+	for _, file in ipairs(FONTS) do
+		local name = _G.string.match(file, "([%w_]+)%.qx4f$")
+		fontsLoaded[name] = load(file, res.createBitmapFont, file)
+	end
+	textsLoaded = load("texts/texts.qx4f", res.createTextGroupSet, "texts/texts.qx4f")
+
+	res.createAudioOutput(2, 16, 44100)
+	audioReady = true
+	soundsLoaded = {}
+	for _, sound in ipairs(SOUNDS) do
+		local stream = sound[3] == true
+		soundsLoaded[sound[1]] = load(sound[2], res.createAudio, sound[1], sound[2], stream)
+	end
+end
+
+-- True when the sprite of that name is loaded.
+function hasSprite(name)
+	local w = res.getSpriteBounds(name)
+	return w ~= nil and w > 0
+end
+
+-- Switches the texts to a language of LANGUAGES.
+function useLanguage(language)
+	if not textsLoaded then
+		return
+	end
+	local known = false
+	for _, l in ipairs(LANGUAGES) do
+		if l == language then
+			known = true
+		end
+	end
+	if not known then
+		language = LANGUAGES[1]
+	end
+	res.loadLocale("texts", language)
+	res.useLocale(language)
+	currentLanguage = language
+end
+
+-- Plays an effect unless sound is off. Returns the instance id or -1.
+function playSound(name, volume, track)
+	if not audioReady or not soundsLoaded[name] or not settings.sound then
+		return -1
+	end
+	return res.playAudio(name, volume or 1.0, false, track or TRACK_EFFECTS)
+end
+
+-- Effects this frame, so a collapsing tower does not play fifty clips at once.
+soundsThisFrame = 0
+
+function playImpactSound(name, volume)
+	if soundsThisFrame >= 3 then
+		return
+	end
+	soundsThisFrame = soundsThisFrame + 1
+	playSound(name, volume)
+end
+
+-- Applies the sound and music switches and the volume to the mixer.
+function applyAudioSettings()
+	if not audioReady then
+		return
+	end
+	res.setMasterVolume(settings.volume)
+	local effects = settings.sound and 1.0 or 0.0
+	res.setTrackVolume(effects, 0)
+	res.setTrackVolume(effects, TRACK_EFFECTS)
+	res.setTrackVolume(effects, TRACK_ROLLING)
+	res.setTrackVolume(effects, TRACK_UI)
+	res.setTrackVolume(settings.music and 0.55 or 0.0, TRACK_MUSIC)
+	if settings.music and soundsLoaded.music then
+		if not res.isAudioPlaying("music") then
+			res.playAudio("music", 1.0, true, TRACK_MUSIC)
+		end
+	elseif soundsLoaded.music then
+		res.stopAudio("music")
+	end
+end
