@@ -55,7 +55,9 @@ Outcome killRepeatedly(const std::string& kind, int kills, unsigned seed)
 			++outcome.midway;
 
 		const robusttest::Result check = robusttest::runProgram({FLINDOR_ROBUST_SAVE_DRIVER, kind, folder, "check"}, 30000);
-		ASSERT_EQ(0, check.status) << check.output;
+		EXPECT_EQ(0, check.status) << check.output;
+		if (check.status != 0)
+			break;
 		const long found = std::atol(check.output.c_str());
 		EXPECT_TRUE(found == told || found == told + 1)
 			<< "told of " << told << ", read back " << found << " (" << check.output << ")";
@@ -85,7 +87,7 @@ TEST_P(SaveKill, TheFileIsTheLastCompleteSaveOrTheOneAfterIt)
 	const Outcome outcome = killRepeatedly(kind, kills, unsigned(std::hash<std::string>()(kind)));
 	EXPECT_EQ(kills, outcome.kills);
 	// The kills must land among the saves, not only before the first one.
-	EXPECT_GT(outcome.last, long(kills)) << "too few saves came through for the kills to matter";
+	EXPECT_GT(outcome.midway, 0) << "no kill came after a completed save";
 	std::printf("%s: %d kills, %d after completed saves, %ld saves in all\n", kind.c_str(), outcome.kills, outcome.midway,
 		outcome.last);
 }

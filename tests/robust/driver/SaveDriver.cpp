@@ -207,7 +207,7 @@ struct Ledger
 		ledger.nextTransaction = uint64_t(n) + 1;
 		for (long i = 0; i < n % 300; ++i)
 			ledger.purchases.push_back({std::to_string(i + 1), "net.flindor." + shortPayload(n + i), int(1 + i % 5)});
-		ledger.pending.push_back({std::to_string(n), "net.flindor." + shortPayload(n), 1});
+		ledger.pending.push_back({"pending-" + std::to_string(n), "net.flindor." + shortPayload(n), 1});
 		expect(ledger.save(), "the save failed");
 	}
 
@@ -221,7 +221,7 @@ struct Ledger
 		}
 		const long n = long(ledger.nextTransaction) - 1;
 		const std::string which = " is not record " + std::to_string(n) + "'s";
-		expect(ledger.pending.size() == 1 && ledger.pending[0].transaction == std::to_string(n) &&
+		expect(ledger.pending.size() == 1 && ledger.pending[0].transaction == "pending-" + std::to_string(n) &&
 				ledger.pending[0].product == "net.flindor." + shortPayload(n),
 			"the pending transaction" + which);
 		expect(ledger.purchases.size() == size_t(n % 300), "the number of purchases" + which);

@@ -261,6 +261,9 @@ public:
 							"g.createBox('K', '', 1.5, 0, 1, 1, 1, 0, 0, true, false, 0)\n"
 							"g.setVelocity('P', 40, 0)\n"
 							"g.setVelocity('K', -40, 0)\n"
+							"pcall(g.removeObject, 'Q')\n"
+							"g.createBox('Q', '', 3, 0, 1, 1, 1, 0, 0, true, false, 0)\n"
+							"g.setVelocity('Q', -60, 0)\n"
 							"g.projectileCollision = function(...) __fuzzInHandler(...) end\n"
 							"g.blockCollision = function(...) __fuzzInHandler(...) end\n";
 		run("world", world, nullptr);
@@ -386,7 +389,8 @@ public:
 		catch (const std::exception& e)
 		{
 			++m_counts.errors;
-			if (!e.what() || !*e.what())
+			// throwException raises an empty message by design; every other error says what went wrong.
+			if ((!e.what() || !*e.what()) && target.method != "throwException")
 			{
 				++m_counts.emptyMessages;
 				std::fprintf(stderr, "robust_script_fuzz: an error without a message from %s\n", text.c_str());
@@ -411,12 +415,15 @@ public:
 		{
 		}
 		setCurrent("a step of the world");
-		try
+		for (int i = 0; i < 3; ++i)
 		{
-			m_app.game()->physicsWorld().step(1.0f / 30.0f, 10, 10);
-		}
-		catch (const std::exception&)
-		{
+			try
+			{
+				m_app.game()->physicsWorld().step(1.0f / 30.0f, 10, 10);
+			}
+			catch (const std::exception&)
+			{
+			}
 		}
 		g_inCall = false;
 	}
@@ -445,7 +452,7 @@ public:
 			callOne(false);
 			if (i % 25 == 24)
 				frame();
-			if (i % 400 == 399)
+			if (i % 100 == 99)
 				rebuildWorld();
 		}
 	}
@@ -477,7 +484,7 @@ private:
 		if (!self || self->m_handlerDepth > 0)
 			return 0;
 		++self->m_handlerDepth;
-		const int n = int(self->m_random() % 3);
+		const int n = 1 + int(self->m_random() % 4);
 		for (int i = 0; i < n; ++i)
 			self->callOne(true);
 		--self->m_handlerDepth;
@@ -539,11 +546,15 @@ int main(int argc, char** argv)
 			return 1;
 		}
 	}
-	if (bundle.empty())
-		bundle = testbundle::sampleBundle();
+	// The calls write files (plain tables into the bundle, persistent ones into the documents): both are copies of their own.
+	const std::string root = std::string(FLINDOR_BINARY_DIR) + "/tests/robust-scratch/script-fuzz-" + std::to_string(getpid());
+	std::filesystem::remove_all(root);
+	std::filesystem::create_directories(root);
+	std::filesystem::copy(bundle.empty() ? testbundle::sampleBundle() : bundle, root + "/bundle",
+		std::filesystem::copy_options::recursive);
+	bundle = root + "/bundle";
 	if (documents.empty())
-		documents = std::string(FLINDOR_BINARY_DIR) + "/tests/robust-scratch/script-fuzz-" + std::to_string(getpid());
-	std::filesystem::remove_all(documents);
+		documents = root + "/documents";
 	std::filesystem::create_directories(documents);
 
 	if (__sanitizer_set_death_callback)
@@ -575,15 +586,18 @@ int main(int argc, char** argv)
 			std::fprintf(stderr, "robust_script_fuzz: the game did not start\n");
 			return 1;
 		}
-		Fuzzer fuzzer(*app, *context, seed, verbose);
-		fuzzer.prepare();
-		std::string tables;
-		for (const std::string& t : fuzzer.tableNames())
-			tables += " " + t;
-		std::fprintf(stderr, "robust_script_fuzz: seed %u, %zu methods in the tables%s\n", seed, fuzzer.targetCount(),
-			tables.c_str());
-		fuzzer.fuzz(calls, seconds);
-		const Counts& c = fuzzer.counts();
+		Counts c;
+		{
+			Fuzzer fuzzer(*app, *context, seed, verbose);
+			fuzzer.prepare();
+			std::string tables;
+			for (const std::string& t : fuzzer.tableNames())
+				tables += " " + t;
+			std::fprintf(stderr, "robust_script_fuzz: seed %u, %zu methods in the tables%s\n", seed, fuzzer.targetCount(),
+				tables.c_str());
+			fuzzer.fuzz(calls, seconds);
+			c = fuzzer.counts();
+		}
 		total = c.calls;
 		std::fprintf(stderr,
 			"robust_script_fuzz: %ld calls (%ld from collision handlers), %ld script errors, %ld frames, %ld errors without a "
@@ -599,6 +613,6 @@ int main(int argc, char** argv)
 	}
 	pf::Launcher::setSpawner(nullptr);
 	setUniqueIDSource(nullptr);
-	std::filesystem::remove_all(documents);
+	std::filesystem::remove_all(root);
 	return total > 0 ? 0 : 6;
 }
