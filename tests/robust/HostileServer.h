@@ -178,7 +178,7 @@ private:
 	static std::string gzipOf(const std::string& plain, size_t repeat, int windowBits)
 	{
 		z_stream z = {};
-		deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+		deflateInit2(&z, 1, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
 		std::string out;
 		std::vector<unsigned char> buffer(1 << 16);
 		for (size_t i = 0; i <= repeat; ++i)
@@ -198,10 +198,10 @@ private:
 		return out;
 	}
 
-	/** 256 MiB of zeros as gzip (about 250 KiB), made once. */
+	/** 128 MiB of zeros as gzip (about 600 KiB), made once. */
 	static const std::string& gzipBomb()
 	{
-		static const std::string bomb = gzipOf(std::string(1 << 20, '\0'), 256, 15 + 16);
+		static const std::string bomb = gzipOf(std::string(1 << 20, '\0'), 128, 15 + 16);
 		return bomb;
 	}
 

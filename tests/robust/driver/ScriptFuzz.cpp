@@ -11,7 +11,7 @@
 // a crash, an abort, a sanitizer report or a call that does not return
 // within the watchdog's limit fails the run (exit status not 0).
 //
-//   robust_script_fuzz [--seed N] [--calls N] [--seconds S] [--verbose]
+//   robust_script_fuzz [--seed N] [--calls N] [--seconds S] [--verbose] [--stats]
 //                      [--bundle DIR] [--documents DIR]
 
 #include "FakeContext.h"
@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -198,6 +199,10 @@ struct Target
 	std::string table;
 	std::string method;
 	int tableRef;
+	/** The argument types the method asked for (learnt from its type errors; LUA_TNONE while unknown). */
+	std::vector<int> types;
+	long calls = 0;
+	long returns = 0;
 };
 
 struct Counts
@@ -235,6 +240,12 @@ public:
 		run("pool", poolChunk(), nullptr);
 		lua_State* L = m_state.getLuaState();
 		lua_getglobal(L, "__fuzzPool");
+		for (int i = 0; i < VALUE_COUNT; ++i)
+		{
+			lua_rawgeti(L, -1, i + 1);
+			m_valueTypes.push_back(lua_type(L, -1));
+			lua_pop(L, 1);
+		}
 		m_poolRef = luaL_ref(L, LUA_REGISTRYINDEX);
 		m_refs.push_back(m_poolRef);
 
@@ -323,7 +334,13 @@ public:
 		m_refs.push_back(ref);
 		std::sort(methods.begin(), methods.end());
 		for (const std::string& m : methods)
-			m_targets.push_back({name, m, ref});
+		{
+			Target target;
+			target.table = name;
+			target.method = m;
+			target.tableRef = ref;
+			m_targets.push_back(target);
+		}
 		m_tableNames.push_back(name + " (" + std::to_string(methods.size()) + ")");
 	}
 
@@ -332,8 +349,9 @@ public:
 	{
 		lua_State* L = m_state.getLuaState();
 		const int top = lua_gettop(L);
-		const Target& target = m_targets[m_random() % m_targets.size()];
-		const int nargs = int(m_random() % 9);
+		Target& target = m_targets[m_random() % m_targets.size()];
+		// Half the time as many arguments as the method is known to ask for; else any number.
+		const int nargs = !target.types.empty() && m_random() % 2 ? int(target.types.size() + m_random() % 2) : int(m_random() % 9);
 		const bool withSelf = m_random() % 5 == 0;
 		const int hostility = int(m_random() % 4); // 0: plausible only; 1-3: more and more hostile
 
@@ -353,7 +371,9 @@ public:
 			int index = int(m_random() % VALUE_COUNT);
 			if (hostility == 0 || int(m_random() % 4) >= hostility)
 			{
-				while (!VALUES[index].plausible)
+				// A plausible value, of the type the method asked for at this place when it is known.
+				const int wanted = !withSelf && size_t(i) < target.types.size() ? target.types[size_t(i)] : LUA_TNONE;
+				while (!VALUES[index].plausible || (wanted != LUA_TNONE && m_valueTypes[size_t(index)] != wanted))
 					index = int(m_random() % VALUE_COUNT);
 			}
 			lua_rawgeti(L, pool, index + 1);
@@ -373,9 +393,11 @@ public:
 		const int args = nargs + (withSelf ? 1 : 0);
 		g_callStarted = nowMs();
 		g_inCall = true;
+		++target.calls;
 		try
 		{
 			m_state.call(args, LUA_MULTRET);
+			++target.returns;
 			// A table of native methods that comes back (an object made by the call) becomes a target.
 			for (int i = top + 1; i <= lua_gettop(L); ++i)
 			{
@@ -389,6 +411,8 @@ public:
 		catch (const std::exception& e)
 		{
 			++m_counts.errors;
+			if (!withSelf)
+				learn(target, e.what());
 			// throwException raises an empty message by design; every other error says what went wrong.
 			if ((!e.what() || !*e.what()) && target.method != "throwException")
 			{
@@ -457,6 +481,40 @@ public:
 		}
 	}
 
+	/** From "Excepted type NUMBER at stack position 3 ...": the method wants a number third. */
+	static void learn(Target& target, const char* message)
+	{
+		static const char* const PREFIX = "Excepted type ";
+		if (!message || std::strncmp(message, PREFIX, std::strlen(PREFIX)) != 0)
+			return;
+		char type[32] = {0};
+		int position = 0;
+		if (std::sscanf(message + std::strlen(PREFIX), "%31s at stack position %d", type, &position) != 2 || position < 1 ||
+			position > 16)
+			return;
+		const std::map<std::string, int> types = {{"NUMBER", LUA_TNUMBER}, {"STRING", LUA_TSTRING},
+			{"BOOLEAN", LUA_TBOOLEAN}, {"TABLE", LUA_TTABLE}};
+		const auto found = types.find(type);
+		if (found == types.end())
+			return;
+		if (target.types.size() < size_t(position))
+			target.types.resize(size_t(position), LUA_TNONE);
+		target.types[size_t(position - 1)] = found->second;
+	}
+
+	/** Each method's calls and returns, and the argument types learnt. */
+	void printStatistics() const
+	{
+		for (const Target& t : m_targets)
+		{
+			std::string types;
+			for (int type : t.types)
+				types += type == LUA_TNONE ? "?" : std::string(1, lua_typename(nullptr, type)[0]);
+			std::fprintf(stderr, "  %s.%s: %ld calls, %ld returned, arguments %s\n", t.table.c_str(), t.method.c_str(),
+				t.calls, t.returns, types.c_str());
+		}
+	}
+
 	const Counts& counts() const { return m_counts; }
 	size_t targetCount() const { return m_targets.size(); }
 	const std::vector<std::string>& tableNames() const { return m_tableNames; }
@@ -469,6 +527,7 @@ private:
 	bool m_verbose;
 	int m_poolRef = LUA_NOREF;
 	std::vector<int> m_refs;
+	std::vector<int> m_valueTypes;
 	std::vector<const void*> m_seenTables;
 	std::vector<Target> m_targets;
 	std::vector<std::string> m_tableNames;
@@ -518,6 +577,7 @@ int main(int argc, char** argv)
 	long calls = 2000;
 	double seconds = 0;
 	bool verbose = false;
+	bool statistics = false;
 	std::string bundle;
 	std::string documents;
 	for (int i = 1; i < argc; ++i)
@@ -538,10 +598,12 @@ int main(int argc, char** argv)
 			g_watchdogSeconds = std::atoi(argv[++i]);
 		else if (a == "--verbose")
 			verbose = true;
+		else if (a == "--stats")
+			statistics = true;
 		else
 		{
 			std::fprintf(stderr,
-				"usage: %s [--seed N] [--calls N] [--seconds S] [--watchdog S] [--verbose] [--bundle DIR] [--documents DIR]\n",
+				"usage: %s [--seed N] [--calls N] [--seconds S] [--watchdog S] [--verbose] [--stats] [--bundle DIR] [--documents DIR]\n",
 				argv[0]);
 			return 1;
 		}
@@ -597,6 +659,8 @@ int main(int argc, char** argv)
 				tables.c_str());
 			fuzzer.fuzz(calls, seconds);
 			c = fuzzer.counts();
+			if (statistics)
+				fuzzer.printStatistics();
 		}
 		total = c.calls;
 		std::fprintf(stderr,
