@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -31,6 +32,7 @@ Outcome killRepeatedly(const std::string& kind, int kills, unsigned seed)
 	const std::string folder = robusttest::scratchFolder("kill-" + kind);
 	std::mt19937 random(seed);
 	long previous = 0;
+	long window = 40000;
 	for (int round = 0; round < kills; ++round)
 	{
 		SCOPED_TRACE(kind + " round " + std::to_string(round));
@@ -40,11 +42,31 @@ Outcome killRepeatedly(const std::string& kind, int kills, unsigned seed)
 		EXPECT_EQ("start " + std::to_string(previous), line);
 		if (line.empty())
 			break;
-		// Up to 40 ms: from inside the first save to dozens of saves later.
-		std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
-		child.kill();
 		long told = previous;
 		bool any = false;
+		if (round == 0)
+		{
+			// The first round measures how long a save takes here (builds and machines differ
+			// tenfold): it lets two saves complete, then kills.
+			const auto begun = std::chrono::steady_clock::now();
+			for (int i = 0; i < 2; ++i)
+			{
+				const std::string ack = child.readLine(30000);
+				if (!ack.empty())
+				{
+					told = std::atol(ack.c_str());
+					any = true;
+				}
+			}
+			const long us = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count());
+			window = std::max(1000L, us * 2);
+		}
+		else
+		{
+			// Within about four saves: from inside the first save to a few saves later.
+			std::this_thread::sleep_for(std::chrono::microseconds(long(random() % unsigned(window))));
+		}
+		child.kill();
 		for (std::string ack = child.readLine(0); !ack.empty(); ack = child.readLine(0))
 		{
 			told = std::atol(ack.c_str());
