@@ -4,8 +4,9 @@
 // "WebView" when there is one, and every table of native methods that a
 // call returns. The targets are found at run time by walking the tables.
 // Calls are made from the main script and from inside the collision
-// handlers (a small world keeps two bodies colliding); frames run between
-// them.
+// handlers (a small world keeps bodies colliding), the script's update and
+// draw, coroutines, and metamethods and function arguments that the native
+// methods run; frames run between them.
 //
 // Every call must return or end with a script error that carries a message;
 // a crash, an abort, a sanitizer report or a call that does not return
@@ -126,6 +127,8 @@ const Value VALUES[] = {
 	{"erring function", "function() error('from a function argument') end", false},
 	{"coroutine", "coroutine.create(function() end)", false},
 	{"{big array}", "big", false},
+	{"meddling table", "meddling", false},
+	{"meddling function", "meddlingFunction", false},
 };
 const int VALUE_COUNT = int(sizeof(VALUES) / sizeof(VALUES[0]));
 
@@ -137,6 +140,9 @@ std::string poolChunk()
 						"local trap = setmetatable({}, {__index = function() error('trap read') end,\n"
 						"  __newindex = function() error('trap write') end, __len = function() error('trap length') end})\n"
 						"local big = {} for i = 1, 20000 do big[i] = i end\n"
+						"local meddling = setmetatable({}, {__index = function(t, k) __fuzzNested('a table read') return nil end,\n"
+						"  __len = function() __fuzzNested('a length') return 3 end})\n"
+						"local meddlingFunction = function() __fuzzNested('a function argument') end\n"
 						"__fuzzPool = {}\n";
 	for (int i = 0; i < VALUE_COUNT; ++i)
 		chunk += "__fuzzPool[" + std::to_string(i + 1) + "] = " + VALUES[i].expression + "\n";
@@ -209,7 +215,8 @@ struct Counts
 {
 	long calls = 0;
 	long errors = 0;
-	long handlerCalls = 0;
+	/** The calls made from inside script callbacks, native calls and table reads, by where. */
+	std::map<std::string, long> nestedCalls;
 	long frames = 0;
 	long emptyMessages = 0;
 };
@@ -250,8 +257,8 @@ public:
 		m_refs.push_back(m_poolRef);
 
 		// The handlers' entry: a native function among the globals, not on any target table.
-		lua_pushcfunction(L, &Fuzzer::inHandler);
-		lua_setglobal(L, "__fuzzInHandler");
+		lua_pushcfunction(L, &Fuzzer::nested);
+		lua_setglobal(L, "__fuzzNested");
 		m_state.globals().setTable("__fuzzGame", *m_app.game());
 		run("dynamic handler", "createDynamicHandler('fuzzDynamic')", m_app.game());
 		rebuildWorld();
@@ -275,8 +282,11 @@ public:
 							"pcall(g.removeObject, 'Q')\n"
 							"g.createBox('Q', '', 3, 0, 1, 1, 1, 0, 0, true, false, 0)\n"
 							"g.setVelocity('Q', -60, 0)\n"
-							"g.projectileCollision = function(...) __fuzzInHandler(...) end\n"
-							"g.blockCollision = function(...) __fuzzInHandler(...) end\n";
+							"g.projectileCollision = function() __fuzzNested('a collision handler') end\n"
+							"g.blockCollision = function() __fuzzNested('a collision handler') end\n"
+							"g.update = function() __fuzzNested('the script update') end\n"
+							"g.draw = function() __fuzzNested('the script draw') end\n"
+							"g.__fuzzCoroutine = function() coroutine.resume(coroutine.create(function() __fuzzNested('a coroutine') end)) end\n";
 		run("world", world, nullptr);
 	}
 
@@ -345,7 +355,7 @@ public:
 	}
 
 	/** One call of a random method with random arguments. */
-	void callOne(bool inHandler)
+	void callOne(const char* inside = nullptr)
 	{
 		lua_State* L = m_state.getLuaState();
 		const int top = lua_gettop(L);
@@ -358,7 +368,7 @@ public:
 		lua_rawgeti(L, LUA_REGISTRYINDEX, target.tableRef);
 		lua_getfield(L, -1, target.method.c_str());
 		lua_remove(L, -2);
-		std::string text = (inHandler ? "[in a collision handler] " : "") + target.table + "." + target.method + "(";
+		std::string text = (inside ? std::string("[inside ") + inside + "] " : std::string()) + target.table + "." + target.method + "(";
 		if (withSelf)
 		{
 			lua_rawgeti(L, LUA_REGISTRYINDEX, target.tableRef);
@@ -388,8 +398,8 @@ public:
 			std::fprintf(stderr, "%s\n", text.c_str());
 
 		++m_counts.calls;
-		if (inHandler)
-			++m_counts.handlerCalls;
+		if (inside)
+			++m_counts.nestedCalls[inside];
 		const int args = nargs + (withSelf ? 1 : 0);
 		g_callStarted = nowMs();
 		g_inCall = true;
@@ -473,7 +483,9 @@ public:
 		const int64_t end = nowMs() + int64_t(seconds * 1000);
 		for (long i = 0; seconds > 0 ? nowMs() < end : i < calls; ++i)
 		{
-			callOne(false);
+			callOne();
+			if (i % 50 == 49)
+				run("coroutine", "__fuzzCoroutine()", m_app.game());
 			if (i % 25 == 24)
 				frame();
 			if (i % 100 == 99)
@@ -532,21 +544,26 @@ private:
 	std::vector<Target> m_targets;
 	std::vector<std::string> m_tableNames;
 	Counts m_counts;
-	int m_handlerDepth = 0;
+	int m_nestedDepth = 0;
 
 	static Fuzzer* s_self;
 
-	/** The collision handlers' native function: a few calls of its own (not nested further). */
-	static int inHandler(lua_State*)
+	/**
+	 * "__fuzzNested(where)": a few calls of its own from inside a collision
+	 * handler, the script's update or draw, a coroutine, or a metamethod or
+	 * function argument that a native method runs (not nested further).
+	 */
+	static int nested(lua_State* L)
 	{
 		Fuzzer* self = s_self;
-		if (!self || self->m_handlerDepth > 0)
+		if (!self || self->m_nestedDepth > 0)
 			return 0;
-		++self->m_handlerDepth;
+		const std::string where = lua_isstring(L, 1) ? lua_tostring(L, 1) : "somewhere";
+		++self->m_nestedDepth;
 		const int n = 1 + int(self->m_random() % 4);
 		for (int i = 0; i < n; ++i)
-			self->callOne(true);
-		--self->m_handlerDepth;
+			self->callOne(where.c_str());
+		--self->m_nestedDepth;
 		return 0;
 	}
 };
@@ -663,10 +680,11 @@ int main(int argc, char** argv)
 				fuzzer.printStatistics();
 		}
 		total = c.calls;
-		std::fprintf(stderr,
-			"robust_script_fuzz: %ld calls (%ld from collision handlers), %ld script errors, %ld frames, %ld errors without a "
-			"message\n",
-			c.calls, c.handlerCalls, c.errors, c.frames, c.emptyMessages);
+		std::string nestedText;
+		for (const auto& n : c.nestedCalls)
+			nestedText += ", " + std::to_string(n.second) + " inside " + n.first;
+		std::fprintf(stderr, "robust_script_fuzz: %ld calls (%s), %ld script errors, %ld frames, %ld errors without a message\n",
+			c.calls, nestedText.empty() ? "none nested" : nestedText.substr(2).c_str(), c.errors, c.frames, c.emptyMessages);
 		setCurrent("the shut-down");
 		g_callStarted = nowMs();
 		g_inCall = true;
