@@ -104,6 +104,9 @@ const Value VALUES[] = {
 	{"'%s%s%n%x'", "'%s%s%n%x'", false},
 	{"'a\\0b'", "'a\\0b'", false},
 	{"'../fuzz-escape'", "'../fuzz-escape'", false},
+	{"invalid UTF-8", "'\\255\\254\\195(\\226\\130'", false},
+	{"umlauts(10000 bytes)", "string.rep('\\195\\164', 5000)", false},
+	{"'\\n\\t...'", "'line\\nnext\\tcol\\r\\n\\n'", false},
 	{"'/'", "'/'", false},
 	{"'wood'", "'wood'", true},
 	{"'data_ipad/none.png'", "'data_ipad/none.png'", true},
@@ -361,7 +364,11 @@ public:
 		const int top = lua_gettop(L);
 		Target& target = m_targets[m_random() % m_targets.size()];
 		// Half the time as many arguments as the method is known to ask for; else any number.
-		const int nargs = !target.types.empty() && m_random() % 2 ? int(target.types.size() + m_random() % 2) : int(m_random() % 9);
+		int nargs = !target.types.empty() && m_random() % 2 ? int(target.types.size() + m_random() % 2) : int(m_random() % 9);
+		// Now and then far too many.
+		if (m_random() % 64 == 0)
+			nargs = 100 + int(m_random() % 150);
+		lua_checkstack(L, nargs + 8);
 		const bool withSelf = m_random() % 5 == 0;
 		const int hostility = int(m_random() % 4); // 0: plausible only; 1-3: more and more hostile
 
