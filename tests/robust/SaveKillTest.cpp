@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -86,6 +87,9 @@ Outcome killRepeatedly(const std::string& kind, int kills, unsigned seed)
 		previous = found;
 	}
 	outcome.last = previous;
+	// A failed run keeps its files for a look.
+	if (!testing::Test::HasFailure())
+		std::filesystem::remove_all(std::filesystem::path(folder).parent_path());
 	return outcome;
 }
 
