@@ -3,7 +3,7 @@ BUILD ?= build/release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test fuzz-smoke bench clean
+.PHONY: all setup configure build run test fuzz-smoke robust-long bench clean
 
 all: build
 
@@ -28,6 +28,12 @@ test: build
 # The libFuzzer targets, a few seconds each (their own clang build in build/fuzz).
 fuzz-smoke: setup
 	@tests/fuzz/smoke.sh
+
+# The long robustness runs (saves killed 1000 times, the script fuzzer and the
+# hostile HTTP server under the sanitizers, in build/asan): about half an hour.
+ROBUST_ASAN ?= build/asan
+robust-long: build
+	@tests/robust/long.sh $(BUILD) $(ROBUST_ASAN) $(JOBS)
 
 bench: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON $(CMAKE_FLAGS)
