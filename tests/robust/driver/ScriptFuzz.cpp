@@ -37,6 +37,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -208,6 +209,8 @@ struct Target
 	std::string table;
 	std::string method;
 	int tableRef;
+	/** For the methods of a handle (a userdata's metatable): the handle passed as self, else LUA_NOREF. */
+	int selfRef = LUA_NOREF;
 	/** The argument types the method asked for (learnt from its type errors; LUA_TNONE while unknown). */
 	std::vector<int> types;
 	long calls = 0;
@@ -313,7 +316,7 @@ public:
 	}
 
 	/** The table on top (popped): its native methods become targets once. */
-	void addTable(lua_State* L, const std::string& name)
+	void addTable(lua_State* L, const std::string& name, int selfRef = LUA_NOREF)
 	{
 		if (!lua_istable(L, -1) || m_seenTables.size() >= 64)
 		{
@@ -352,6 +355,7 @@ public:
 			target.table = name;
 			target.method = m;
 			target.tableRef = ref;
+			target.selfRef = selfRef;
 			m_targets.push_back(target);
 		}
 		m_tableNames.push_back(name + " (" + std::to_string(methods.size()) + ")");
@@ -369,7 +373,8 @@ public:
 		if (m_random() % 64 == 0)
 			nargs = 100 + int(m_random() % 150);
 		lua_checkstack(L, nargs + 8);
-		const bool withSelf = m_random() % 5 == 0;
+		// A handle's methods mostly get their handle as self; a table's now and then the table.
+		const bool withSelf = target.selfRef != LUA_NOREF ? m_random() % 5 != 0 : m_random() % 5 == 0;
 		const int hostility = int(m_random() % 4); // 0: plausible only; 1-3: more and more hostile
 
 		lua_rawgeti(L, LUA_REGISTRYINDEX, target.tableRef);
@@ -378,7 +383,7 @@ public:
 		std::string text = (inside ? std::string("[inside ") + inside + "] " : std::string()) + target.table + "." + target.method + "(";
 		if (withSelf)
 		{
-			lua_rawgeti(L, LUA_REGISTRYINDEX, target.tableRef);
+			lua_rawgeti(L, LUA_REGISTRYINDEX, target.selfRef != LUA_NOREF ? target.selfRef : target.tableRef);
 			text += "self";
 		}
 		lua_rawgeti(L, LUA_REGISTRYINDEX, m_poolRef);
@@ -422,6 +427,21 @@ public:
 				{
 					lua_pushvalue(L, i);
 					addTable(L, target.method + "()");
+				}
+				else if (lua_isuserdata(L, i) && lua_getmetatable(L, i))
+				{
+					// A handle made by the call (a web view, say): its methods become targets, called on it.
+					lua_getfield(L, -1, "__index");
+					lua_remove(L, -2);
+					if (lua_istable(L, -1))
+					{
+						lua_pushvalue(L, i);
+						const int selfRef = luaL_ref(L, LUA_REGISTRYINDEX);
+						m_refs.push_back(selfRef);
+						addTable(L, target.method + "() handle", selfRef);
+					}
+					else
+						lua_pop(L, 1);
 				}
 			}
 		}
@@ -500,16 +520,37 @@ public:
 		}
 	}
 
-	/** From "Excepted type NUMBER at stack position 3 ...": the method wants a number third. */
+	/**
+	 * From "Excepted type NUMBER at stack position 3 ..." (the engine's bindings) or
+	 * "bad argument #3 to 'f' (number expected, got ...)" (the Lua C library's checks):
+	 * the method wants a number third.
+	 */
 	static void learn(Target& target, const char* message)
 	{
 		static const char* const PREFIX = "Excepted type ";
-		if (!message || std::strncmp(message, PREFIX, std::strlen(PREFIX)) != 0)
+		static const char* const LUA_PREFIX = "bad argument #";
+		if (!message)
 			return;
 		char type[32] = {0};
 		int position = 0;
-		if (std::sscanf(message + std::strlen(PREFIX), "%31s at stack position %d", type, &position) != 2 || position < 1 ||
-			position > 16)
+		const char* luaCheck = std::strstr(message, LUA_PREFIX);
+		if (std::strncmp(message, PREFIX, std::strlen(PREFIX)) == 0)
+		{
+			if (std::sscanf(message + std::strlen(PREFIX), "%31s at stack position %d", type, &position) != 2)
+				return;
+		}
+		else if (luaCheck)
+		{
+			const char* open = std::strchr(luaCheck, '(');
+			if (std::sscanf(luaCheck + std::strlen(LUA_PREFIX), "%d", &position) != 1 || !open ||
+				std::sscanf(open + 1, "%31[a-z] expected", type) != 1)
+				return;
+			for (char* c = type; *c; ++c)
+				*c = char(std::toupper(static_cast<unsigned char>(*c)));
+		}
+		else
+			return;
+		if (position < 1 || position > 16)
 			return;
 		const std::map<std::string, int> types = {{"NUMBER", LUA_TNUMBER}, {"STRING", LUA_TSTRING},
 			{"BOOLEAN", LUA_TBOOLEAN}, {"TABLE", LUA_TTABLE}};
