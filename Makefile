@@ -3,7 +3,7 @@ BUILD ?= build/release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test fuzz-smoke bench clean
+.PHONY: all setup configure build run test fuzz-smoke fuzz-long bench clean
 
 all: build
 
@@ -28,6 +28,11 @@ test: build
 # The libFuzzer targets, a few seconds each (their own clang build in build/fuzz).
 fuzz-smoke: setup
 	@tests/fuzz/smoke.sh
+
+# Every libFuzzer target for 10 minutes, FUZZ_JOBS at once (niced).
+FUZZ_JOBS ?= 3
+fuzz-long: setup
+	@FUZZ_JOBS=$(FUZZ_JOBS) tests/fuzz/smoke.sh 600
 
 bench: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON $(CMAKE_FLAGS)
