@@ -3,8 +3,9 @@
 // persistent tables), then whatever it left in the table is written back as
 // table text and as JSON, and both must read back: a writer that produces
 // text its own reader refuses loses the save. A lang::Exception from the
-// first read is a fine answer; a crash, a leak, undefined behaviour or a
-// written text that does not read back is a finding. Seeds:
+// first read is a fine answer; a crash, a leak, undefined behaviour, or a
+// written text that does not read back or reads back other contents, is a
+// finding. Seeds:
 // seeds/make_text_seeds.py; dictionary fuzz_luatable.dict.
 
 #include "FuzzSupport.h"
@@ -17,6 +18,7 @@
 #include <lua/JSONImporter.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
+#include <lua.h>
 #include <util/JSONVisitor.h>
 
 #include <cstddef>
@@ -56,6 +58,68 @@ void fail(const char* what, const std::string& text, const char* error)
 	std::abort();
 }
 
+bool sameValue(lua_State* L, int a, int b, bool both, int depth);
+
+/** Every entry of the table at b is in the table at a (both ways when both); values compared deeply. */
+bool containsAt(lua_State* L, int a, int b, bool both, int depth)
+{
+	if (depth > 64 || !lua_checkstack(L, 8))
+		return true;
+	int count = 0;
+	lua_pushnil(L);
+	while (lua_next(L, b))
+	{
+		++count;
+		lua_pushvalue(L, -2);
+		lua_rawget(L, a);
+		const bool same = sameValue(L, lua_gettop(L), lua_gettop(L) - 1, both, depth + 1);
+		lua_pop(L, 2);
+		if (!same)
+		{
+			lua_pop(L, 1);
+			return false;
+		}
+	}
+	if (!both)
+		return true;
+	lua_pushnil(L);
+	while (lua_next(L, a))
+	{
+		--count;
+		lua_pop(L, 1);
+	}
+	return count == 0;
+}
+
+/** Values at a (the reference) and b: equal, NaN matching NaN, tables by contents. */
+bool sameValue(lua_State* L, int a, int b, bool both, int depth)
+{
+	if (lua_type(L, a) != lua_type(L, b))
+		return false;
+	switch (lua_type(L, a))
+	{
+	case LUA_TNUMBER:
+	{
+		const lua_Number x = lua_tonumber(L, a);
+		const lua_Number y = lua_tonumber(L, b);
+		return x == y || (x != x && y != y);
+	}
+	case LUA_TTABLE: return containsAt(L, a, b, both, depth);
+	default: return lua_rawequal(L, a, b) != 0;
+	}
+}
+
+bool contains(lua::LuaState& state, const lua::LuaTable& a, const lua::LuaTable& b, bool both)
+{
+	lua_State* L = state.getLuaState();
+	const int top = lua_gettop(L);
+	lua::LuaState::pushTable(L, &a);
+	lua::LuaState::pushTable(L, &b);
+	const bool result = containsAt(L, top + 1, top + 2, both, 0);
+	lua_settop(L, top);
+	return result;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -75,8 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		// what was assigned before the failure stays in the table
 	}
 
-	// The table's own text reads back, and its text is the same again (by length:
-	// the order of a table's fields is the interpreter's).
+	// The table's own text reads back (B), holds nothing the table did not
+	// (B within A), and B's text reads back to the same contents again (the
+	// layout of the text may differ: a field can move between the sequence
+	// and the named part).
 	std::string text;
 	try
 	{
@@ -99,8 +165,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		fail("the written table text does not read back", text, e.what());
 		return 0;
 	}
+	if (!contains(state, table, again, false))
+		fail("the written table text holds more than the table", text, "");
 	const std::string second = writeText(again);
-	if (second.size() != text.size())
+	lua::LuaTable third(&state);
+	try
+	{
+		readText(second, third);
+	}
+	catch (const lang::Exception& e)
+	{
+		fail("a table text read back does not read back again", second, e.what());
+		return 0;
+	}
+	if (!contains(state, again, third, true))
 		fail("the table text changed on its way back", text + "\n--- read back and written again ---\n" + second, "");
 
 	// The JSON of the table parses again.
