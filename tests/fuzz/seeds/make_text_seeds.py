@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes the small seed inputs of the text-reading fuzz targets (committed
 beside this script): fuzz_luatable, fuzz_json, fuzz_persistent, fuzz_level,
-fuzz_bundle, fuzz_store and fuzz_tally. A first byte, where a target has
+fuzz_bundle, fuzz_store, fuzz_tally and fuzz_settings. A first byte, where a target has
 one, picks its reader or layer (see each target's comment). The 7z archives
 are written here (one stored entry); the LZMA one, as the packer makes them,
 only when the `7z` tool is there.
@@ -69,6 +69,12 @@ SESSION = b"""{"serializationVersion": 1, "startTime": 1700000000.5, "endTime": 
  "age": 631152000, "gender": 1}"""
 IMAGE_INDEX = b"""{"index": {"17": "tallyImage17", "-4": "tallyImage-4"}, "maxImageCached": 5,
  "lru": ["-4", "17"], "cacheUpdateTimestamp": "1700000000000"}"""
+SETTINGS_FILE = b"""{"bundleKey": "%s", "persistentKey": "%s", "analyticsKey": "KEY",
+ "analyticsServer": "localhost:8080", "x": "other"}""" % (b"0f" * 32, b"a5" * 32)
+USER_DEFAULTS = b"""{"a": true, "b": 12.75, "k": " +0012yes", "x": "text", "": null, "n": -1e300}"""
+NOTIFICATIONS = b"""{"notifications": [
+ {"eventName": "a", "fireTime": 1700000100.5, "message": "Come back", "sound": true},
+ {"eventName": "b", "fireTime": 1600000000, "message": "", "sound": false}]}"""
 RESPONSE = b"""{"statusCode": 200, "body": "48656c6c6f", "headers": {"content-type": "text/plain"}}"""
 
 
@@ -124,6 +130,8 @@ def seeds():
         "fuzz_store": {"catalogue": b"\x00" + CATALOGUE, "ledger": b"\x01" + LEDGER},
         "fuzz_tally": {"session": b"\x00" + SESSION, "records": b"\x01" + records([b"one", b"", b"three"]),
                        "image-index": b"\x02" + IMAGE_INDEX, "response": b"\x03" + RESPONSE},
+        "fuzz_settings": {"settings": b"\x00" + SETTINGS_FILE, "user-defaults": b"\x01" + USER_DEFAULTS,
+                          "notifications": b"\x02" + NOTIFICATIONS},
     }
     packed = lzma_7z("t.lua", TABLE)
     if packed:
