@@ -3,7 +3,7 @@ BUILD ?= build/release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test fuzz-smoke robust-long bench clean
+.PHONY: all setup configure build run test fuzz-smoke fuzz-long robust-long bench clean
 
 all: build
 
@@ -34,6 +34,11 @@ fuzz-smoke: setup
 ROBUST_ASAN ?= build/asan
 robust-long: build
 	@tests/robust/long.sh $(BUILD) $(ROBUST_ASAN) $(JOBS)
+
+# Every libFuzzer target for 10 minutes, FUZZ_JOBS at once (niced).
+FUZZ_JOBS ?= 3
+fuzz-long: setup
+	@FUZZ_JOBS=$(FUZZ_JOBS) tests/fuzz/smoke.sh 600
 
 bench: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON $(CMAKE_FLAGS)

@@ -6,6 +6,7 @@
 #include <tally/agent/TallyEvent.h>
 #include <tally/agent/TallyFileCache.h>
 
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -240,6 +241,21 @@ TEST_F(TallyTest, ArchiveKeepsEverySessionFieldUnderItsKey)
 	EXPECT_FALSE(newer);
 	EXPECT_FALSE(TallySession::unarchive(text.substr(0, text.size() / 2)));
 	EXPECT_FALSE(TallySession::unarchive("[]"));
+
+	// A number too large for a double (infinity once read) would archive as
+	// null and not read back: the archive is damaged.
+	for (const char* key : {"\"startTime\":", "\"age\":", "\"started\":", "\"latitude\":"})
+	{
+		std::string infinite = text;
+		const size_t at = infinite.find(key) + std::strlen(key);
+		infinite.insert(at, "1e999,\"x\":");
+		EXPECT_FALSE(TallySession::unarchive(infinite)) << infinite;
+	}
+	// the same for an error's date, the second of its five items
+	std::string errorDate = text;
+	const size_t date = errorDate.find(',', errorDate.find("\"errors\":[[")) + 1;
+	errorDate.replace(date, errorDate.find(',', date) - date, "1e999");
+	EXPECT_FALSE(TallySession::unarchive(errorDate)) << errorDate;
 }
 
 TEST_F(TallyTest, FileCacheAndImageCacheKeepTheMostRecentlyUsedImages)

@@ -220,6 +220,17 @@ public:
 		UInt32 folderIndex = m_db.FileIndexToFolderIndexMap[fileIndex];
 		if (folderIndex != 0xFFFFFFFFu && SzFolder_GetUnpackSize(m_db.db.Folders + folderIndex) > MAX_ENTRY_BYTES)
 			return SZ_ERROR_TOO_LARGE;
+		if (folderIndex != 0xFFFFFFFFu && SzFolder_GetUnpackSize(m_db.db.Folders + folderIndex) == 0)
+		{
+			// An empty block is not decoded: the SDK would work on a null
+			// buffer. Its entry must be empty too, with the CRC of no bytes.
+			const CSzFileItem& file = m_db.db.Files[fileIndex];
+			if (file.Size != 0)
+				return SZ_ERROR_ARCHIVE;
+			if (file.CrcDefined && file.Crc != 0)
+				return SZ_ERROR_CRC;
+			return SZ_OK;
+		}
 
 		size_t offset = 0;
 		size_t size = 0;

@@ -87,10 +87,11 @@ public:
 		return item;
 	}
 
+	/** A finite number: 1e999 parses as infinity, which archives as null and would not read back. */
 	double number(const cJSON* object, const char* key)
 	{
 		const cJSON* item = member(object, key);
-		if (!item || !cJSON_IsNumber(item))
+		if (!item || !cJSON_IsNumber(item) || !std::isfinite(item->valuedouble))
 		{
 			ok = false;
 			return 0;
@@ -589,7 +590,7 @@ lang::Ptr<TallySession> TallySession::unarchive(const std::string& text, bool* n
 		const cJSON* number = cJSON_GetArrayItem(e, 0);
 		const cJSON* date = cJSON_GetArrayItem(e, 1);
 		if (!cJSON_IsNumber(number) || !cJSON_IsNumber(date) || number->valuedouble != std::floor(number->valuedouble) ||
-			std::fabs(number->valuedouble) > INT32_MAX)
+			std::fabs(number->valuedouble) > INT32_MAX || !std::isfinite(date->valuedouble))
 			return nullptr;
 		TallyError error;
 		error.number = int(number->valuedouble);
