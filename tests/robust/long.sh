@@ -21,7 +21,7 @@ echo "== saves killed: 200 per kind"
 ROBUST_KILLS=200 "$release/tests/test_robust" --gtest_filter='Kinds/SaveKill.*'
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(pwd)/tests/robust/ubsan.supp
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for seed in 11 22 33 44 55; do
 	echo "== script fuzzer, seed $seed, $seconds s"
 	"$asan/tests/robust_script_fuzz" --seed "$seed" --seconds "$seconds"
