@@ -66,7 +66,7 @@ const float STEP = frame::STEP;
 const int VELOCITY_ITERATIONS = 10;
 const int POSITION_ITERATIONS = 10;
 const int PYRAMID_STEPS = 150;
-const int CIRCLE_STEPS = 150;
+const int CIRCLE_STEPS = 90;
 const int CIRCLE_COLUMNS = 40;
 const int CIRCLE_ROWS = 50;
 const float CIRCLE_RADIUS = 0.5f;
@@ -139,7 +139,7 @@ const Wall BIN[] = {{20.0f, 0.5f, 21.0f, 0.5f}, {-0.5f, -35.0f, 0.5f, 35.0f}, {4
 
 const float BOX_FRICTION = 0.6f;
 const float CIRCLE_FRICTION = 0.3f;
-const float CIRCLE_RESTITUTION = 0.2f;
+const float CIRCLE_RESTITUTION = 0.5f;
 
 // ---------------------------------------------------------------------------
 // Ours: the game's physics world with its script table
@@ -224,8 +224,70 @@ void oursPyramids(int boxes, int pyramids, bool publish, const char* key)
 	result("bodies", n);
 }
 
-/** One run of the bin: ms per step, callbacks. Reporting off: the game's contact handler skips every contact. */
-void oursCircles(bool report, double* msPerStep, double* callbacks)
+/** Times each contact's start as a listener sees it: from its entry to its return. */
+class CallbackClock
+{
+public:
+	CallbackClock()
+	{
+		// What one reading of the clock costs, taken off every callback.
+		const int n = 10000;
+		const double start = wallSeconds();
+		for (int i = 0; i < n; ++i)
+			wallSeconds();
+		m_overhead = (wallSeconds() - start) / n;
+	}
+
+	template<class F>
+	void time(F callback)
+	{
+		const double start = wallSeconds();
+		callback();
+		m_seconds += wallSeconds() - start - m_overhead;
+		++m_calls;
+	}
+
+	double microsecondsPerCall() const { return m_calls ? m_seconds * 1e6 / double(m_calls) : 0.0; }
+	int calls() const { return m_calls; }
+
+private:
+	double m_overhead = 0;
+	double m_seconds = 0;
+	int m_calls = 0;
+};
+
+/** The game's contact handler, each contact's start timed. */
+class TimedHandler : public b2ContactListener
+{
+public:
+	explicit TimedHandler(b2ContactListener& handler) :
+		m_handler(handler)
+	{
+	}
+
+	void BeginContact(b2Contact* contact) override
+	{
+		clock.time([&] { m_handler.BeginContact(contact); });
+	}
+	void EndContact(b2Contact* contact) override { m_handler.EndContact(contact); }
+	void PreSolve(b2Contact* contact, const b2Manifold* manifold) override { m_handler.PreSolve(contact, manifold); }
+	void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override { m_handler.PostSolve(contact, impulse); }
+
+	CallbackClock clock;
+
+private:
+	b2ContactListener& m_handler;
+};
+
+void circleResults(double msPerStep, double callbacks, double usPerCallback)
+{
+	result("ms_per_step", msPerStep);
+	result("callbacks", callbacks);
+	result("us_per_callback", usPerCallback);
+	result("bodies", CIRCLE_ROWS * CIRCLE_COLUMNS);
+}
+
+void oursCircles()
 {
 	Game game(COUNTING_HANDLER);
 	game.walls(BIN, sizeof(BIN) / sizeof(BIN[0]));
@@ -233,12 +295,16 @@ void oursCircles(bool report, double* msPerStep, double* callbacks)
 	for (const b2Vec2& c : binCircles())
 		game.physics->createCircle("ball" + std::to_string(n++), "", c.x, c.y, CIRCLE_RADIUS, 1.0f, CIRCLE_FRICTION, CIRCLE_RESTITUTION,
 			true, false, 1.0f);
-	game.physics->setEditing(!report);
+	TimedHandler handler(game.physics->contacts());
+	game.physics->world().SetContactListener(&handler);
 	const double start = processSeconds();
 	for (int i = 0; i < CIRCLE_STEPS; ++i)
 		game.physics->step(STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
-	*msPerStep = (processSeconds() - start) * 1000.0 / CIRCLE_STEPS;
-	*callbacks = game.table->getNumber("callbacks");
+	const double ms = (processSeconds() - start) * 1000.0 / CIRCLE_STEPS;
+	const double callbacks = game.table->getNumber("callbacks");
+	if (int(callbacks) != handler.clock.calls())
+		std::fprintf(stderr, "compare_scenes: %d contacts began, the script saw %d\n", handler.clock.calls(), int(callbacks));
+	circleResults(ms, callbacks, handler.clock.microsecondsPerCall());
 }
 
 // ---------------------------------------------------------------------------
@@ -348,19 +414,23 @@ public:
 
 	void BeginContact(b2Contact* contact) override
 	{
-		lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_handler);
-		lua_pushinteger(m_L, lua_Integer(contact->GetFixtureA()->GetBody()->GetUserData().pointer));
-		lua_pushinteger(m_L, lua_Integer(contact->GetFixtureB()->GetBody()->GetUserData().pointer));
-		if (lua_pcall(m_L, 2, 0, 0) != 0)
-			lua_pop(m_L, 1);
+		clock.time([&] {
+			lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_handler);
+			lua_pushinteger(m_L, lua_Integer(contact->GetFixtureA()->GetBody()->GetUserData().pointer));
+			lua_pushinteger(m_L, lua_Integer(contact->GetFixtureB()->GetBody()->GetUserData().pointer));
+			if (lua_pcall(m_L, 2, 0, 0) != 0)
+				lua_pop(m_L, 1);
+		});
 	}
+
+	CallbackClock clock;
 
 private:
 	lua_State* m_L;
 	int m_handler;
 };
 
-void rawCircles(bool report, double* msPerStep, double* callbacks)
+void rawCircles()
 {
 	b2World world(physics::PhysicsWorld::GRAVITY);
 	rawWalls(world, BIN, sizeof(BIN) / sizeof(BIN[0]));
@@ -377,32 +447,16 @@ void rawCircles(bool report, double* msPerStep, double* callbacks)
 		throw lang::Exception(lang::Format("raw handler: {0}", std::string(lua_tostring(L, -1))));
 	const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
 	RawListener listener(L, handler);
-	if (report)
-		world.SetContactListener(&listener);
+	world.SetContactListener(&listener);
 
 	const double start = processSeconds();
 	for (int i = 0; i < CIRCLE_STEPS; ++i)
 		world.Step(STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
-	*msPerStep = (processSeconds() - start) * 1000.0 / CIRCLE_STEPS;
+	const double ms = (processSeconds() - start) * 1000.0 / CIRCLE_STEPS;
 	lua_getglobal(L, "callbacks");
-	*callbacks = lua_tonumber(L, -1);
+	const double callbacks = lua_tonumber(L, -1);
 	lua_close(L);
-}
-
-/** Both runs of the bin: the handler's cost is the difference over the callbacks. */
-void circles(void (*run)(bool, double*, double*))
-{
-	double quiet = 0;
-	double none = 0;
-	double loud = 0;
-	double callbacks = 0;
-	run(false, &quiet, &none);
-	run(true, &loud, &callbacks);
-	result("ms_per_step_quiet", quiet);
-	result("ms_per_step", loud);
-	result("callbacks", callbacks);
-	result("us_per_callback", callbacks > 0 ? (loud - quiet) * 1000.0 * CIRCLE_STEPS / callbacks : 0.0);
-	result("bodies", CIRCLE_ROWS * CIRCLE_COLUMNS);
+	circleResults(ms, callbacks, listener.clock.microsecondsPerCall());
 }
 
 // ---------------------------------------------------------------------------
@@ -543,7 +597,10 @@ int run(const std::string& scene, const std::string& side)
 	}
 	if (scene == "circles")
 	{
-		circles(ours ? &oursCircles : &rawCircles);
+		if (ours)
+			oursCircles();
+		else
+			rawCircles();
 		return 0;
 	}
 	if (scene == "sprites4" || scene == "sprites32")

@@ -48,7 +48,7 @@ ROWS = [
     ("pyramids2000", "publish_ms_per_step", "2000 boxes, 4 pyramids: physics + publish", "ms/step"),
     ("circles", "ms_per_step", "2000 circles in a bin, script handler", "ms/step"),
     ("circles", "us_per_callback", "2000 circles: script collision callback", "us/call"),
-    ("circles", "callbacks", "2000 circles: callbacks in 150 steps", "calls"),
+    ("circles", "callbacks", "2000 circles: callbacks in 90 steps", "calls"),
     ("sprites4", "script_ms", "10,000 4-px sprites: script loop", "ms"),
     ("sprites4", "frame_ms", "10,000 4-px sprites: frame + 1-px read-back", "ms"),
     ("sprites4", "draw_calls", "10,000 4-px sprites: draw calls", "calls"),
@@ -103,6 +103,9 @@ def parse(output):
 def run_scene(command, env, cwd=None):
     result = subprocess.run(command, env=env, cwd=cwd, capture_output=True, text=True, timeout=TIMEOUT)
     values = parse(result.stdout)
+    # A callback cost taken as a difference of two runs can drown in the noise.
+    if values.get("us_per_callback", 1) <= 0:
+        del values["us_per_callback"]
     if result.returncode != 0 or not values:
         log("compare: %s failed (%d): %s" % (" ".join(command), result.returncode, result.stderr.strip()[-400:]))
     return values
@@ -125,7 +128,7 @@ class Sides:
         self.args = args
         self.work = work
         self.scenes = os.path.join(args.build, "bench", "compare", "compare_scenes")
-        self.flindor = os.path.join(args.build, "flindor")
+        self.flindor = os.path.join(args.build, "source", "flindor")
         self.env = base_env()
         self.startup = {}
 

@@ -10,7 +10,7 @@ local STEP = 0.033333335
 local VELOCITY_ITERATIONS = 10
 local POSITION_ITERATIONS = 10
 local PYRAMID_STEPS = 150
-local CIRCLE_STEPS = 150
+local CIRCLE_STEPS = 90
 local SPRITES = 10000
 local SPRITE_FRAMES = 40
 local WARM_UP_FRAMES = 5
@@ -96,7 +96,7 @@ local function circleRun(report)
 	local shape = love.physics.newCircleShape(0.5)
 	for row = 0, 49 do
 		for i = 0, 39 do
-			dynamic(world, 1 + i * 0.95 + (row % 2) * 0.3, -1 - row * 1.1, shape, 0.3, 0.2)
+			dynamic(world, 1 + i * 0.95 + (row % 2) * 0.3, -1 - row * 1.1, shape, 0.3, 0.5)
 		end
 	end
 	local callbacks = 0
@@ -112,9 +112,14 @@ local function circleRun(report)
 	return ms, callbacks
 end
 
+-- LÖVE's callbacks cannot be timed from inside: their cost is the difference
+-- between the bin with and without a callback (the lower of two runs each).
 local function circles()
-	local quiet = circleRun(false)
-	local loud, callbacks = circleRun(true)
+	local quiet1 = circleRun(false)
+	local loud1, callbacks = circleRun(true)
+	local quiet2 = circleRun(false)
+	local loud2 = circleRun(true)
+	local quiet, loud = math.min(quiet1, quiet2), math.min(loud1, loud2)
 	result("ms_per_step_quiet", quiet)
 	result("ms_per_step", loud)
 	result("callbacks", callbacks)

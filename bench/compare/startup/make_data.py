@@ -149,6 +149,7 @@ function updateDailyActiveEvent() end
 
 function createStartUpAssets()
 	setBGColor(0, 0, 0)
+	res.createAudioOutput(2, 16, 44100)
 	for i = 0, %(atlases)d - 1 do
 		res.createSpriteSheet(format("images/atlas%%02d.qx4f", i))
 	end
