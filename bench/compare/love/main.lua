@@ -204,6 +204,12 @@ function love.load(args)
 	elseif scene == "circles" then
 		circles()
 		love.event.quit()
+	elseif scene == "circles-quiet" or scene == "circles-loud" then
+		-- One run of the bin, for counting instructions from outside (valgrind).
+		local ms, callbacks = circleRun(scene == "circles-loud")
+		result("ms_per_step", ms)
+		result("callbacks", callbacks)
+		love.event.quit()
 	elseif scene == "sprites4" or scene == "sprites32" then
 		startSprites(scene == "sprites4" and 4 or 32)
 	else
