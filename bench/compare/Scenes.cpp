@@ -137,6 +137,8 @@ const Wall PYRAMID_GROUND[] = {{100.0f, 0.5f, 150.0f, 0.5f}};
 // The bin: 40 wide inside, walls 70 high.
 const Wall BIN[] = {{20.0f, 0.5f, 21.0f, 0.5f}, {-0.5f, -35.0f, 0.5f, 35.0f}, {40.5f, -35.0f, 0.5f, 35.0f}};
 
+// The game's bodies turn with an angular damping of 1; the other sides are made the same.
+const float ANGULAR_DAMPING = 1.0f;
 const float BOX_FRICTION = 0.6f;
 const float CIRCLE_FRICTION = 0.3f;
 const float CIRCLE_RESTITUTION = 0.5f;
@@ -338,6 +340,7 @@ b2Body* rawBody(b2World& world, const b2Vec2& at, const b2Shape& shape, float fr
 	b2BodyDef def;
 	def.type = b2_dynamicBody;
 	def.position = at;
+	def.angularDamping = ANGULAR_DAMPING;
 	def.userData.pointer = index;
 	b2Body* body = world.CreateBody(&def);
 	b2FixtureDef fixture;
@@ -361,6 +364,7 @@ void rawPyramids(int boxes, int pyramids, bool publish, const char* key)
 {
 	RawScene scene;
 	scene.world.reset(new b2World(physics::PhysicsWorld::GRAVITY));
+	scene.world->SetAutoClearForces(false);
 	rawWalls(*scene.world, PYRAMID_GROUND, 1);
 	b2PolygonShape box;
 	box.SetAsBox(0.5f, 0.5f);
@@ -433,6 +437,7 @@ private:
 void rawCircles()
 {
 	b2World world(physics::PhysicsWorld::GRAVITY);
+	world.SetAutoClearForces(false);
 	rawWalls(world, BIN, sizeof(BIN) / sizeof(BIN[0]));
 	b2CircleShape circle;
 	circle.m_radius = CIRCLE_RADIUS;

@@ -68,13 +68,21 @@ def log(message):
 
 
 def ensure_love():
-    """LÖVE from Debian (love 11.4), installed when missing."""
+    """LÖVE from Debian (love 11.4), installed when missing; False when it cannot be."""
     if shutil.which("love"):
-        return
+        return True
     log("compare: installing LÖVE (apt-get install love)")
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", "love"], check=True, env=env)
+    install = sudo + ["apt-get", "install", "-y", "--no-install-recommends", "love"]
+    if subprocess.run(install, env=env).returncode != 0:
+        # A fresh machine may not know the package yet.
+        subprocess.run(sudo + ["apt-get", "update"], env=env)
+        subprocess.run(install, env=env)
+    if shutil.which("love"):
+        return True
+    log("compare: LÖVE could not be installed; its column stays empty")
+    return False
 
 
 def base_env():
@@ -245,7 +253,7 @@ def main():
         if s not in SCENES:
             parser.error("unknown scene %s" % s)
 
-    ensure_love()
+    have_love = ensure_love()
     work = tempfile.mkdtemp(prefix="flindor-compare-")
     try:
         sides = Sides(args, work)
@@ -255,6 +263,8 @@ def main():
                 return 1
         sides.prepare_startup()
         order = [("ours", sides.ours), ("love", sides.love), ("raw", sides.raw)]
+        if not have_love:
+            order = [o for o in order if o[0] != "love"]
         rounds = []
         started = time.monotonic()
         for r in range(args.rounds):

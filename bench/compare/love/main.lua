@@ -36,6 +36,7 @@ end
 
 local function dynamic(world, x, y, shape, friction, restitution)
 	local body = love.physics.newBody(world, x, y, "dynamic")
+	body:setAngularDamping(1)
 	local fixture = love.physics.newFixture(body, shape, 1)
 	fixture:setFriction(friction)
 	fixture:setRestitution(restitution)
