@@ -38,6 +38,10 @@ ImpactBody impactOf(const b2Body& body)
 	return result;
 }
 
+/** The fields a contact reads of a block's script table, in the order ContactHandler::StepKeys keeps their names. */
+const char* const FIELD_NAMES[] = {"strength", "defence", "damageFactors"};
+const int FIELD_COUNT = 3;
+
 /** What a contact reads of a block's script table. */
 struct BlockFields
 {
@@ -47,12 +51,21 @@ struct BlockFields
 	std::string damageFactors;
 };
 
+/** Pushes the field's name: the copy kept for the step when there is one on this stack. */
+void pushFieldName(lua_State* L, int field, lua_State* keysState, int keysBase)
+{
+	if (L == keysState)
+		lua_pushvalue(L, keysBase + field);
+	else
+		lua_pushstring(L, FIELD_NAMES[field]);
+}
+
 /**
  * "strength" and "defence" (as numbers when they are) and "damageFactors" (a
  * string) of an object's script table, read in one visit of the table (raw
  * access, as lua::LuaTable's accessors).
  */
-BlockFields fieldsOf(const lua::LuaTable& table)
+BlockFields fieldsOf(const lua::LuaTable& table, lua_State* keysState, int keysBase)
 {
 	BlockFields fields;
 	if (table.isEmpty())
@@ -64,17 +77,17 @@ BlockFields fieldsOf(const lua::LuaTable& table)
 	lua_rawgeti(L, LUA_REGISTRYINDEX, table.registryReference());
 	if (lua_type(L, -1) != LUA_TTABLE)
 		return fields;
-	lua_pushliteral(L, "strength");
+	pushFieldName(L, 0, keysState, keysBase);
 	lua_rawget(L, -2);
 	fields.health.hasStrength = lua_isnumber(L, -1) != 0;
 	fields.health.strength = fields.health.hasStrength ? lua_tonumber(L, -1) : 0.0f;
 	lua_pop(L, 1);
-	lua_pushliteral(L, "defence");
+	pushFieldName(L, 1, keysState, keysBase);
 	lua_rawget(L, -2);
 	fields.health.hasDefence = lua_isnumber(L, -1) != 0;
 	fields.health.defence = fields.health.hasDefence ? lua_tonumber(L, -1) : 0.0f;
 	lua_pop(L, 1);
-	lua_pushliteral(L, "damageFactors");
+	pushFieldName(L, 2, keysState, keysBase);
 	lua_rawget(L, -2);
 	fields.hasDamageFactors = lua_isstring(L, -1) != 0;
 	if (fields.hasDamageFactors)
@@ -84,12 +97,6 @@ BlockFields fieldsOf(const lua::LuaTable& table)
 		fields.damageFactors.assign(text, length);
 	}
 	return fields;
-}
-
-/** "strength" and "defence" of an object's script table, as numbers when they are. */
-BlockHealth healthOf(const lua::LuaTable& table)
-{
-	return fieldsOf(table).health;
 }
 
 /** blockTable.damageFactors[set][which][material]; 1.0 when any of them is missing. */
@@ -117,6 +124,30 @@ void startWobble(RenderObjectData& record, float impact)
 ContactHandler::ContactHandler(PhysicsWorld& world) :
 	m_world(world)
 {
+}
+
+ContactHandler::StepKeys::StepKeys(ContactHandler& handler, lua_State* L) :
+	m_handler(handler),
+	m_L(L),
+	m_top(L ? lua_gettop(L) : 0)
+{
+	if (!m_L || !lua_checkstack(m_L, FIELD_COUNT))
+	{
+		m_L = nullptr;
+		return;
+	}
+	for (const char* name : FIELD_NAMES)
+		lua_pushstring(m_L, name);
+	m_handler.m_keysState = m_L;
+	m_handler.m_keysBase = m_top + 1;
+}
+
+ContactHandler::StepKeys::~StepKeys()
+{
+	if (!m_L)
+		return;
+	m_handler.m_keysState = nullptr;
+	lua_settop(m_L, m_top);
 }
 
 bool ContactHandler::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
@@ -196,7 +227,7 @@ void ContactHandler::projectileAndBlock(b2Contact* contact, RenderObjectData& pr
 	hit.projectile = impactOf(*projectile.body);
 	hit.block = impactOf(*block.body);
 	lua::LuaTable blockTable = m_world.objectTable(block.name);
-	hit.health = healthOf(blockTable);
+	hit.health = fieldsOf(blockTable, m_keysState, m_keysBase).health;
 	ProjectileHitResult result = projectileHit(hit);
 
 	if (result.strengthChanged)
@@ -228,8 +259,8 @@ void ContactHandler::blocks(RenderObjectData& a, RenderObjectData& b)
 	const lua::LuaTable& definitions = m_world.definitions();
 
 	// A side's damage factor reads the other side's material; most blocks have none.
-	const BlockFields fieldsA = fieldsOf(a.table);
-	const BlockFields fieldsB = fieldsOf(b.table);
+	const BlockFields fieldsA = fieldsOf(a.table, m_keysState, m_keysBase);
+	const BlockFields fieldsB = fieldsOf(b.table, m_keysState, m_keysBase);
 	BlockHit hit;
 	if (fieldsA.hasDamageFactors)
 		hit.damageMultiplierA = damageFactor(definitions, fieldsA.damageFactors, "damageMultiplier", b.table.getString("material"));
