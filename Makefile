@@ -2,6 +2,8 @@
 BUILD ?= build/release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The sample game's bundle the start-up comparison loads (make bench).
+BUNDLE ?= $(BUILD)/bundle
 
 .PHONY: all setup configure build run test fuzz-smoke fuzz-long robust-long bench clean
 
@@ -44,6 +46,7 @@ bench: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	-bench/compare/run.py --build $(BUILD) --bundle $(BUNDLE)
 
 clean:
 	rm -rf $(BUILD)

@@ -5,6 +5,11 @@
 #include "physics/PhysicsWorld.h"
 #include "physics/ScriptValues.h"
 
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+
 #include <cmath>
 
 namespace physics
@@ -33,19 +38,65 @@ ImpactBody impactOf(const b2Body& body)
 	return result;
 }
 
-/** "strength" and "defence" of an object's script table, as numbers when they are. */
-BlockHealth healthOf(const lua::LuaTable& table)
+/** The fields a contact reads of a block's script table, in the order ContactHandler::StepKeys keeps their names. */
+const char* const FIELD_NAMES[] = {"strength", "defence", "damageFactors"};
+const int FIELD_COUNT = 3;
+
+/** What a contact reads of a block's script table. */
+struct BlockFields
 {
 	BlockHealth health;
+	/** "damageFactors" when it is a string. */
+	bool hasDamageFactors = false;
+	std::string damageFactors;
+};
+
+/** Pushes the field's name: the copy kept for the step when there is one on this stack. */
+void pushFieldName(lua_State* L, int field, lua_State* keysState, int keysBase)
+{
+	if (L == keysState)
+		lua_pushvalue(L, keysBase + field);
+	else
+		lua_pushstring(L, FIELD_NAMES[field]);
+}
+
+/**
+ * "strength" and "defence" (as numbers when they are) and "damageFactors" (a
+ * string) of an object's script table, read in one visit of the table (raw
+ * access, as lua::LuaTable's accessors).
+ */
+BlockFields fieldsOf(const lua::LuaTable& table, lua_State* keysState, int keysBase)
+{
+	BlockFields fields;
 	if (table.isEmpty())
-		return health;
-	health.hasStrength = table.isNumber("strength");
-	if (health.hasStrength)
-		health.strength = table.getNumber("strength");
-	health.hasDefence = table.isNumber("defence");
-	if (health.hasDefence)
-		health.defence = table.getNumber("defence");
-	return health;
+		return fields;
+	lua_State* L = table.luaState()->getLuaState();
+	lua::LuaStackRestore restore(L);
+	if (!lua_checkstack(L, 3))
+		throw lang::Exception(lang::Format("Lua stack overflow reading a block's table"));
+	lua_rawgeti(L, LUA_REGISTRYINDEX, table.registryReference());
+	if (lua_type(L, -1) != LUA_TTABLE)
+		return fields;
+	pushFieldName(L, 0, keysState, keysBase);
+	lua_rawget(L, -2);
+	fields.health.hasStrength = lua_isnumber(L, -1) != 0;
+	fields.health.strength = fields.health.hasStrength ? lua_tonumber(L, -1) : 0.0f;
+	lua_pop(L, 1);
+	pushFieldName(L, 1, keysState, keysBase);
+	lua_rawget(L, -2);
+	fields.health.hasDefence = lua_isnumber(L, -1) != 0;
+	fields.health.defence = fields.health.hasDefence ? lua_tonumber(L, -1) : 0.0f;
+	lua_pop(L, 1);
+	pushFieldName(L, 2, keysState, keysBase);
+	lua_rawget(L, -2);
+	fields.hasDamageFactors = lua_isstring(L, -1) != 0;
+	if (fields.hasDamageFactors)
+	{
+		size_t length = 0;
+		const char* text = lua_tolstring(L, -1, &length);
+		fields.damageFactors.assign(text, length);
+	}
+	return fields;
 }
 
 /** blockTable.damageFactors[set][which][material]; 1.0 when any of them is missing. */
@@ -73,6 +124,30 @@ void startWobble(RenderObjectData& record, float impact)
 ContactHandler::ContactHandler(PhysicsWorld& world) :
 	m_world(world)
 {
+}
+
+ContactHandler::StepKeys::StepKeys(ContactHandler& handler, lua_State* L) :
+	m_handler(handler),
+	m_L(L),
+	m_top(L ? lua_gettop(L) : 0)
+{
+	if (!m_L || !lua_checkstack(m_L, FIELD_COUNT))
+	{
+		m_L = nullptr;
+		return;
+	}
+	for (const char* name : FIELD_NAMES)
+		lua_pushstring(m_L, name);
+	m_handler.m_keysState = m_L;
+	m_handler.m_keysBase = m_top + 1;
+}
+
+ContactHandler::StepKeys::~StepKeys()
+{
+	if (!m_L)
+		return;
+	m_handler.m_keysState = nullptr;
+	lua_settop(m_L, m_top);
 }
 
 bool ContactHandler::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
@@ -152,7 +227,7 @@ void ContactHandler::projectileAndBlock(b2Contact* contact, RenderObjectData& pr
 	hit.projectile = impactOf(*projectile.body);
 	hit.block = impactOf(*block.body);
 	lua::LuaTable blockTable = m_world.objectTable(block.name);
-	hit.health = healthOf(blockTable);
+	hit.health = fieldsOf(blockTable, m_keysState, m_keysBase).health;
 	ProjectileHitResult result = projectileHit(hit);
 
 	if (result.strengthChanged)
@@ -182,31 +257,42 @@ void ContactHandler::projectileAndBlock(b2Contact* contact, RenderObjectData& pr
 void ContactHandler::blocks(RenderObjectData& a, RenderObjectData& b)
 {
 	const lua::LuaTable& definitions = m_world.definitions();
-	std::string materialA = a.table.getString("material");
-	std::string materialB = b.table.getString("material");
 
+	// A side's damage factor reads the other side's material; most blocks have none.
+	const BlockFields fieldsA = fieldsOf(a.table, m_keysState, m_keysBase);
+	const BlockFields fieldsB = fieldsOf(b.table, m_keysState, m_keysBase);
 	BlockHit hit;
-	if (a.table.isString("damageFactors"))
-		hit.damageMultiplierA = damageFactor(definitions, a.table.getString("damageFactors"), "damageMultiplier", materialB);
-	if (b.table.isString("damageFactors"))
-		hit.damageMultiplierB = damageFactor(definitions, b.table.getString("damageFactors"), "damageMultiplier", materialA);
+	if (fieldsA.hasDamageFactors)
+		hit.damageMultiplierA = damageFactor(definitions, fieldsA.damageFactors, "damageMultiplier", b.table.getString("material"));
+	if (fieldsB.hasDamageFactors)
+		hit.damageMultiplierB = damageFactor(definitions, fieldsB.damageFactors, "damageMultiplier", a.table.getString("material"));
 	hit.a = impactOf(*a.body);
 	hit.b = impactOf(*b.body);
-	hit.healthA = healthOf(a.table);
-	hit.healthB = healthOf(b.table);
+	hit.healthA = fieldsA.health;
+	hit.healthB = fieldsB.health;
 	BlockHitResult result = blockHit(hit);
 
-	lua::LuaTable blockScores = tableOr(tableOr(m_world.gameTable(), "scoreTable"), "blocks");
-	float base = blockScores.isEmpty() ? 0.0f : blockScores.getNumber("score");
+	// The running score is read before the handler runs and written after it;
+	// a contact that adds nothing leaves it alone.
+	const bool scores = result.accumulated > 0.0f;
+	lua::LuaTable blockScores;
+	float base = 0.0f;
+	if (scores)
+	{
+		blockScores = tableOr(tableOr(m_world.gameTable(), "scoreTable"), "blocks");
+		base = blockScores.isEmpty() ? 0.0f : blockScores.getNumber("score");
+	}
 
-	lua::LuaTable dead = m_world.deadList();
 	RenderObjectData* sides[2] = {&a, &b};
 	const BlockSideResult* outcomes[2] = {&result.a, &result.b};
 	for (int i = 0; i < 2; ++i)
 	{
 		if (outcomes[i]->strengthChanged)
 			sides[i]->table.setNumber("strength", outcomes[i]->newStrength);
-		if (outcomes[i]->broken && !dead.isEmpty())
+		if (!outcomes[i]->broken)
+			continue;
+		lua::LuaTable dead = m_world.deadList();
+		if (!dead.isEmpty())
 			dead.setTable(sides[i]->name, sides[i]->table);
 	}
 	if (b.wobbleFactor > 0.0f)
@@ -214,7 +300,7 @@ void ContactHandler::blocks(RenderObjectData& a, RenderObjectData& b)
 	if (a.wobbleFactor > 0.0f)
 		startWobble(a, result.impact);
 	m_world.contactScript().blockCollision(a.name, b.name, result.impact, result.damaged);
-	if (result.accumulated > 0.0f && !blockScores.isEmpty())
+	if (scores && !blockScores.isEmpty())
 		blockScores.setNumber("score", base + result.scoreAdded);
 }
 

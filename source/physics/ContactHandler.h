@@ -4,6 +4,8 @@
 #include <box2d/box2d.h>
 #include <exception>
 
+struct lua_State;
+
 namespace physics
 {
 
@@ -31,6 +33,27 @@ public:
 	/** Raises the error kept during the step, if any, and forgets it. */
 	void raisePending();
 
+	/**
+	 * For the length of one world step, keeps the names of the fields a
+	 * contact reads from a block's script table on the script stack, so
+	 * the step's contacts do not look each name up again. The stack is
+	 * restored when it goes. A null state keeps nothing.
+	 */
+	class StepKeys
+	{
+	public:
+		StepKeys(ContactHandler& handler, lua_State* L);
+		~StepKeys();
+
+	private:
+		ContactHandler& m_handler;
+		lua_State* m_L;
+		int m_top;
+
+		StepKeys(const StepKeys&) = delete;
+		StepKeys& operator=(const StepKeys&) = delete;
+	};
+
 private:
 	void handle(b2Contact* contact);
 	void projectiles(RenderObjectData& a, RenderObjectData& b);
@@ -39,6 +62,9 @@ private:
 
 	PhysicsWorld& m_world;
 	std::exception_ptr m_pending;
+	/** The state whose stack holds the field names during a step (null between steps), and where they start. */
+	lua_State* m_keysState = nullptr;
+	int m_keysBase = 0;
 };
 
 } // physics

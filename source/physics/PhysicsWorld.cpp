@@ -743,7 +743,10 @@ void PhysicsWorld::step(float dt, int velocityIterations, int positionIterations
 	if (m_world->IsLocked())
 		throw lang::Exception(lang::Format("The physics world cannot step inside its own step"));
 	m_joints.updateSprings();
-	m_world->Step(dt, velocityIterations, positionIterations);
+	{
+		ContactHandler::StepKeys keys(m_contacts, m_state ? m_state->getLuaState() : nullptr);
+		m_world->Step(dt, velocityIterations, positionIterations);
+	}
 	m_contacts.raisePending();
 }
 

@@ -174,6 +174,26 @@ TEST_F(Contacts, AScriptErrorInAHandlerIsRaisedAfterTheStep)
 	host.step();
 }
 
+TEST_F(Contacts, StepsLeaveTheScriptStackAsTheyFoundIt)
+{
+	// Block contacts read the blocks' tables; the second step's handler fails.
+	host.run("game.removeObject('P')\n"
+			 "game.createBox('A', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)\n"
+			 "game.objects.world.A.damageFactors = 'hard'\n"
+			 "game.setVelocity('A', 200, 0)");
+	lua_State* L = state.getLuaState();
+	const int top = lua_gettop(L);
+	host.step();
+	EXPECT_EQ(lua_gettop(L), top);
+	host.run("game.removeObject('A')\n"
+			 "game.createBox('B', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)\n"
+			 "game.setVelocity('B', 200, 0)\n"
+			 "function game.blockCollision() error('boom') end");
+	const std::string error = PhysicsHost::errorOf([&] { host.step(); });
+	EXPECT_NE(error.find("boom"), std::string::npos) << error;
+	EXPECT_EQ(lua_gettop(L), top);
+}
+
 TEST_F(Contacts, AHandlerCannotChangeTheWorld)
 {
 	const char* calls[] = {

@@ -7,6 +7,7 @@
 #include <lang/Ptr.h>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 namespace gr
 {
@@ -106,7 +107,7 @@ private:
 	gr::Context* m_context;
 	std::map<std::string, lang::Ptr<SpriteSheet>> m_spriteSheets;
 	std::map<std::string, lang::Ptr<CompoSpriteSet>> m_compoSpriteSets;
-	std::map<std::string, Entry> m_entries;
+	std::unordered_map<std::string, Entry> m_entries;
 
 	void enterSheet(const std::string& key, SpriteSheet* sheet);
 	void removeSheet(SpriteSheet* sheet);
