@@ -1,6 +1,7 @@
 #include "files/GameSettings.h"
 
 #include <io/FileInputStream.h>
+#include <lang/String.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/log.h>
@@ -29,17 +30,6 @@ const size_t KEY_SIZE = 32;
 /** A settings file is a few hundred bytes; a larger one is refused before it is parsed. */
 const int MAX_FILE_SIZE = 1 << 20;
 
-int hexDigit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
 /** The 32 bytes of 64 hexadecimal digits; false for any other text. */
 bool decodeKey(const std::string& hex, std::vector<unsigned char>& key)
 {
@@ -48,8 +38,8 @@ bool decodeKey(const std::string& hex, std::vector<unsigned char>& key)
 	std::vector<unsigned char> bytes(KEY_SIZE);
 	for (size_t i = 0; i < KEY_SIZE; ++i)
 	{
-		int high = hexDigit(hex[2 * i]);
-		int low = hexDigit(hex[2 * i + 1]);
+		int high = lang::string::hexValue(hex[2 * i]);
+		int low = lang::string::hexValue(hex[2 * i + 1]);
 		if (high < 0 || low < 0)
 			return false;
 		bytes[i] = static_cast<unsigned char>(high * 16 + low);

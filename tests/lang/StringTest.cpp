@@ -1,5 +1,6 @@
 #include <lang/String.h>
 #include <gtest/gtest.h>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -63,4 +64,16 @@ TEST(String, Split)
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(c.pieces, str::split(c.text, c.delimiter)) << '"' << c.text << "\" at \"" << c.delimiter << '"';
+}
+
+TEST(String, HexValue)
+{
+	const std::string digits = "0123456789abcdef";
+	for (size_t i = 0; i < digits.size(); ++i)
+	{
+		EXPECT_EQ(int(i), str::hexValue(digits[i])) << digits[i];
+		EXPECT_EQ(int(i), str::hexValue(char(std::toupper(digits[i])))) << digits[i];
+	}
+	for (const char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '%', char(0xC3)})
+		EXPECT_EQ(-1, str::hexValue(c)) << int(c);
 }

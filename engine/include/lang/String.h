@@ -17,6 +17,9 @@ std::string tolower(const std::string& s);
 /** Copy with the C library's toupper applied to each byte. */
 std::string toupper(const std::string& s);
 
+/** The value of a hexadecimal digit (either case), or -1 for any other character. */
+int hexValue(char c);
+
 /** Copy without leading and trailing blanks, line feeds, tabs and carriage returns. */
 std::string trim(const std::string& s);
 

@@ -24,6 +24,17 @@ std::string toupper(const std::string& s)
 	return res;
 }
 
+int hexValue(char c)
+{
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'a' && c <= 'f')
+		return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	return -1;
+}
+
 std::string trim(const std::string& s)
 {
 	static const char WHITESPACE[] = " \n\t\r";

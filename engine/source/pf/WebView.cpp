@@ -67,17 +67,6 @@ int clampSide(int side)
 	return std::max(1, std::min(side, WebView::MAX_SIDE));
 }
 
-int hexValue(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
 /** "%g" of the number. */
 std::string formatNumber(float value)
 {
@@ -530,8 +519,8 @@ std::string WebView::percentDecode(const std::string& text)
 	{
 		if (text[i] == '%' && i + 2 < text.size())
 		{
-			const int high = hexValue(text[i + 1]);
-			const int low = hexValue(text[i + 2]);
+			const int high = lang::string::hexValue(text[i + 1]);
+			const int low = lang::string::hexValue(text[i + 2]);
 			if (high >= 0 && low >= 0)
 			{
 				out += char(high * 16 + low);

@@ -1,3 +1,4 @@
+#include <lang/String.h>
 #include <tally/agent/TallyHTTPResponse.h>
 #include <tally/agent/TallyHttpAsyncTask.h>
 #include <tally/agent/TallySession.h>
@@ -30,17 +31,6 @@ bool httpAddress(const std::string& url)
 {
 	const std::string head = lower(url.substr(0, 8));
 	return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
-}
-
-int hexDigit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	return -1;
 }
 
 } // namespace
@@ -132,8 +122,8 @@ std::optional<TallyHTTPResponse> TallyHTTPResponse::readFromURL(const std::strin
 	std::string bytes;
 	for (size_t i = 0; i < hex.size(); i += 2)
 	{
-		const int hi = hexDigit(hex[i]);
-		const int lo = hexDigit(hex[i + 1]);
+		const int hi = lang::string::hexValue(hex[i]);
+		const int lo = lang::string::hexValue(hex[i + 1]);
 		if (hi < 0 || lo < 0)
 			return std::nullopt;
 		bytes.push_back(char(hi * 16 + lo));

@@ -1,5 +1,6 @@
 #include <tally/agent/TallyUtil.h>
 #include <io/detail/detail.h>
+#include <lang/String.h>
 #include <lang/log.h>
 
 #include <atomic>
@@ -67,17 +68,6 @@ std::string typeName(const std::exception& e)
 	std::string name = status == 0 && demangled ? demangled : mangled;
 	std::free(demangled);
 	return name;
-}
-
-int hexValue(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
 }
 
 } // namespace
@@ -288,9 +278,9 @@ std::string TallyUtil::decodeFromPercentEscapeString(const std::string& text)
 	std::string out;
 	for (size_t i = 0; i < text.size(); ++i)
 	{
-		if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0)
+		if (text[i] == '%' && i + 2 < text.size() && lang::string::hexValue(text[i + 1]) >= 0 && lang::string::hexValue(text[i + 2]) >= 0)
 		{
-			out.push_back(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+			out.push_back(char(lang::string::hexValue(text[i + 1]) * 16 + lang::string::hexValue(text[i + 2])));
 			i += 2;
 		}
 		else
