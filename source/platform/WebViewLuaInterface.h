@@ -53,9 +53,9 @@ class WebViewLuaListener : public pf::WebViewListener
 {
 public:
 	/** The link address a script sees is cut to this many bytes. */
-	static const size_t MAX_LINK_BYTES = 150;
+	static constexpr size_t MAX_LINK_BYTES = 150;
 	/** A page's call with more arguments is dropped. */
-	static const size_t MAX_CALL_ARGUMENTS = 64;
+	static constexpr size_t MAX_CALL_ARGUMENTS = 64;
 
 	WebViewLuaListener(pf::WebView* view, lua_State* L, WebViewLuaInterface* library);
 	~WebViewLuaListener() override;

@@ -64,13 +64,13 @@ public:
 	};
 
 	/** Largest width or height of a view in pixels. */
-	static const int MAX_SIDE = 4096;
+	static constexpr int MAX_SIDE = 4096;
 	/** Largest local page file read by loadLocalUrl. */
-	static const size_t MAX_LOCAL_PAGE_BYTES = 8u << 20;
+	static constexpr size_t MAX_LOCAL_PAGE_BYTES = 8u << 20;
 	/** Seconds show() takes to fade the view in, from whatever alpha it has. */
 	static constexpr float FADE_IN_SECONDS = 0.5f;
 	/** Longest wait for executeJavaScript's result. */
-	static const int SCRIPT_TIMEOUT_MS = 5000;
+	static constexpr int SCRIPT_TIMEOUT_MS = 5000;
 
 	/** The view at (x, y) of w by h pixels; sides are clamped to [1, MAX_SIDE]. Hidden at first. */
 	WebView(int x, int y, int w, int h);
