@@ -17,6 +17,7 @@
 #include <lang/log.h>
 #include <lua/LuaState.h>
 #include <pf/DeviceInfo.h>
+#include <pf/WebView.h>
 #include <tally/Tally.h>
 
 #include <map>
@@ -395,6 +396,31 @@ void Flindor::keyUp(KeyType key)
 {
 	if (key >= 0 && key < KEY_COUNT)
 		m_keyReleased[key] = true;
+}
+
+static_assert(int(framework::App::MODIFIER_CONTROL) == int(pf::WebView::KEY_MODIFIER_CONTROL) &&
+		int(framework::App::MODIFIER_SHIFT) == int(pf::WebView::KEY_MODIFIER_SHIFT) &&
+		int(framework::App::MODIFIER_ALT) == int(pf::WebView::KEY_MODIFIER_ALT) &&
+		int(framework::App::MODIFIER_META) == int(pf::WebView::KEY_MODIFIER_META),
+	"the host's modifier flags are the web view's");
+
+bool Flindor::keyboardKey(uint32_t keysym, bool pressed, uint32_t modifiers)
+{
+	// Escape is the game's back key whatever has the keyboard: a player can always leave.
+	if (!m_game || keysym == KEYSYM_ESCAPE)
+		return false;
+	return m_game->webViews().key(keysym, pressed, modifiers);
+}
+
+void Flindor::textInput(const std::string& text)
+{
+	if (m_game)
+		m_game->webViews().text(text);
+}
+
+bool Flindor::wantsTextInput() const
+{
+	return m_game && m_game->webViews().hasKeyboardFocus();
 }
 
 void Flindor::orientationChanged()

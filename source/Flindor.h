@@ -64,6 +64,11 @@ public:
 	void update(float dt, gr::Context* context, int flags) override;
 	void keyDown(KeyType key) override;
 	void keyUp(KeyType key) override;
+	/** Keys go to the web view that has the keyboard, except Escape, which stays the game's. */
+	bool keyboardKey(uint32_t keysym, bool pressed, uint32_t modifiers) override;
+	void textInput(const std::string& text) override;
+	/** While a web view has the keyboard. */
+	bool wantsTextInput() const override;
 	void orientationChanged() override;
 	void mouseMove(int x, int y) override;
 	void mouseWheel(int delta) override;

@@ -122,6 +122,7 @@ public:
 
 	/** The web views over the game: their drawing and input. */
 	WebViewOverlay& webViews() { return m_webViews; }
+	const WebViewOverlay& webViews() const { return m_webViews; }
 
 	/** The promotion and installed-games fetches. */
 	MainMenuFetches& mainMenuFetches() { return m_fetches; }

@@ -34,7 +34,8 @@ pf::WebView* viewAt(int x, int y)
 
 } // namespace
 
-WebViewOverlay::WebViewOverlay()
+WebViewOverlay::WebViewOverlay() :
+	m_focus(0)
 {
 }
 
@@ -50,6 +51,8 @@ void WebViewOverlay::update(float dt)
 		it = findView(it->first) ? std::next(it) : m_pictures.erase(it);
 	for (auto it = m_touches.begin(); it != m_touches.end();)
 		it = findView(it->second) ? std::next(it) : m_touches.erase(it);
+	if (!hasKeyboardFocus())
+		m_focus = 0;
 }
 
 void WebViewOverlay::draw(gr::Context* context)
@@ -91,6 +94,7 @@ void WebViewOverlay::draw(gr::Context* context)
 bool WebViewOverlay::touchBegan(int id, int x, int y)
 {
 	pf::WebView* view = viewAt(x, y);
+	m_focus = view ? view->id() : 0;
 	if (!view)
 		return false;
 	m_touches[id] = view->id();
@@ -128,4 +132,32 @@ void WebViewOverlay::mouseMove(int x, int y)
 	pf::WebView* view = viewAt(x, y);
 	if (view)
 		view->pointer(pf::WebView::POINTER_MOVE, x, y);
+}
+
+bool WebViewOverlay::hasKeyboardFocus() const
+{
+	const pf::WebView* view = m_focus ? findView(m_focus) : nullptr;
+	return view && view->isVisible();
+}
+
+bool WebViewOverlay::key(uint32_t keysym, bool pressed, uint32_t modifiers)
+{
+	if (!hasKeyboardFocus())
+	{
+		m_focus = 0;
+		return false;
+	}
+	findView(m_focus)->key(keysym, pressed, modifiers);
+	return true;
+}
+
+bool WebViewOverlay::text(const std::string& utf8)
+{
+	if (!hasKeyboardFocus())
+	{
+		m_focus = 0;
+		return false;
+	}
+	findView(m_focus)->text(utf8);
+	return true;
 }

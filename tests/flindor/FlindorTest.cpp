@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -269,7 +270,7 @@ TEST_F(FlindorTest, TheDestructorSavesTheTablesWhileTheScriptStateLives)
 	EXPECT_FLOAT_EQ(2.0f, flindor.game()->getTable("bi_data").getNumber("launches"));
 }
 
-/** A web view engine that notes the pointers it gets. */
+/** A web view engine that notes the pointers, keys and characters it gets. */
 class PointerNotingEngine : public pf::WebView::WebViewImpl
 {
 public:
@@ -284,6 +285,18 @@ public:
 	void pointer(pf::WebView::PointerAction action, int x, int y) override
 	{
 		m_pointers->push_back(std::to_string(int(action)) + "@" + std::to_string(x) + "," + std::to_string(y));
+	}
+	void key(uint32_t keysym, bool pressed, uint32_t modifiers) override
+	{
+		char text[32];
+		std::snprintf(text, sizeof(text), "%s %x/%u", pressed ? "down" : "up", keysym, modifiers);
+		m_pointers->push_back(text);
+	}
+	void character(uint32_t codePoint) override
+	{
+		char text[32];
+		std::snprintf(text, sizeof(text), "char %x", codePoint);
+		m_pointers->push_back(text);
 	}
 	void update() override {}
 	const pf::WebViewFrame& frame() const override { return m_frame; }
@@ -337,6 +350,95 @@ TEST_F(FlindorTest, ATouchOnAVisibleWebViewGoesToItsPageNotToTheGame)
 	// The game's end takes its views with it.
 	app.reset();
 	EXPECT_TRUE(pf::WebView::views().empty());
+	pf::WebView::setImplFactory(pf::WebView::ImplFactory());
+}
+
+TEST_F(FlindorTest, TheWebViewLastTouchedHasTheKeyboardButEscapeStaysTheGames)
+{
+	std::vector<std::string> got;
+	pf::WebView::setImplFactory([&got](pf::WebView*, int, int) {
+		return lang::Ptr<pf::WebView::WebViewImpl>(new PointerNotingEngine(&got));
+	});
+	Flindor& flindor = start();
+	auto run = [&](const std::string& text) {
+		io::ByteArrayInputStream in(text.data(), int(text.size()));
+		flindor.game()->luaState()->compile(in, "test", nullptr);
+	};
+	auto tap = [&](int x, int y) {
+		framework::TouchEvent t;
+		t.id = 1;
+		t.x = x;
+		t.y = y;
+		flindor.touchBegan(t);
+		flindor.touchEnded(t);
+	};
+	const uint32_t returnKey = 0xff0d;
+	const uint32_t control = framework::App::MODIFIER_CONTROL;
+	/** Keys and text sent as the host sends them: true where the page took them. */
+	auto type = [&] {
+		std::vector<bool> taken;
+		taken.push_back(flindor.keyboardKey('a', true, 0));
+		flindor.textInput("a\xc3\xa9\xe2\x82\xac");
+		taken.push_back(flindor.keyboardKey('a', false, 0));
+		taken.push_back(flindor.keyboardKey('v', true, control));
+		taken.push_back(flindor.keyboardKey(returnKey, true, 0));
+		taken.push_back(flindor.keyboardKey(returnKey, false, 0));
+		taken.push_back(flindor.keyboardKey(framework::App::KEYSYM_ESCAPE, true, 0));
+		taken.push_back(flindor.keyboardKey(framework::App::KEYSYM_ESCAPE, false, 0));
+		return taken;
+	};
+	const std::vector<std::string> typed = {"char 61", "char e9", "char 20ac", "down 76/1", "down ff0d/0", "up ff0d/0"};
+	const std::vector<bool> toThePage = {true, true, true, true, true, false, false};
+	const std::vector<bool> toTheGame(7, false);
+
+	run("a = WebView.new(10, 10, 20, 20)\n"
+		"b = WebView.new(40, 10, 20, 20)\n"
+		"a:show()\n"
+		"b:show()");
+	frame();
+	// Before any touch the game has the keyboard.
+	EXPECT_FALSE(flindor.wantsTextInput());
+	EXPECT_EQ(toTheGame, type());
+	EXPECT_TRUE(got.empty());
+
+	// A touch on a view gives it the keyboard; Escape is still the game's.
+	tap(15, 15);
+	got.clear();
+	EXPECT_TRUE(flindor.wantsTextInput());
+	EXPECT_EQ(toThePage, type());
+	EXPECT_EQ(typed, got);
+
+	struct Row
+	{
+		const char* name;
+		const char* script;
+		int tapX;
+		bool focusKept;
+	};
+	const Row rows[] = {
+		{"a touch on the other view moves the keyboard", "", 45, true},
+		{"a touch beside every view gives it back", "", 35, false},
+		{"hiding the view gives it back", "a:hide()", -1, false},
+		{"deleting the view gives it back", "a:delete()", -1, false},
+	};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(row.name);
+		run("a:show()");
+		frame();
+		tap(15, 15);
+		ASSERT_TRUE(flindor.wantsTextInput());
+		run(row.script);
+		if (row.tapX >= 0)
+			tap(row.tapX, 15);
+		frame();
+		got.clear();
+		EXPECT_EQ(row.focusKept, flindor.wantsTextInput());
+		EXPECT_EQ(row.focusKept ? toThePage : toTheGame, type());
+		EXPECT_EQ(row.focusKept ? typed : std::vector<std::string>(), got);
+	}
+
+	app.reset();
 	pf::WebView::setImplFactory(pf::WebView::ImplFactory());
 }
 

@@ -138,6 +138,16 @@ public:
 
 	gr::Context* lastContext = nullptr;
 	void (*onUpdate)(RecordingApp* app) = nullptr;
+	/** What keyboardKey answers and wantsTextInput says. */
+	bool takeKeys = false;
+	bool wantText = false;
+	bool keyboardKey(uint32_t keysym, bool pressed, uint32_t modifiers) override
+	{
+		m_calls->add(fmt("rawKey %x %d %u", keysym, int(pressed), modifiers));
+		return takeKeys;
+	}
+	void textInput(const std::string& text) override { m_calls->add("textInput " + text); }
+	bool wantsTextInput() const override { return wantText; }
 
 private:
 	Calls* m_calls;

@@ -42,6 +42,7 @@ std::string g_glVersion;
 /** A pixel of the back buffer read after the frame's clear (RGBA). */
 unsigned char g_pixel[4];
 int g_contextPlatform = -1;
+RecordingApp* g_app = nullptr;
 
 void configureHook(App::Configuration& config, framework::OSInterface&)
 {
@@ -59,6 +60,7 @@ App* initHook(framework::OSInterface* os, gr::Context* context)
 	g_glVersion = version ? reinterpret_cast<const char*>(version) : "";
 	g_contextPlatform = int(context->platform());
 	RecordingApp* app = new RecordingApp(os, g_calls);
+	g_app = app;
 	app->onUpdate = [](RecordingApp* a) {
 		++g_frame;
 		// The real window and GL context work: clear and present through the context.
@@ -357,6 +359,70 @@ TEST_F(SDLHostTest, MouseAndFingersBecomeTouches)
 				  "touchEnded 1 16 26", "mouseMove 16 26", "keyUp 57",
 				  "mouseWheel -2"}),
 		calls.only({"touchBegan", "touchMoved", "touchEnded", "mouse", "key"}));
+}
+
+TEST_F(SDLHostTest, KeysTheGameTakesForItselfSkipTheKeyPathAndTextInputFollowsItsWish)
+{
+	options.frames = 4;
+	g_onFrame = [](int frame) {
+		const uint32_t window = currentWindowID();
+		g_calls->add(fmt("frame %d text input %d", frame, int(SDL_IsTextInputActive())));
+		auto key = [window](Uint32 type, SDL_Keycode sym, Uint16 mod, Uint8 repeat) {
+			SDL_Event e;
+			SDL_zero(e);
+			e.type = type;
+			e.key.windowID = window;
+			e.key.keysym.sym = sym;
+			e.key.keysym.mod = mod;
+			e.key.repeat = repeat;
+			SDL_PushEvent(&e);
+		};
+		auto text = [window](const char* utf8) {
+			SDL_Event e;
+			SDL_zero(e);
+			e.type = SDL_TEXTINPUT;
+			e.text.windowID = window;
+			std::snprintf(e.text.text, sizeof(e.text.text), "%s", utf8);
+			SDL_PushEvent(&e);
+		};
+		if (frame == 1)
+		{
+			// The game takes every key and wants text.
+			g_app->takeKeys = true;
+			g_app->wantText = true;
+			key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT, 0);
+			key(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT, 1);
+			text("A\xc3\xa9");
+			key(SDL_KEYUP, SDLK_a, 0, 0);
+			key(SDL_KEYDOWN, SDLK_BACKSPACE, KMOD_LCTRL | KMOD_LALT, 0);
+		}
+		else if (frame == 2)
+		{
+			// Keys for the game again, and no text.
+			g_app->takeKeys = false;
+			g_app->wantText = false;
+			key(SDL_KEYDOWN, SDLK_c, 0, 0);
+			text("z");
+			key(SDL_KEYDOWN, 0x20ac, 0, 0);
+		}
+		else if (frame == 3)
+		{
+			// A key the game holds is released to it even when taken meanwhile.
+			g_app->takeKeys = true;
+			key(SDL_KEYUP, SDLK_c, 0, 0);
+		}
+	};
+	EXPECT_EQ(0, run());
+	EXPECT_EQ((Lines{
+				  "frame 1 text input 0",
+				  "rawKey 61 1 2", "rawKey 61 1 2", "textInput A\xc3\xa9", "rawKey 61 0 0",
+				  "rawKey ff08 1 5",
+				  "frame 2 text input 1",
+				  "rawKey 63 1 0", fmt("keyDown %d", int(App::KEY_C)), "rawKey 10020ac 1 0",
+				  "frame 3 text input 0",
+				  "rawKey 63 0 0", fmt("keyUp %d", int(App::KEY_C)),
+				  "frame 4 text input 0"}),
+		calls.only({"frame", "rawKey", "keyDown", "keyUp", "text"}));
 }
 
 TEST_F(SDLHostTest, ScriptedInputArrivesAtItsFrames)

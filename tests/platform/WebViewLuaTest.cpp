@@ -64,6 +64,8 @@ public:
 	{
 		pointers.push_back(std::to_string(int(action)) + "@" + std::to_string(x) + "," + std::to_string(y));
 	}
+	void key(uint32_t, bool, uint32_t) override {}
+	void character(uint32_t) override {}
 	void update() override {}
 	const pf::WebViewFrame& frame() const override { return m_frame; }
 

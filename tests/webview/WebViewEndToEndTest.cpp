@@ -1,8 +1,9 @@
 // The web view with the real browser engine, headless: one view (the
 // engine's processes take seconds to start) loads a bundle page, runs
 // scripts, sends a bridge call to the script, shows itself, is drawn over a
-// GL frame, and follows link clicks made through the overlay's touches with
-// each link policy. Pages come from a scratch bundle and a loopback server.
+// GL frame, follows link clicks made through the overlay's touches with
+// each link policy and takes keys and text typed into its field. Pages come
+// from a scratch bundle and a loopback server.
 
 #include "GlBuild.h"
 
@@ -162,6 +163,7 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 		"<div style='width:48px;height:24px;background:#ff0000'></div>"
 		"<a href='" +
 			linkUrl + "' style='display:block;width:48px;height:24px;background:#00ff00'>go</a>"
+					  "<input style='position:absolute;left:30px;top:0;width:16px;height:20px;border:0;padding:0'>"
 					  "</body></html>");
 	io::detail::setBundlePath(Session::scratchDir() + "/bundle");
 
@@ -311,6 +313,23 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 		overlay, [&] { return global("loads[#loads]") == "true:Bundle page"; }, 15.0));
 	EXPECT_EQ("4", global("#loads")) << global("table.concat(loads, ' | ')");
 	EXPECT_EQ("true:", global("loads[3]").substr(0, 5)) << "the cancelled load";
+
+	// A click on the page's text field gives the view the keyboard: keys and text typed through the overlay land in the field.
+	EXPECT_TRUE(overlay.touchBegan(4, 8 + 38, 8 + 10));
+	EXPECT_TRUE(overlay.touchEnded(4, 8 + 38, 8 + 10));
+	ASSERT_TRUE(overlay.hasKeyboardFocus());
+	pumpUntil(
+		overlay, [&] { return global("view:executeJavaScript('document.activeElement.tagName')") == "INPUT"; }, 5.0);
+	EXPECT_TRUE(overlay.text("ab"));
+	EXPECT_TRUE(overlay.text("x"));
+	const uint32_t backSpace = 0xff08;
+	EXPECT_TRUE(overlay.key(backSpace, true, 0));
+	EXPECT_TRUE(overlay.key(backSpace, false, 0));
+	EXPECT_TRUE(overlay.text("\xc3\xa9\xe2\x82\xac"));
+	const std::string value = "view:executeJavaScript('document.querySelector(\"input\").value')";
+	EXPECT_TRUE(pumpUntil(
+		overlay, [&] { return global(value) == "ab\xc3\xa9\xe2\x82\xac"; }, 10.0))
+		<< "the field holds \"" << global(value) << "\"";
 
 	library.reset();
 	EXPECT_TRUE(pf::WebView::views().empty());

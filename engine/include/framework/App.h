@@ -4,6 +4,7 @@
 #include <framework/TouchEvent.h>
 #include <gr/Context.h>
 #include <io/PathName.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,31 @@ public:
 
 	virtual void keyDown(KeyType key);
 	virtual void keyUp(KeyType key);
+
+	/** The modifier flags of keyboardKey. */
+	enum KeyModifier
+	{
+		MODIFIER_CONTROL = 1 << 0,
+		MODIFIER_SHIFT = 1 << 1,
+		MODIFIER_ALT = 1 << 2,
+		MODIFIER_META = 1 << 3,
+	};
+
+	/** The X keysym of Escape, the key that always reaches the game as KEY_BACK. */
+	static const uint32_t KEYSYM_ESCAPE = 0xff1b;
+
+	/**
+	 * A key of the keyboard pressed, repeated or released, before it becomes
+	 * a KeyType: keysym is its X keysym (0 when it has none), modifiers the
+	 * KeyModifier flags held. True when the application took the key for
+	 * something else: a press (or repeat) then does not reach keyDown; a
+	 * release still reaches keyUp when the key is down. Returns false.
+	 */
+	virtual bool keyboardKey(uint32_t keysym, bool pressed, uint32_t modifiers);
+	/** Text typed (UTF-8) while wantsTextInput() holds. Nothing here. */
+	virtual void textInput(const std::string& text);
+	/** True while the application takes typed text: the host turns text input on for it. Returns false. */
+	virtual bool wantsTextInput() const;
 	virtual void orientationChanged();
 	virtual void resolutionChanged();
 	virtual void mouseMove(int x, int y);

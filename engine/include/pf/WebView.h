@@ -138,6 +138,24 @@ public:
 	/** A pointer at (x, y) in screen pixels, given to the page in its own coordinates. */
 	void pointer(PointerAction action, int x, int y);
 
+	/** The modifier flags of key(). */
+	enum KeyModifier
+	{
+		KEY_MODIFIER_CONTROL = 1 << 0,
+		KEY_MODIFIER_SHIFT = 1 << 1,
+		KEY_MODIFIER_ALT = 1 << 2,
+		KEY_MODIFIER_META = 1 << 3,
+	};
+
+	/**
+	 * A key pressed (or repeated) or released, named by its X keysym. Keys
+	 * that type a character without Control, Alt or Meta are left to text():
+	 * the page gets the character from there. Keysym 0 is ignored.
+	 */
+	void key(uint32_t keysym, bool pressed, uint32_t modifiers);
+	/** Typed text (UTF-8) for the page, one character after the other; malformed bytes are skipped. */
+	void text(const std::string& utf8);
+
 	/**
 	 * Once per frame, dt seconds after the last: lets the engine work, takes
 	 * the pictures, advances the fades and delivers every event that arrived
@@ -181,6 +199,10 @@ public:
 		virtual void evaluateAsync(const std::string& code) = 0;
 		/** A pointer in the page's own pixels. */
 		virtual void pointer(PointerAction action, int x, int y) = 0;
+		/** A key pressed or released, by its X keysym, with KeyModifier flags. */
+		virtual void key(uint32_t keysym, bool pressed, uint32_t modifiers) = 0;
+		/** One typed character (a Unicode code point). */
+		virtual void character(uint32_t codePoint) = 0;
 		/** Once per frame: takes the newest picture. */
 		virtual void update() = 0;
 		virtual const WebViewFrame& frame() const = 0;

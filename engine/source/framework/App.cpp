@@ -230,6 +230,20 @@ void App::softQuit()
 {
 }
 
+bool App::keyboardKey(uint32_t, bool, uint32_t)
+{
+	return false;
+}
+
+void App::textInput(const std::string&)
+{
+}
+
+bool App::wantsTextInput() const
+{
+	return false;
+}
+
 void App::setMouseAvailable(bool)
 {
 }

@@ -336,6 +336,27 @@ void WebView::pointer(PointerAction action, int x, int y)
 	m_impl->pointer(action, x - m_x, y - m_y);
 }
 
+void WebView::key(uint32_t keysym, bool pressed, uint32_t modifiers)
+{
+	if (keysym == 0)
+		return;
+	const bool typesCharacter = (keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff) ||
+		(keysym >= 0x01000100 && keysym <= 0x0110ffff);
+	if (typesCharacter && !(modifiers & (KEY_MODIFIER_CONTROL | KEY_MODIFIER_ALT | KEY_MODIFIER_META)))
+		return;
+	m_impl->key(keysym, pressed, modifiers);
+}
+
+void WebView::text(const std::string& utf8)
+{
+	for (char32_t code : lang::string::toUTF32string(utf8))
+	{
+		// Control characters come as keys, never as text.
+		if (code >= 0x20 && code != 0x7f)
+			m_impl->character(uint32_t(code));
+	}
+}
+
 const std::vector<WebView*>& WebView::views()
 {
 	return registry().views;
@@ -577,6 +598,8 @@ public:
 	bool evaluate(const std::string&, std::string*) override { return false; }
 	void evaluateAsync(const std::string&) override {}
 	void pointer(WebView::PointerAction, int, int) override {}
+	void key(uint32_t, bool, uint32_t) override {}
+	void character(uint32_t) override {}
 	void update() override {}
 	const WebViewFrame& frame() const override { return m_frame; }
 

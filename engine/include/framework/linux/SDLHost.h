@@ -57,9 +57,13 @@ private:
 	int m_frames;
 	bool m_quit;
 	bool m_mouseDown;
+	/** SDL's text input is on (App::wantsTextInput). */
+	bool m_textInput;
 	int m_deviceOrientation;
 
 	void handleEvent(const void* event);
+	/** Turns SDL's text input on or off as the application wants it. */
+	void syncTextInput();
 
 	SDLHost(const SDLHost&) = delete;
 	SDLHost& operator=(const SDLHost&) = delete;

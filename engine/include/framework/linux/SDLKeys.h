@@ -18,6 +18,18 @@ namespace framework
  */
 App::KeyType appKeyOf(int32_t sdlKey);
 
+/**
+ * The X keysym of an SDL key code (0 for keys without one). Keys that type
+ * a character give that character's keysym (the Latin-1 ones their own
+ * code, the others 0x01000000 plus the code point); Return, Backspace, Tab,
+ * Escape, Delete, the arrows, the editing and function keys, the modifiers
+ * and the keypad's Enter give their named keysyms.
+ */
+uint32_t keysymOf(int32_t sdlKey);
+
+/** The App::KeyModifier flags of SDL's modifier state. */
+uint32_t modifiersOf(uint16_t sdlModifiers);
+
 } // framework
 
 #endif // FRAMEWORK_LINUX_SDLKEYS_H

@@ -168,6 +168,7 @@ SDLHost::SDLHost(const HostOptions& options, const GameHooks& hooks, ContextFact
 	m_frames(0),
 	m_quit(false),
 	m_mouseDown(false),
+	m_textInput(false),
 	m_deviceOrientation(0)
 {
 }
@@ -193,6 +194,9 @@ int SDLHost::run()
 	SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
 		throw lang::Exception(lang::Format("Cannot start SDL: {0}", std::string(SDL_GetError())));
+	// Typed text is read only while the game asks for it.
+	SDL_StopTextInput();
+	m_textInput = false;
 
 	Screenshot screenshot;
 	Platform platform(m_options, m_contextFactory);
@@ -311,6 +315,7 @@ int SDLHost::run()
 		}
 
 		controller->update();
+		syncTextInput();
 		++m_frames;
 		if (m_options.frames > 0 && m_frames >= m_options.frames)
 			m_quit = true;
@@ -434,11 +439,11 @@ void SDLHost::handleEvent(const void* e)
 	case SDL_KEYDOWN:
 	case SDL_KEYUP:
 	{
-		if (event.key.windowID != windowID || event.key.repeat)
+		if (event.key.windowID != windowID)
 			break;
 		if (event.key.keysym.sym == SDLK_F5)
 		{
-			if (event.type == SDL_KEYDOWN)
+			if (event.type == SDL_KEYDOWN && !event.key.repeat)
 			{
 				// Device orientations in turn: portrait, landscape left, upside down, landscape right.
 				static const int next[5] = {1, 3, 4, 2, 1};
@@ -448,8 +453,14 @@ void SDLHost::handleEvent(const void* e)
 			break;
 		}
 		App* app = App::get();
+		if (!app)
+			break;
+		// The application may take the key for itself (a text field); a
+		// release still reaches the game when the game has the key down.
+		const bool taken =
+			app->keyboardKey(keysymOf(event.key.keysym.sym), event.type == SDL_KEYDOWN, modifiersOf(event.key.keysym.mod));
 		const App::KeyType key = appKeyOf(event.key.keysym.sym);
-		if (!app || key == App::KEY_NONE)
+		if (key == App::KEY_NONE || event.key.repeat || (taken && event.type == SDL_KEYDOWN))
 			break;
 		// As the first touch does with the left button: the call, then the flag.
 		if (event.type == SDL_KEYDOWN && !app->isKeyDown(key))
@@ -465,9 +476,28 @@ void SDLHost::handleEvent(const void* e)
 		break;
 	}
 
+	case SDL_TEXTINPUT:
+		if (event.text.windowID != windowID || !App::initialized() || !m_textInput)
+			break;
+		App::get()->textInput(event.text.text);
+		break;
+
 	default:
 		break;
 	}
+	syncTextInput();
+}
+
+void SDLHost::syncTextInput()
+{
+	const bool want = App::initialized() && App::get()->wantsTextInput();
+	if (want == m_textInput)
+		return;
+	m_textInput = want;
+	if (want)
+		SDL_StartTextInput();
+	else
+		SDL_StopTextInput();
 }
 
 } // framework

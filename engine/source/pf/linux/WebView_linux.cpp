@@ -239,6 +239,30 @@ public:
 		wpe_view_backend_dispatch_pointer_event(m_backend, &event);
 	}
 
+	void key(uint32_t keysym, bool pressed, uint32_t modifiers) override
+	{
+		uint32_t flags = 0;
+		if (modifiers & WebView::KEY_MODIFIER_CONTROL)
+			flags |= wpe_input_keyboard_modifier_control;
+		if (modifiers & WebView::KEY_MODIFIER_SHIFT)
+			flags |= wpe_input_keyboard_modifier_shift;
+		if (modifiers & WebView::KEY_MODIFIER_ALT)
+			flags |= wpe_input_keyboard_modifier_alt;
+		if (modifiers & WebView::KEY_MODIFIER_META)
+			flags |= wpe_input_keyboard_modifier_meta;
+		dispatchKey(keysym, pressed, flags);
+	}
+
+	void character(uint32_t codePoint) override
+	{
+		// The engine reads the typed character back from the keysym.
+		const uint32_t keysym = wpe_unicode_to_key_code(codePoint);
+		if (keysym == 0)
+			return;
+		dispatchKey(keysym, true, 0);
+		dispatchKey(keysym, false, 0);
+	}
+
 	void update() override
 	{
 		// The engine draws its next picture only after the last one was shown: at most one per frame.
@@ -273,6 +297,17 @@ private:
 		(*evaluation)->link = m_link;
 		(*evaluation)->reportsPageLoad = true;
 		run("document.title", evaluation);
+	}
+
+	void dispatchKey(uint32_t keysym, bool pressed, uint32_t modifiers)
+	{
+		wpe_input_keyboard_event event;
+		std::memset(&event, 0, sizeof(event));
+		event.time = uint32_t(g_get_monotonic_time() / 1000);
+		event.key_code = keysym;
+		event.pressed = pressed;
+		event.modifiers = modifiers;
+		wpe_view_backend_dispatch_keyboard_event(m_backend, &event);
 	}
 
 	static void scriptDone(GObject* source, GAsyncResult* asyncResult, gpointer data)
