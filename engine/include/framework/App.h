@@ -178,7 +178,7 @@ public:
 	};
 
 	/** The X keysym of Escape, the key that always reaches the game as KEY_BACK. */
-	static const uint32_t KEYSYM_ESCAPE = 0xff1b;
+	static constexpr uint32_t KEYSYM_ESCAPE = 0xff1b;
 
 	/**
 	 * A key of the keyboard pressed, repeated or released, before it becomes
