@@ -39,46 +39,10 @@ TRACK_MUSIC = 4
 
 LANGUAGES = { "en_EN", "de_DE" }
 
--- The bundle root, as the program was told it (--data, else the program's
--- folder), so that a missing file is left out before it is asked for: a
--- failing native load cannot be caught by the script.
-local function bundleRoot()
-	local f = _G.io.open("/proc/self/cmdline", "rb")
-	if not f then
-		return nil
-	end
-	local line = f:read("*a") or ""
-	f:close()
-	local args = {}
-	for a in _G.string.gmatch(line, "([^%z]*)%z") do
-		args[#args + 1] = a
-	end
-	for i, a in ipairs(args) do
-		if a == "--data" then
-			return args[i + 1]
-		end
-		local value = _G.string.match(a, "^%-%-data=(.*)$")
-		if value then
-			return value
-		end
-	end
-	if args[1] then
-		return _G.string.match(args[1], "^(.*)/[^/]*$") or "."
-	end
-	return nil
-end
-
-local root = bundleRoot()
-
--- True when the data file exists (or when the bundle cannot be found: then
--- every file is taken to be there).
+-- True when the data file exists, so that a missing file is left out before
+-- it is asked for: a failing native load cannot be caught by the script.
 local function exists(file)
-	if not root then
-		return true
-	end
-	local f = _G.io.open(root .. "/data_ipad/" .. file, "rb")
-	if f then
-		f:close()
+	if checkForLuaFile(file) then
 		return true
 	end
 	print("assets: missing " .. file .. "\n")
