@@ -14,28 +14,12 @@ using lua::LuaException;
 using lua::LuaObject;
 using lua::LuaState;
 using lua::LuaTable;
+using luatest::luaError;
 using luatest::run;
+using luatest::startsWith;
 
 namespace
 {
-
-std::string luaError(const std::function<void()>& fn)
-{
-	try
-	{
-		fn();
-	}
-	catch (const LuaException& e)
-	{
-		return e.what();
-	}
-	return std::string();
-}
-
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-	return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 /** Raw methods written with lua::LuaArguments, and typed methods with the newer result kinds. */
 class Game : public LuaObject

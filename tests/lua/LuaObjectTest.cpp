@@ -18,28 +18,12 @@ using lua::LuaException;
 using lua::LuaObject;
 using lua::LuaState;
 using lua::LuaTable;
+using luatest::luaError;
 using luatest::run;
+using luatest::startsWith;
 
 namespace
 {
-
-std::string luaError(const std::function<void()>& fn)
-{
-	try
-	{
-		fn();
-	}
-	catch (const LuaException& e)
-	{
-		return e.what();
-	}
-	return std::string();
-}
-
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-	return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 /** A published object with one method of each kind the game uses. */
 class Probe : public LuaObject

@@ -16,6 +16,7 @@
 using lua::LuaException;
 using lua::LuaState;
 using luatest::run;
+using luatest::startsWith;
 
 namespace
 {
@@ -33,11 +34,6 @@ std::string luaError(F fn)
 		return e.what();
 	}
 	return std::string();
-}
-
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-	return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 /** A stream of known bytes that records the size of every read request. */

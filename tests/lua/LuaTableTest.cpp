@@ -15,6 +15,7 @@
 using lua::LuaException;
 using lua::LuaState;
 using lua::LuaTable;
+using luatest::luaError;
 using luatest::run;
 using luatest::saved;
 using luatest::savedValue;
@@ -49,19 +50,6 @@ private:
 		return buffer;
 	}
 };
-
-std::string luaError(const std::function<void()>& fn)
-{
-	try
-	{
-		fn();
-	}
-	catch (const LuaException& e)
-	{
-		return e.what();
-	}
-	return std::string();
-}
 
 } // namespace
 

@@ -3,16 +3,37 @@
 
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
+#include <lua/LuaException.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
 namespace luatest
 {
+
+/** The message of the script error fn raises; "" when it raises none. */
+inline std::string luaError(const std::function<void()>& fn)
+{
+	try
+	{
+		fn();
+	}
+	catch (const lua::LuaException& e)
+	{
+		return e.what();
+	}
+	return std::string();
+}
+
+inline bool startsWith(const std::string& text, const std::string& prefix)
+{
+	return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 /** Runs Lua source as a chunk named name. */
 inline void run(lua::LuaState& state, const std::string& code, const std::string& name = "test.lua", lua::LuaTable* env = nullptr)
