@@ -1,12 +1,14 @@
 #ifndef TESTS_FLINDOR_FLINDORTESTSUPPORT_H
 #define TESTS_FLINDOR_FLINDORTESTSUPPORT_H
 
-// Support of the game's tests: a recording OS interface, a log catcher,
+// Support of the game's tests: a recording OS interface, an application
+// on the bundle's "data_ipad" folder, a log catcher,
 // fixed test keys with their settings file, and scratch bundle and
 // documents roots.
 
 #include "TestBundle.h"
 
+#include <framework/App.h>
 #include <framework/OSInterface.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/detail/detail.h>
@@ -49,6 +51,18 @@ public:
 };
 
 /** Keeps every log event while it lives. */
+/** An application whose data files lie in the bundle's "data_ipad" folder; its frame does nothing. */
+class TestApp : public framework::App
+{
+public:
+	explicit TestApp(framework::OSInterface* os) :
+		framework::App(os)
+	{
+		setDataPath("data_ipad");
+	}
+	void update(float, gr::Context*, int) override {}
+};
+
 class LogCatcher : public lang::log::Listener
 {
 public:

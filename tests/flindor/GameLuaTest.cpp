@@ -232,16 +232,7 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"startNewTrajectory", "addToTrajectory", "addPuffToTrajectory", "setLevelLimits", "drawGameNative", "setSprite", "setTexture",
 	"setParticleSystemLimits"};
 
-class TestApp : public framework::App
-{
-public:
-	explicit TestApp(framework::OSInterface* os) :
-		framework::App(os)
-	{
-		setDataPath("data_ipad");
-	}
-	void update(float, gr::Context*, int) override {}
-};
+using flindortest::TestApp;
 
 class GameLuaTest : public testing::Test
 {

@@ -103,16 +103,7 @@ public:
 	}
 };
 
-class TestApp : public framework::App
-{
-public:
-	explicit TestApp(framework::OSInterface* os) :
-		framework::App(os)
-	{
-		setDataPath("data_ipad");
-	}
-	void update(float, gr::Context*, int) override {}
-};
+using flindortest::TestApp;
 
 const char* const SCRIPT =
 	"calls = {}\n"

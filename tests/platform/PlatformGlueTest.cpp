@@ -184,16 +184,7 @@ TEST(TallyGlueTest, TheTimerEventSendsTheSecondsSinceTheLastResetAndKeepsRunning
 namespace
 {
 
-class TestApp : public framework::App
-{
-public:
-	explicit TestApp(framework::OSInterface* os) :
-		framework::App(os)
-	{
-		setDataPath("data_ipad");
-	}
-	void update(float, gr::Context*, int) override {}
-};
+using flindortest::TestApp;
 
 class PlatformGlueTest : public testing::Test
 {

@@ -27,16 +27,7 @@ using namespace flindortest;
 namespace
 {
 
-class TestApp : public framework::App
-{
-public:
-	explicit TestApp(framework::OSInterface* os) :
-		framework::App(os)
-	{
-		setDataPath("data_ipad");
-	}
-	void update(float, gr::Context*, int) override {}
-};
+using flindortest::TestApp;
 
 /** Counts the frames the script sees and the events of the player. */
 class Events : public pf::VideoPlayerListener
