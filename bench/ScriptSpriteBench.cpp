@@ -6,6 +6,8 @@
 // draw calls per frame; the script path's cost over the native paths is the
 // price of the script bridge.
 
+#include "HeadlessGl.h"
+
 #include <game/Anchor.h>
 #include <game/LuaResources.h>
 #include <game/Resources.h>
@@ -20,7 +22,6 @@
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -50,43 +51,18 @@ const char* const SCRIPT = "names = {}\n"
 						   "  end\n"
 						   "end\n";
 
-/** data/shaders of the source tree (an absolute path: the bundle root is "/"). */
-std::string shaderDir()
-{
-	return std::string(FLINDOR_SOURCE_DIR) + "/data/shaders";
-}
-
 void frames(benchmark::State& state)
 {
 	const int es = int(state.range(0));
 	const Path path = Path(state.range(1));
-	setenv("SDL_VIDEODRIVER", "offscreen", 0);
-	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-	setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
-	if (SDL_Init(SDL_INIT_VIDEO) != 0)
+	benchgl::HeadlessGl gl(es, SIZE, SIZE);
+	if (!gl.ok())
 	{
-		state.SkipWithError(SDL_GetError());
+		state.SkipWithError(gl.error().c_str());
 		return;
 	}
-	SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, es);
-	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es == 1 ? 1 : 0);
-	SDL_Window* window = SDL_CreateWindow("bench", 0, 0, SIZE, SIZE, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-	SDL_GLContext glContext = window ? SDL_GL_CreateContext(window) : nullptr;
-	if (!glContext)
 	{
-		state.SkipWithError(SDL_GetError());
-		if (window)
-			SDL_DestroyWindow(window);
-		SDL_Quit();
-		return;
-	}
-
-	{
-		io::detail::setBundlePath("/");
-		lang::Ptr<gr::Context> context = gr::GL_createContext(es == 1 ? gr::Context::PLATFORM_GLES1 : gr::Context::PLATFORM_GLES2,
-			SIZE, SIZE, gr::Context::ORIENTATION_PORTRAIT, nullptr, nullptr, &SDL_GL_GetProcAddress);
-		context->setShaderPath(shaderDir());
+		lang::Ptr<gr::Context> context = gl.createContext();
 		lang::Ptr<lua::LuaState> lua = new lua::LuaState();
 		lang::Ptr<game::LuaResources> res = new game::LuaResources(lua.get(), context.get());
 		game::Resources& resources = *res->getResources();
@@ -146,10 +122,6 @@ void frames(benchmark::State& state)
 		game = nullptr;
 		res = nullptr;
 	}
-
-	SDL_GL_DeleteContext(glContext);
-	SDL_DestroyWindow(window);
-	SDL_Quit();
 }
 
 } // namespace

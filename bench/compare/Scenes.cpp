@@ -21,6 +21,7 @@
 // sprite figures are wall time, since the rasteriser's threads belong to the
 // frame.
 
+#include "../HeadlessGl.h"
 #include "frame/FrameClock.h"
 #include "frame/FrameStep.h"
 #include "frame/RollingSounds.h"
@@ -502,11 +503,6 @@ std::string spriteScript(int size)
 		std::to_string(SCREEN - size) + ", (i * 13) % " + std::to_string(SCREEN - size) + ")\n" + "  end\n" + "end\n";
 }
 
-std::string shaderDir()
-{
-	return std::string(FLINDOR_SOURCE_DIR) + "/data/shaders";
-}
-
 double median(std::vector<double> values)
 {
 	std::sort(values.begin(), values.end());
@@ -515,22 +511,11 @@ double median(std::vector<double> values)
 
 int oursSprites(int size)
 {
-	setenv("SDL_VIDEODRIVER", "offscreen", 0);
-	setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
-	if (SDL_Init(SDL_INIT_VIDEO) != 0)
-		throw lang::Exception(lang::Format("SDL: {0}", std::string(SDL_GetError())));
-	SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-	SDL_Window* window = SDL_CreateWindow("scenes", 0, 0, SCREEN, SCREEN, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-	SDL_GLContext glContext = window ? SDL_GL_CreateContext(window) : nullptr;
-	if (!glContext)
-		throw lang::Exception(lang::Format("SDL: {0}", std::string(SDL_GetError())));
+	benchgl::HeadlessGl gl(2, SCREEN, SCREEN);
+	if (!gl.ok())
+		throw lang::Exception(lang::Format("SDL: {0}", gl.error()));
 	{
-		io::detail::setBundlePath("/");
-		lang::Ptr<gr::Context> context = gr::GL_createContext(gr::Context::PLATFORM_GLES2, SCREEN, SCREEN,
-			gr::Context::ORIENTATION_PORTRAIT, nullptr, nullptr, &SDL_GL_GetProcAddress);
-		context->setShaderPath(shaderDir());
+		lang::Ptr<gr::Context> context = gl.createContext();
 		lang::Ptr<lua::LuaState> lua = new lua::LuaState();
 		lang::Ptr<game::LuaResources> res = new game::LuaResources(lua.get(), context.get());
 		lang::Ptr<game::SpriteSheet> sheet = makeAtlas(context.get());
@@ -569,9 +554,6 @@ int oursSprites(int size)
 		game = nullptr;
 		res = nullptr;
 	}
-	SDL_GL_DeleteContext(glContext);
-	SDL_DestroyWindow(window);
-	SDL_Quit();
 	return 0;
 }
 
