@@ -2,6 +2,7 @@
 // resource fixtures of make_fixtures.py, a recording context, the silent or
 // null audio output, a fake font rasteriser and a recording URL spawner.
 
+#include "RecordingSpawner.h"
 #include "FakeContext.h"
 #include "GameTestSupport.h"
 #include "LabelFake.h"
@@ -32,25 +33,7 @@ namespace
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gametest::Environment);
 
-/** Records the programs the launcher would start. */
-class RecordingSpawner : public pf::Launcher::Spawner
-{
-public:
-	std::vector<std::vector<std::string>> spawned;
-
-	bool spawn(const std::vector<std::string>& argv) override
-	{
-		spawned.push_back(argv);
-		return true;
-	}
-
-	bool run(const std::vector<std::string>&, std::string* output) override
-	{
-		if (output)
-			output->clear();
-		return false;
-	}
-};
+using testspawn::RecordingSpawner;
 
 class ResTest : public ::testing::Test
 {

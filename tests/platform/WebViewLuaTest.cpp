@@ -3,6 +3,7 @@
 // discipline, handles that die with their view, the bridge texts and the
 // bundle pages.
 
+#include "RecordingSpawner.h"
 #include "platform/WebViewLuaInterface.h"
 
 #include <io/ByteArrayInputStream.h>
@@ -73,17 +74,7 @@ private:
 	pf::WebViewFrame m_frame;
 };
 
-class RecordingSpawner : public pf::Launcher::Spawner
-{
-public:
-	std::vector<std::vector<std::string>> spawned;
-	bool spawn(const std::vector<std::string>& argv) override
-	{
-		spawned.push_back(argv);
-		return true;
-	}
-	bool run(const std::vector<std::string>&, std::string*) override { return false; }
-};
+using testspawn::RecordingSpawner;
 
 class LogLines : public lang::log::Listener
 {

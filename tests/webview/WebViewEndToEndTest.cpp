@@ -5,6 +5,7 @@
 // each link policy and takes keys and text typed into its field. Pages come
 // from a scratch bundle and a loopback server.
 
+#include "RecordingSpawner.h"
 #include "GlBuild.h"
 
 #include "platform/WebViewLuaInterface.h"
@@ -116,17 +117,7 @@ private:
 	}
 };
 
-class RecordingSpawner : public pf::Launcher::Spawner
-{
-public:
-	std::vector<std::vector<std::string>> spawned;
-	bool spawn(const std::vector<std::string>& argv) override
-	{
-		spawned.push_back(argv);
-		return true;
-	}
-	bool run(const std::vector<std::string>&, std::string*) override { return false; }
-};
+using testspawn::RecordingSpawner;
 
 /** Frames of 1/60 s (the engine working between them) until done() or the time is up. */
 bool pumpUntil(WebViewOverlay& overlay, const std::function<bool()>& done, double seconds)
