@@ -345,39 +345,34 @@ TEST_F(TallyTest, ACurrentArchiveOfMoreThanASessionKeepsIsTrimmedWhenRead)
 	// An archive of 70000 events, event names and errors: more than any count of the report holds.
 	TallySession::createActiveTallySession("APPKEY");
 	lang::Ptr<TallySession> base = new TallySession("APPKEY", "1.0");
-	Json archive(cJSON_Parse(base->archive().c_str()));
-	ASSERT_TRUE(archive);
-	cJSON* log = cJSON_CreateArray();
-	cJSON* counts = cJSON_CreateObject();
-	cJSON* errors = cJSON_CreateArray();
+	// The session's own archive with its lists replaced; written as text, as a list this long is slow to build in cJSON.
+	const std::string plain = base->archive();
+	std::string log;
+	std::string counts;
+	std::string errors;
+	const std::string started = std::to_string(int64_t(fakeNow()) + 1);
 	for (int i = 0; i < 70000; ++i)
 	{
-		const std::string name = "e" + std::to_string(i);
-		cJSON* e = cJSON_CreateObject();
-		cJSON_AddStringToObject(e, "name", name.c_str());
-		cJSON_AddNumberToObject(e, "started", fakeNow() + 1);
-		cJSON_AddFalseToObject(e, "timed");
-		cJSON_AddFalseToObject(e, "automaticallyEnded");
-		cJSON_AddNumberToObject(e, "eventLogId", i + 1);
-		cJSON_AddItemToArray(log, e);
-		cJSON_AddNumberToObject(counts, name.c_str(), 1);
-		cJSON* error = cJSON_CreateArray();
-		cJSON_AddItemToArray(error, cJSON_CreateNumber(i + 1));
-		cJSON_AddItemToArray(error, cJSON_CreateNumber(fakeNow()));
-		cJSON_AddItemToArray(error, cJSON_CreateString(name.c_str()));
-		cJSON_AddItemToArray(error, cJSON_CreateString("m"));
-		cJSON_AddItemToArray(error, cJSON_CreateString("nil"));
-		cJSON_AddItemToArray(errors, error);
+		const std::string name = "\"e" + std::to_string(i) + "\"";
+		const std::string comma = i > 0 ? "," : "";
+		log += comma + "{\"name\":" + name + ",\"started\":" + started +
+			",\"timed\":false,\"automaticallyEnded\":false,\"eventLogId\":" + std::to_string(i + 1) + "}";
+		counts += comma + name + ":1";
+		errors += comma + "[" + std::to_string(i + 1) + "," + started + "," + name + ",\"m\",\"nil\"]";
 	}
-	cJSON_ReplaceItemInObject(archive.get(), "eventLog", log);
-	cJSON_ReplaceItemInObject(archive.get(), "eventCounts", counts);
-	cJSON_ReplaceItemInObject(archive.get(), "errors", errors);
-	cJSON_ReplaceItemInObject(archive.get(), "totalErrorCount", cJSON_CreateNumber(70000));
-	char* text = cJSON_PrintUnformatted(archive.get());
+	std::string text = plain;
+	const auto replace = [&](const std::string& from, const std::string& to) {
+		const size_t at = text.find(from);
+		ASSERT_NE(at, std::string::npos) << from;
+		text.replace(at, from.size(), to);
+	};
+	replace("\"eventCounts\":{}", "\"eventCounts\":{" + counts + "}");
+	replace("\"eventLog\":[]", "\"eventLog\":[" + log + "]");
+	replace("\"errors\":[]", "\"errors\":[" + errors + "]");
+	replace("\"totalErrorCount\":0", "\"totalErrorCount\":70000");
 	const std::string current = TallySession::currentSessionPath();
 	ASSERT_EQ(system(("mkdir -p '" + TallySession::filePathDirectory() + "'").c_str()), 0);
 	writeFile(current, text);
-	cJSON_free(text);
 	Tally::shutdown();
 
 	WarningCount warnings;

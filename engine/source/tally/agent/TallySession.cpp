@@ -665,16 +665,16 @@ lang::Ptr<TallySession> TallySession::unarchive(const std::string& text, bool* n
 		s->m_eventLog.end());
 	const size_t events = dropOldest(s->m_eventLog, size_t(Tally::MAX_EVENT_LOG_COUNT));
 	const size_t names = dropOldest(s->m_eventCounts, size_t(Tally::MAX_EVENT_COUNTS));
-	const size_t errors = dropOldest(s->m_errors, size_t(Tally::MAX_ERRORS));
+	const size_t droppedErrors = dropOldest(s->m_errors, size_t(Tally::MAX_ERRORS));
 	if (overloaded + events + names > 0)
 		s->m_eventLogComplete = false;
-	if (trimmed && overloaded + events + names + errors > 0)
+	if (trimmed && overloaded + events + names + droppedErrors > 0)
 	{
 		char text[256];
 		std::snprintf(text, sizeof(text),
 			"%zu events beyond %d, %zu with more than %d parameters, %zu event names beyond %d and %zu errors beyond %d dropped",
 			events, Tally::MAX_EVENT_LOG_COUNT, overloaded, Tally::MAX_EVENT_PARAMETERS, names, Tally::MAX_EVENT_COUNTS,
-			errors, Tally::MAX_ERRORS);
+			droppedErrors, Tally::MAX_ERRORS);
 		*trimmed = text;
 	}
 	return s;
