@@ -226,7 +226,7 @@ void RatePrompt::update()
 	if (m_job.failed())
 		LANG_LOG_WARNING(TAG, "Counting the uses failed: %s", m_job.error().c_str());
 	m_job.cancel();
-	if (prompt && !m_alertShown && m_presenter)
+	if (prompt && !m_alertShown && m_presenter && !m_reviewPage.empty())
 	{
 		m_alertShown = true;
 		m_presenter("Rate Flindor", "", {"No, Thanks", "Rate Now", "Remind me later"}, [this](int button) {
@@ -250,10 +250,23 @@ void RatePrompt::answered(int button)
 		write(m_defaults, c);
 		break;
 	case RATE_NOW:
-		c.ratedCurrentVersion = true;
-		write(m_defaults, c);
-		if (m_reviewPage.empty() || !m_opener(m_reviewPage))
-			LANG_LOG_INFO(TAG, "The review page could not be opened");
+		// Rated means the player was taken to the page: without one, or when it
+		// cannot be opened, the version stays unrated and the player is asked again.
+		if (m_reviewPage.empty())
+		{
+			LANG_LOG_WARNING(TAG, "No review page is configured; the version is not marked as rated");
+		}
+		else if (!m_opener(m_reviewPage))
+		{
+			LANG_LOG_WARNING(TAG, "The review page could not be opened; the player is asked again later");
+			c.reminderRequestDate = m_clock();
+			write(m_defaults, c);
+		}
+		else
+		{
+			c.ratedCurrentVersion = true;
+			write(m_defaults, c);
+		}
 		break;
 	case REMIND_LATER:
 		c.reminderRequestDate = m_clock();

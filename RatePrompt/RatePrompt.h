@@ -21,7 +21,9 @@ class UserDefaults;
  * first use of the version, it was used at least 21 times, the player has
  * neither rated nor declined it, at least 1 day has passed since a "remind
  * me later", and the machine is online, the alert "Rate Flindor" offers
- * "No, Thanks", "Rate Now" and "Remind me later".
+ * "No, Thanks", "Rate Now" and "Remind me later". Without a review page
+ * there is nowhere to send the player: uses are still counted, but no alert
+ * is shown.
  *
  * The counting and the decision run as one background job at a time (a use
  * reported while it runs is counted by the next one); the alert is shown on
@@ -103,8 +105,18 @@ public:
 	/** True while the alert is up. */
 	bool alertShown() const { return m_alertShown; }
 
-	/** The answer to the alert: 0 declines, 1 rates (opens the review page), 2 reminds later; others change nothing. */
+	/**
+	 * The answer to the alert: 0 declines, 2 reminds later, others change
+	 * nothing. 1 opens the review page; the version counts as rated only
+	 * when the page was handed to the opener. Without a review page nothing
+	 * is marked; when the opener refuses the page, the prompt comes back as
+	 * after "Remind me later".
+	 */
 	void answered(int button);
+
+	/** Replaces the review page ("" for none); main thread. */
+	void setReviewPage(const std::string& reviewPage) { m_reviewPage = reviewPage; }
+	const std::string& reviewPage() const { return m_reviewPage; }
 
 private:
 	pf::UserDefaults& m_defaults;

@@ -112,6 +112,8 @@ Flindor::Flindor(framework::OSInterface* os, gr::Context* context, const GameSet
 		m_keyReleased[i] = false;
 	}
 	m_resources = new game::LuaResources(m_luaState.get(), context);
+	// Before the launch activation, which already reports to the prompt.
+	GameRatePrompt::configure(m_settings.get("reviewPage"));
 }
 
 Flindor::~Flindor()
@@ -215,6 +217,7 @@ void Flindor::initialize(gr::Context* context)
 
 	// Reports go to the server of the settings file's "analyticsServer"; without one nothing is sent.
 	m_tally = new tally::Tally(m_settings.get("analyticsServer"));
+	m_tally->setScreenSize(context->width(), context->height());
 	game.prepareTally(m_tally.get());
 	m_tally->startSession(m_settings.analyticsKey());
 
@@ -273,7 +276,6 @@ void Flindor::initialize(gr::Context* context)
 	}
 	m_resources->getResources()->setMasterVolume(volume);
 
-	GameRatePrompt::configure(m_settings.get("reviewPage"));
 	GameRatePrompt::appStarted();
 
 	m_state.zoom.reset();
@@ -421,6 +423,12 @@ void Flindor::textInput(const std::string& text)
 bool Flindor::wantsTextInput() const
 {
 	return m_game && m_game->webViews().hasKeyboardFocus();
+}
+
+void Flindor::resolutionChanged()
+{
+	if (m_tally)
+		m_tally->setScreenSize(m_context->width(), m_context->height());
 }
 
 void Flindor::orientationChanged()

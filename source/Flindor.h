@@ -69,6 +69,8 @@ public:
 	void textInput(const std::string& text) override;
 	/** While a web view has the keyboard. */
 	bool wantsTextInput() const override;
+	/** The analytics reports follow the drawable's new size. */
+	void resolutionChanged() override;
 	void orientationChanged() override;
 	void mouseMove(int x, int y) override;
 	void mouseWheel(int delta) override;

@@ -13,6 +13,7 @@ namespace
 {
 
 std::string g_reviewPage;
+RatePrompt::Connectivity g_connectivity = nullptr;
 std::unique_ptr<RatePrompt> g_prompt;
 /** The owner of the prompt's alert in the main queue. */
 const char g_alertOwner = 0;
@@ -21,13 +22,13 @@ RatePrompt& shared()
 {
 	if (!g_prompt)
 		g_prompt.reset(new RatePrompt(pf::UserDefaults::standard(), GameRatePrompt::APP_VERSION, g_reviewPage, nullptr,
-			nullptr, GameRatePrompt::alertPresenter()));
+			g_connectivity, GameRatePrompt::alertPresenter()));
 	return *g_prompt;
 }
 
 } // namespace
 
-const char* const GameRatePrompt::APP_VERSION = "1.0";
+const char* const GameRatePrompt::APP_VERSION = FLINDOR_VERSION;
 
 RatePrompt::Presenter GameRatePrompt::alertPresenter()
 {
@@ -41,6 +42,8 @@ RatePrompt::Presenter GameRatePrompt::alertPresenter()
 void GameRatePrompt::configure(const std::string& reviewPage)
 {
 	g_reviewPage = reviewPage;
+	if (g_prompt)
+		g_prompt->setReviewPage(reviewPage);
 }
 
 void GameRatePrompt::appStarted()
@@ -70,4 +73,9 @@ void GameRatePrompt::shutdown()
 RatePrompt* GameRatePrompt::prompt()
 {
 	return g_prompt.get();
+}
+
+void GameRatePrompt::setConnectivity(RatePrompt::Connectivity connectivity)
+{
+	g_connectivity = connectivity;
 }

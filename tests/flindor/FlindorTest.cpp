@@ -14,6 +14,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <lua/LuaException.h>
 #include <pf/WebView.h>
+#include <tally/agent/Tally.h>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,16 @@ TEST_F(FlindorTest, TheFirstFrameStartsTheGameAndDrawsNothing)
 	frame();
 	EXPECT_EQ((std::vector<std::string>{"beginScene", "clear 0x002060a0 true true true", "endScene", "present"}), drawing());
 	EXPECT_FLOAT_EQ(1.0f, game.getNumber("frameCount")) << "the second frame is the first update";
+}
+
+TEST_F(FlindorTest, AnalyticsReportsTheDrawablesSize)
+{
+	start();
+	EXPECT_EQ(tally::agent::Tally::screenSize(), std::make_pair(1024, 768));
+	// A new resolution (a turn of the device, the script's half resolution) is reported from then on.
+	context.reset(512, 384);
+	app->resolutionChanged();
+	EXPECT_EQ(tally::agent::Tally::screenSize(), std::make_pair(512, 384));
 }
 
 TEST_F(FlindorTest, FramesFillTheKeyAndCursorTables)

@@ -1,14 +1,20 @@
 // The rating prompt: the thresholds with a clock of the test's own, a new
-// version starting the count again, the answers, no prompt offline, and
-// never a second alert while one is up.
+// version starting the count again, the answers, no prompt offline, never a
+// second alert while one is up, and the game's prompt with the settings
+// file's review page and the build's version.
 
 #include "../flindor/FlindorTestSupport.h"
 
+#include "FakeContext.h"
+#include "Flindor.h"
 #include "RatePrompt.h"
+#include "RecordingSpawner.h"
+#include "files/GameSettings.h"
 #include "platform/GameRatePrompt.h"
 
 #include <io/detail/detail.h>
 #include <pf/AlertPresenter.h>
+#include <pf/Launcher.h>
 #include <pf/MainQueue.h>
 #include <pf/UserDefaults.h>
 
@@ -16,7 +22,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 namespace
@@ -125,10 +134,10 @@ protected:
 		g_online = true;
 	}
 
-	std::unique_ptr<RatePrompt> make(const std::string& version)
+	std::unique_ptr<RatePrompt> make(const std::string& version, const std::string& reviewPage = "https://review.example/flindor")
 	{
 		return std::unique_ptr<RatePrompt>(new RatePrompt(
-			*defaults, version, "https://review.example/flindor", &fakeClock, &online,
+			*defaults, version, reviewPage, &fakeClock, &online,
 			[this](const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
 				std::function<void(int)> answered) {
 				shown.push_back(title + "|" + message + "|" + buttons[0] + "|" + buttons[1] + "|" + buttons[2]);
@@ -136,7 +145,7 @@ protected:
 			},
 			[this](const std::string& url) {
 				opened.push_back(url);
-				return true;
+				return openerWorks;
 			}));
 	}
 
@@ -162,6 +171,7 @@ protected:
 	std::vector<std::string> shown;
 	std::vector<std::string> opened;
 	std::function<void(int)> answer;
+	bool openerWorks = true;
 };
 
 } // namespace
@@ -268,4 +278,121 @@ TEST_F(RatePromptTest, TheGamesPromptAsksThroughTheProgramsAlertPresenter)
 	EXPECT_FALSE(prompt->alertShown());
 	EXPECT_TRUE(RatePrompt::read(*defaults).ratedCurrentVersion);
 	EXPECT_EQ((std::vector<std::string>{"https://review.example/flindor"}), opened);
+}
+
+TEST_F(RatePromptTest, OnlyAnOpenedReviewPageMarksTheVersionRated)
+{
+	struct Case
+	{
+		const char* what;
+		const char* page;
+		bool opens;
+		bool alert;
+		bool rated;
+		double reminder;
+	};
+	const Case cases[] = {
+		{"page opened", "https://review.example/flindor", true, true, true, 0.0},
+		// Nothing to open: no alert, and "Rate Now" (were it answered) marks nothing.
+		{"no review page", "", true, false, false, 0.0},
+		// The opener refused: asked again after the reminder interval, not never.
+		{"page refused", "https://review.example/flindor", false, true, false, T0},
+	};
+	for (const Case& c : cases)
+	{
+		store(30, 5);
+		shown.clear();
+		opened.clear();
+		answer = nullptr;
+		openerWorks = c.opens;
+		std::unique_ptr<RatePrompt> prompt = make("1.0", c.page);
+		prompt->appLaunched(true);
+		settle(*prompt);
+		EXPECT_EQ(c.alert ? 1u : 0u, shown.size()) << c.what;
+		if (answer)
+			answer(RatePrompt::RATE_NOW);
+		else
+			prompt->answered(RatePrompt::RATE_NOW);
+		const RatePrompt::Counters after = RatePrompt::read(*defaults);
+		EXPECT_EQ(c.rated, after.ratedCurrentVersion) << c.what;
+		EXPECT_EQ(c.reminder, after.reminderRequestDate) << c.what;
+		EXPECT_EQ(std::string(c.page).empty() ? 0u : 1u, opened.size()) << c.what;
+	}
+}
+
+TEST(GameRatePromptVersion, UsesAreCountedForTheBuildsVersion)
+{
+	std::ifstream in(std::string(FLINDOR_SOURCE_DIR) + "/CMakeLists.txt");
+	std::stringstream text;
+	text << in.rdbuf();
+	std::smatch match;
+	const std::string cmake = text.str();
+	ASSERT_TRUE(std::regex_search(cmake, match, std::regex("project\\(flindor\\s+VERSION\\s+([0-9.]+)")))
+		<< "the project names its version";
+	EXPECT_EQ(match[1].str(), GameRatePrompt::APP_VERSION);
+}
+
+namespace
+{
+
+bool alwaysOnline()
+{
+	return true;
+}
+
+double wallClock()
+{
+	return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+TEST_F(RatePromptTest, RateNowInTheGameOpensTheSettingsFilesReviewPage)
+{
+	// The settings file of the sample bundle, with a review page.
+	const std::string bundle = testbundle::sampleBundle();
+	io::detail::setBundlePath(bundle);
+	std::ifstream in(bundle + "/flindor-settings.json");
+	std::stringstream sample;
+	sample << in.rdbuf();
+	std::string json = sample.str();
+	ASSERT_NE(std::string::npos, json.find('{'));
+	json.insert(json.find('{') + 1, "\"reviewPage\": \"https://review.example/flindor\",");
+	const std::string settingsFile = root + "/settings.json";
+	testbundle::writeFile(settingsFile, json);
+	const GameSettings settings = GameSettings::load(settingsFile);
+
+	// The thresholds are met for the build's version.
+	RatePrompt::Counters c;
+	c.version = GameRatePrompt::APP_VERSION;
+	c.firstUseDate = wallClock() - 5 * DAY;
+	c.useCount = 30;
+	RatePrompt::write(pf::UserDefaults::standard(), c);
+
+	pf::ScriptedAlertPresenter alerts("Rate Now");
+	pf::AlertPresenter* previous = pf::AlertPresenter::install(&alerts);
+	testspawn::RecordingSpawner spawner;
+	pf::Launcher::setSpawner(&spawner);
+	GameRatePrompt::setConnectivity(&alwaysOnline);
+	{
+		flindortest::FakeOS os;
+		lang::Ptr<gr::test::FakeContext> context = new gr::test::FakeContext(1024, 768);
+		Flindor app(&os, context.get(), settings);
+		// The host's order: the launch activation, then the first frame's start-up.
+		app.activate(true);
+		app.update(1.0f / 60.0f, context.get(), 3);
+		for (int i = 0; i < 400 && spawner.spawned.empty(); ++i)
+		{
+			app.update(1.0f / 60.0f, context.get(), 3);
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
+	GameRatePrompt::setConnectivity(nullptr);
+	pf::Launcher::setSpawner(nullptr);
+	pf::AlertPresenter::install(previous);
+
+	ASSERT_EQ(1u, alerts.shown().size());
+	EXPECT_EQ("Rate Flindor", alerts.shown()[0].alert.title);
+	EXPECT_EQ((std::vector<std::vector<std::string>>{{"xdg-open", "https://review.example/flindor"}}), spawner.spawned);
+	EXPECT_TRUE(RatePrompt::read(pf::UserDefaults::standard()).ratedCurrentVersion);
 }

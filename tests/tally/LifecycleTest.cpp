@@ -7,6 +7,7 @@
 #include <pf/detail/AppLifecycleRelay.h>
 
 #include <dirent.h>
+#include <functional>
 
 using namespace tally::agent;
 using namespace tallytest;
@@ -228,4 +229,57 @@ TEST_F(TallyTest, AnOlderFileNameIsUsedInPlace)
 	EXPECT_FALSE(fileExists(dotted));
 	EXPECT_EQ(TallySession::savedSessions().size(), 1u);
 	EXPECT_GT(readFile(older).size(), 4u);
+}
+
+TEST_F(TallyTest, ASessionHandedOverJustBeforeAKillIsReportedOnce)
+{
+	struct Case
+	{
+		const char* what;
+		// Runs up to the kill; returns the current-session archive as the kill leaves it.
+		std::function<std::string()> untilTheKill;
+	};
+	const Case cases[] = {
+		{"killed between saving the session and removing its archive",
+			[] {
+				Tally::startSession("KEY");
+				Tally::logEvent("played");
+				lang::Ptr<TallySession> session = TallySession::currentSession();
+				session->endSessionAndSend(false, false);
+				TallySession::flushArchive();
+				const std::string left = readFile(TallySession::currentSessionPath());
+				session->saveSession();
+				TallySession::flushArchive();
+				EXPECT_EQ(TallySession::savedSessions().size(), 1u);
+				return left;
+			}},
+		{"killed at the start between queueing the cut session and archiving the new one",
+			[] {
+				Tally::startSession("KEY");
+				Tally::logEvent("played");
+				TallySession::flushArchive();
+				const std::string left = readFile(TallySession::currentSessionPath());
+				Tally::shutdown();
+				TallySession::createActiveTallySession("KEY");
+				EXPECT_EQ(TallySession::savedSessions().size(), 1u);
+				return left;
+			}},
+	};
+	for (const Case& c : cases)
+	{
+		TearDown();
+		SetUp();
+		const std::string left = c.untilTheKill();
+		const std::string archive = TallySession::currentSessionPath();
+		Tally::shutdown();
+		// The kill: what the second step would have changed on disk stays as it was.
+		writeFile(archive, left);
+
+		fakeNow() = fakeNow() + 3600;
+		Tally::startSession("KEY");
+		const std::vector<Json> report = savedReport(*this);
+		ASSERT_EQ(report.size(), 1u) << c.what;
+		ASSERT_EQ(count(report[0].get(), "sessions"), 1) << c.what;
+		EXPECT_EQ(num(at(item(report[0].get(), "sessions", 0), "counts"), "played"), 1) << c.what;
+	}
 }

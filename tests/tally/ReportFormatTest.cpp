@@ -6,6 +6,8 @@
 #include <tally/agent/TallyEvent.h>
 #include <tally/agent/TallyProtocolData.h>
 
+#include <lang/log.h>
+
 #include <zlib.h>
 
 using namespace tally::agent;
@@ -248,4 +250,186 @@ TEST_F(TallyTest, EnvelopesOfNoneOneAndTwoSessionsDecodeIndependently)
 	const std::vector<Json> again = decodeReports({save("damaged.bin", damaged)});
 	ASSERT_EQ(again.size(), 1u);
 	EXPECT_TRUE(cJSON_IsFalse(at(again[0].get(), "crcOk")));
+}
+
+namespace
+{
+
+/** Counts the warnings logged while it lives. */
+struct WarningCount : lang::log::Listener
+{
+	std::mutex mutex;
+	std::vector<std::string> warnings;
+	WarningCount() { lang::log::addListener(this); }
+	~WarningCount() override { lang::log::removeListener(this); }
+	void onLogEvent(const lang::log::Event& e) override
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		if (e.priority == lang::log::WARNING)
+			warnings.push_back(e.message);
+	}
+};
+
+/** A plain session record of the application version. */
+std::string recordOf(const std::string& version)
+{
+	lang::Ptr<TallySession> s = new TallySession("APPKEY", version);
+	s->archive();
+	return *s->data();
+}
+
+} // namespace
+
+TEST(TallyProtocolData, ACountBeyond16BitsIsCappedAndTheOldestAreLeftOut)
+{
+	struct Case
+	{
+		size_t count;
+		const char* bytes;
+		size_t leftOut;
+	} cases[] = {
+		{0, "0000", 0},
+		{65534, "FFFE", 0},
+		{65535, "FFFF", 0},
+		{65536, "FFFF", 1},
+		{70000, "FFFF", 4465},
+	};
+	for (const Case& c : cases)
+	{
+		std::string d;
+		EXPECT_EQ(TallyProtocolData::appendCount(c.count, d), c.leftOut) << c.count;
+		EXPECT_EQ(hex(d), c.bytes) << c.count;
+	}
+}
+
+TEST_F(TallyTest, AnEventOfMoreParametersThanACountHoldsWritesWhatItCounts)
+{
+	Parameters many;
+	char key[16];
+	for (int i = 0; i < 65537; ++i)
+	{
+		std::snprintf(key, sizeof(key), "k%05d", i);
+		many[key] = "";
+	}
+	TallyEvent event("e", false, many);
+	WarningCount log;
+	const std::string d = event.dataRelativeToSessionStart(0);
+	EXPECT_EQ(log.warnings.size(), 1u);
+	// Sequence number, name "e", the count 65535, then the keys from the third on.
+	EXPECT_EQ(hex(d.substr(0, 2 + 3 + 2 + 8)), "0000"
+											   "000165"
+											   "FFFF"
+											   "00066B3030303032");
+	EXPECT_EQ(d.size(), 2 + 3 + 2 + 65535u * (8 + 2) + 16);
+}
+
+TEST_F(TallyTest, AReportOfMoreSessionsThanItsCountHoldsLeavesTheOldestOut)
+{
+	TallySession::createActiveTallySession("APPKEY");
+	std::vector<TallySession::Item> items = {recordOf("oldest"), recordOf("older")};
+	const std::string newer = recordOf("new");
+	for (int i = 0; i < 65535; ++i)
+		items.push_back(newer);
+	WarningCount log;
+	const std::string path = save("many.bin", TallySession::dataForSessions(items));
+	EXPECT_EQ(log.warnings.size(), 1u);
+	const std::vector<Json> reports = decodeReports({path});
+	ASSERT_EQ(reports.size(), 1u);
+	EXPECT_TRUE(cJSON_IsTrue(at(reports[0].get(), "crcOk")));
+	ASSERT_EQ(count(reports[0].get(), "sessions"), 65535);
+	EXPECT_EQ(str(item(reports[0].get(), "sessions", 0), "appVersion"), "new");
+}
+
+TEST_F(TallyTest, ACurrentArchiveOfMoreThanASessionKeepsIsTrimmedWhenRead)
+{
+	// An archive of 70000 events, event names and errors: more than any count of the report holds.
+	TallySession::createActiveTallySession("APPKEY");
+	lang::Ptr<TallySession> base = new TallySession("APPKEY", "1.0");
+	// The session's own archive with its lists replaced; written as text, as a list this long is slow to build in cJSON.
+	const std::string plain = base->archive();
+	std::string log;
+	std::string counts;
+	std::string errors;
+	const std::string started = std::to_string(int64_t(fakeNow()) + 1);
+	for (int i = 0; i < 70000; ++i)
+	{
+		const std::string name = "\"e" + std::to_string(i) + "\"";
+		const std::string comma = i > 0 ? "," : "";
+		log += comma + "{\"name\":" + name + ",\"started\":" + started +
+			",\"timed\":false,\"automaticallyEnded\":false,\"eventLogId\":" + std::to_string(i + 1) + "}";
+		counts += comma + name + ":1";
+		errors += comma + "[" + std::to_string(i + 1) + "," + started + "," + name + ",\"m\",\"nil\"]";
+	}
+	std::string text = plain;
+	const auto replace = [&](const std::string& from, const std::string& to) {
+		const size_t at = text.find(from);
+		ASSERT_NE(at, std::string::npos) << from;
+		text.replace(at, from.size(), to);
+	};
+	replace("\"eventCounts\":{}", "\"eventCounts\":{" + counts + "}");
+	replace("\"eventLog\":[]", "\"eventLog\":[" + log + "]");
+	replace("\"errors\":[]", "\"errors\":[" + errors + "]");
+	replace("\"totalErrorCount\":0", "\"totalErrorCount\":70000");
+	const std::string current = TallySession::currentSessionPath();
+	ASSERT_EQ(system(("mkdir -p '" + TallySession::filePathDirectory() + "'").c_str()), 0);
+	writeFile(current, text);
+	Tally::shutdown();
+
+	WarningCount warnings;
+	Tally::startSession("APPKEY");
+	size_t naming = 0;
+	for (const std::string& w : warnings.warnings)
+		naming += w.find(current) != std::string::npos;
+	EXPECT_EQ(naming, 1u) << "one warning names the archive";
+
+	std::vector<TallySession::Item> items;
+	for (const std::string& r : TallySession::savedSessions())
+		items.push_back(r);
+	const std::vector<Json> reports = decodeReports({save("trimmed.bin", TallySession::dataForSessions(items))});
+	ASSERT_EQ(reports.size(), 1u);
+	ASSERT_EQ(count(reports[0].get(), "sessions"), 1);
+	const cJSON* s = item(reports[0].get(), "sessions", 0);
+	// The newest of each are kept, within the session's own limits.
+	ASSERT_EQ(count(s, "events"), Tally::MAX_EVENT_LOG_COUNT);
+	EXPECT_EQ(str(item(s, "events", 0), "name"), "e69000");
+	EXPECT_EQ(cJSON_GetArraySize(at(s, "counts")), Tally::MAX_EVENT_COUNTS);
+	EXPECT_EQ(num(at(s, "counts"), "e69999"), 1);
+	ASSERT_EQ(count(s, "errors"), Tally::MAX_ERRORS);
+	EXPECT_EQ(str(item(s, "errors", 0), "id"), "e69990");
+	EXPECT_EQ(num(s, "totalErrors"), 70000);
+	EXPECT_TRUE(cJSON_IsFalse(at(s, "complete")));
+}
+
+TEST_F(TallyTest, TheDeviceFactsCarryTheDrawablesSize)
+{
+	TallySession::createActiveTallySession("APPKEY");
+	struct Case
+	{
+		int width;
+		int height;
+		const char* scrWidth;
+		const char* scrHeight;
+	} cases[] = {
+		{0, 0, "0", "0"},
+		{1024, 768, "1024", "768"},
+		{2048, 1536, "2048", "1536"},
+		{-5, 600, "0", "600"},
+	};
+	std::vector<std::string> paths;
+	for (const Case& c : cases)
+	{
+		Tally::setScreenSize(c.width, c.height);
+		paths.push_back(save("screen" + std::to_string(paths.size()) + ".bin", TallySession::dataForSessions({})));
+	}
+	const std::vector<Json> reports = decodeReports(paths);
+	ASSERT_EQ(reports.size(), paths.size());
+	for (size_t i = 0; i < paths.size(); ++i)
+	{
+		const cJSON* device = at(reports[i].get(), "device");
+		EXPECT_EQ(str(device, "scr.width"), cases[i].scrWidth) << cases[i].width;
+		EXPECT_EQ(str(device, "scr.height"), cases[i].scrHeight) << cases[i].height;
+	}
+	// A library shut down forgets the size, like its other settings.
+	Tally::shutdown();
+	EXPECT_EQ(Tally::screenSize(), std::make_pair(0, 0));
 }

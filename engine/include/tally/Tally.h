@@ -40,6 +40,9 @@ public:
 	/** No effect: the session ends by itself when the application terminates. */
 	void endSession();
 
+	/** The size in pixels of the drawable the game draws to, reported with every session; again when it changes. */
+	void setScreenSize(int width, int height);
+
 	void logEvent(const std::string& name);
 	void logEvent(const std::string& name, const std::string& key, const std::string& value);
 	void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters);

@@ -47,6 +47,11 @@ void Tally::endSession()
 {
 }
 
+void Tally::setScreenSize(int width, int height)
+{
+	agent::Tally::setScreenSize(width, height);
+}
+
 void Tally::logEvent(const std::string& name)
 {
 	agent::Tally::logEvent(text(name), agent::Parameters());

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tally
 {
@@ -69,6 +70,14 @@ public:
 
 	/** The version of a session when setAppVersion gave none. */
 	static const char* const DEFAULT_APP_VERSION;
+
+	/**
+	 * The size in pixels of the surface the application draws to, reported
+	 * as "scr.width" and "scr.height"; 0 by 0 until given (a negative size
+	 * counts as 0).
+	 */
+	static void setScreenSize(int width, int height);
+	static std::pair<int, int> screenSize();
 
 	static void setUserID(const std::string& userID);
 	static void setGender(const std::string& gender);

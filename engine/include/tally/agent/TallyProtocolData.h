@@ -2,6 +2,7 @@
 #define TALLY_AGENT_TALLYPROTOCOLDATA_H
 
 #include <tally/agent/TallyUtil.h>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +48,16 @@ public:
 
 	/** An 8-bit length (the low 8 bits of the byte count), then the bytes. */
 	static void appendTinyData(const std::string& bytes, std::string& data);
+
+	/** Most items a 16-bit count of the report can announce. */
+	static constexpr size_t MAX_COUNT = 0xFFFF;
+
+	/**
+	 * Writes the count of items, at most MAX_COUNT, as 16 bits and returns
+	 * how many leading (oldest) items the caller leaves out: 0 unless count
+	 * is beyond MAX_COUNT.
+	 */
+	static size_t appendCount(size_t count, std::string& data);
 
 	/** Longest text written, in UTF-16 code units. */
 	static constexpr int MAX_STRING_UNITS = 255;

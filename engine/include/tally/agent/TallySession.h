@@ -46,7 +46,7 @@ public:
 	/** The serialization version written; an archive of a later one is not read. */
 	static constexpr int SERIALIZATION_VERSION = 1;
 
-	/** A new session started now, with the defaults of a new session; not archived. */
+	/** A new session started now, with the defaults of a new session and an identity of its own; not archived. */
 	TallySession(const std::string& apiKey, const std::string& appVersion);
 	~TallySession() override;
 
@@ -65,7 +65,13 @@ public:
 	 */
 	void endSessionAndSend(bool send, bool removeCurrentSession);
 
-	/** Adds the session to the saved sessions, removes the current-session archive and clears the current session. */
+	/**
+	 * Hands the session over to the saved sessions: its record goes into the
+	 * saved-sessions file together with its identity (one atomic write), then
+	 * the current-session archive is removed and the current session cleared.
+	 * Should the program end between the two, the archive left behind is
+	 * recognised by its identity at the next start and not saved again.
+	 */
 	void saveSession();
 
 	// --- events, errors, page views (the limits of Tally) --------------------------
@@ -118,6 +124,8 @@ public:
 	float accuracy() const { return m_accuracy; }
 	bool crashed() const { return m_crashed; }
 	const std::string& apiKey() const { return m_apiKey; }
+	/** What tells this session from every other (32 hexadecimal digits); "" for one archived without it. */
+	const std::string& identity() const { return m_identity; }
 	const std::string& appVersion() const { return m_appVersion; }
 	/** The user id, "" when none was set. */
 	std::string userID() const { return m_userID ? *m_userID : std::string(); }
@@ -156,11 +164,20 @@ public:
 	/**
 	 * The session of an archive text; null when the text is not a session
 	 * archive (damaged) or one of a later serialization version (*newer set).
-	 * The three settings of a session read back are off.
+	 * The three settings of a session read back are off. An archive holding
+	 * more than a session ever keeps (Tally's limits on events, event names,
+	 * parameters and errors) is trimmed to them, the oldest going first and
+	 * the event log marked incomplete; *trimmed (when given) then says what
+	 * was dropped, else it is "".
 	 */
-	static lang::Ptr<TallySession> unarchive(const std::string& text, bool* newer = nullptr);
+	static lang::Ptr<TallySession> unarchive(const std::string& text, bool* newer = nullptr, std::string* trimmed = nullptr);
 
-	/** The session record of the report, or none when it cannot be built. */
+	/**
+	 * The session record of the report, or none when it cannot be built.
+	 * Counts are 16 bits: beyond TallyProtocolData::MAX_COUNT event names,
+	 * events or errors, the oldest are left out (the event log then reads as
+	 * incomplete), with one warning.
+	 */
 	std::optional<std::string> data() const;
 
 	// --- class operations: current and saved sessions -----------------------------
@@ -172,7 +189,9 @@ public:
 	 * Remembers the key for the file names and reads the current-session
 	 * archive: a session found there was cut short (the program ended
 	 * without ending it): it is marked crashed and added to the saved
-	 * sessions. A damaged archive is set aside, one of a later version removed.
+	 * sessions, unless a saved session already has its identity (it was
+	 * handed over, or queued at an earlier start, but its archive stayed). A
+	 * damaged archive is set aside, one of a later version removed.
 	 */
 	static void createActiveTallySession(const std::string& apiKey);
 
@@ -181,6 +200,7 @@ public:
 
 	/** The saved session records; none when the file is missing or damaged (then set aside). */
 	static std::vector<std::string> savedSessions();
+	/** Replaces the saved sessions with records of no known session identity. */
 	static void setSavedSessions(const std::vector<std::string>& records);
 
 	/** Drops the oldest records until at most max remain. */
@@ -314,6 +334,7 @@ private:
 	float m_accuracy;
 	bool m_crashed;
 	std::string m_apiKey;
+	std::string m_identity;
 	std::string m_appVersion;
 	std::optional<std::string> m_userID;
 	int m_pageViewCount;
@@ -328,6 +349,10 @@ private:
 
 	/** Archives the session when it is the current one. */
 	void changed();
+
+	/** The saved sessions with the identities of their sessions. */
+	static std::vector<std::pair<std::string, std::string>> savedRecords();
+	static void setSavedRecords(const std::vector<std::pair<std::string, std::string>>& saved);
 
 	TallySession();
 };

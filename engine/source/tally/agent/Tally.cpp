@@ -38,6 +38,8 @@ struct LibraryState
 	int continueSeconds = 10;
 	int age = -1;
 	int maxSessions = 50;
+	int screenWidth = 0;
+	int screenHeight = 0;
 };
 
 LibraryState& lib()
@@ -240,6 +242,19 @@ std::optional<std::string> Tally::appVersion()
 {
 	Lock lock(TallyUtil::lock());
 	return lib().appVersion;
+}
+
+void Tally::setScreenSize(int width, int height)
+{
+	Lock lock(TallyUtil::lock());
+	lib().screenWidth = width > 0 ? width : 0;
+	lib().screenHeight = height > 0 ? height : 0;
+}
+
+std::pair<int, int> Tally::screenSize()
+{
+	Lock lock(TallyUtil::lock());
+	return std::make_pair(lib().screenWidth, lib().screenHeight);
 }
 
 void Tally::setUserID(const std::string& userID)

@@ -1,5 +1,6 @@
 #include <tally/agent/TallyEvent.h>
 #include <tally/agent/TallyProtocolData.h>
+#include <lang/log.h>
 
 namespace tally
 {
@@ -56,9 +57,17 @@ std::string TallyEvent::dataRelativeToSessionStart(Date sessionStart) const
 	TallyProtocolData::appendString(m_name, data);
 	if (m_parameters)
 	{
-		TallyProtocolData::appendUshort(int(m_parameters->size()), data);
+		size_t skip = TallyProtocolData::appendCount(m_parameters->size(), data);
+		if (skip > 0)
+			LANG_LOG_WARNING(TALLY_TAG, "An event has %zu parameters, more than a report can count; %zu are left out",
+				m_parameters->size(), skip);
 		for (const auto& pair : *m_parameters)
 		{
+			if (skip > 0)
+			{
+				--skip;
+				continue;
+			}
 			TallyProtocolData::appendString(pair.first, data);
 			TallyProtocolData::appendString(pair.second, data);
 		}

@@ -21,6 +21,7 @@ namespace
 {
 
 const char MAGIC[4] = {'T', 'L', 'Y', 'R'};
+const char SAVED_MAGIC[4] = {'T', 'L', 'Y', 'S'};
 
 std::string parentOf(const std::string& path)
 {
@@ -44,6 +45,54 @@ uint32_t getU32(const std::string& in, size_t at)
 {
 	const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data()) + at;
 	return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+std::string encodeWithMagic(const char (&magic)[4], const std::vector<std::string>& records)
+{
+	std::string out(magic, sizeof(magic));
+	for (const std::string& record : records)
+	{
+		putU32(uint32_t(record.size()), out);
+		out += record;
+		putU32(TallyUtil::dataChecksum(record), out);
+	}
+	return out;
+}
+
+bool decodeWithMagic(const char (&magic)[4], const std::string& bytes, std::vector<std::string>& records, std::string& fault)
+{
+	records.clear();
+	if (bytes.size() < sizeof(magic) || bytes.compare(0, sizeof(magic), magic, sizeof(magic)) != 0)
+	{
+		fault = "not a record file";
+		return false;
+	}
+	size_t at = sizeof(magic);
+	while (at < bytes.size())
+	{
+		if (bytes.size() - at < 4)
+		{
+			fault = "a record cut short";
+			return false;
+		}
+		const uint32_t length = getU32(bytes, at);
+		at += 4;
+		if (length > bytes.size() - at || bytes.size() - at - length < 4)
+		{
+			fault = "a record length beyond the end";
+			return false;
+		}
+		std::string record = bytes.substr(at, length);
+		at += length;
+		if (getU32(bytes, at) != TallyUtil::dataChecksum(record))
+		{
+			fault = "a record checksum mismatch";
+			return false;
+		}
+		at += 4;
+		records.push_back(std::move(record));
+	}
+	return true;
 }
 
 } // namespace
@@ -216,50 +265,53 @@ void setAside(const std::string& path, const std::string& fault)
 
 std::string encodeRecords(const std::vector<std::string>& records)
 {
-	std::string out(MAGIC, sizeof(MAGIC));
-	for (const std::string& record : records)
-	{
-		putU32(uint32_t(record.size()), out);
-		out += record;
-		putU32(TallyUtil::dataChecksum(record), out);
-	}
-	return out;
+	return encodeWithMagic(MAGIC, records);
 }
 
 bool decodeRecords(const std::string& bytes, std::vector<std::string>& records, std::string& fault)
 {
-	records.clear();
-	if (bytes.size() < sizeof(MAGIC) || bytes.compare(0, sizeof(MAGIC), MAGIC, sizeof(MAGIC)) != 0)
+	return decodeWithMagic(MAGIC, bytes, records, fault);
+}
+
+std::string encodeSavedRecords(const std::vector<SavedRecord>& saved)
+{
+	std::vector<std::string> records;
+	records.reserve(saved.size());
+	for (const SavedRecord& entry : saved)
 	{
-		fault = "not a record file";
-		return false;
-	}
-	size_t at = sizeof(MAGIC);
-	while (at < bytes.size())
-	{
-		if (bytes.size() - at < 4)
-		{
-			fault = "a record cut short";
-			return false;
-		}
-		const uint32_t length = getU32(bytes, at);
-		at += 4;
-		if (length > bytes.size() - at || bytes.size() - at - length < 4)
-		{
-			fault = "a record length beyond the end";
-			return false;
-		}
-		std::string record = bytes.substr(at, length);
-		at += length;
-		if (getU32(bytes, at) != TallyUtil::dataChecksum(record))
-		{
-			fault = "a record checksum mismatch";
-			return false;
-		}
-		at += 4;
+		// Identities are ours and short; one that does not fit is left out (the record is kept).
+		const std::string identity = entry.first.size() <= 0xff ? entry.first : std::string();
+		std::string record(1, char(identity.size()));
+		record += identity;
+		record += entry.second;
 		records.push_back(std::move(record));
 	}
-	return true;
+	return encodeWithMagic(SAVED_MAGIC, records);
+}
+
+bool decodeSavedRecords(const std::string& bytes, std::vector<SavedRecord>& saved, std::string& fault)
+{
+	saved.clear();
+	std::vector<std::string> records;
+	if (bytes.size() >= sizeof(MAGIC) && bytes.compare(0, sizeof(MAGIC), MAGIC, sizeof(MAGIC)) == 0)
+	{
+		const bool ok = decodeWithMagic(MAGIC, bytes, records, fault);
+		for (std::string& record : records)
+			saved.emplace_back(std::string(), std::move(record));
+		return ok;
+	}
+	bool ok = decodeWithMagic(SAVED_MAGIC, bytes, records, fault);
+	for (std::string& record : records)
+	{
+		const size_t length = record.empty() ? 0 : size_t(static_cast<unsigned char>(record[0]));
+		if (record.empty() || record.size() - 1 < length)
+		{
+			fault = "a saved session without its identity";
+			return false;
+		}
+		saved.emplace_back(record.substr(1, length), record.substr(1 + length));
+	}
+	return ok;
 }
 
 } // files

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tally
@@ -58,6 +59,24 @@ std::string encodeRecords(const std::vector<std::string>& records);
  * holds the intact ones before the damage and fault says what it was.
  */
 bool decodeRecords(const std::string& bytes, std::vector<std::string>& records, std::string& fault);
+
+/** A saved session: the identity of the session it was made from ("" when unknown) and its report record. */
+typedef std::pair<std::string, std::string> SavedRecord;
+
+/**
+ * The saved-sessions file: a record file with the magic "TLYS" whose
+ * records are each the identity's length (8 bits), the identity and the
+ * report record. The identity travels in the same atomic write as the
+ * record, so the file itself says which sessions it holds.
+ */
+std::string encodeSavedRecords(const std::vector<SavedRecord>& saved);
+
+/**
+ * The saved sessions of such a file, or of an older plain record file
+ * ("TLYR", whose records carry no identity); false when it is damaged, as
+ * decodeRecords.
+ */
+bool decodeSavedRecords(const std::string& bytes, std::vector<SavedRecord>& saved, std::string& fault);
 
 } // files
 } // agent

@@ -25,6 +25,13 @@ void TallyProtocolData::appendUshort(int value, std::string& data)
 	data.push_back(char(value & 0xff));
 }
 
+size_t TallyProtocolData::appendCount(size_t count, std::string& data)
+{
+	const size_t written = count < MAX_COUNT ? count : MAX_COUNT;
+	appendUshort(int(written), data);
+	return count - written;
+}
+
 void TallyProtocolData::appendInt(int32_t value, std::string& data)
 {
 	const uint32_t v = uint32_t(value);

@@ -10,6 +10,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -167,6 +168,33 @@ cJSON* parametersToJson(const Parameters& parameters)
 	return object;
 }
 
+/** 32 hexadecimal digits of random bytes; "" when the system gives none. */
+std::string newIdentity()
+{
+	unsigned char bytes[16];
+	if (!platform::randomBytes(bytes, sizeof(bytes)))
+		return std::string();
+	static const char digits[] = "0123456789abcdef";
+	std::string text;
+	for (unsigned char b : bytes)
+	{
+		text.push_back(digits[b >> 4]);
+		text.push_back(digits[b & 15]);
+	}
+	return text;
+}
+
+/** Drops the first items of a list until at most max remain; how many went. */
+template<class T>
+size_t dropOldest(std::vector<T>& items, size_t max)
+{
+	if (items.size() <= max)
+		return 0;
+	const size_t dropped = items.size() - max;
+	items.erase(items.begin(), items.begin() + long(dropped));
+	return dropped;
+}
+
 std::string keyFileName(const char* format)
 {
 	// format: "%s/.tallyStored%d_%s.archive" and the like.
@@ -215,6 +243,7 @@ TallySession::TallySession(const std::string& apiKey, const std::string& appVers
 {
 	m_startTime = TallyUtil::now();
 	m_apiKey = apiKey;
+	m_identity = newIdentity();
 	m_appVersion = appVersion;
 	m_locale = platform::localeIdentifier();
 	m_timeZone = platform::timeZoneName();
@@ -259,6 +288,8 @@ void TallySession::endSessionAndSend(bool send, bool removeCurrentSession)
 
 void TallySession::saveSession()
 {
+	// The saved record carries the identity: once it is written the session is
+	// handed over, whether or not the archive's removal gets done.
 	addToSavedSessions(*this);
 	const std::string path = currentSessionPath();
 	if (!path.empty())
@@ -503,6 +534,8 @@ std::string TallySession::archive()
 	addNumber(o, "accuracy", m_accuracy);
 	addBool(o, "crashed", m_crashed);
 	addString(o, "apiKey", m_apiKey);
+	if (!m_identity.empty())
+		addString(o, "identity", m_identity);
 	addString(o, "appVersion", m_appVersion);
 	if (m_userID)
 		addString(o, "userID", *m_userID);
@@ -516,10 +549,12 @@ std::string TallySession::archive()
 	return print(o);
 }
 
-lang::Ptr<TallySession> TallySession::unarchive(const std::string& text, bool* newer)
+lang::Ptr<TallySession> TallySession::unarchive(const std::string& text, bool* newer, std::string* trimmed)
 {
 	if (newer)
 		*newer = false;
+	if (trimmed)
+		trimmed->clear();
 	Json root(cJSON_ParseWithLength(text.data(), text.size()));
 	const cJSON* o = root.get();
 	if (!o || !cJSON_IsObject(o))
@@ -606,6 +641,7 @@ lang::Ptr<TallySession> TallySession::unarchive(const std::string& text, bool* n
 	s->m_accuracy = float(r.real(o, "accuracy"));
 	s->m_crashed = r.boolean(o, "crashed");
 	s->m_apiKey = r.string(o, "apiKey");
+	s->m_identity = r.optionalString(o, "identity").value_or(std::string());
 	s->m_appVersion = r.string(o, "appVersion");
 	s->m_userID = r.optionalString(o, "userID");
 	s->m_pageViewCount = int(r.integer(o, "pageViewCount", INT32_MIN, INT32_MAX));
@@ -616,6 +652,31 @@ lang::Ptr<TallySession> TallySession::unarchive(const std::string& text, bool* n
 	s->m_gender = int(r.integer(o, "gender", -128, 127));
 	if (!r.ok)
 		return nullptr;
+
+	// More than a session keeps was not written by this library; what goes
+	// beyond its limits would not fit the report's counts either.
+	const size_t overloaded = size_t(std::count_if(s->m_eventLog.begin(), s->m_eventLog.end(), [](const TallyEvent& event) {
+		return event.parameters() && event.parameters()->size() > size_t(Tally::MAX_EVENT_PARAMETERS);
+	}));
+	s->m_eventLog.erase(std::remove_if(s->m_eventLog.begin(), s->m_eventLog.end(),
+							[](const TallyEvent& event) {
+								return event.parameters() && event.parameters()->size() > size_t(Tally::MAX_EVENT_PARAMETERS);
+							}),
+		s->m_eventLog.end());
+	const size_t events = dropOldest(s->m_eventLog, size_t(Tally::MAX_EVENT_LOG_COUNT));
+	const size_t names = dropOldest(s->m_eventCounts, size_t(Tally::MAX_EVENT_COUNTS));
+	const size_t droppedErrors = dropOldest(s->m_errors, size_t(Tally::MAX_ERRORS));
+	if (overloaded + events + names > 0)
+		s->m_eventLogComplete = false;
+	if (trimmed && overloaded + events + names + droppedErrors > 0)
+	{
+		char text[256];
+		std::snprintf(text, sizeof(text),
+			"%zu events beyond %d, %zu with more than %d parameters, %zu event names beyond %d and %zu errors beyond %d dropped",
+			events, Tally::MAX_EVENT_LOG_COUNT, overloaded, Tally::MAX_EVENT_PARAMETERS, names, Tally::MAX_EVENT_COUNTS,
+			droppedErrors, Tally::MAX_ERRORS);
+		*trimmed = text;
+	}
 	return s;
 }
 
@@ -644,28 +705,33 @@ std::optional<std::string> TallySession::data() const
 	TallyProtocolData::appendBoolean(m_age.has_value(), d);
 	if (m_age)
 		TallyProtocolData::appendTimestamp(m_age, d);
-	TallyProtocolData::appendUshort(int(m_eventCounts.size()), d);
-	for (const auto& count : m_eventCounts)
+	// Each list is counted in 16 bits: beyond that its oldest items are left out.
+	const size_t names = TallyProtocolData::appendCount(m_eventCounts.size(), d);
+	for (auto count = m_eventCounts.begin() + long(names); count != m_eventCounts.end(); ++count)
 	{
-		TallyProtocolData::appendString(count.first, d);
-		TallyProtocolData::appendInt(count.second, d);
+		TallyProtocolData::appendString(count->first, d);
+		TallyProtocolData::appendInt(count->second, d);
 	}
-	TallyProtocolData::appendUshort(int(m_eventLog.size()), d);
-	for (const TallyEvent& event : m_eventLog)
-		d += event.dataRelativeToSessionStart(m_startTime);
-	TallyProtocolData::appendBoolean(m_eventLogComplete, d);
+	const size_t events = TallyProtocolData::appendCount(m_eventLog.size(), d);
+	for (auto event = m_eventLog.begin() + long(events); event != m_eventLog.end(); ++event)
+		d += event->dataRelativeToSessionStart(m_startTime);
+	TallyProtocolData::appendBoolean(m_eventLogComplete && names == 0 && events == 0, d);
 	TallyProtocolData::appendInt(m_totalErrorCount, d);
-	TallyProtocolData::appendUshort(int(m_errors.size()), d);
-	for (const TallyError& error : m_errors)
+	const size_t errors = TallyProtocolData::appendCount(m_errors.size(), d);
+	for (auto error = m_errors.begin() + long(errors); error != m_errors.end(); ++error)
 	{
-		TallyProtocolData::appendUshort(error.number, d);
-		TallyProtocolData::appendTimestamp(error.date, d);
-		TallyProtocolData::appendString(error.errorId, d);
-		TallyProtocolData::appendString(error.message, d);
-		TallyProtocolData::appendString(error.exception, d);
+		TallyProtocolData::appendUshort(error->number, d);
+		TallyProtocolData::appendTimestamp(error->date, d);
+		TallyProtocolData::appendString(error->errorId, d);
+		TallyProtocolData::appendString(error->message, d);
+		TallyProtocolData::appendString(error->exception, d);
 	}
 	TallyProtocolData::appendUshort(0, d);
 	TallyProtocolData::appendUshort(0, d);
+	if (names + events + errors > 0)
+		LANG_LOG_WARNING(TALLY_TAG,
+			"A session holds more than a report can count (%zu): its oldest %zu event names, %zu events and %zu errors are left out",
+			TallyProtocolData::MAX_COUNT, names, events, errors);
 	return d;
 }
 
@@ -700,9 +766,25 @@ void TallySession::createActiveTallySession(const std::string& apiKey)
 	if (!text)
 		return;
 	bool newer = false;
-	lang::Ptr<TallySession> cut = unarchive(*text, &newer);
+	std::string trimmed;
+	lang::Ptr<TallySession> cut = unarchive(*text, &newer, &trimmed);
+	if (cut && !trimmed.empty())
+		LANG_LOG_WARNING(TALLY_TAG, "The analytics archive %s holds more than a session keeps: %s", path.c_str(), trimmed.c_str());
 	if (cut)
 	{
+		// A session already saved under this identity was handed over before the
+		// program ended; its archive is left for the new session to overwrite.
+		bool saved = false;
+		if (!cut->identity().empty())
+		{
+			for (const auto& entry : savedRecords())
+				saved = saved || entry.first == cut->identity();
+		}
+		if (saved)
+		{
+			TallyUtil::debugLog("TallySession: The session left in the archive is saved already.");
+			return;
+		}
 		cut->setCrashed(true);
 		addToSavedSessions(*cut);
 	}
@@ -722,44 +804,60 @@ void TallySession::addToSavedSessions(const TallySession& session)
 	const std::optional<std::string> record = session.data();
 	if (!record)
 		return;
-	std::vector<std::string> records = savedSessions();
-	records.push_back(*record);
-	trimSavedSessions(records, Tally::maxSessions());
-	setSavedSessions(records);
+	std::vector<std::pair<std::string, std::string>> saved = savedRecords();
+	saved.emplace_back(session.identity(), *record);
+	dropOldest(saved, size_t(std::max(Tally::maxSessions(), 0)));
+	setSavedRecords(saved);
 }
 
 std::vector<std::string> TallySession::savedSessions()
 {
-	std::lock_guard<std::recursive_mutex> lock(TallyUtil::lock());
 	std::vector<std::string> records;
-	const std::string path = savedSessionsPath();
-	if (path.empty())
-		return records;
-	bool failed = false;
-	const std::optional<std::string> bytes = files::read(path, &failed);
-	if (failed)
-	{
-		files::setAside(path, "unreadable");
-		return records;
-	}
-	if (!bytes)
-		return records;
-	std::string fault;
-	if (!files::decodeRecords(*bytes, records, fault))
-	{
-		// The intact records before the damage are kept in a new file.
-		files::setAside(path, fault);
-		setSavedSessions(records);
-	}
+	for (auto& entry : savedRecords())
+		records.push_back(std::move(entry.second));
 	return records;
 }
 
 void TallySession::setSavedSessions(const std::vector<std::string>& records)
 {
+	std::vector<std::pair<std::string, std::string>> saved;
+	for (const std::string& record : records)
+		saved.emplace_back(std::string(), record);
+	setSavedRecords(saved);
+}
+
+std::vector<std::pair<std::string, std::string>> TallySession::savedRecords()
+{
+	std::lock_guard<std::recursive_mutex> lock(TallyUtil::lock());
+	std::vector<std::pair<std::string, std::string>> saved;
+	const std::string path = savedSessionsPath();
+	if (path.empty())
+		return saved;
+	bool failed = false;
+	const std::optional<std::string> bytes = files::read(path, &failed);
+	if (failed)
+	{
+		files::setAside(path, "unreadable");
+		return saved;
+	}
+	if (!bytes)
+		return saved;
+	std::string fault;
+	if (!files::decodeSavedRecords(*bytes, saved, fault))
+	{
+		// The intact records before the damage are kept in a new file.
+		files::setAside(path, fault);
+		setSavedRecords(saved);
+	}
+	return saved;
+}
+
+void TallySession::setSavedRecords(const std::vector<std::pair<std::string, std::string>>& saved)
+{
 	std::lock_guard<std::recursive_mutex> lock(TallyUtil::lock());
 	const std::string path = savedSessionsPath();
 	if (!path.empty())
-		files::writeAtomically(path, files::encodeRecords(records));
+		files::writeAtomically(path, files::encodeSavedRecords(saved));
 }
 
 void TallySession::trimSavedSessions(std::vector<std::string>& records, int max)
@@ -858,12 +956,14 @@ std::string TallySession::dataForSessions(const std::vector<Item>& items)
 	const lang::Ptr<TallyImageCache> images = TallyImageCache::instance();
 	const std::vector<int64_t> ids = images ? images->storedIds() : std::vector<int64_t>();
 	TallyProtocolData::appendLong(images ? images->cacheUpdateTimestamp() : 0, d);
-	TallyProtocolData::appendUshort(int(ids.size()), d);
-	for (int64_t id : ids)
+	const size_t idsLeftOut = TallyProtocolData::appendCount(ids.size(), d);
+	for (auto id = ids.begin() + long(idsLeftOut); id != ids.end(); ++id)
 	{
 		TallyProtocolData::appendByte(1, d);
-		TallyProtocolData::appendLong(id, d);
+		TallyProtocolData::appendLong(*id, d);
 	}
+	if (idsLeftOut > 0)
+		LANG_LOG_WARNING(TALLY_TAG, "The image cache holds more ids than a report can count; %zu are left out", idsLeftOut);
 	TallyProtocolData::appendUshort(2, d); // not a tablet
 	TallyProtocolData::appendUshort(std::atoi(AGENT_VERSION), d);
 	TallyProtocolData::appendTimestamp(TallyUtil::now(), d);
@@ -892,11 +992,12 @@ std::string TallySession::dataForSessions(const std::vector<Item>& items)
 	TallyProtocolData::appendTimestamp(initialTimestamp(), d);
 	TallyProtocolData::appendTimestamp(current ? std::optional<Date>(current->startTime()) : std::nullopt, d);
 
+	const std::pair<int, int> screen = Tally::screenSize();
 	const std::pair<const char*, std::string> device[4] = {
 		{"device.model.1", devicePlatform()},
 		{"device.os.version", platform::osVersion()},
-		{"scr.width", "0"},
-		{"scr.height", "0"},
+		{"scr.width", std::to_string(screen.first)},
+		{"scr.height", std::to_string(screen.second)},
 	};
 	TallyProtocolData::appendUshort(4, d);
 	for (const auto& pair : device)
@@ -905,8 +1006,7 @@ std::string TallySession::dataForSessions(const std::vector<Item>& items)
 		TallyProtocolData::appendString(pair.second, d);
 	}
 
-	std::string records;
-	int count = 0;
+	std::vector<std::string> records;
 	for (const Item& item : items)
 	{
 		try
@@ -918,21 +1018,24 @@ std::string TallySession::dataForSessions(const std::vector<Item>& items)
 				const std::optional<std::string> record = (*session)->data();
 				if (!record)
 					continue;
-				records += *record;
+				records.push_back(*record);
 			}
 			else
 			{
-				records += std::get<std::string>(item);
+				records.push_back(std::get<std::string>(item));
 			}
-			++count;
 		}
 		catch (const std::exception& e)
 		{
 			TallyUtil::handleException(e);
 		}
 	}
-	TallyProtocolData::appendUshort(count, d);
-	d += records;
+	const size_t recordsLeftOut = TallyProtocolData::appendCount(records.size(), d);
+	for (auto record = records.begin() + long(recordsLeftOut); record != records.end(); ++record)
+		d += *record;
+	if (recordsLeftOut > 0)
+		LANG_LOG_WARNING(TALLY_TAG, "A report can count %zu sessions; the oldest %zu are left out", TallyProtocolData::MAX_COUNT,
+			recordsLeftOut);
 	TallyProtocolData::appendInt(int32_t(TallyUtil::dataChecksum(d)), d);
 	return d;
 }

@@ -4,6 +4,7 @@
 #include <tally/agent/Tally.h>
 #include <tally/agent/TallyHttpAsyncTask.h>
 #include <tally/agent/TallyNetworkUtil.h>
+#include <tally/agent/TallyProtocolData.h>
 #include <tally/agent/TallySession.h>
 
 #include <algorithm>
@@ -75,6 +76,9 @@ void TallySession::sendSessionsToServerWithTimeout(bool shortTimeout, bool sendC
 			if (std::optional<std::string> record = current->data())
 				records.push_back(*record);
 		}
+		// A report counts its sessions in 16 bits: the oldest beyond that stay saved for a later one.
+		if (records.size() > TallyProtocolData::MAX_COUNT)
+			records.erase(records.begin(), records.end() - long(TallyProtocolData::MAX_COUNT));
 		std::map<std::string, std::string> headers;
 		headers["content-type"] = "application/octet-stream";
 
@@ -179,15 +183,19 @@ void TallySession::requestSuccessful(TallyHttpAsyncTask& task, const TallyHTTPRe
 		{
 			if (current)
 				current->setInternetAvailable(true);
+			// A session's identity leaves with its record: the removal of its
+			// archive, queued when it was saved, must be on disk before.
+			flushArchive();
 			// Only what this report carried leaves the saved list: sessions saved meanwhile stay.
-			std::vector<std::string> saved = savedSessions();
+			std::vector<std::pair<std::string, std::string>> saved = savedRecords();
 			for (const std::string& sent : task.sessions)
 			{
-				auto it = std::find(saved.begin(), saved.end(), sent);
+				auto it = std::find_if(saved.begin(), saved.end(),
+					[&](const std::pair<std::string, std::string>& entry) { return entry.second == sent; });
 				if (it != saved.end())
 					saved.erase(it);
 			}
-			setSavedSessions(saved);
+			setSavedRecords(saved);
 			setSentSession();
 			TallyUtil::debugLog("TallySession: Sent %d session(s).", int(task.sessions.size()));
 		}
