@@ -234,6 +234,20 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"startNewTrajectory", "addToTrajectory", "addPuffToTrajectory", "setLevelLimits", "drawGameNative", "setSprite", "setTexture",
 	"setParticleSystemLimits"};
 
+/** The names in the folder that begin with the prefix. */
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(folder))
+	{
+		const std::string name = entry.path().filename().string();
+		if (name.compare(0, prefix.size(), prefix) == 0)
+			names.push_back(name);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
 using flindortest::TestApp;
 
 class GameLuaTest : public testing::Test
@@ -691,7 +705,7 @@ TEST_F(GameLuaTest, AFileUnderTheDeviceKeyLoadsAndIsRewrittenUnderThePersistentK
 	EXPECT_NE(std::string::npos, text.find("volume = 0.25")) << text;
 	EXPECT_NE(std::string::npos, text.find("name = \"player\"")) << text;
 	EXPECT_TRUE(std::filesystem::exists(documents + "/bi_data.lua"));
-	EXPECT_FALSE(std::filesystem::exists(documents + "/settings.lua.tmp"));
+	EXPECT_TRUE(namesStartingWith(documents, "settings.lua.").empty()) << "a temporary file was left";
 }
 
 TEST_F(GameLuaTest, TheDeviceKeyIsTheIdentifierXorTheBundleKey)
@@ -757,24 +771,10 @@ TEST_F(GameLuaTest, APlainSaveWritesTableTextIntoTheDataFolder)
 	const std::string text = testbundle::readFile(bundle + "/data_ipad/one.lua");
 	EXPECT_NE(std::string::npos, text.find("name = \"one\"")) << text;
 	EXPECT_NE(std::string::npos, text.find("count = 3")) << text;
-	EXPECT_FALSE(std::filesystem::exists(bundle + "/data_ipad/one.lua.tmp"));
+	EXPECT_TRUE(namesStartingWith(bundle + "/data_ipad", "one.lua.").empty()) << "a temporary file was left";
 	// No folder is made for a save: the write fails and leaves nothing behind.
 	EXPECT_THROW(run("saveLuaFile('levels/two.lua', 'level', false)"), io::IOException);
 	EXPECT_FALSE(std::filesystem::exists(bundle + "/data_ipad/levels"));
-}
-
-/** The names in the folder that begin with the prefix. */
-std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix)
-{
-	std::vector<std::string> names;
-	for (const auto& entry : std::filesystem::directory_iterator(folder))
-	{
-		const std::string name = entry.path().filename().string();
-		if (name.compare(0, prefix.size(), prefix) == 0)
-			names.push_back(name);
-	}
-	std::sort(names.begin(), names.end());
-	return names;
 }
 
 TEST_F(GameLuaTest, ASaveThatDoesNotReadIsMovedAsideBeforeItIsSavedOver)
