@@ -81,10 +81,12 @@ void configure(App::Configuration& config, OSInterface&)
 
 App* init(OSInterface* os, gr::Context* context)
 {
+	// A settings file named on the command line must be there; the bundle's own may be missing.
 	std::string settings = Flindor::settingsFile();
-	if (settings.empty())
+	const bool named = !settings.empty();
+	if (!named)
 		settings = io::PathName(io::detail::bundlePath(), "flindor-settings.json").fullPath();
-	return new Flindor(os, context, GameSettings::load(settings));
+	return new Flindor(os, context, GameSettings::load(settings, named));
 }
 
 } // framework

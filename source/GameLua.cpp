@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "files/DeviceIdentity.h"
+#include "files/FileNames.h"
 #include "files/GameSettings.h"
 #include "files/LevelFiles.h"
 #include "platform/GameRatePrompt.h"
@@ -286,6 +287,13 @@ void GameLua::registerMethods()
 void GameLua::scriptError(const lang::Format& message)
 {
 	throw lua::LuaException(lang::Format("{0}{1}", message.format(), lua::LuaState::getStackTrace(luaState()->getLuaState())));
+}
+
+void GameLua::checkFileName(const char* method, const std::string& name)
+{
+	const std::string refused = filenames::refuse(name);
+	if (!refused.empty())
+		scriptError(lang::Format("{0}: {1}: \"{2}\"", method, refused, name));
 }
 
 void GameLua::saveOnExit(const char* file, const char* table)
@@ -737,6 +745,7 @@ void GameLua::setGameOn(bool on)
 
 bool GameLua::checkForLuaFile(std::string file)
 {
+	checkFileName("checkForLuaFile", file);
 	try
 	{
 		lang::Ptr<io::BundleInputStream> in = new io::BundleInputStream(m_app->path(file));
@@ -882,6 +891,7 @@ void GameLua::saveLevel(std::string name)
 
 void GameLua::saveLuaFile(std::string file, std::string table, bool persistent)
 {
+	checkFileName("saveLuaFile", file);
 	// Without the table the old file stays as it is.
 	if (!isTable(table))
 	{
@@ -895,12 +905,14 @@ void GameLua::saveLuaFile(std::string file, std::string table, bool persistent)
 		m_files.savePlain(file, source);
 }
 
-void GameLua::createDirectory(std::string)
+void GameLua::createDirectory(std::string path)
 {
+	checkFileName("createDirectory", path);
 }
 
-bool GameLua::checkDirectory(std::string)
+bool GameLua::checkDirectory(std::string path)
 {
+	checkFileName("checkDirectory", path);
 	return false;
 }
 
@@ -914,6 +926,7 @@ int GameLua::loadLuaFileToObject(lua::LuaState* state)
 	const std::string file = state->toString(1);
 	lua::LuaTable target = state->toTable(2);
 	const std::string field = state->toString(3);
+	checkFileName("loadLuaFileToObject", file);
 	try
 	{
 		// A table like every native object's, which sees the game while it is read and afterwards.
@@ -931,6 +944,7 @@ int GameLua::loadLuaFileToObject(lua::LuaState* state)
 
 void GameLua::lua_loadLuaFile(std::string file, std::string table)
 {
+	checkFileName("loadLuaFile", file);
 	loadLuaFile(file, table, false);
 }
 

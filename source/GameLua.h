@@ -303,6 +303,8 @@ private:
 
 	/** Ends the calling script with the message and its call stack. */
 	[[noreturn]] void scriptError(const lang::Format& message);
+	/** A script error "{method}: {reason}: \"{name}\"" when a file name from a script would leave its folder. */
+	void checkFileName(const char* method, const std::string& name);
 
 	/** Saves a persistent table from the destructor: failures are logged, never thrown. */
 	void saveOnExit(const char* file, const char* table);

@@ -3,6 +3,9 @@
 //
 // Besides the host's options the program takes --settings FILE: the game's
 // settings file (default: flindor-settings.json in the bundle root).
+//
+// The documents folder is locked for the run (io::FolderLock): a second
+// game started on the same folder exits with status 1.
 
 #include "Flindor.h"
 
@@ -11,6 +14,8 @@
 #include <framework/HostOptions.h>
 #include <framework/StdoutLogger.h>
 #include <framework/linux/SDLHost.h>
+#include <io/AtomicFile.h>
+#include <io/FolderLock.h>
 #include <io/detail/detail.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -126,6 +131,17 @@ int main(int argc, char** argv)
 		// does not leave a folder "dir" behind.
 		io::detail::setAppdataPath(documents);
 		makeFolders(io::detail::appdataPath());
+		// The documents folder belongs to one running game: a second one
+		// would overwrite its saves, purchases and schedules.
+		io::FolderLock documentsLock(io::detail::appdataPath());
+		if (!documentsLock.held())
+		{
+			LANG_LOG_ERROR("main", "Another instance of the game uses the documents folder %s", io::detail::appdataPath().c_str());
+			return 1;
+		}
+		const int leftovers = io::AtomicFile::removeLeftovers(io::detail::appdataPath());
+		if (leftovers > 0)
+			LANG_LOG_INFO("main", "Removed %d unfinished save(s) of an earlier run", leftovers);
 		io::detail::setBundlePath(options.dataDir.empty() ? programFolder() : options.dataDir);
 
 		framework::SDLHost host(options, framework::GameHooks(&framework::configure, &framework::init));

@@ -1,11 +1,12 @@
 #include "GameFiles.h"
 
 #include "Cipher.h"
+#include "FileNames.h"
 #include "GameSettings.h"
 
 #include <framework/App.h>
 #include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
+#include <io/AtomicFile.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
@@ -19,10 +20,14 @@
 #include <lua/LuaState.h>
 #include <util/JSONVisitor.h>
 
+#include <lua.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <sys/stat.h>
 
 namespace
 {
@@ -49,36 +54,100 @@ std::vector<unsigned char> readAll(io::InputStream& in, int limit, const std::st
 	return bytes;
 }
 
-/** Writes data to path through path + ".tmp": written, synced, closed, then renamed over path. */
-void writeAtomically(const std::string& path, const std::vector<char>& data)
+/** Refuses a name that would leave the folder it is resolved against. */
+void checkName(const std::string& file)
 {
-	const std::string temporary = path + ".tmp";
-	const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (fd < 0)
-		throw io::IOException(lang::Format("Failed to open {0} for writing with errno {1}", temporary, errno));
-	size_t done = 0;
-	bool ok = true;
-	while (ok && done < data.size())
-	{
-		const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		ok = n > 0;
-		if (ok)
-			done += size_t(n);
-	}
-	ok = ok && ::fsync(fd) == 0;
-	ok = ::close(fd) == 0 && ok;
-	if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0)
-	{
-		::unlink(temporary.c_str());
-		throw io::IOException(lang::Format("Failed to write {1} bytes to {0}", path, double(data.size())));
-	}
+	const std::string refused = filenames::refuse(file);
+	if (!refused.empty())
+		throw io::IOException(lang::Format("Refused the file name \"{0}\": {1}", file, refused));
 }
+
+/** The path of a name of the documents folder. */
+std::string documentsPath(const std::string& file)
+{
+	return io::PathName(io::detail::appdataPath(), file).fullPath();
+}
+
+/** The first line of a message (a script error goes on with its call stack). */
+std::string firstLine(const std::string& text)
+{
+	const size_t newline = text.find('\n');
+	return newline == std::string::npos ? text : text.substr(0, newline);
+}
+
+/** The current UTC date and time as 20240518T101502Z. */
+std::string utcStamp()
+{
+	const time_t now = time(nullptr);
+	struct tm utc;
+	gmtime_r(&now, &utc);
+	char text[32];
+	strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &utc);
+	return text;
+}
+
+/**
+ * Runs table text under an instruction budget: text that runs for ever (or
+ * nearly) fails like any other broken file instead of hanging the game. The
+ * budget is far above what any real save, level or definition table needs.
+ * The failure cannot be caught by the text itself.
+ */
+class InstructionBudget
+{
+public:
+	InstructionBudget(lua_State* L, const std::string& name) :
+		m_L(L),
+		m_name(name),
+		m_used(0),
+		m_outer(s_current),
+		m_previousHook(lua_gethook(L)),
+		m_previousMask(lua_gethookmask(L)),
+		m_previousCount(lua_gethookcount(L))
+	{
+		s_current = this;
+		lua_sethook(L, &InstructionBudget::hook, LUA_MASKCOUNT, STEP);
+	}
+
+	~InstructionBudget()
+	{
+		lua_sethook(m_L, m_previousHook, m_previousMask, m_previousCount);
+		s_current = m_outer;
+	}
+
+	InstructionBudget(const InstructionBudget&) = delete;
+	InstructionBudget& operator=(const InstructionBudget&) = delete;
+
+private:
+	static const int STEP = 10000;
+
+	lua_State* m_L;
+	std::string m_name;
+	long m_used;
+	InstructionBudget* m_outer;
+	lua_Hook m_previousHook;
+	int m_previousMask;
+	int m_previousCount;
+
+	static InstructionBudget* s_current;
+
+	static void hook(lua_State* L, lua_Debug*)
+	{
+		InstructionBudget* budget = s_current;
+		if (!budget)
+			return;
+		budget->m_used += STEP;
+		if (budget->m_used <= GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)
+			return;
+		lua::LuaState::raiseFailure(L, std::make_exception_ptr(lua::LuaException(lang::Format("{0}: the table text runs more than {1} instructions{2}", budget->m_name, std::to_string(GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS), lua::LuaState::getStackTrace(L)))));
+	}
+};
+
+InstructionBudget* InstructionBudget::s_current = nullptr;
 
 } // namespace
 
 const int GameFiles::MAX_PERSISTENT_FILE_SIZE = 64 << 20;
+const long GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS = 50000000L;
 
 GameFiles::GameFiles(framework::App* app, lua::LuaState* state, const GameSettings& settings, const std::string& uniqueID) :
 	m_app(app),
@@ -101,12 +170,14 @@ std::vector<unsigned char> GameFiles::deriveDeviceKey(const std::vector<unsigned
 
 BundleEntry GameFiles::open(const std::string& file) const
 {
+	checkName(file);
 	return openBundleFile(m_app->path(file), m_bundleKey);
 }
 
 void GameFiles::readInto(const std::string& file, lua::LuaTable& target) const
 {
 	BundleEntry entry = open(file);
+	InstructionBudget budget(m_state->getLuaState(), entry.path);
 	target.read(*entry.stream);
 }
 
@@ -116,69 +187,122 @@ void GameFiles::compile(const std::string& file, lua::LuaTable& environment) con
 	m_state->compile(*entry.stream, entry.path, &environment);
 }
 
-void GameFiles::readText(const std::vector<unsigned char>& text, lua::LuaTable& target)
+void GameFiles::readText(const std::vector<unsigned char>& text, const std::string& name, lua::LuaTable& target) const
 {
 	lang::Ptr<io::ByteArrayInputStream> in = new io::ByteArrayInputStream(text.data(), int(text.size()));
+	InstructionBudget budget(m_state->getLuaState(), name);
 	target.read(*in);
 }
 
-lua::LuaTable GameFiles::loadPersistent(const std::string& file, std::string* failure) const
+lua::LuaTable GameFiles::loadPersistent(const std::string& file, std::string* failure)
 {
 	lua::LuaTable table(m_state);
+	const std::string refused = filenames::refuse(file);
+	if (!refused.empty())
+	{
+		LANG_LOG_WARNING(TAG, "Not reading the persistent file \"%s\": %s", file.c_str(), refused.c_str());
+		return table;
+	}
+	const std::string path = documentsPath(file);
+	m_unreadable.erase(path);
+	struct stat st;
+	// A missing file is no fault; what is not a file cannot be moved aside (and is never replaced: the save fails).
+	if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+		return table;
+	std::vector<unsigned char> bytes;
 	try
 	{
-		std::vector<unsigned char> bytes;
-		{
-			lang::Ptr<io::AppDataInputStream> in = new io::AppDataInputStream(file);
-			bytes = readAll(*in, MAX_PERSISTENT_FILE_SIZE, file);
-		}
-		std::vector<unsigned char> plain;
-		bool deciphered = false;
-		if (decrypt(m_persistentKey, bytes, plain))
-		{
-			deciphered = true;
-			try
-			{
-				readText(plain, table);
-				return table;
-			}
-			catch (const lua::LuaException& e)
-			{
-				// A wrong key can leave valid padding: the device key may still fit.
-				if (failure)
-					*failure = e.what();
-			}
-		}
-		if (decrypt(m_deviceKey, bytes, plain))
-		{
-			deciphered = true;
-			lua::LuaTable second(m_state);
-			try
-			{
-				readText(plain, second);
-				if (failure)
-					failure->clear();
-				return second;
-			}
-			catch (const lua::LuaException& e)
-			{
-				if (failure)
-					*failure = e.what();
-				return second;
-			}
-		}
-		if (!deciphered)
-			LANG_LOG_WARNING(TAG, "%s deciphers under no key: read as empty", file.c_str());
+		lang::Ptr<io::AppDataInputStream> in = new io::AppDataInputStream(file);
+		bytes = readAll(*in, MAX_PERSISTENT_FILE_SIZE, file);
 	}
-	catch (const lang::Exception&)
+	catch (const lang::Exception& e)
 	{
-		// A missing or unreadable file reads as an empty table.
+		markUnreadable(path, firstLine(e.what()));
+		return table;
+	}
+
+	std::vector<unsigned char> plain;
+	std::string textFailure;
+	if (decrypt(m_persistentKey, bytes, plain))
+	{
+		try
+		{
+			readText(plain, path, table);
+			return table;
+		}
+		catch (const lang::Exception& e)
+		{
+			// A wrong key can leave valid padding: the device key may still fit.
+			textFailure = e.what();
+			if (failure)
+				*failure = textFailure;
+		}
+	}
+	if (decrypt(m_deviceKey, bytes, plain))
+	{
+		lua::LuaTable second(m_state);
+		try
+		{
+			readText(plain, path, second);
+			if (failure)
+				failure->clear();
+			return second;
+		}
+		catch (const lang::Exception& e)
+		{
+			if (failure)
+				*failure = e.what();
+			markUnreadable(path, "its text does not read: " + firstLine(e.what()));
+			return second;
+		}
+	}
+	if (textFailure.empty())
+	{
+		LANG_LOG_WARNING(TAG, "%s deciphers under no key: read as empty", file.c_str());
+		markUnreadable(path, "it deciphers under no key");
+	}
+	else
+	{
+		markUnreadable(path, "its text does not read: " + firstLine(textFailure));
 	}
 	return table;
 }
 
-bool GameFiles::savePersistent(const std::string& file, const lua::LuaTable& table) const
+void GameFiles::markUnreadable(const std::string& path, const std::string& reason)
 {
+	m_unreadable[path] = reason;
+}
+
+void GameFiles::moveAsideIfUnreadable(const std::string& path)
+{
+	auto it = m_unreadable.find(path);
+	if (it == m_unreadable.end())
+		return;
+	const std::string reason = it->second;
+	struct stat st;
+	if (lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+	{
+		// Gone meanwhile: nothing is left to keep.
+		m_unreadable.erase(it);
+		return;
+	}
+	const std::string stamp = utcStamp();
+	std::string aside = path + ".unreadable-" + stamp;
+	for (int n = 2; lstat(aside.c_str(), &st) == 0; ++n)
+		aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+	if (rename(path.c_str(), aside.c_str()) != 0)
+	{
+		throw io::IOException(lang::Format("Cannot save {0}: the file there could not be read ({1}) and cannot be moved aside: {2}",
+			path, reason, std::string(std::strerror(errno))));
+	}
+	m_unreadable.erase(it);
+	LANG_LOG_ERROR(TAG, "%s could not be read (%s); moved aside to %s before saving over it", path.c_str(), reason.c_str(),
+		aside.c_str());
+}
+
+bool GameFiles::savePersistent(const std::string& file, const lua::LuaTable& table)
+{
+	checkName(file);
 	std::vector<unsigned char> cipher;
 	{
 		lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
@@ -190,17 +314,19 @@ bool GameFiles::savePersistent(const std::string& file, const lua::LuaTable& tab
 			return false;
 		}
 	}
-	// The stream commits (renames over the file) when released after a complete write.
-	lang::Ptr<io::AppDataOutputStream> out = new io::AppDataOutputStream(file);
-	out->write(cipher.data(), int(cipher.size()));
+	const std::string path = documentsPath(file);
+	// Nothing the game could not read is ever replaced.
+	moveAsideIfUnreadable(path);
+	io::AtomicFile::save(path, cipher.data(), cipher.size());
 	return true;
 }
 
 void GameFiles::savePlain(const std::string& file, const lua::LuaTable& table) const
 {
+	checkName(file);
 	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
 	table.write(*text, 0, false);
-	writeAtomically(io::PathName(io::detail::bundlePath(), m_app->path(file)).fullPath(), text->data());
+	io::AtomicFile::save(io::PathName(io::detail::bundlePath(), m_app->path(file)).fullPath(), text->data().data(), text->data().size());
 }
 
 std::string GameFiles::exportJSON(const lua::LuaTable& table)

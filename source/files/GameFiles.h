@@ -4,6 +4,7 @@
 #include "BundleFile.h"
 
 #include <lua/LuaTable.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ class GameSettings;
  * device key (the device identifier XOR the bundle key) is tried second, so
  * a file saved under it is read and rewritten under the persistent key at
  * its next save.
+ *
+ * File names are checked (filenames::refuse): a name that would leave its
+ * folder raises io::IOException. Table text runs under an instruction
+ * budget (MAX_TABLE_TEXT_INSTRUCTIONS): text that runs longer fails like
+ * any broken file. Every save goes through io::AtomicFile.
  */
 class GameFiles
 {
@@ -59,16 +65,24 @@ public:
 	 * device key is tried on a fresh table. When the last text tried fails
 	 * too, its table is returned as far as it was filled and *failure (when
 	 * given) receives the script error.
+	 *
+	 * A file that exists but does not read (it cannot be read, is too large,
+	 * deciphers under neither key, or its text fails) is remembered: the
+	 * next savePersistent of it first moves it aside.
 	 */
-	lua::LuaTable loadPersistent(const std::string& file, std::string* failure) const;
+	lua::LuaTable loadPersistent(const std::string& file, std::string* failure);
 
 	/**
 	 * Saves the table as persistent file: its table text enciphered under the
-	 * persistent key, committed atomically. Returns false, keeping the old
+	 * persistent key, committed atomically. A file there that loadPersistent
+	 * could not read is first moved aside to "<name>.unreadable-<UTC date and
+	 * time>" (logged at ERROR with the file and the reason): what the game
+	 * could not read is never overwritten. Returns false, keeping the old
 	 * file, when enciphering fails (logged).
-	 * @exception io::IOException when the file cannot be written (the old file is kept).
+	 * @exception io::IOException when the file cannot be written, or an
+	 * unreadable file not moved aside (the old file is kept).
 	 */
-	bool savePersistent(const std::string& file, const lua::LuaTable& table) const;
+	bool savePersistent(const std::string& file, const lua::LuaTable& table);
 
 	/**
 	 * Saves the table's plain table text at the data-folder name, replacing
@@ -86,18 +100,31 @@ public:
 	 */
 	static void importJSON(const std::string& json, lua::LuaTable& target);
 
-	/** Largest persistent file read (bytes); a larger one reads as missing. */
+	/** Largest persistent file read (bytes); a larger one reads as empty (and is unreadable). */
 	static const int MAX_PERSISTENT_FILE_SIZE;
 
+	/** Instructions that one table text may run before it fails. */
+	static const long MAX_TABLE_TEXT_INSTRUCTIONS;
+
 private:
-	/** Runs plain table text into target. */
-	static void readText(const std::vector<unsigned char>& text, lua::LuaTable& target);
+	/** Runs plain table text (of the file name) into target, under the instruction budget. */
+	void readText(const std::vector<unsigned char>& text, const std::string& name, lua::LuaTable& target) const;
+
+	void markUnreadable(const std::string& path, const std::string& reason);
+
+	/**
+	 * Moves the file at path aside when loadPersistent could not read it.
+	 * @exception io::IOException when it cannot be moved.
+	 */
+	void moveAsideIfUnreadable(const std::string& path);
 
 	framework::App* m_app;
 	lua::LuaState* m_state;
 	std::vector<unsigned char> m_bundleKey;
 	std::vector<unsigned char> m_persistentKey;
 	std::vector<unsigned char> m_deviceKey;
+	/** The documents paths read that did not read, with the reason (never a key). */
+	std::map<std::string, std::string> m_unreadable;
 };
 
 #endif // FILES_GAMEFILES_H

@@ -1,6 +1,7 @@
 #include "files/GameSettings.h"
 
 #include <io/FileInputStream.h>
+#include <io/IOException.h>
 #include <lang/String.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -9,6 +10,7 @@
 #include <cjson/cJSON.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -98,12 +100,16 @@ GameSettings::GameSettings() :
 	m_analyticsKey(DEFAULT_ANALYTICS_KEY)
 {}
 
-GameSettings GameSettings::load(const std::string& path)
+GameSettings GameSettings::load(const std::string& path, bool required)
 {
 	GameSettings settings;
 	struct stat st;
 	if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
 	{
+		// Keys named by the user and not found must not fall back to others:
+		// every save made under the real keys would then read as empty.
+		if (required)
+			throw io::IOException(lang::Format("Cannot read the settings file {0}: {1}", path, std::string(std::strerror(errno))));
 		LANG_LOG_INFO(TAG, "Settings file %s not found: using the built-in settings", path.c_str());
 		return settings;
 	}

@@ -28,13 +28,14 @@ public:
 
 	/**
 	 * Reads the settings file at path. A missing file gives the defaults
-	 * (logged at INFO, without any key value). A file that cannot be read
-	 * raises io::IOException; a file that is not a JSON object, a member of
+	 * (logged at INFO, without any key value) unless the file is required
+	 * (named by the user): then, as a file that cannot be read, it raises
+	 * io::IOException naming the file and the reason; a file that is not a JSON object, a member of
 	 * the wrong type, or a key that is not exactly 32 bytes (64 hexadecimal
 	 * digits) raises lang::Exception naming the file and the member, never
 	 * the value.
 	 */
-	static GameSettings load(const std::string& path);
+	static GameSettings load(const std::string& path, bool required = false);
 
 	const std::vector<unsigned char>& bundleKey() const { return m_bundleKey; }
 	const std::vector<unsigned char>& persistentKey() const { return m_persistentKey; }

@@ -1,8 +1,9 @@
 #include "LevelFiles.h"
 
-#include <io/AppDataOutputStream.h>
+#include <io/AtomicFile.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
+#include <io/PathName.h>
 #include <io/detail/detail.h>
 #include <lang/Format.h>
 #include <lua/LuaStackRestore.h>
@@ -159,9 +160,8 @@ void saveLevel(const std::string& name, const lua::LuaTable& level)
 		throw io::IOException(lang::Format("Cannot make the folder {0} for levels: {1}", SAVE_FOLDER, error.message()));
 	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
 	level.write(*text, 0, false);
-	// The stream replaces the file when released after a complete, synced write.
-	lang::Ptr<io::AppDataOutputStream> out = new io::AppDataOutputStream(std::string(SAVE_FOLDER) + "/" + name + ".lua");
-	out->write(text->data().data(), int(text->data().size()));
+	const std::string path = io::PathName(io::detail::appdataPath(), std::string(SAVE_FOLDER) + "/" + name + ".lua").fullPath();
+	io::AtomicFile::save(path, text->data().data(), text->data().size());
 }
 
 } // levelfiles

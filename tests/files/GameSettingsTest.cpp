@@ -132,3 +132,27 @@ TEST(GameSettings, RefusesBadFilesNamingTheMemberNotTheValue)
 		}
 	}
 }
+
+TEST(GameSettings, ARequiredFileThatIsMissingIsAnErrorNamingIt)
+{
+	// A file the user named: falling back to the built-in keys would read every save as empty.
+	TempDir dir;
+	for (const std::string& path : {dir.file("missing.json"), dir.file("no-folder/settings.json")})
+	{
+		std::string message = "no exception";
+		try
+		{
+			GameSettings::load(path, true);
+		}
+		catch (const io::IOException& e)
+		{
+			message = e.what();
+		}
+		EXPECT_EQ("Cannot read the settings file " + path + ": No such file or directory", message);
+	}
+	// The same file, not required, gives the built-in settings.
+	expectSame(GameSettings::load(dir.file("missing.json"), false), GameSettings());
+	// A required file that is there is read as usual.
+	std::ofstream(dir.file("named.json")) << "{\"analyticsKey\": \"NAMED\"}";
+	EXPECT_EQ("NAMED", GameSettings::load(dir.file("named.json"), true).analyticsKey());
+}

@@ -26,11 +26,13 @@
 #include <gtest/gtest.h>
 #include <lua.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace flindortest;
 
@@ -231,6 +233,20 @@ const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "capt
 	"drawAimglassNative", "setTheme", "drawLine2D", "drawCompoSprite", "throwException", "drawForegroundNative", "clipText",
 	"startNewTrajectory", "addToTrajectory", "addPuffToTrajectory", "setLevelLimits", "drawGameNative", "setSprite", "setTexture",
 	"setParticleSystemLimits"};
+
+/** The names in the folder that begin with the prefix. */
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(folder))
+	{
+		const std::string name = entry.path().filename().string();
+		if (name.compare(0, prefix.size(), prefix) == 0)
+			names.push_back(name);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
 
 using flindortest::TestApp;
 
@@ -689,7 +705,7 @@ TEST_F(GameLuaTest, AFileUnderTheDeviceKeyLoadsAndIsRewrittenUnderThePersistentK
 	EXPECT_NE(std::string::npos, text.find("volume = 0.25")) << text;
 	EXPECT_NE(std::string::npos, text.find("name = \"player\"")) << text;
 	EXPECT_TRUE(std::filesystem::exists(documents + "/bi_data.lua"));
-	EXPECT_FALSE(std::filesystem::exists(documents + "/settings.lua.tmp"));
+	EXPECT_TRUE(namesStartingWith(documents, "settings.lua.").empty()) << "a temporary file was left";
 }
 
 TEST_F(GameLuaTest, TheDeviceKeyIsTheIdentifierXorTheBundleKey)
@@ -755,10 +771,193 @@ TEST_F(GameLuaTest, APlainSaveWritesTableTextIntoTheDataFolder)
 	const std::string text = testbundle::readFile(bundle + "/data_ipad/one.lua");
 	EXPECT_NE(std::string::npos, text.find("name = \"one\"")) << text;
 	EXPECT_NE(std::string::npos, text.find("count = 3")) << text;
-	EXPECT_FALSE(std::filesystem::exists(bundle + "/data_ipad/one.lua.tmp"));
+	EXPECT_TRUE(namesStartingWith(bundle + "/data_ipad", "one.lua.").empty()) << "a temporary file was left";
 	// No folder is made for a save: the write fails and leaves nothing behind.
 	EXPECT_THROW(run("saveLuaFile('levels/two.lua', 'level', false)"), io::IOException);
 	EXPECT_FALSE(std::filesystem::exists(bundle + "/data_ipad/levels"));
+}
+
+TEST_F(GameLuaTest, ASaveThatDoesNotReadIsMovedAsideBeforeItIsSavedOver)
+{
+	// A save the game wrote, to damage in the ways a save gets damaged.
+	std::vector<unsigned char> good;
+	{
+		const std::string text = "volume = 0.75\nlevels = {1, 2, 3}\n";
+		ASSERT_TRUE(encrypt(keyBytes(PERSISTENT_KEY_HEX), std::vector<unsigned char>(text.begin(), text.end()), good));
+	}
+	std::vector<unsigned char> otherKey;
+	{
+		const std::string text = "volume = 0.75\n";
+		ASSERT_TRUE(encrypt(keyBytes("0f0e0d0c0b0a09080706050403020100ffeeddccbbaa99887766554433221100"), std::vector<unsigned char>(text.begin(), text.end()), otherKey));
+	}
+	std::vector<unsigned char> flipped = good;
+	flipped[flipped.size() - 20] ^= 0x04;
+	const std::vector<unsigned char> truncated(good.begin(), good.end() - 5);
+	std::vector<unsigned char> handEdited;
+	{
+		const std::string text = "volume = 0.75\nlevels = {1, 2,, 3}\n";
+		ASSERT_TRUE(encrypt(keyBytes(PERSISTENT_KEY_HEX), std::vector<unsigned char>(text.begin(), text.end()), handEdited));
+	}
+	const std::string plainText = "volume = 0.75\n";
+	const struct
+	{
+		const char* what;
+		std::vector<unsigned char> bytes;
+		const char* reason;
+		bool byScript; // saved over by the script (a won level) rather than at exit
+	} cases[] = {
+		{"another key", otherKey, "", false},
+		{"a flipped bit", flipped, "", true},
+		{"truncated", truncated, "deciphers under no key", false},
+		{"hand-edited", handEdited, "its text does not read", true},
+		{"plain text", std::vector<unsigned char>(plainText.begin(), plainText.end()), "deciphers under no key", false},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove_all(documents);
+		std::filesystem::create_directories(documents);
+		const std::string file = c.byScript ? "highscores.lua" : "settings.lua";
+		const std::string table = c.byScript ? "highscores" : "settings";
+		const std::string original(c.bytes.begin(), c.bytes.end());
+		testbundle::writeFile(documents + "/" + file, original);
+		LogCatcher log;
+		makeGame();
+		EXPECT_EQ(0, game->getTable(table).size()) << "a save that does not read reads as empty";
+		run(table + ".volume = 0.5");
+		if (c.byScript)
+			run("saveLuaFile('" + file + "', '" + table + "', true); saveLuaFile('" + file + "', '" + table + "', true)");
+		game = nullptr; // the exit's saves
+
+		const std::vector<std::string> aside = namesStartingWith(documents, file + ".unreadable-");
+		ASSERT_EQ(1u, aside.size()) << "moved aside once, before the first save over it";
+		EXPECT_EQ(file.size() + 28, aside[0].size()) << aside[0]; // <name>.unreadable-20240518T101502Z
+		EXPECT_EQ(original, testbundle::readFile(documents + "/" + aside[0])) << "kept whole";
+		EXPECT_NE(std::string::npos, readPersistent(file, keyBytes(PERSISTENT_KEY_HEX)).find("volume = 0.5"));
+		int errors = 0;
+		for (const lang::log::Event& e : log.events())
+		{
+			if (e.priority != lang::log::ERROR)
+				continue;
+			++errors;
+			EXPECT_NE(std::string::npos, e.message.find(documents + "/" + file + " could not be read (")) << e.message;
+			EXPECT_NE(std::string::npos, e.message.find(c.reason)) << e.message;
+			EXPECT_NE(std::string::npos, e.message.find(aside[0])) << e.message;
+			for (const char* key : {PERSISTENT_KEY_HEX, BUNDLE_KEY_HEX})
+				EXPECT_EQ(std::string::npos, e.message.find(key)) << "a key never reaches the log";
+		}
+		EXPECT_EQ(1, errors) << log.text();
+	}
+
+	// A save that reads is simply replaced.
+	std::filesystem::remove_all(documents);
+	std::filesystem::create_directories(documents);
+	testbundle::writeFile(documents + "/settings.lua", std::string(good.begin(), good.end()));
+	makeGame();
+	EXPECT_FLOAT_EQ(0.75f, game->getTable("settings").getNumber("volume"));
+	game = nullptr;
+	EXPECT_TRUE(namesStartingWith(documents, "settings.lua.").empty());
+}
+
+TEST_F(GameLuaTest, ASaveThatCannotBeCommittedRaisesToTheScript)
+{
+	// A folder under the save's name: the final rename cannot replace it.
+	std::filesystem::create_directories(documents + "/highscores.lua");
+	std::filesystem::create_directories(documents + "/settings.lua");
+	makeGame();
+	try
+	{
+		run("highscores.best = 3; saveLuaFile('highscores.lua', 'highscores', true)");
+		ADD_FAILURE() << "the failed save was reported as success";
+	}
+	catch (const io::IOException& e)
+	{
+		EXPECT_EQ("Cannot save " + documents + "/highscores.lua: Is a directory", std::string(e.what()));
+	}
+	LogCatcher log;
+	game = nullptr; // the exit's save of "settings.lua" fails the same way: logged
+	EXPECT_TRUE(log.has(lang::log::ERROR, "Cannot save " + documents + "/settings.lua: Is a directory")) << log.text();
+	EXPECT_TRUE(std::filesystem::is_directory(documents + "/highscores.lua"));
+	EXPECT_EQ((std::vector<std::string>{"bi_data.lua", "highscores.lua", "settings.lua"}), namesStartingWith(documents, ""));
+}
+
+TEST_F(GameLuaTest, TableTextThatRunsForeverFailsLikeABrokenFile)
+{
+	// Guards the test itself: without the limit the reads below never end.
+	alarm(120);
+	writePersistent("settings.lua", "while true do end\n", keyBytes(PERSISTENT_KEY_HEX));
+	writePersistent("bi_data.lua", "local t = {}\nfor i = 1, 1e9 do t[i % 7] = i end\n", keyBytes(PERSISTENT_KEY_HEX));
+	pack("scripts/endless.lua", "x = 1\nwhile true do end\n");
+	pack("scripts/levelend.lua", "repeat local a = 1 until false\n");
+	LogCatcher log;
+	makeGame();
+	EXPECT_EQ(0, game->getTable("settings").size());
+	EXPECT_EQ(0, game->getTable("bi_data").size());
+	EXPECT_TRUE(log.has(lang::log::WARNING, "runs more than 50000000 instructions")) << log.text();
+
+	run("loadLuaFile('scripts/endless.lua', 'endless')");
+	EXPECT_TRUE(game->isNil("endless"));
+	EXPECT_TRUE(log.has(lang::log::WARNING, "Unable to load lua file scripts/endless.lua")) << log.text();
+	run("target = {}; loadLuaFileToObject('scripts/levelend.lua', target, 'field')");
+	EXPECT_TRUE(game->getTable("target").isNil("field"));
+	alarm(0);
+
+	// Real table text is far below the limit, and the game goes on reading files.
+	pack("scripts/real.lua", "a = {}\nfor i = 1, 100000 do a[i] = i * 2 end\n");
+	run("loadLuaFile('scripts/real.lua', 'real')");
+	EXPECT_FLOAT_EQ(200000.0f, game->getTable("real").getTable("a").getNumber(100000));
+}
+
+TEST_F(GameLuaTest, FileNamesFromScriptsCannotLeaveTheirFolder)
+{
+	pack("scripts/there.lua", "x = 1");
+	testbundle::writeFile(root + "/outside.lua", "x = 1");
+	makeGame();
+	run("t = {a = 1}");
+	const char* const calls[] = {
+		"saveLuaFile(%s, 't', true)",
+		"saveLuaFile(%s, 't', false)",
+		"checkForLuaFile(%s)",
+		"loadLuaFile(%s, 'loaded')",
+		"loadLuaFileToObject(%s, t, 'loaded')",
+		"createDirectory(%s)",
+		"checkDirectory(%s)",
+	};
+	const char* const names[] = {
+		"'../x'", "'../../x'", "'../outside.lua'", "'../../../../../../../../etc/passwd'", "'/etc/passwd'",
+		"'scripts/../../x'", "'a//b'", "'scripts/'", "''", "'a\\\\b'"};
+	for (const char* call : calls)
+	{
+		const std::string method(call, std::string(call).find('('));
+		for (const char* name : names)
+		{
+			std::string code = call;
+			code.replace(code.find("%s"), 2, name);
+			try
+			{
+				run(code);
+				ADD_FAILURE() << code << " returned";
+			}
+			catch (const lua::LuaException& e)
+			{
+				const std::string message = e.what();
+				EXPECT_EQ(0u, message.find(method + ": a file name cannot ")) << code << ": " << message;
+				EXPECT_NE(std::string::npos, message.find("Call stack")) << code << ": " << message;
+			}
+		}
+	}
+	EXPECT_FALSE(std::filesystem::exists(root + "/x"));
+	EXPECT_FALSE(std::filesystem::exists(bundle + "/x"));
+	EXPECT_FALSE(std::filesystem::exists(documents + "/../x"));
+	EXPECT_TRUE(game->isNil("loaded"));
+	EXPECT_TRUE(game->getTable("t").isNil("loaded"));
+
+	// Names inside their folder work as before.
+	run("there = checkForLuaFile('scripts/there.lua'); saveLuaFile('mine.lua', 't', true); createDirectory('saves')"
+		"; folder = checkDirectory('saves')");
+	EXPECT_TRUE(game->getBoolean("there"));
+	EXPECT_TRUE(std::filesystem::exists(documents + "/mine.lua"));
+	EXPECT_FALSE(game->getBoolean("folder"));
 }
 
 TEST_F(GameLuaTest, TablesCrossAsJSON)

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -44,6 +46,22 @@ void writeFile(const std::string& path, const std::string& content)
 {
 	std::ofstream out(path, std::ios::binary);
 	out << content;
+}
+
+/** How many names in the folder begin with the prefix. */
+int countWithPrefix(const std::string& folder, const std::string& prefix)
+{
+	int n = 0;
+	if (DIR* d = opendir(folder.c_str()))
+	{
+		while (struct dirent* e = readdir(d))
+		{
+			if (std::string(e->d_name).compare(0, prefix.size(), prefix) == 0)
+				++n;
+		}
+		closedir(d);
+	}
+	return n;
 }
 
 std::string messageOf(const std::function<void()>& f)
@@ -99,10 +117,10 @@ TEST(FileRoots, DefaultToCurrentFolderAndSaveThere)
 				if (out.toString() != "save.dat")
 					_exit(12);
 				out.write("abc", 3);
-				if (!exists("save.dat.tmp") || exists("save.dat"))
+				if (countWithPrefix(".", "save.dat.tmp-") != 1 || exists("save.dat"))
 					_exit(13);
 			}
-			if (readFile("save.dat") != "abc" || exists("save.dat.tmp"))
+			if (readFile("save.dat") != "abc" || countWithPrefix(".", "save.dat.") != 0)
 				_exit(14);
 			_exit(0);
 		},
@@ -165,7 +183,7 @@ TEST_F(FileStreams, MissingFilesAndFoldersDoNotOpen)
 	ASSERT_EQ(0, mkdir((dir + "/folder").c_str(), 0700));
 	EXPECT_EQ("Failed to open " + dir + "/folder with errno 21", messageOf([this] { FileInputStream(dir + "/folder"); }));
 	EXPECT_EQ("Failed to open " + dir + "/folder for writing with errno 21", messageOf([this] { FileOutputStream(dir + "/folder"); }));
-	EXPECT_EQ("Failed to open " + dir + "/nodir/x for writing, with errno 2", messageOf([] { AppDataOutputStream("nodir/x"); }));
+	EXPECT_EQ("Cannot save " + dir + "/nodir/x: No such file or directory", messageOf([] { AppDataOutputStream("nodir/x"); }));
 }
 
 TEST_F(FileStreams, LongPathsAreShortenedInOpenErrors)
@@ -204,10 +222,10 @@ TEST_F(FileStreams, AtomicSaveReplacesTheTargetOnlyWhenDone)
 		out.write("new ", 4);
 		out.write("content", 7);
 		EXPECT_EQ("old", readFile(target));
-		EXPECT_TRUE(exists(target + ".tmp"));
+		EXPECT_EQ(1, countWithPrefix(dir, "highscores.lua.tmp-"));
 	}
 	EXPECT_EQ("new content", readFile(target));
-	EXPECT_FALSE(exists(target + ".tmp"));
+	EXPECT_EQ(1, countWithPrefix(dir, "highscores.lua"));
 }
 
 TEST_F(FileStreams, AtomicSaveCreatesAMissingTarget)
@@ -233,7 +251,7 @@ TEST_F(FileStreams, AtomicSaveIsDiscardedWhenAnExceptionUnwinds)
 	{
 	}
 	EXPECT_EQ("old", readFile(target));
-	EXPECT_FALSE(exists(target + ".tmp"));
+	EXPECT_EQ(1, countWithPrefix(dir, "settings.lua"));
 }
 
 TEST_F(FileStreams, AtomicSaveMadeDuringUnwindingStillCommits)
@@ -282,7 +300,7 @@ TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenAWriteFails)
 		}
 		catch (const IOException& e)
 		{
-			result = std::string(e.what()) == "Failed to write 512 bytes to " + target ? 0 : 2;
+			result = std::string(e.what()) == "Failed to write 512 bytes to " + target + ": " + std::strerror(EFBIG) ? 0 : 2;
 		}
 		_exit(result);
 	}
@@ -291,12 +309,13 @@ TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenAWriteFails)
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(0, WEXITSTATUS(status)) << "the write did not report the failure";
 	EXPECT_EQ("old", readFile(target));
-	EXPECT_FALSE(exists(target + ".tmp"));
+	EXPECT_EQ(1, countWithPrefix(dir, "settings.lua"));
 }
 
-TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenOnlyTheFlushFails)
+TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenASmallWriteFails)
 {
-	// Less than a stdio buffer: the writes succeed, the flush at the end fails.
+	// A few bytes that the file cannot take; the owner goes on after the
+	// failed write, and the stream's end must not commit what it holds.
 	const std::string target = dir + "/small.lua";
 	writeFile(target, "old");
 	const pid_t pid = fork();
@@ -309,7 +328,13 @@ TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenOnlyTheFlushFails)
 			_exit(20);
 		{
 			AppDataOutputStream out("small.lua");
-			out.write("more than ten bytes", 19);
+			try
+			{
+				out.write("more than ten bytes", 19);
+			}
+			catch (const IOException&)
+			{
+			}
 		}
 		_exit(0);
 	}
@@ -318,5 +343,25 @@ TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenOnlyTheFlushFails)
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(0, WEXITSTATUS(status));
 	EXPECT_EQ("old", readFile(target));
-	EXPECT_FALSE(exists(target + ".tmp"));
+	EXPECT_EQ(1, countWithPrefix(dir, "small.lua"));
+}
+
+TEST_F(FileStreams, AtomicSaveCommittedExplicitlyReportsItsFailure)
+{
+	// A folder in the target's place: the rename cannot replace it.
+	const std::string target = dir + "/settings.lua";
+	ASSERT_EQ(0, mkdir(target.c_str(), 0700));
+	{
+		AppDataOutputStream out("settings.lua");
+		out.write("data", 4);
+		EXPECT_EQ("Cannot save " + target + ": " + std::strerror(EISDIR), messageOf([&] { out.commit(); }));
+	}
+	EXPECT_EQ(1, countWithPrefix(dir, "settings.lua"));
+	{
+		AppDataOutputStream out("fresh.lua");
+		out.write("data", 4);
+		out.commit();
+		EXPECT_EQ("data", readFile(dir + "/fresh.lua"));
+	}
+	EXPECT_EQ("data", readFile(dir + "/fresh.lua"));
 }

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +42,24 @@ public:
 	}
 
 	std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+	/** The names in the folder, sorted. */
+	std::vector<std::string> names() const
+	{
+		std::vector<std::string> all;
+		if (DIR* dir = opendir(m_path.c_str()))
+		{
+			while (struct dirent* e = readdir(dir))
+			{
+				const std::string name = e->d_name;
+				if (name != "." && name != "..")
+					all.push_back(name);
+			}
+			closedir(dir);
+		}
+		std::sort(all.begin(), all.end());
+		return all;
+	}
 
 	void write(const std::string& name, const std::string& text) const
 	{
@@ -140,8 +163,8 @@ TEST(UserDefaults, SettersSaveAtOnceAndReadBack)
 	EXPECT_EQ("{\"kRatePromptDeclinedToRate\":true,\"kRatePromptUseCount\":21,\"kRatePromptFirstUseDate\":1700000000.25,"
 			  "\"kRatePromptCurrentVersion\":\"1.2 \\\"beta\\\"\"}\n",
 		root.read(UserDefaults::FILE_NAME));
-	struct stat st;
-	EXPECT_NE(0, stat(root.file(std::string(UserDefaults::FILE_NAME) + ".tmp").c_str(), &st));
+	// No temporary file is left beside it: the folder holds the file alone.
+	EXPECT_EQ((std::vector<std::string>{UserDefaults::FILE_NAME}), root.names());
 
 	UserDefaults again;
 	EXPECT_TRUE(again.getBoolean("kRatePromptDeclinedToRate"));
@@ -214,12 +237,18 @@ TEST(UserDefaults, FailedSaveKeepsTheOldFile)
 	DocumentsRoot root;
 	UserDefaults d;
 	d.setBoolean("a", true);
-	// A folder where the temporary file must go makes the save fail.
-	ASSERT_EQ(0, mkdir(root.file(std::string(UserDefaults::FILE_NAME) + ".tmp").c_str(), 0700));
+	// Files may not grow past 15 bytes while the new content (20 bytes) is saved: the save fails.
+	struct rlimit before;
+	ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+	void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+	struct rlimit limit = {15, before.rlim_max};
+	ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
 	CaptureLog log;
 	lang::log::addListener(&log);
 	d.setBoolean("b", true);
 	lang::log::removeListener(&log);
+	setrlimit(RLIMIT_FSIZE, &before);
+	signal(SIGXFSZ, previous);
 	EXPECT_EQ("{\"a\":true}\n", root.read(UserDefaults::FILE_NAME));
 	ASSERT_EQ(1u, log.lines.size());
 	EXPECT_EQ(0u, log.lines[0].find("ERROR Cannot save " + root.file(UserDefaults::FILE_NAME))) << log.lines[0];

@@ -114,6 +114,13 @@ public:
 		}
 	}
 
+	/** Sends the signal to the program while it runs. */
+	void signal(int sig)
+	{
+		if (m_pid > 0)
+			::kill(m_pid, sig);
+	}
+
 	/** Kills the program with SIGKILL and waits for it. */
 	void kill()
 	{

@@ -11,7 +11,7 @@ namespace io
 /**
  * Creates or truncates a file named by a path (normalised by io::PathName)
  * and writes it directly; the file is closed when the stream is destroyed.
- * For saves that must not lose the previous file use io::AppDataOutputStream.
+ * For saves that must not lose the previous file use io::AtomicFile.
  */
 class FileOutputStream : public OutputStream
 {

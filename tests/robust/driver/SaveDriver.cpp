@@ -95,6 +95,8 @@ void expectNothingSetAside(const std::string& folder)
 			if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0)
 				found = name;
 		}
+		if (name.find(".unreadable-") != std::string::npos)
+			found = name;
 	}
 	closedir(dir);
 	expect(found.empty(), "the reader set " + found + " aside");

@@ -15,7 +15,9 @@ class AppController;
  * controller with the game's hooks, announces the first activation, runs
  * the frame loop (poll events, then a paced frame; blocking on events while
  * the loop is stopped) and terminates cleanly on window close, SIGINT,
- * SIGTERM or after the requested number of frames. The key F5 turns the
+ * SIGTERM or after the requested number of frames (a second signal, or a
+ * program that has not quit 3 s after the first, ends the process at once:
+ * QuitSignals). The key F5 turns the
  * device orientation (the desktop has no sensor) on to the next value;
  * other keys reach the application as its key codes (appKeyOf), repeats
  * left out. The left mouse button and fingers become touches (TouchRouter),

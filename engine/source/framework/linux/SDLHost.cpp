@@ -6,6 +6,7 @@
 #include <framework/TouchRouter.h>
 #include <framework/linux/GLView.h>
 #include <framework/linux/LinuxOSInterface.h>
+#include <framework/linux/QuitSignals.h>
 #include <framework/linux/SDLAlertPresenter.h>
 #include <framework/linux/SDLKeys.h>
 #include <framework/linux/ScriptedInput.h>
@@ -179,6 +180,16 @@ SDLHost::~SDLHost()
 
 int SDLHost::run()
 {
+	// SIGINT and SIGTERM: the first ends the loop (an SDL_QUIT wakes a loop
+	// waiting for events), a second one or a hang ends the process.
+	QuitSignals signals([] {
+		SDL_Event quit;
+		SDL_zero(quit);
+		quit.type = SDL_QUIT;
+		SDL_PushEvent(&quit);
+	});
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
 	// A scripted run starts only with all of its input: a bad file stops it here.
 	ScriptedInput input;
 	if (!m_options.input.empty())
@@ -216,6 +227,7 @@ int SDLHost::run()
 		AppController*& controller;
 		std::unique_ptr<SDLAlertPresenter>& alerts;
 		pf::AlertPresenter*& previousAlerts;
+		QuitSignals& signals;
 		~Cleanup()
 		{
 			// Termination order: application, context, OS interface, view, then SDL.
@@ -226,9 +238,10 @@ int SDLHost::run()
 			controller = nullptr;
 			host->m_controller = nullptr;
 			host->m_platform = nullptr;
+			signals.clearWake();
 			SDL_Quit();
 		}
-	} cleanup = {this, controller, alerts, previousAlerts};
+	} cleanup = {this, controller, alerts, previousAlerts, signals};
 
 	controller->setFixedTimeStep(m_options.fixedStep ? 1.0f / 60.0f : 0.0f);
 	controller->didFinishLaunching();
@@ -268,7 +281,7 @@ int SDLHost::run()
 
 	FramePacer pacer;
 	bool wasUpdating = false;
-	while (!m_quit)
+	while (!m_quit && !QuitSignals::requested())
 	{
 		// Scripted events join the queue at the start of their frame and
 		// take the same way as the window system's events.
@@ -287,7 +300,7 @@ int SDLHost::run()
 		}
 		while (!m_quit && SDL_PollEvent(&event))
 			handleEvent(&event);
-		if (m_quit)
+		if (m_quit || QuitSignals::requested())
 			break;
 		if (!controller->isUpdating())
 		{

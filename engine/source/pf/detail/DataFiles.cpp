@@ -1,5 +1,5 @@
 #include <pf/detail/DataFiles.h>
-#include <io/AppDataOutputStream.h>
+#include <io/AtomicFile.h>
 #include <io/detail/detail.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -106,8 +106,7 @@ bool saveDocumentsFile(const std::string& name, const std::string& text, const c
 {
 	try
 	{
-		io::AppDataOutputStream out(name);
-		out.write(text.data(), int(text.size()));
+		io::AtomicFile::save(documentsFilePath(name), text);
 		return true;
 	}
 	catch (const std::exception& e)

@@ -1,6 +1,6 @@
 #include <pf/detail/NotificationScheduler.h>
 
-#include <io/AppDataOutputStream.h>
+#include <io/AtomicFile.h>
 #include <io/PathName.h>
 #include <io/detail/detail.h>
 #include <lang/log.h>
@@ -195,8 +195,7 @@ void NotificationScheduler::save()
 	const std::string text = util::dictionaryToJSON(root) + "\n";
 	try
 	{
-		io::AppDataOutputStream out(m_fileName);
-		out.write(text.data(), int(text.size()));
+		io::AtomicFile::save(path(), text);
 	}
 	catch (const std::exception& e)
 	{

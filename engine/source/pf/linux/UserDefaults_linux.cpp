@@ -1,6 +1,6 @@
 #include <pf/UserDefaults.h>
 #include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
+#include <io/AtomicFile.h>
 #include <io/detail/detail.h>
 #include <lang/log.h>
 
@@ -185,10 +185,7 @@ void UserDefaults::save()
 	const std::string text = util::dictionaryToJSON(m_values) + "\n";
 	try
 	{
-		{
-			io::AppDataOutputStream out(m_fileName);
-			out.write(text.data(), int(text.size()));
-		}
+		io::AtomicFile::save(path(), text);
 		readStamp(&m_stampExists, &m_stampTime, &m_stampSize, &m_stampInode);
 	}
 	catch (const std::exception& e)

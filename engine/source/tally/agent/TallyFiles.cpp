@@ -1,10 +1,12 @@
 #include "TallyFiles.h"
 #include <tally/agent/TallyUtil.h>
+#include <io/AtomicFile.h>
 #include <lang/log.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,55 +125,16 @@ bool exists(const std::string& path)
 
 bool writeAtomically(const std::string& path, const std::string& bytes)
 {
-	const std::string folder = parentOf(path);
-	if (!makeFolders(folder))
+	if (!makeFolders(parentOf(path)))
 		return false;
-	const std::string temporary = path + ".tmp";
-	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-	if (fd < 0)
+	try
 	{
-		LANG_LOG_WARNING(TALLY_TAG, "Cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+		io::AtomicFile::save(path, bytes, 0600);
+	}
+	catch (const std::exception& e)
+	{
+		LANG_LOG_WARNING(TALLY_TAG, "%s", e.what());
 		return false;
-	}
-	bool ok = fchmod(fd, 0600) == 0;
-	size_t done = 0;
-	while (ok && done < bytes.size())
-	{
-		ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			ok = false;
-		else
-			done += size_t(n);
-	}
-	int error = ok ? 0 : errno;
-	if (ok && fsync(fd) != 0)
-	{
-		ok = false;
-		error = errno;
-	}
-	if (close(fd) != 0 && ok)
-	{
-		ok = false;
-		error = errno;
-	}
-	if (ok && rename(temporary.c_str(), path.c_str()) != 0)
-	{
-		ok = false;
-		error = errno;
-	}
-	if (!ok)
-	{
-		unlink(temporary.c_str());
-		LANG_LOG_WARNING(TALLY_TAG, "Cannot write %s: %s", path.c_str(), std::strerror(error));
-		return false;
-	}
-	int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dir >= 0)
-	{
-		fsync(dir);
-		close(dir);
 	}
 	return true;
 }

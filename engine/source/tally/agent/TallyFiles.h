@@ -24,9 +24,8 @@ bool makeFolders(const std::string& path);
 bool exists(const std::string& path);
 
 /**
- * Replaces the file at path with the bytes: a temporary file (0600) beside
- * it, written, flushed and synced, then renamed over it, and the folder
- * synced; any failure keeps the old file, is logged and gives false.
+ * Replaces the file at path with the bytes (mode 0600) through
+ * io::AtomicFile; any failure keeps the old file, is logged and gives false.
  * The folder is created (0700) when missing.
  */
 bool writeAtomically(const std::string& path, const std::string& bytes);

@@ -1,0 +1,360 @@
+// io::AtomicFile: the one writer of every saved file. The target changes
+// only at commit(), failures name the file and the reason in words, a writer
+// that does not commit leaves nothing behind, and two writers (in one
+// process or two) never share a temporary file.
+
+#include <io/AtomicFile.h>
+#include <io/IOException.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using io::AtomicFile;
+
+namespace
+{
+
+bool exists(const std::string& path)
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0;
+}
+
+std::string readFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream ss;
+	ss << in.rdbuf();
+	return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+	std::ofstream out(path, std::ios::binary);
+	out << content;
+}
+
+/** The names in the folder, sorted. */
+std::vector<std::string> listFolder(const std::string& folder)
+{
+	std::vector<std::string> names;
+	if (DIR* dir = opendir(folder.c_str()))
+	{
+		while (struct dirent* e = readdir(dir))
+		{
+			const std::string name = e->d_name;
+			if (name != "." && name != "..")
+				names.push_back(name);
+		}
+		closedir(dir);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+std::string messageOf(const std::function<void()>& f)
+{
+	try
+	{
+		f();
+	}
+	catch (const io::IOException& e)
+	{
+		return e.what();
+	}
+	return "(no exception)";
+}
+
+class AtomicFileTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		char tmpl[] = "/tmp/flindor_atomic_XXXXXX";
+		ASSERT_NE(nullptr, mkdtemp(tmpl));
+		dir = tmpl;
+	}
+
+	void TearDown() override
+	{
+		const std::string cmd = "rm -rf '" + dir + "'";
+		ASSERT_EQ(0, system(cmd.c_str()));
+	}
+
+	std::string dir;
+};
+
+} // namespace
+
+TEST_F(AtomicFileTest, TheTargetChangesOnlyAtCommit)
+{
+	const std::string target = dir + "/highscores.lua";
+	writeFile(target, "old");
+	{
+		AtomicFile out(target);
+		EXPECT_EQ(target, out.toString());
+		out.write("new ", 4);
+		out.write("content", 7);
+		EXPECT_EQ("old", readFile(target));
+		// The temporary file lies beside the target, under a name of its own.
+		const std::string temporary = out.temporaryPath();
+		EXPECT_EQ(0u, temporary.find(target + ".tmp-"));
+		EXPECT_TRUE(AtomicFile::isTemporaryName(temporary.substr(dir.size() + 1)));
+		EXPECT_EQ((std::vector<std::string>{"highscores.lua", temporary.substr(dir.size() + 1)}), listFolder(dir));
+		out.commit();
+		EXPECT_TRUE(out.committed());
+		EXPECT_EQ("new content", readFile(target));
+		out.commit(); // a second commit changes nothing
+	}
+	EXPECT_EQ("new content", readFile(target));
+	EXPECT_EQ((std::vector<std::string>{"highscores.lua"}), listFolder(dir));
+}
+
+TEST_F(AtomicFileTest, AWriterThatDoesNotCommitLeavesTheTargetAndNothingElse)
+{
+	const std::string target = dir + "/settings.lua";
+	writeFile(target, "old");
+	{
+		AtomicFile out(target);
+		out.write("forgotten", 9);
+	}
+	try
+	{
+		AtomicFile out(target);
+		out.write("half", 4);
+		throw std::runtime_error("the serialiser failed");
+	}
+	catch (const std::runtime_error&)
+	{
+	}
+	{
+		// A new file that is never committed does not appear.
+		AtomicFile out(dir + "/fresh.dat");
+		out.write("x", 1);
+	}
+	EXPECT_EQ("old", readFile(target));
+	EXPECT_EQ((std::vector<std::string>{"settings.lua"}), listFolder(dir));
+}
+
+TEST_F(AtomicFileTest, ACommitThatCannotRenameThrowsAndKeepsWhatIsThere)
+{
+	// A folder in the target's place: the rename fails, and says why.
+	const std::string target = dir + "/settings.lua";
+	ASSERT_EQ(0, mkdir(target.c_str(), 0700));
+	writeFile(target + "/inside", "kept");
+	AtomicFile out(target);
+	out.write("data", 4);
+	const std::string message = messageOf([&] { out.commit(); });
+	EXPECT_EQ("Cannot save " + target + ": " + std::strerror(EISDIR), message);
+	EXPECT_FALSE(out.committed());
+	EXPECT_EQ("kept", readFile(target + "/inside"));
+	EXPECT_EQ((std::vector<std::string>{"settings.lua"}), listFolder(dir));
+}
+
+TEST_F(AtomicFileTest, FailuresNameTheFileAndTheReasonInWords)
+{
+	const struct
+	{
+		std::string path;
+		std::string message;
+	} cases[] = {
+		{dir + "/missing/x.lua", "Cannot save " + dir + "/missing/x.lua: " + std::strerror(ENOENT)},
+		{dir + "/", "Cannot save " + dir + "/: the name is not a file name"},
+		{"", "Cannot save : the name is not a file name"},
+	};
+	for (const auto& c : cases)
+	{
+		const std::string message = messageOf([&] { AtomicFile out(c.path); });
+		EXPECT_EQ(c.message, message);
+		EXPECT_EQ(std::string::npos, message.find("errno"));
+	}
+	// A regular file where a folder of the path should be.
+	writeFile(dir + "/plain", "");
+	EXPECT_EQ("Cannot save " + dir + "/plain/x: " + std::strerror(ENOTDIR), messageOf([&] { AtomicFile::save(dir + "/plain/x", "y"); }));
+}
+
+TEST_F(AtomicFileTest, AFailedWriteIsReportedAndCannotBeCommitted)
+{
+	const std::string target = dir + "/bi_data.lua";
+	writeFile(target, "old");
+	const pid_t pid = fork();
+	ASSERT_NE(-1, pid);
+	if (pid == 0)
+	{
+		// The child may not grow files beyond 100000 bytes.
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = {100000, 100000};
+		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+			_exit(20);
+		const std::string expected = std::string(": ") + std::strerror(EFBIG);
+		AtomicFile out(target);
+		const std::string block(40000, 'z');
+		std::string first;
+		for (int i = 0; i < 8 && first.empty(); ++i)
+		{
+			const std::string m = messageOf([&] { out.write(block.data(), int(block.size())); });
+			if (m != "(no exception)")
+				first = m;
+		}
+		if (first.find("Failed to write 40000 bytes to " + target + ": ") != 0 || first.find(expected) == std::string::npos)
+			_exit(2);
+		const std::string commit = messageOf([&] { out.commit(); });
+		if (commit.find("Cannot save " + target + ": a write failed") != 0)
+			_exit(3);
+		_exit(0);
+	}
+	int status = 0;
+	ASSERT_EQ(pid, waitpid(pid, &status, 0));
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(0, WEXITSTATUS(status)) << "the failure was not reported as expected";
+	EXPECT_EQ("old", readFile(target));
+	EXPECT_EQ((std::vector<std::string>{"bi_data.lua"}), listFolder(dir));
+}
+
+TEST_F(AtomicFileTest, SaveWritesLargeContentWholeWithTheModeAsked)
+{
+	std::string big(300000, '\0');
+	for (size_t i = 0; i < big.size(); ++i)
+		big[i] = char('a' + i % 26);
+	AtomicFile::save(dir + "/big.dat", big, 0600);
+	EXPECT_EQ(big, readFile(dir + "/big.dat"));
+	struct stat st;
+	ASSERT_EQ(0, stat((dir + "/big.dat").c_str(), &st));
+	EXPECT_EQ(0600u, st.st_mode & 0777);
+
+	AtomicFile::save(dir + "/big.dat", std::string(), 0644);
+	EXPECT_EQ("", readFile(dir + "/big.dat"));
+	ASSERT_EQ(0, stat((dir + "/big.dat").c_str(), &st));
+	EXPECT_EQ(0644u, st.st_mode & 0777);
+}
+
+TEST_F(AtomicFileTest, TwoWritersOfOneFileNeverShareATemporaryFile)
+{
+	const std::string target = dir + "/store.json";
+	AtomicFile first(target);
+	AtomicFile second(target);
+	EXPECT_NE(first.temporaryPath(), second.temporaryPath());
+	first.write("first", 5);
+	second.write("second", 6);
+	second.commit();
+	EXPECT_EQ("second", readFile(target));
+	first.commit();
+	EXPECT_EQ("first", readFile(target));
+	EXPECT_EQ((std::vector<std::string>{"store.json"}), listFolder(dir));
+}
+
+TEST_F(AtomicFileTest, TwoProcessesSavingOneFileNeverShowAPartialFile)
+{
+	// Each process saves its own content over and over; whoever reads the
+	// file sees one of the two whole, never a cut or a mix.
+	const std::string target = dir + "/highscores.lua";
+	const std::string contents[2] = {std::string(50000, 'a'), std::string(70000, 'b')};
+	pid_t children[2];
+	for (int c = 0; c < 2; ++c)
+	{
+		children[c] = fork();
+		ASSERT_NE(-1, children[c]);
+		if (children[c] == 0)
+		{
+			try
+			{
+				for (int i = 0; i < 300; ++i)
+					AtomicFile::save(target, contents[c]);
+			}
+			catch (const std::exception&)
+			{
+				_exit(2);
+			}
+			_exit(0);
+		}
+	}
+	int reads = 0;
+	int bad = 0;
+	std::string badSizes;
+	int statuses[2] = {-1, -1};
+	for (;;)
+	{
+		int running = 0;
+		for (int c = 0; c < 2; ++c)
+		{
+			if (statuses[c] != -1)
+				continue;
+			int status = 0;
+			if (waitpid(children[c], &status, WNOHANG) == 0)
+				++running;
+			else
+				statuses[c] = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+		}
+		if (exists(target))
+		{
+			const std::string seen = readFile(target);
+			++reads;
+			if (seen != contents[0] && seen != contents[1])
+			{
+				++bad;
+				badSizes += " " + std::to_string(seen.size());
+			}
+		}
+		if (running == 0)
+			break;
+	}
+	EXPECT_EQ(0, statuses[0]) << "a save of the first process failed";
+	EXPECT_EQ(0, statuses[1]) << "a save of the second process failed";
+	EXPECT_EQ(0, bad) << "partial files seen, of sizes" << badSizes << " in " << reads << " reads";
+	const std::string last = readFile(target);
+	EXPECT_TRUE(last == contents[0] || last == contents[1]);
+	EXPECT_EQ((std::vector<std::string>{"highscores.lua"}), listFolder(dir));
+}
+
+TEST_F(AtomicFileTest, LeftoversOfEndedWritersAreRecognisedAndRemoved)
+{
+	const struct
+	{
+		const char* name;
+		bool temporary;
+	} names[] = {
+		{"settings.lua.tmp-a1B2c3", true},
+		{"x.tmp-XyZ123", true},
+		{".tmp-XyZ123", false},
+		{"settings.lua.tmp", false},
+		{"settings.lua.tmp-12345", false},
+		{"settings.lua.tmp-1234567", false},
+		{"settings.lua.tmp-12_456", false},
+		{"settings.lua", false},
+		{"tmp-abcdef", false},
+	};
+	ASSERT_EQ(0, mkdir((dir + "/levels").c_str(), 0700));
+	for (const auto& n : names)
+	{
+		EXPECT_EQ(n.temporary, AtomicFile::isTemporaryName(n.name)) << n.name;
+		writeFile(dir + "/" + n.name, "x");
+	}
+	writeFile(dir + "/levels/one.lua.tmp-Qw3rty", "x");
+	writeFile(dir + "/levels/one.lua", "x");
+	EXPECT_EQ(3, AtomicFile::removeLeftovers(dir));
+	std::vector<std::string> kept;
+	for (const auto& n : names)
+	{
+		if (!n.temporary)
+			kept.push_back(n.name);
+	}
+	kept.push_back("levels");
+	std::sort(kept.begin(), kept.end());
+	EXPECT_EQ(kept, listFolder(dir));
+	EXPECT_EQ((std::vector<std::string>{"one.lua"}), listFolder(dir + "/levels"));
+}
