@@ -217,6 +217,14 @@ bool isFiniteBody(const b2Body& body)
 		isFinite(v.y) && isFinite(body.GetAngularVelocity());
 }
 
+void resetStaticBody(b2Body& body, const b2Vec2& position, float angle)
+{
+	body.SetTransform(position, angle);
+	// Becoming static zeroes the velocities and destroys the contacts.
+	body.SetType(b2_kinematicBody);
+	body.SetType(b2_staticBody);
+}
+
 std::string makeOutline(const b2Vec2* points, int count, float density, Outline& outline)
 {
 	if (count < 2)

@@ -87,6 +87,14 @@ float shapeMass(const b2Shape& shape, float density);
 /** True when the body's position, angle, velocity and spin are all finite. */
 bool isFiniteBody(const b2Body& body);
 
+/**
+ * A static body back at the position and angle, at rest and without
+ * contacts: a step whose solver met NaN leaves NaN even in the static bodies
+ * it touched (their velocities are solved with an inverse mass of 0, and
+ * 0 times NaN is NaN), which the library's setters do not clear.
+ */
+void resetStaticBody(b2Body& body, const b2Vec2& position, float angle);
+
 /** A fixture's outline: a polygon of 3 to 8 points, or an edge. */
 struct Outline
 {

@@ -222,7 +222,7 @@ void PhysicsWorld::requireMass(const char* method, const std::string& name, floa
 		scriptError(lang::Format("{0}: \"{1}\" would weigh {2}, more than the world simulates ({3})", method, name, mass, compat::MAX_MASS));
 }
 
-void PhysicsWorld::removeUnsimulatableMaterials(const lua::LuaTable& materials, const std::string& file)
+void PhysicsWorld::removeUnsimulatableMaterials(lua::LuaTable& materials, const std::string& file)
 {
 	if (materials.isEmpty())
 		return;
@@ -881,8 +881,19 @@ void PhysicsWorld::removeNonFiniteBodies()
 	std::vector<std::string> names;
 	for (const auto& entry : m_renderObjects)
 	{
-		if (!compat::isFiniteBody(*entry.second->body))
-			names.push_back(entry.first);
+		RenderObjectData& record = *entry.second;
+		if (compat::isFiniteBody(*record.body))
+			continue;
+		// A static body only met NaN in the solver: it goes back where it stands.
+		const ObjectState& pose = record.current;
+		if (record.body->GetType() == b2_staticBody && compat::isFinite(pose.x) && compat::isFinite(pose.y) && compat::isFinite(pose.angle))
+		{
+			LANG_LOG_ERROR(TAG, "The physics step left the static \"%s\" with a position or velocity that is not finite; it is put back",
+				entry.first.c_str());
+			compat::resetStaticBody(*record.body, b2Vec2(pose.x, pose.y), pose.angle);
+			continue;
+		}
+		names.push_back(entry.first);
 	}
 	// Its bounding box overlaps everything: left in the world, it would
 	// spread NaN to every body it meets in the next step.

@@ -235,7 +235,7 @@ public:
 	 * cannot be simulated, each with an ERROR naming the file, the material
 	 * and the value.
 	 */
-	static void removeUnsimulatableMaterials(const lua::LuaTable& materials, const std::string& file);
+	static void removeUnsimulatableMaterials(lua::LuaTable& materials, const std::string& file);
 	/** The previous, current and drawn state of the record become the body's position and angle. */
 	static void syncDrawState(RenderObjectData& record);
 

@@ -1112,6 +1112,7 @@ TEST_F(GameLuaTest, TheFramesCallbacksMayRemoveObjectsMakeThemAnewOrLoadALevel)
 			makeGame();
 			run(std::string("function removeBlocks() end\n"
 							"function update() end\n"
+							"function blockCollision() end\n"
 							"function setAnimationByName() end\n"
 							"function selectObjectAnimation() end\n"
 							"setPhysicsEnabled(true)\n"
@@ -1149,6 +1150,7 @@ TEST_F(GameLuaTest, AFinaliserThatLoadsALevelInsideANativeMethodIsSafe)
 			"createBox('b', '', 3, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
 			"_G.collectgarbage('setpause', 0)\n"
 			"_G.collectgarbage('setstepmul', 1000000)\n"
+			"_G.collectgarbage('collect')\n"
 			"armed = true\n"
 			"loads = 0\n"
 			"function arm()\n"
@@ -1172,7 +1174,9 @@ TEST_F(GameLuaTest, AFinaliserThatLoadsALevelInsideANativeMethodIsSafe)
 		run("armed = false; _G.collectgarbage('setpause', 200); _G.collectgarbage('setstepmul', 200)");
 		EXPECT_GT(game->getNumber("loads"), 0.0f) << "the finaliser never ran";
 		if (!error.empty())
+		{
 			EXPECT_NE(std::string::npos, error.find("the physics world cannot change while a native method works on it")) << error;
+		}
 		physics::PhysicsWorld& world = game->physicsWorld();
 		EXPECT_EQ(size_t(game->physicsWorld().world().GetBodyCount()), world.objects().size());
 		EXPECT_EQ(size_t(game->physicsWorld().world().GetJointCount()), world.joints().joints().size());

@@ -428,7 +428,9 @@ TEST(FrameStepWorldChangeTest, ScriptsMayRemoveMakeAnewOrLoadALevelFromTheObject
 				EXPECT_FALSE(b->gettingUp) << "the new object waits for the next frame";
 			}
 			if (std::string(action.left).find('c') != std::string::npos && std::string(callback.callback) == "setAnimationByName")
+			{
 				EXPECT_EQ(std::string(action.what) != "load a level that has c", world.host.record("c")->gettingUp);
+			}
 			if (std::string(action.left) == "c")
 			{
 				EXPECT_FALSE(world.host.getBoolean("hasAwakeObjects")) << "what the old level did does not count";

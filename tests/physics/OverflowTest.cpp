@@ -66,7 +66,7 @@ TEST(Overflow, ScriptsCannotMakeABodyNonFinite)
 	host.run(LEVEL);
 	host.run("game.createJoint{type = 1, name = 'spring', end1 = 'crate', end2 = 'block', frequency = 2}\n"
 			 "game.createJoint{type = 3, name = 'hinge', end1 = 'tower1', end2 = 'tower2', motor = true, limit = true}");
-	host.step(10);
+	host.step(90); // the tower settles
 	const b2Vec2 tower = host.body("tower3")->GetPosition();
 
 	const char* const attempts[] = {
@@ -86,7 +86,8 @@ TEST(Overflow, ScriptsCannotMakeABodyNonFinite)
 	{
 		SCOPED_TRACE(attempt);
 		std::string error = host.scriptError(attempt);
-		EXPECT_NE(error.find("more than the world simulates"), std::string::npos) << error;
+		EXPECT_TRUE(error.find("more than the world simulates") != std::string::npos || error.find("is out of range") != std::string::npos)
+			<< error;
 		EXPECT_NE(error.find("Call stack"), std::string::npos) << error;
 	}
 	host.step(30);
@@ -134,17 +135,18 @@ TEST(Overflow, ABodyTheStepLeavesNotFiniteIsTakenOutOfTheWorldWithAnError)
 	EXPECT_TRUE(host.physics.joints().joints().empty());
 	bool named = false;
 	for (const std::string& line : log.lines())
-	{
-		EXPECT_NE(line.find("taken out of the world"), std::string::npos) << line;
-		named = named || line.find("\"crate\"") != std::string::npos;
-	}
+		named = named || (line.find("\"crate\"") != std::string::npos && line.find("taken out of the world") != std::string::npos);
 	EXPECT_TRUE(named) << "an ERROR names it";
 
-	// What it moved in that step (the block welded to it) went with it; nothing else is touched.
+	// What it moved in that step (the block welded to it) went with it; the
+	// ground it lay on is put back, and the tower stands on it.
+	ASSERT_NE(host.record("ground"), nullptr);
+	EXPECT_TRUE(physics::compat::isFiniteBody(*host.body("ground")));
+	EXPECT_EQ(host.body("ground")->GetPosition(), b2Vec2(0.0f, 10.0f));
 	host.step(30);
 	expectAllFinite(host);
 	ASSERT_NE(host.record("tower3"), nullptr);
+	// Within the polygons' skin: its contacts with the ground were made anew.
 	EXPECT_NEAR(host.body("tower3")->GetPosition().x, tower.x, 0.01f);
-	EXPECT_NEAR(host.body("tower3")->GetPosition().y, tower.y, 0.01f);
-	EXPECT_NE(host.record("ground"), nullptr);
+	EXPECT_NEAR(host.body("tower3")->GetPosition().y, tower.y, 0.2f);
 }

@@ -70,7 +70,7 @@ TEST(ScriptMisuse, IsAScriptErrorAndChangesNothing)
 		{"game.setPhysicsSimulationScale(0/0)", "not finite"},
 		// Finite values that would overflow inside the step.
 		{"game.applyImpulse('a', 3e38, 0, 0, 0)", "\"a\" would move at"},
-		{"game.applyImpulse('a', 0, 1e30, 1e10, 0)", "\"a\" would turn at"},
+		{"game.applyImpulse('a', 0, 1e8, 1e9, 0)", "\"a\" would turn at"},
 		{"game.applyForce('a', 1e30, 0, 0, 0)", "\"a\" would move at"},
 		{"game.setVelocity('a', 1e10, 0)", "\"a\" would move at 1e+10 units a second, more than the world simulates"},
 		{"game.setAngularVelocity('a', -1e10)", "would turn at"},

@@ -25,6 +25,7 @@ namespace
 const char* const FINALISER =
 	"collectgarbage('setpause', 0)\n"
 	"collectgarbage('setstepmul', 1000000)\n"
+	"collectgarbage('collect')\n"
 	"armed = true\n"
 	"fired = 0\n"
 	"function arm()\n"
