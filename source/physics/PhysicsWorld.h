@@ -177,7 +177,10 @@ public:
 	/**
 	 * One world step. The distance springs are tuned first; contacts reach
 	 * the damage model during the step; a script error raised in a
-	 * collision handler is raised here once the step is over.
+	 * collision handler is raised here once the step is over. A body the
+	 * step left with a value that is not finite is then taken out of the
+	 * world (a static one, which only met NaN in the solver, is put back
+	 * where it stands), each with an ERROR naming it.
 	 */
 	void step(float dt, int velocityIterations, int positionIterations);
 	/** Gives every non-static body its pending velocity (breaking projectiles) and clears it. */
