@@ -490,7 +490,11 @@ void GameLua::loadLuaFile(const std::string& file, const std::string& table, boo
 		lua::LuaTable loaded(luaState());
 		m_files.readInto(file, loaded);
 		if (definition)
+		{
+			if (table == "materials")
+				physics::PhysicsWorld::removeUnsimulatableMaterials(loaded, file);
 			m_definitions.setTable(table.c_str(), loaded);
+		}
 		else
 			setTable(table.c_str(), loaded);
 	}

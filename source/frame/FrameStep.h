@@ -41,7 +41,11 @@ struct FrameFlags
  * behaviours' timers run in frame time.
  *
  * Script errors of "removeBlocks", "setAnimationByName" and
- * "selectObjectAnimation" propagate as lua::LuaException. Main thread only.
+ * "selectObjectAnimation" propagate as lua::LuaException. Those functions
+ * may change the world (remove objects, make them anew, load a level): the
+ * object pass looks each object up again after every call, and a level
+ * loaded from it ends the pass, whose findings then count for nothing.
+ * Main thread only.
  */
 class FrameStep
 {

@@ -57,6 +57,34 @@ namespace
 
 const float TWO_PI = 2.0f * b2_pi;
 
+/** What a body takes of a push at a point: its inverse mass, and its inverse rotational inertia about its centre of mass. */
+struct Response
+{
+	double invMass = 0;
+	double invInertia = 0;
+	double centreX = 0;
+	double centreY = 0;
+};
+
+Response responseOf(const b2Body& body)
+{
+	Response r;
+	double mass = body.GetMass();
+	const b2Vec2& lc = body.GetLocalCenter();
+	double inertia = double(body.GetInertia()) - mass * (double(lc.x) * lc.x + double(lc.y) * lc.y);
+	r.invMass = mass > 0.0 ? 1.0 / mass : 0.0;
+	r.invInertia = inertia > 0.0 ? 1.0 / inertia : 0.0;
+	r.centreX = body.GetWorldCenter().x;
+	r.centreY = body.GetWorldCenter().y;
+	return r;
+}
+
+/** The turn a push (fx, fy) at the point (px, py) gives about the centre: cross(point - centre, push). */
+double turnOf(const Response& r, double fx, double fy, double px, double py)
+{
+	return (px - r.centreX) * fy - (py - r.centreY) * fx;
+}
+
 /** Pushes a new table holding the names as a sequence. */
 int pushNames(lua::LuaState* state, const std::vector<std::string>& names)
 {
@@ -86,12 +114,29 @@ BodyMethods::BodyMethods(PhysicsWorld& world) :
 {
 }
 
+void BodyMethods::requireSpeeds(const char* method, const std::string& name, double speed, double spin) const
+{
+	if (!(speed <= compat::MAX_SPEED))
+		m_world.scriptError(lang::Format("{0}: \"{1}\" would move at {2} units a second, more than the world simulates ({3})", method, name,
+			float(speed), compat::MAX_SPEED));
+	if (!(std::fabs(spin) <= compat::MAX_SPEED))
+		m_world.scriptError(lang::Format("{0}: \"{1}\" would turn at {2} radians a second, more than the world simulates ({3})", method, name,
+			float(spin), compat::MAX_SPEED));
+}
+
 void BodyMethods::applyImpulse(const std::string& name, float ix, float iy, float px, float py)
 {
 	m_world.requireFinite("applyImpulse", {ix, iy, px, py});
 	b2Body* body = m_world.getBody(name);
 	if (!body || body->GetType() != b2_dynamicBody)
 		return;
+	// The velocities it would leave, computed wide enough not to overflow.
+	const Response r = responseOf(*body);
+	const b2Vec2& v = body->GetLinearVelocity();
+	double vx = v.x + r.invMass * ix;
+	double vy = v.y + r.invMass * iy;
+	double w = body->GetAngularVelocity() + r.invInertia * turnOf(r, ix, iy, px, py);
+	requireSpeeds("applyImpulse", name, std::sqrt(vx * vx + vy * vy), w);
 	compat::wake(*body);
 	body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
 }
@@ -102,27 +147,31 @@ void BodyMethods::applyForce(const std::string& name, float fx, float fy, float 
 	b2Body* body = m_world.getBody(name);
 	if (!body || body->GetType() != b2_dynamicBody)
 		return;
+	// What a second of the force would add to the velocities.
+	const Response r = responseOf(*body);
+	requireSpeeds("applyForce", name, r.invMass * std::sqrt(double(fx) * fx + double(fy) * fy), r.invInertia * turnOf(r, fx, fy, px, py));
 	compat::wake(*body);
 	body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
 
 void BodyMethods::setPosition(const std::string& name, float x, float y)
 {
-	m_world.requireFinite("setPosition", {x, y});
+	m_world.requireWithin("setPosition", {x, y}, compat::MAX_COORDINATE);
 	m_world.requireUnlocked("setPosition");
 	b2Body* body = m_world.getBody(name);
 	if (!body)
 		return;
 	body->SetTransform(b2Vec2(x, y), body->GetAngle());
+	RenderObjectData& record = *m_world.findObject(name);
+	record.previous.x = record.current.x = record.drawX = x;
+	record.previous.y = record.current.y = record.drawY = y;
+	// The script table last: a finaliser running there may remove the object.
 	lua::LuaTable table = m_world.objectTable(name);
 	if (!table.isEmpty())
 	{
 		table.setNumber("x", x);
 		table.setNumber("y", y);
 	}
-	RenderObjectData& record = *m_world.findObject(name);
-	record.previous.x = record.current.x = record.drawX = x;
-	record.previous.y = record.current.y = record.drawY = y;
 }
 
 void BodyMethods::setRotation(const std::string& name, float angle)
@@ -136,16 +185,18 @@ void BodyMethods::setRotation(const std::string& name, float angle)
 	if (a < 0.0f)
 		a += TWO_PI;
 	body->SetTransform(body->GetPosition(), a);
+	RenderObjectData& record = *m_world.findObject(name);
+	record.previous.angle = record.current.angle = record.drawAngle = a;
+	// The script table last: a finaliser running there may remove the object.
 	lua::LuaTable table = m_world.objectTable(name);
 	if (!table.isEmpty())
 		table.setNumber("angle", a);
-	RenderObjectData& record = *m_world.findObject(name);
-	record.previous.angle = record.current.angle = record.drawAngle = a;
 }
 
 void BodyMethods::setVelocity(const std::string& name, float vx, float vy)
 {
 	m_world.requireFinite("setVelocity", {vx, vy});
+	requireSpeeds("setVelocity", name, std::sqrt(double(vx) * vx + double(vy) * vy), 0.0);
 	b2Body* body = m_world.getBody(name);
 	if (body)
 		compat::setLinearVelocity(*body, b2Vec2(vx, vy));
@@ -154,6 +205,7 @@ void BodyMethods::setVelocity(const std::string& name, float vx, float vy)
 void BodyMethods::setAngularVelocity(const std::string& name, float w)
 {
 	m_world.requireFinite("setAngularVelocity", {w});
+	requireSpeeds("setAngularVelocity", name, 0.0, w);
 	b2Body* body = m_world.getBody(name);
 	if (!body || body->GetType() == b2_staticBody)
 		return;

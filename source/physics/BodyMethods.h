@@ -14,7 +14,9 @@ class PhysicsWorld;
  * Script methods that move, push, wake and inspect single objects by name,
  * and the queries for the objects in a box or along a segment. An unknown
  * name changes nothing and reads as zeros; values that are not finite, a
- * ray of no length and a move from a collision handler are script errors.
+ * push or velocity that would leave a body faster than the world simulates,
+ * a position beyond its extent, a ray of no length and a move from a
+ * collision handler are script errors. The queries call no script.
  */
 class BodyMethods
 {
@@ -49,6 +51,9 @@ public:
 	std::vector<std::string> rayCastedObjects(float x1, float y1, float x2, float y2);
 
 private:
+	/** A script error when the speed or the spin a body would take is more than the world simulates (or not finite). */
+	void requireSpeeds(const char* method, const std::string& name, double speed, double spin) const;
+
 	PhysicsWorld& m_world;
 };
 

@@ -1,6 +1,7 @@
 #include "physics/Box2DCompat.h"
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 namespace physics
 {
@@ -90,6 +91,14 @@ int convexHull(const b2Vec2* vertices, int count, b2Vec2* hull)
 	return m;
 }
 
+/** "WHAT beyond LIMIT, more than the world simulates". */
+std::string beyond(const char* what, float limit)
+{
+	char text[128];
+	std::snprintf(text, sizeof(text), "%s beyond %g, more than the world simulates", what, double(limit));
+	return text;
+}
+
 /** The area of a hull computed as the library computes the centroid's. */
 float hullArea(const b2Vec2* vs, int count)
 {
@@ -166,6 +175,56 @@ void setLinearVelocity(b2Body& body, const b2Vec2& velocity)
 	body.SetLinearVelocity(velocity);
 }
 
+std::string materialProblem(float density, float friction, float restitution)
+{
+	const struct
+	{
+		const char* name;
+		float value;
+		float limit;
+	} values[] = {
+		{"density", density, MAX_DENSITY},
+		{"friction", friction, MAX_MATERIAL_FACTOR},
+		{"restitution", restitution, MAX_MATERIAL_FACTOR},
+	};
+	for (const auto& v : values)
+	{
+		if (!(v.value >= 0.0f && v.value <= v.limit))
+		{
+			char text[128];
+			std::snprintf(text, sizeof(text), "%s %g is out of range (0 to %g)", v.name, double(v.value), double(v.limit));
+			return text;
+		}
+	}
+	return "";
+}
+
+float shapeMass(const b2Shape& shape, float density)
+{
+	if (!(density > 0.0f))
+		return 0.0f;
+	b2MassData md;
+	shape.ComputeMass(&md, density);
+	return md.mass;
+}
+
+bool isFiniteBody(const b2Body& body)
+{
+	const b2Vec2& p = body.GetPosition();
+	const b2Vec2& v = body.GetLinearVelocity();
+	const b2Rot& q = body.GetTransform().q;
+	return isFinite(p.x) && isFinite(p.y) && isFinite(q.s) && isFinite(q.c) && isFinite(body.GetAngle()) && isFinite(v.x) &&
+		isFinite(v.y) && isFinite(body.GetAngularVelocity());
+}
+
+void resetStaticBody(b2Body& body, const b2Vec2& position, float angle)
+{
+	body.SetTransform(position, angle);
+	// Becoming static zeroes the velocities and destroys the contacts.
+	body.SetType(b2_kinematicBody);
+	body.SetType(b2_staticBody);
+}
+
 std::string makeOutline(const b2Vec2* points, int count, float density, Outline& outline)
 {
 	if (count < 2)
@@ -176,6 +235,8 @@ std::string makeOutline(const b2Vec2* points, int count, float density, Outline&
 	{
 		if (!isFinite(points[i].x) || !isFinite(points[i].y))
 			return "a point is not a finite number";
+		if (std::fabs(points[i].x) > MAX_COORDINATE || std::fabs(points[i].y) > MAX_COORDINATE)
+			return beyond("a point lies", MAX_COORDINATE);
 	}
 	if (count == 2)
 	{
@@ -211,6 +272,8 @@ std::string makeBox(float hx, float hy, float density, b2PolygonShape& box)
 		return "the size is not a finite number";
 	if (hx < 0.0f || hy < 0.0f)
 		return "the size is negative";
+	if (hx > MAX_COORDINATE || hy > MAX_COORDINATE)
+		return beyond("half the size lies", MAX_COORDINATE);
 	box.SetAsBox(hx, hy);
 	if (density > 0.0f && !(4.0f * hx * hy > b2_epsilon && hasInertia(box, density)))
 		return "a box with density needs an area";

@@ -54,6 +54,47 @@ inline bool isFinite(float value)
 	return value - value == 0.0f;
 }
 
+// The largest values the game's bodies take. They lie far beyond anything a
+// level uses, and low enough that what the solver forms of them (momenta,
+// squared speeds and distances, spring stiffnesses, restitution and friction
+// impulses) stays finite: finite values beyond them would still overflow
+// inside a step, and the body's velocity and then its position would turn
+// NaN. The callers refuse values beyond them before they reach the library.
+
+/** Speeds: units a second for linear velocities, radians a second for spins and motors. */
+const float MAX_SPEED = 1.0e9f;
+/** Positions, sizes, outline points, joint anchors and limits, in units (or radians). */
+const float MAX_COORDINATE = 1.0e9f;
+/** The mass of one body. */
+const float MAX_MASS = 1.0e12f;
+/** A material's density. */
+const float MAX_DENSITY = 1.0e6f;
+/** A material's friction and restitution. */
+const float MAX_MATERIAL_FACTOR = 1.0e3f;
+/** A distance spring's frequency (Hz) and damping ratio. */
+const float MAX_SPRING_FACTOR = 1.0e6f;
+
+/**
+ * Why a material cannot be simulated ("" when it can): density, friction or
+ * restitution not finite or outside 0 to its largest value, named in words
+ * with the value ("restitution 1e+30 is out of range (0 to 1000)").
+ */
+std::string materialProblem(float density, float friction, float restitution);
+
+/** The mass the shape has at the density (as a dynamic body would take it); 0 for no density. */
+float shapeMass(const b2Shape& shape, float density);
+
+/** True when the body's position, angle, velocity and spin are all finite. */
+bool isFiniteBody(const b2Body& body);
+
+/**
+ * A static body back at the position and angle, at rest and without
+ * contacts: a step whose solver met NaN leaves NaN even in the static bodies
+ * it touched (their velocities are solved with an inverse mass of 0, and
+ * 0 times NaN is NaN), which the library's setters do not clear.
+ */
+void resetStaticBody(b2Body& body, const b2Vec2& position, float angle);
+
 /** A fixture's outline: a polygon of 3 to 8 points, or an edge. */
 struct Outline
 {
@@ -73,15 +114,16 @@ struct Outline
  * Builds the outline of count points (body coordinates): 2 points an edge,
  * 3 to 8 their convex hull, points closer than the weld distance counting
  * once. Returns "" on success, else why the points make no outline (fewer
- * than 2 or more than 8 points, a point not finite, points that weld or
- * line up into no area, or an outline too small to have inertia when it has
- * density).
+ * than 2 or more than 8 points, a point not finite or beyond MAX_COORDINATE,
+ * points that weld or line up into no area, or an outline too small to have
+ * inertia when it has density).
  */
 std::string makeOutline(const b2Vec2* points, int count, float density, Outline& outline);
 
 /**
  * A box of half extents hx, hy. Returns "" on success, else why there is
- * none: a negative or non-finite extent, or no area when it has density.
+ * none: a negative, non-finite or too large (beyond MAX_COORDINATE) extent,
+ * or no area when it has density.
  */
 std::string makeBox(float hx, float hy, float density, b2PolygonShape& box);
 

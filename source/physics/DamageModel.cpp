@@ -19,13 +19,15 @@ float length(const math::float2& v)
 }
 
 /**
- * The share of its velocity a projectile keeps: at most all of it. A ratio
- * that is not finite (an impact of zero after a negative defence) stops the
- * projectile instead of sending it off at an infinite or undefined speed.
+ * The share of its velocity a projectile keeps: at most all of it, also
+ * when a negative velocity multiplier turns it back (a multiplier of -1e30
+ * would send it off at an infinite speed). A ratio that is not finite (an
+ * impact of zero after a negative defence) stops the projectile instead of
+ * sending it off at an infinite or undefined speed.
  */
 float velocityFactor(float ratio)
 {
-	return std::isfinite(ratio) ? std::min(1.0f, ratio) : 0.0f;
+	return std::isfinite(ratio) ? std::max(-1.0f, std::min(1.0f, ratio)) : 0.0f;
 }
 
 /** One block of a block-on-block contact, hit with factor times impact; returns what it adds to the score. */

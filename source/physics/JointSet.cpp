@@ -103,6 +103,7 @@ void JointSet::createJoint(const lua::LuaTable& table)
 	float x2 = numberOr(table, "x2", 0.0f);
 	float y2 = numberOr(table, "y2", 0.0f);
 	m_world.requireFinite("createJoint", {type, coordValue, x1, y1, x2, y2});
+	m_world.requireWithin("createJoint", {x1, y1, x2, y2}, compat::MAX_COORDINATE);
 	int coordType = truncateToInt(std::floor(coordValue + 0.5f));
 	if (type != WELD && type != DISTANCE && type != REVOLUTE && type != PRISMATIC && type != TIMED_LINK)
 		m_world.scriptError(lang::Format("createJoint: \"{0}\" has the unknown type {1}", name, type));
@@ -127,10 +128,16 @@ void JointSet::createJoint(const lua::LuaTable& table)
 	float destroyTimer = numberOr(table, "destroyTimer", 1.0f);
 	bool recreate = booleanOr(table, "recreate", false);
 	m_world.requireFinite("createJoint", {frequency, dampingRatio, motorSpeed, maxTorque, lowerLimit, upperLimit, axisX, axisY, destroyTimer});
+	m_world.requireWithin("createJoint", {frequency, dampingRatio}, compat::MAX_SPRING_FACTOR);
+	m_world.requireWithin("createJoint", {motorSpeed}, compat::MAX_SPEED);
+	m_world.requireWithin("createJoint", {lowerLimit, upperLimit, axisX, axisY}, compat::MAX_COORDINATE);
 	if ((type == REVOLUTE || type == PRISMATIC) && lowerLimit > upperLimit)
 		m_world.scriptError(lang::Format("createJoint: \"{0}\" has its lower limit {1} above its upper limit {2}", name, lowerLimit, upperLimit));
 	lua::LuaTable joints = m_world.jointsTable();
 
+	// The joint is made with no call into the interpreter in between (a
+	// finaliser running there may remove its bodies); its script table is
+	// made of plain values afterwards.
 	b2Body* bodyA = m_world.getBody(end1);
 	b2Body* bodyB = m_world.getBody(end2);
 	if (!bodyA || !bodyB)
@@ -142,13 +149,6 @@ void JointSet::createJoint(const lua::LuaTable& table)
 	record.end2 = end2;
 	record.coordType = coordType;
 
-	lua::LuaTable script(m_world.luaState());
-	script.setString("name", name);
-	script.setString("end1", end1);
-	script.setString("end2", end2);
-	script.setNumber("type", type);
-	script.setNumber("coordType", static_cast<float>(coordType));
-
 	b2World& world = m_world.world();
 	b2Vec2 local1(x1, y1);
 	b2Vec2 local2(x2, y2);
@@ -159,11 +159,6 @@ void JointSet::createJoint(const lua::LuaTable& table)
 		def.Initialize(bodyA, bodyB, anchor);
 		def.collideConnected = collideConnected;
 		record.joint = world.CreateJoint(&def);
-		script.setNumber("x1", x1);
-		script.setNumber("x2", x2);
-		script.setNumber("y1", y1);
-		script.setNumber("y2", y2);
-		script.setBoolean("collideConnected", collideConnected);
 	}
 	else if (type == DISTANCE)
 	{
@@ -206,13 +201,6 @@ void JointSet::createJoint(const lua::LuaTable& table)
 		spring.frequency = frequency;
 		spring.dampingRatio = dampingRatio;
 		compat::applySpring(*joint, spring);
-		script.setNumber("x1", x1);
-		script.setNumber("x2", x2);
-		script.setNumber("y1", y1);
-		script.setNumber("y2", y2);
-		script.setNumber("frequency", frequency);
-		script.setNumber("dampingRatio", dampingRatio);
-		script.setNumber("collideConnected", collideConnected ? 1.0f : 0.0f);
 	}
 	else if (type == REVOLUTE)
 	{
@@ -226,6 +214,63 @@ void JointSet::createJoint(const lua::LuaTable& table)
 		def.upperAngle = upperLimit;
 		def.collideConnected = collideConnected;
 		record.joint = world.CreateJoint(&def);
+	}
+	else if (type == PRISMATIC)
+	{
+		b2PrismaticJointDef def;
+		def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(local1), b2Vec2(axisX, axisY));
+		def.enableLimit = limit;
+		def.lowerTranslation = lowerLimit;
+		def.upperTranslation = upperLimit;
+		def.enableMotor = motor;
+		def.motorSpeed = motorSpeed;
+		def.maxMotorForce = maxTorque;
+		def.collideConnected = collideConnected;
+		record.joint = world.CreateJoint(&def);
+	}
+
+	if (type == TIMED_LINK)
+	{
+		m_timedLinks.push_back(record);
+	}
+	else
+	{
+		m_joints.push_back(record);
+		RenderObjectData* a = m_world.findObject(end1);
+		RenderObjectData* b = m_world.findObject(end2);
+		if (!a->controllable && !b->controllable)
+		{
+			a->jointed = true;
+			b->jointed = true;
+		}
+	}
+
+	lua::LuaTable script(m_world.luaState());
+	script.setString("name", name);
+	script.setString("end1", end1);
+	script.setString("end2", end2);
+	script.setNumber("type", type);
+	script.setNumber("coordType", static_cast<float>(coordType));
+	if (type == WELD)
+	{
+		script.setNumber("x1", x1);
+		script.setNumber("x2", x2);
+		script.setNumber("y1", y1);
+		script.setNumber("y2", y2);
+		script.setBoolean("collideConnected", collideConnected);
+	}
+	else if (type == DISTANCE)
+	{
+		script.setNumber("x1", x1);
+		script.setNumber("x2", x2);
+		script.setNumber("y1", y1);
+		script.setNumber("y2", y2);
+		script.setNumber("frequency", frequency);
+		script.setNumber("dampingRatio", dampingRatio);
+		script.setNumber("collideConnected", collideConnected ? 1.0f : 0.0f);
+	}
+	else if (type == REVOLUTE)
+	{
 		script.setBoolean("motor", motor);
 		script.setNumber("motorSpeed", motorSpeed);
 		script.setNumber("maxTorque", maxTorque);
@@ -241,16 +286,6 @@ void JointSet::createJoint(const lua::LuaTable& table)
 	}
 	else if (type == PRISMATIC)
 	{
-		b2PrismaticJointDef def;
-		def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(local1), b2Vec2(axisX, axisY));
-		def.enableLimit = limit;
-		def.lowerTranslation = lowerLimit;
-		def.upperTranslation = upperLimit;
-		def.enableMotor = motor;
-		def.motorSpeed = motorSpeed;
-		def.maxMotorForce = maxTorque;
-		def.collideConnected = collideConnected;
-		record.joint = world.CreateJoint(&def);
 		script.setBoolean("limit", limit);
 		script.setNumber("lowerLimit", lowerLimit);
 		script.setNumber("upperLimit", upperLimit);
@@ -275,22 +310,6 @@ void JointSet::createJoint(const lua::LuaTable& table)
 		script.setNumber("destroyTimer", destroyTimer);
 		script.setBoolean("recreate", recreate);
 	}
-
-	if (type == TIMED_LINK)
-	{
-		m_timedLinks.push_back(record);
-	}
-	else
-	{
-		m_joints.push_back(record);
-		RenderObjectData* a = m_world.findObject(end1);
-		RenderObjectData* b = m_world.findObject(end2);
-		if (!a->controllable && !b->controllable)
-		{
-			a->jointed = true;
-			b->jointed = true;
-		}
-	}
 	joints.setTable(name, script);
 }
 
@@ -308,6 +327,9 @@ void JointSet::destroy(jointData& record)
 	record.joint = nullptr;
 }
 
+// The removals below change the lists and the library first and the script
+// tables last: a finaliser that runs in the interpreter may change the joints.
+
 void JointSet::destroyJoint(const std::string& name)
 {
 	m_world.requireUnlocked("destroyJoint");
@@ -315,9 +337,9 @@ void JointSet::destroyJoint(const std::string& name)
 	{
 		if (it->name == name)
 		{
-			removeTableEntry(name);
 			destroy(*it);
 			m_joints.erase(it);
+			removeTableEntry(name);
 			return;
 		}
 	}
@@ -325,8 +347,8 @@ void JointSet::destroyJoint(const std::string& name)
 	{
 		if (it->name == name)
 		{
-			removeTableEntry(name);
 			m_timedLinks.erase(it);
+			removeTableEntry(name);
 			return;
 		}
 	}
@@ -335,25 +357,27 @@ void JointSet::destroyJoint(const std::string& name)
 void JointSet::destroyAllJoints()
 {
 	m_world.requireUnlocked("destroyAllJoints");
-	for (jointData& record : m_joints)
-	{
-		removeTableEntry(record.name);
+	std::vector<jointData> joints;
+	std::vector<jointData> links;
+	joints.swap(m_joints);
+	links.swap(m_timedLinks);
+	for (jointData& record : joints)
 		destroy(record);
-	}
-	for (jointData& record : m_timedLinks)
+	for (const jointData& record : joints)
 		removeTableEntry(record.name);
-	m_joints.clear();
-	m_timedLinks.clear();
+	for (const jointData& record : links)
+		removeTableEntry(record.name);
 }
 
 void JointSet::removeJointsFromObject(const std::string& name)
 {
 	m_world.requireUnlocked("removeJointsFromObject");
+	std::vector<std::string> removed;
 	for (auto it = m_timedLinks.begin(); it != m_timedLinks.end();)
 	{
 		if (it->end1 == name || it->end2 == name)
 		{
-			removeTableEntry(it->name);
+			removed.push_back(it->name);
 			it = m_timedLinks.erase(it);
 		}
 		else
@@ -366,7 +390,7 @@ void JointSet::removeJointsFromObject(const std::string& name)
 		if (it->end1 == name || it->end2 == name)
 		{
 			destroy(*it);
-			removeTableEntry(it->name);
+			removed.push_back(it->name);
 			it = m_joints.erase(it);
 		}
 		else
@@ -374,6 +398,8 @@ void JointSet::removeJointsFromObject(const std::string& name)
 			++it;
 		}
 	}
+	for (const std::string& joint : removed)
+		removeTableEntry(joint);
 }
 
 int JointSet::setJointParameters(lua::LuaState* state)
@@ -382,6 +408,30 @@ int JointSet::setJointParameters(lua::LuaState* state)
 	if (fieldType(table, "name") != lua::LuaState::STRING)
 		m_world.scriptError(lang::Format("setJointParameters: the table has no string \"name\""));
 	std::string name = stringOr(table, "name", "");
+
+	// The script tables are read before the joint is looked up and written
+	// after it is changed: a finaliser running in the interpreter may destroy
+	// joints.
+	const bool frequencyGiven = fieldType(table, "frequency") == lua::LuaState::NUMBER;
+	const float frequencyValue = numberOr(table, "frequency", 0.0f);
+	const bool dampingGiven = fieldType(table, "dampingRatio") == lua::LuaState::NUMBER;
+	const float dampingValue = numberOr(table, "dampingRatio", 0.0f);
+	LimitChange change;
+	change.motorGiven = fieldType(table, "motor") == lua::LuaState::BOOLEAN;
+	change.motor = booleanOr(table, "motor", false);
+	change.speedGiven = fieldType(table, "motorSpeed") == lua::LuaState::NUMBER;
+	change.speed = numberOr(table, "motorSpeed", 0.0f);
+	change.maxGiven = fieldType(table, "maxTorque") == lua::LuaState::NUMBER;
+	change.max = numberOr(table, "maxTorque", 0.0f);
+	change.limitGiven = fieldType(table, "limit") == lua::LuaState::BOOLEAN;
+	change.limit = booleanOr(table, "limit", false);
+	const bool lowerGiven = fieldType(table, "lowerLimit") == lua::LuaState::NUMBER;
+	const float lowerValue = numberOr(table, "lowerLimit", 0.0f);
+	const bool upperGiven = fieldType(table, "upperLimit") == lua::LuaState::NUMBER;
+	const float upperValue = numberOr(table, "upperLimit", 0.0f);
+	change.rangeGiven = lowerGiven || upperGiven;
+	lua::LuaTable script = tableOr(jointsTableOrEmpty(), name);
+
 	jointData* record = nullptr;
 	for (jointData& candidate : m_joints)
 	{
@@ -393,15 +443,14 @@ int JointSet::setJointParameters(lua::LuaState* state)
 	}
 	if (!record)
 		return 0;
-	lua::LuaTable script = tableOr(jointsTableOrEmpty(), name);
 	b2Joint* joint = record->joint;
 	b2JointType type = joint->GetType();
 
 	if (type == e_distanceJoint)
 	{
-		float frequency = numberOr(table, "frequency", record->frequency);
-		float dampingRatio = numberOr(table, "dampingRatio", record->dampingRatio);
-		m_world.requireFinite("setJointParameters", {frequency, dampingRatio});
+		float frequency = frequencyGiven ? frequencyValue : record->frequency;
+		float dampingRatio = dampingGiven ? dampingValue : record->dampingRatio;
+		m_world.requireWithin("setJointParameters", {frequency, dampingRatio}, compat::MAX_SPRING_FACTOR);
 		record->frequency = frequency;
 		record->dampingRatio = dampingRatio;
 		compat::Spring spring;
@@ -410,9 +459,9 @@ int JointSet::setJointParameters(lua::LuaState* state)
 		compat::applySpring(*static_cast<b2DistanceJoint*>(joint), spring);
 		if (!script.isEmpty())
 		{
-			if (fieldType(table, "frequency") == lua::LuaState::NUMBER)
+			if (frequencyGiven)
 				script.setNumber("frequency", frequency);
-			if (fieldType(table, "dampingRatio") == lua::LuaState::NUMBER)
+			if (dampingGiven)
 				script.setNumber("dampingRatio", dampingRatio);
 		}
 		return 0;
@@ -423,60 +472,40 @@ int JointSet::setJointParameters(lua::LuaState* state)
 	bool revolute = type == e_revoluteJoint;
 	b2RevoluteJoint* hinge = revolute ? static_cast<b2RevoluteJoint*>(joint) : nullptr;
 	b2PrismaticJoint* slider = revolute ? nullptr : static_cast<b2PrismaticJoint*>(joint);
-	LimitChange change;
-	change.motorGiven = fieldType(table, "motor") == lua::LuaState::BOOLEAN;
-	change.motor = booleanOr(table, "motor", false);
-	change.speedGiven = fieldType(table, "motorSpeed") == lua::LuaState::NUMBER;
-	change.speed = numberOr(table, "motorSpeed", 0.0f);
-	change.maxGiven = fieldType(table, "maxTorque") == lua::LuaState::NUMBER;
-	change.max = numberOr(table, "maxTorque", 0.0f);
-	change.limitGiven = fieldType(table, "limit") == lua::LuaState::BOOLEAN;
-	change.limit = booleanOr(table, "limit", false);
-	bool lowerGiven = fieldType(table, "lowerLimit") == lua::LuaState::NUMBER;
-	bool upperGiven = fieldType(table, "upperLimit") == lua::LuaState::NUMBER;
-	change.rangeGiven = lowerGiven || upperGiven;
-	change.lower = numberOr(table, "lowerLimit", revolute ? hinge->GetLowerLimit() : slider->GetLowerLimit());
-	change.upper = numberOr(table, "upperLimit", revolute ? hinge->GetUpperLimit() : slider->GetUpperLimit());
+	change.lower = lowerGiven ? lowerValue : (revolute ? hinge->GetLowerLimit() : slider->GetLowerLimit());
+	change.upper = upperGiven ? upperValue : (revolute ? hinge->GetUpperLimit() : slider->GetUpperLimit());
 	m_world.requireFinite("setJointParameters", {change.speed, change.max, change.lower, change.upper});
+	m_world.requireWithin("setJointParameters", {change.speed}, compat::MAX_SPEED);
+	m_world.requireWithin("setJointParameters", {change.lower, change.upper}, compat::MAX_COORDINATE);
 	// Both limits are set at once, so a range can move past its old bounds.
 	if (change.rangeGiven && change.lower > change.upper)
 		m_world.scriptError(lang::Format("setJointParameters: \"{0}\" would have its lower limit {1} above its upper limit {2}", name, change.lower, change.upper));
 
 	if (change.motorGiven)
-	{
 		revolute ? hinge->EnableMotor(change.motor) : slider->EnableMotor(change.motor);
-		if (!script.isEmpty())
-			script.setBoolean("motor", change.motor);
-	}
 	if (change.speedGiven)
-	{
 		revolute ? hinge->SetMotorSpeed(change.speed) : slider->SetMotorSpeed(change.speed);
-		if (!script.isEmpty())
-			script.setNumber("motorSpeed", change.speed);
-	}
 	if (change.maxGiven)
-	{
 		revolute ? hinge->SetMaxMotorTorque(change.max) : slider->SetMaxMotorForce(change.max);
-		if (!script.isEmpty())
-			script.setNumber("maxTorque", change.max);
-	}
 	if (change.limitGiven)
-	{
 		revolute ? hinge->EnableLimit(change.limit) : slider->EnableLimit(change.limit);
-		if (!script.isEmpty())
-			script.setBoolean("limit", change.limit);
-	}
 	if (change.rangeGiven)
-	{
 		revolute ? hinge->SetLimits(change.lower, change.upper) : slider->SetLimits(change.lower, change.upper);
-		if (!script.isEmpty())
-		{
-			if (lowerGiven)
-				script.setNumber("lowerLimit", change.lower);
-			if (upperGiven)
-				script.setNumber("upperLimit", change.upper);
-		}
-	}
+
+	if (script.isEmpty())
+		return 0;
+	if (change.motorGiven)
+		script.setBoolean("motor", change.motor);
+	if (change.speedGiven)
+		script.setNumber("motorSpeed", change.speed);
+	if (change.maxGiven)
+		script.setNumber("maxTorque", change.max);
+	if (change.limitGiven)
+		script.setBoolean("limit", change.limit);
+	if (lowerGiven)
+		script.setNumber("lowerLimit", change.lower);
+	if (upperGiven)
+		script.setNumber("upperLimit", change.upper);
 	return 0;
 }
 
@@ -521,33 +550,32 @@ bool JointSet::checkJointsForObject(const std::string& name) const
 
 void JointSet::objectRemoved(const std::string& name, bool found)
 {
+	// The lists first, the script tables after: a finaliser that runs in the
+	// interpreter may change the objects and the joints, so each partner is
+	// looked up only when its timer is set.
+	std::vector<jointData> links;
 	if (found)
 	{
-		lua::LuaTable joints = jointsTableOrEmpty();
 		for (auto it = m_timedLinks.begin(); it != m_timedLinks.end();)
 		{
-			if (it->end1 != name && it->end2 != name)
+			if (it->end1 == name || it->end2 == name)
+			{
+				links.push_back(*it);
+				it = m_timedLinks.erase(it);
+			}
+			else
 			{
 				++it;
-				continue;
 			}
-			RenderObjectData* partner = m_world.findObject(it->end1 == name ? it->end2 : it->end1);
-			if (partner)
-			{
-				lua::LuaTable link = tableOr(joints, it->name);
-				partner->destroyPending = true;
-				partner->destroyTimer = link.isEmpty() ? 0.0f : link.getNumber("destroyTimer");
-			}
-			removeTableEntry(it->name);
-			it = m_timedLinks.erase(it);
 		}
 	}
 	// The library destroyed these joints with the body.
+	std::vector<std::string> joints;
 	for (auto it = m_joints.begin(); it != m_joints.end();)
 	{
 		if (it->end1 == name || it->end2 == name)
 		{
-			removeTableEntry(it->name);
+			joints.push_back(it->name);
 			it = m_joints.erase(it);
 		}
 		else
@@ -555,6 +583,20 @@ void JointSet::objectRemoved(const std::string& name, bool found)
 			++it;
 		}
 	}
+
+	for (const jointData& link : links)
+	{
+		lua::LuaTable table = tableOr(jointsTableOrEmpty(), link.name);
+		float timer = table.isEmpty() ? 0.0f : table.getNumber("destroyTimer");
+		if (RenderObjectData* partner = m_world.findObject(link.end1 == name ? link.end2 : link.end1))
+		{
+			partner->destroyPending = true;
+			partner->destroyTimer = timer;
+		}
+		removeTableEntry(link.name);
+	}
+	for (const std::string& joint : joints)
+		removeTableEntry(joint);
 }
 
 void JointSet::clear()

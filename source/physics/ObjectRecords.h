@@ -47,6 +47,8 @@ struct ObjectState
 struct RenderObjectData
 {
 	std::string name;
+	/** Tells this record from a later one made under the same name. */
+	unsigned serial = 0;
 	lua::LuaTable table;
 	b2Body* body = nullptr;
 	std::string spriteName;

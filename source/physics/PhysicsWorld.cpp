@@ -7,6 +7,7 @@
 #include <game/SpriteSheet.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
+#include <lang/log.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <algorithm>
@@ -31,6 +32,7 @@ enum SpriteRule
 	COMPOSITE_OR_SHEET,
 };
 
+const char* const TAG = "Physics";
 const float ANGULAR_DAMPING = 1.0f;
 const float CONTROLLABLE_ANGULAR_DAMPING = 2.0f;
 
@@ -57,6 +59,9 @@ PhysicsWorld::PhysicsWorld(lua::LuaState* state, game::Resources* resources, Con
 	m_topLeft(0.0f, 0.0f),
 	m_worldScale(1.0f),
 	m_deterministicPhysics(false),
+	m_busy(0),
+	m_serials(0),
+	m_clearCount(0),
 	m_contacts(*this),
 	m_world(compat::createWorld(GRAVITY, &m_contacts, &m_contacts)),
 	m_joints(*this),
@@ -136,6 +141,12 @@ RenderObjectData* PhysicsWorld::findObject(const std::string& name) const
 	return it == m_renderObjects.end() ? nullptr : it->second.get();
 }
 
+RenderObjectData* PhysicsWorld::findObject(const std::string& name, unsigned serial) const
+{
+	RenderObjectData* record = findObject(name);
+	return record && record->serial == serial ? record : nullptr;
+}
+
 b2Body* PhysicsWorld::getBody(const std::string& name) const
 {
 	RenderObjectData* record = findObject(name);
@@ -173,6 +184,8 @@ void PhysicsWorld::requireUnlocked(const char* method) const
 {
 	if (m_world->IsLocked())
 		scriptError(lang::Format("{0}: the physics world cannot change inside a collision handler", method));
+	if (m_busy > 0)
+		scriptError(lang::Format("{0}: the physics world cannot change while a native method works on it (from a script finaliser)", method));
 }
 
 void PhysicsWorld::requireFinite(const char* method, std::initializer_list<float> values) const
@@ -183,6 +196,67 @@ void PhysicsWorld::requireFinite(const char* method, std::initializer_list<float
 		++position;
 		if (!compat::isFinite(value))
 			scriptError(lang::Format("{0}: number {1} of its arguments is not finite", method, position));
+	}
+}
+
+void PhysicsWorld::requireWithin(const char* method, std::initializer_list<float> values, float limit) const
+{
+	requireFinite(method, values);
+	for (float value : values)
+	{
+		if (std::fabs(value) > limit)
+			scriptError(lang::Format("{0}: {1} is beyond {2}, more than the world simulates", method, value, limit));
+	}
+}
+
+void PhysicsWorld::requireMaterial(const char* method, const std::string& name, float density, float friction, float restitution) const
+{
+	std::string why = compat::materialProblem(density, friction, restitution);
+	if (!why.empty())
+		scriptError(lang::Format("{0}: \"{1}\": {2}", method, name, why));
+}
+
+void PhysicsWorld::requireMass(const char* method, const std::string& name, float mass) const
+{
+	if (!(mass <= compat::MAX_MASS))
+		scriptError(lang::Format("{0}: \"{1}\" would weigh {2}, more than the world simulates ({3})", method, name, mass, compat::MAX_MASS));
+}
+
+void PhysicsWorld::removeUnsimulatableMaterials(lua::LuaTable& materials, const std::string& file)
+{
+	if (materials.isEmpty())
+		return;
+	// The names first: the table is changed after the walk.
+	std::vector<std::string> names;
+	{
+		lua_State* L = materials.luaState()->getLuaState();
+		lua::LuaStackRestore restore(L);
+		lua::LuaState::pushTable(L, &materials);
+		int index = lua_gettop(L);
+		lua_pushnil(L);
+		while (lua_next(L, index))
+		{
+			if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TTABLE)
+			{
+				size_t length = 0;
+				const char* key = lua_tolstring(L, -2, &length);
+				names.push_back(std::string(key, length));
+			}
+			lua_pop(L, 1);
+		}
+	}
+	for (const std::string& name : names)
+	{
+		lua::LuaTable material = materials.getTable(name);
+		// What is no number is refused where the scripts pass it on.
+		float density = numberOr(material, "density", 0.0f);
+		float friction = numberOr(material, "friction", 0.0f);
+		float restitution = numberOr(material, "restitution", 0.0f);
+		std::string why = compat::materialProblem(density, friction, restitution);
+		if (why.empty())
+			continue;
+		LANG_LOG_ERROR(TAG, "%s: material \"%s\": %s; the material is left out", file.c_str(), name.c_str(), why.c_str());
+		materials.remove(name);
 	}
 }
 
@@ -198,12 +272,18 @@ void PhysicsWorld::syncDrawState(RenderObjectData& record)
 RenderObjectData& PhysicsWorld::newObject(const std::string& name, b2BodyType type, float x, float y)
 {
 	// A name made twice: the earlier object goes completely, so no body or
-	// joint is left with a record that is gone.
+	// joint is left with a record that is gone. Nothing may make the name
+	// anew meanwhile (a finaliser running while the joints' script tables
+	// are changed): its record would be replaced under its body.
 	if (findObject(name))
-		removeObject(name);
+	{
+		BusyScope busy(*this);
+		destroyObject(name);
+	}
 
 	std::unique_ptr<RenderObjectData> record(new RenderObjectData());
 	record->name = name;
+	record->serial = ++m_serials;
 	b2BodyDef def;
 	def.type = type;
 	def.position.Set(x, y);
@@ -240,17 +320,17 @@ void PhysicsWorld::addFixture(RenderObjectData& record, const b2Shape& shape, fl
 	record.body->CreateFixture(&def);
 }
 
-lua::LuaTable PhysicsWorld::newObjectTable(const RenderObjectData& record, const std::string& sprite, const char* type, float x, float y,
+lua::LuaTable PhysicsWorld::newObjectTable(const std::string& name, float mass, const std::string& sprite, const char* type, float x, float y,
 	bool collision, float zOrder)
 {
 	lua::LuaTable table(m_state);
-	table.setString("name", record.name);
+	table.setString("name", name);
 	table.setString("sprite", sprite);
 	table.setString("type", type);
 	table.setNumber("x", x);
 	table.setNumber("y", y);
 	table.setNumber("angle", 0.0f);
-	table.setNumber("mass", record.body->GetMass());
+	table.setNumber("mass", mass);
 	table.setNumber("xVel", 0.0f);
 	table.setNumber("yVel", 0.0f);
 	table.setNumber("z_order", zOrder);
@@ -268,14 +348,22 @@ void PhysicsWorld::setMaterialFields(lua::LuaTable& table, float density, float 
 	table.setNumber("restitution", restitution);
 }
 
-void PhysicsWorld::enterObject(lua::LuaTable& world, RenderObjectData& record, const lua::LuaTable& table, bool collision, bool controllable,
-	float zOrder)
+void PhysicsWorld::setFlags(RenderObjectData& record, bool collision, bool controllable, float zOrder)
 {
-	world.setTable(record.name, table);
-	record.table = table;
 	record.controllable = controllable;
 	record.collisionEnabled = collision;
 	record.zOrder = zOrder;
+}
+
+void PhysicsWorld::enterObject(lua::LuaTable& world, const std::string& name, unsigned serial, const lua::LuaTable& table)
+{
+	// A finaliser that ran while the table was made may have removed the
+	// object or made another under its name: that one keeps its own table.
+	RenderObjectData* record = findObject(name, serial);
+	if (!record)
+		return;
+	record->table = table;
+	world.setTable(name, table);
 }
 
 void PhysicsWorld::lookUpSprite(RenderObjectData& record, const std::string& sprite, bool fromSheet)
@@ -337,6 +425,9 @@ std::vector<PhysicsWorld::FixtureSpec> PhysicsWorld::readBlockFixtures(const lua
 		requireFinite("createBlock", {spec.density, spec.restitution, spec.friction});
 		if (spec.density < 0.0f || spec.friction < 0.0f)
 			scriptError(lang::Format("createBlock: material \"{0}\" has a negative density or friction", materialName));
+		std::string problem = compat::materialProblem(spec.density, spec.friction, spec.restitution);
+		if (!problem.empty())
+			scriptError(lang::Format("createBlock: material \"{0}\": {1}", materialName, problem));
 
 		// Shape points are in units of the block's size, with y pointing up.
 		int points = sequenceLength(shape);
@@ -374,28 +465,34 @@ int PhysicsWorld::createBlock(lua::LuaState* state)
 	bool controllable = args.getBoolean("controllable");
 	float zOrder = args.getNumber("z_order");
 	requireFinite("createBlock", {x, y, w, h, zOrder});
+	requireWithin("createBlock", {x, y}, compat::MAX_COORDINATE);
 	lua::LuaTable block = tableOr(args, "block");
 	if (block.isEmpty())
 		scriptError(lang::Format("createBlock: \"{0}\" has no block table", name));
 	std::vector<FixtureSpec> fixtures = readBlockFixtures(block, w, h);
+	float mass = 0.0f;
+	for (const FixtureSpec& spec : fixtures)
+		mass += compat::shapeMass(spec.outline.shape(), spec.density);
+	requireMass("createBlock", name, mass);
 	lua::LuaTable world = worldTable();
 
 	RenderObjectData& record = newObject(name, b2_dynamicBody, x, y);
 	for (const FixtureSpec& spec : fixtures)
 		addFixture(record, spec.outline.shape(), spec.density, spec.friction, spec.restitution);
 	compat::ensureMass(*record.body);
-
-	lua::LuaTable table = newObjectTable(record, sprite, "box", x, y, collision, zOrder);
-	table.setNumber("width", w);
-	table.setNumber("height", h);
-	enterObject(world, record, table, collision, controllable, zOrder);
-
+	setFlags(record, collision, controllable, zOrder);
 	record.spriteName = sprite;
 	if (m_resources && !sprite.empty())
 		record.sprite = m_resources->getSprite(sprite);
 	record.width = w;
 	record.height = h;
 	enterZOrder(name, zOrder);
+
+	const unsigned serial = record.serial;
+	lua::LuaTable table = newObjectTable(name, record.body->GetMass(), sprite, "box", x, y, collision, zOrder);
+	table.setNumber("width", w);
+	table.setNumber("height", h);
+	enterObject(world, name, serial, table);
 	return 0;
 }
 
@@ -406,29 +503,34 @@ void PhysicsWorld::createBox(const std::string& name, const std::string& sprite,
 	requireFinite("createBox", {x, y, width, height, density, friction, restitution, zOrder});
 	if (density < 0.0f || friction < 0.0f)
 		scriptError(lang::Format("createBox: \"{0}\" has a negative density or friction", name));
+	requireWithin("createBox", {x, y}, compat::MAX_COORDINATE);
+	requireMaterial("createBox", name, density, friction, restitution);
 	b2PolygonShape box;
 	std::string why = compat::makeBox(width / 2.0f, height / 2.0f, density, box);
 	if (!why.empty())
 		scriptError(lang::Format("createBox: \"{0}\": {1}", name, why));
+	// Also for a static box: it may be made dynamic later.
+	requireMass("createBox", name, compat::shapeMass(box, density));
 	lua::LuaTable world = worldTable();
 
 	bool isStatic = density == 0.0f || density == 100.0f;
 	RenderObjectData& record = newObject(name, isStatic ? b2_staticBody : b2_dynamicBody, x, y);
 	addFixture(record, box, density, friction, restitution);
 	compat::ensureMass(*record.body);
-
-	lua::LuaTable table = newObjectTable(record, sprite, "box", x, y, collision, zOrder);
-	table.setNumber("width", width);
-	table.setNumber("height", height);
-	setMaterialFields(table, density, friction, restitution);
-	enterObject(world, record, table, collision, controllable, zOrder);
-
+	setFlags(record, collision, controllable, zOrder);
 	lookUpSprite(record, sprite, false);
 	record.width = width;
 	record.height = height;
 	// The ground is drawn apart from the z-order lists.
 	if (name != "ground")
 		enterZOrder(name, zOrder);
+
+	const unsigned serial = record.serial;
+	lua::LuaTable table = newObjectTable(name, record.body->GetMass(), sprite, "box", x, y, collision, zOrder);
+	table.setNumber("width", width);
+	table.setNumber("height", height);
+	setMaterialFields(table, density, friction, restitution);
+	enterObject(world, name, serial, table);
 }
 
 void PhysicsWorld::createCircle(const std::string& name, const std::string& sprite, float x, float y, float radius, float density, float friction,
@@ -438,12 +540,15 @@ void PhysicsWorld::createCircle(const std::string& name, const std::string& spri
 	requireFinite("createCircle", {x, y, radius, density, friction, restitution, zOrder});
 	if (density < 0.0f || friction < 0.0f || radius < 0.0f)
 		scriptError(lang::Format("createCircle: \"{0}\" has a negative radius, density or friction", name));
-	lua::LuaTable world = worldTable();
-
-	RenderObjectData& record = newObject(name, density == 0.0f ? b2_staticBody : b2_dynamicBody, x, y);
+	requireWithin("createCircle", {x, y, radius}, compat::MAX_COORDINATE);
+	requireMaterial("createCircle", name, density, friction, restitution);
 	b2CircleShape circle;
 	circle.m_p.SetZero();
 	circle.m_radius = radius;
+	requireMass("createCircle", name, compat::shapeMass(circle, density));
+	lua::LuaTable world = worldTable();
+
+	RenderObjectData& record = newObject(name, density == 0.0f ? b2_staticBody : b2_dynamicBody, x, y);
 	addFixture(record, circle, density, friction, restitution);
 	compat::ensureMass(*record.body);
 	if (controllable)
@@ -451,16 +556,17 @@ void PhysicsWorld::createCircle(const std::string& name, const std::string& spri
 		record.body->SetAngularDamping(CONTROLLABLE_ANGULAR_DAMPING);
 		m_controllableObjects[name] = &record;
 	}
-
-	lua::LuaTable table = newObjectTable(record, sprite, "circle", x, y, collision, zOrder);
-	table.setNumber("radius", radius);
-	setMaterialFields(table, density, friction, restitution);
-	enterObject(world, record, table, collision, controllable, zOrder);
-
+	setFlags(record, collision, controllable, zOrder);
 	lookUpSprite(record, sprite, false);
 	record.radius = radius;
 	record.circular = true;
 	enterZOrder(name, zOrder);
+
+	const unsigned serial = record.serial;
+	lua::LuaTable table = newObjectTable(name, record.body->GetMass(), sprite, "circle", x, y, collision, zOrder);
+	table.setNumber("radius", radius);
+	setMaterialFields(table, density, friction, restitution);
+	enterObject(world, name, serial, table);
 }
 
 void PhysicsWorld::createPolygon(const std::string& name, const std::string& sprite, float x, float y, float width, float height, float density,
@@ -470,10 +576,13 @@ void PhysicsWorld::createPolygon(const std::string& name, const std::string& spr
 	requireFinite("createPolygon", {x, y, width, height, density, friction, restitution, zOrder});
 	if (density < 0.0f || friction < 0.0f)
 		scriptError(lang::Format("createPolygon: \"{0}\" has a negative density or friction", name));
+	requireWithin("createPolygon", {x, y}, compat::MAX_COORDINATE);
+	requireMaterial("createPolygon", name, density, friction, restitution);
 	compat::Outline outline;
 	std::string why = compat::makeOutline(m_vertices.data(), static_cast<int>(m_vertices.size()), density, outline);
 	if (!why.empty())
 		scriptError(lang::Format("createPolygon: \"{0}\": {1}", name, why));
+	requireMass("createPolygon", name, compat::shapeMass(outline.shape(), density));
 	lua::LuaTable world = worldTable();
 
 	RenderObjectData& record = newObject(name, density == 0.0f ? b2_staticBody : b2_dynamicBody, x, y);
@@ -481,17 +590,18 @@ void PhysicsWorld::createPolygon(const std::string& name, const std::string& spr
 	compat::ensureMass(*record.body);
 	if (controllable)
 		record.body->SetAngularDamping(CONTROLLABLE_ANGULAR_DAMPING);
-
-	lua::LuaTable table = newObjectTable(record, sprite, "polygon", x, y, collision, zOrder);
-	table.setNumber("width", width);
-	table.setNumber("height", height);
-	setMaterialFields(table, density, friction, restitution);
-	enterObject(world, record, table, collision, controllable, zOrder);
-
+	setFlags(record, collision, controllable, zOrder);
 	lookUpSprite(record, sprite, true);
 	record.width = width;
 	record.height = height;
 	enterZOrder(name, zOrder);
+
+	const unsigned serial = record.serial;
+	lua::LuaTable table = newObjectTable(name, record.body->GetMass(), sprite, "polygon", x, y, collision, zOrder);
+	table.setNumber("width", width);
+	table.setNumber("height", height);
+	setMaterialFields(table, density, friction, restitution);
+	enterObject(world, name, serial, table);
 }
 
 void PhysicsWorld::clearVertices()
@@ -508,6 +618,11 @@ void PhysicsWorld::addVertex(float x, float y)
 void PhysicsWorld::removeObject(const std::string& name)
 {
 	requireUnlocked("removeObject");
+	destroyObject(name);
+}
+
+void PhysicsWorld::destroyObject(const std::string& name)
+{
 	auto it = m_renderObjects.find(name);
 	bool found = it != m_renderObjects.end();
 	if (found)
@@ -534,13 +649,14 @@ void PhysicsWorld::removeObject(const std::string& name)
 
 void PhysicsWorld::setMaterial(const std::string& name, const std::string& material)
 {
-	RenderObjectData* record = findObject(name);
-	if (!record)
-		return;
+	// The script table first: a finaliser running there may remove the object.
 	float defence = 0.0f;
 	lua::LuaTable entry = objectTable(name);
 	if (!entry.isEmpty() && entry.isNumber("defence"))
 		defence = entry.getNumber("defence");
+	RenderObjectData* record = findObject(name);
+	if (!record)
+		return;
 	if (record->body->GetType() == b2_staticBody && defence > 1000.0f)
 	{
 		record->kind = KIND_IMMOVABLE;
@@ -747,7 +863,46 @@ void PhysicsWorld::step(float dt, int velocityIterations, int positionIterations
 		ContactHandler::StepKeys keys(m_contacts, m_state ? m_state->getLuaState() : nullptr);
 		m_world->Step(dt, velocityIterations, positionIterations);
 	}
+	try
+	{
+		removeNonFiniteBodies();
+	}
+	catch (...)
+	{
+		// The collision handler's error goes first.
+		m_contacts.raisePending();
+		throw;
+	}
 	m_contacts.raisePending();
+}
+
+void PhysicsWorld::removeNonFiniteBodies()
+{
+	std::vector<std::string> names;
+	for (const auto& entry : m_renderObjects)
+	{
+		RenderObjectData& record = *entry.second;
+		if (compat::isFiniteBody(*record.body))
+			continue;
+		// A static body only met NaN in the solver: it goes back where it stands.
+		const ObjectState& pose = record.current;
+		if (record.body->GetType() == b2_staticBody && compat::isFinite(pose.x) && compat::isFinite(pose.y) && compat::isFinite(pose.angle))
+		{
+			LANG_LOG_ERROR(TAG, "The physics step left the static \"%s\" with a position or velocity that is not finite; it is put back",
+				entry.first.c_str());
+			compat::resetStaticBody(*record.body, b2Vec2(pose.x, pose.y), pose.angle);
+			continue;
+		}
+		names.push_back(entry.first);
+	}
+	// Its bounding box overlaps everything: left in the world, it would
+	// spread NaN to every body it meets in the next step.
+	for (const std::string& name : names)
+	{
+		LANG_LOG_ERROR(TAG, "The physics step left \"%s\" with a position or velocity that is not finite; it is taken out of the world",
+			name.c_str());
+		destroyObject(name);
+	}
 }
 
 void PhysicsWorld::applyPendingVelocities()
@@ -764,6 +919,9 @@ void PhysicsWorld::applyPendingVelocities()
 
 void PhysicsWorld::updateDestroyTimers(float dt)
 {
+	// The records first, the script tables after: a finaliser running in the
+	// interpreter may change the objects.
+	std::vector<std::string> expired;
 	for (auto& entry : m_renderObjects)
 	{
 		RenderObjectData& record = *entry.second;
@@ -773,13 +931,17 @@ void PhysicsWorld::updateDestroyTimers(float dt)
 		if (record.destroyTimer > 0.0f)
 			continue;
 		record.destroyPending = false;
-		lua::LuaTable table = objectTable(record.name);
+		expired.push_back(entry.first);
+	}
+	for (const std::string& name : expired)
+	{
+		lua::LuaTable table = objectTable(name);
 		if (table.isEmpty())
 			continue;
 		table.setNumber("strength", 0.0f);
 		lua::LuaTable dead = deadList();
 		if (!dead.isEmpty())
-			dead.setTable(record.name, table);
+			dead.setTable(name, table);
 	}
 }
 
@@ -787,6 +949,9 @@ void PhysicsWorld::clearObjects()
 {
 	if (m_world->IsLocked())
 		throw lang::Exception(lang::Format("The physics world cannot be cleared inside its own step"));
+	if (m_busy > 0)
+		throw lang::Exception(lang::Format("The physics world cannot be cleared while a native method works on it"));
+	++m_clearCount;
 	for (auto& entry : m_renderObjects)
 		m_world->DestroyBody(entry.second->body);
 	m_renderObjects.clear();

@@ -34,10 +34,23 @@ class ContactScript;
  *
  * Every script method takes the script's argument list; typed ones can be
  * registered as they are, raw ones (int f(lua::LuaState*)) read the stack.
- * Misuse from a script (a value that is not finite, a shape the library
- * cannot build, a world change from inside a collision handler) raises
- * lua::LuaException with the script's call stack before anything reaches
- * Box2D. Unknown object names change nothing (the lookups log them).
+ * Misuse from a script (a value that is not finite, a value so large that
+ * the step would overflow with it (the limits are in Box2DCompat.h), a shape
+ * the library cannot build, a world change from inside a collision handler)
+ * raises lua::LuaException with the script's call stack before anything
+ * reaches Box2D. Unknown object names change nothing (the lookups log them).
+ * A body that a step still leaves with a value that is not finite is taken
+ * out of the world with an ERROR naming it, before NaN spreads to what it
+ * touches.
+ *
+ * Script functions called from native code can change the world: remove
+ * objects, make one anew under the same name, load a level. Native code
+ * therefore does not keep a record, body or joint across a call into the
+ * interpreter: it looks records up again by name and serial afterwards, or
+ * does its interpreter work before or after it uses them. Where that is not
+ * practical it holds a BusyScope, and a change asked for meanwhile (from a
+ * script finaliser, which can run in any allocation of the interpreter) is a
+ * script error.
  *
  * The script tables it works on are given by the game: the "objects" table
  * (its "world" and "joints" are made when missing), the definitions
@@ -99,6 +112,10 @@ public:
 	const std::vector<b2Vec2>& vertices() const { return m_vertices; }
 	/** The record of that name, or null. */
 	RenderObjectData* findObject(const std::string& name) const;
+	/** The record of that name when it is still the one of that serial, or null. */
+	RenderObjectData* findObject(const std::string& name, unsigned serial) const;
+	/** How many times the world has been cleared (levels loaded); a walk over the objects ends when it changes. */
+	unsigned clearCount() const { return m_clearCount; }
 	/** The body of the named object; logs "Body name : NAME" and returns null for an unknown name. */
 	b2Body* getBody(const std::string& name) const;
 	/** The name of the object whose body it is; "" for a body of no object. */
@@ -160,7 +177,10 @@ public:
 	/**
 	 * One world step. The distance springs are tuned first; contacts reach
 	 * the damage model during the step; a script error raised in a
-	 * collision handler is raised here once the step is over.
+	 * collision handler is raised here once the step is over. A body the
+	 * step left with a value that is not finite is then taken out of the
+	 * world (a static one, which only met NaN in the solver, is put back
+	 * where it stands), each with an ERROR naming it.
 	 */
 	void step(float dt, int velocityIterations, int positionIterations);
 	/** Gives every non-static body its pending velocity (breaking projectiles) and clears it. */
@@ -170,7 +190,7 @@ public:
 	 * by dt; one that runs out gets "strength" 0 and enters the dead list.
 	 */
 	void updateDestroyTimers(float dt);
-	/** Removes every object and joint (their script tables stay). */
+	/** Removes every object and joint (their script tables stay). @exception lang::Exception inside a step or a BusyScope. */
 	void clearObjects();
 	/** Removes every object and joint, then replaces the world by a new one (deterministic physics). */
 	void renewWorld();
@@ -178,10 +198,47 @@ public:
 	// For the parts
 	/** Ends the calling script with the message and the script call stack. */
 	[[noreturn]] void scriptError(const lang::Format& message) const;
-	/** A script error when the world is in its step (called from a collision handler). */
+	/**
+	 * A script error when the world cannot change now: in its step (called
+	 * from a collision handler) or inside a BusyScope (called from a script
+	 * finaliser while a native method works on the world).
+	 */
 	void requireUnlocked(const char* method) const;
 	/** A script error naming the method when a value is not finite. */
 	void requireFinite(const char* method, std::initializer_list<float> values) const;
+	/** A script error naming the method (and the value) when a value is not finite or its size is above limit. */
+	void requireWithin(const char* method, std::initializer_list<float> values, float limit) const;
+	/** A script error naming the method and the object when the material cannot be simulated. */
+	void requireMaterial(const char* method, const std::string& name, float density, float friction, float restitution) const;
+
+	/**
+	 * While it lives, the world refuses every change (requireUnlocked):
+	 * held by native code that keeps records, bodies or joints across calls
+	 * into the interpreter. Nests.
+	 */
+	class BusyScope
+	{
+	public:
+		explicit BusyScope(PhysicsWorld& world) :
+			m_world(world)
+		{
+			++m_world.m_busy;
+		}
+		~BusyScope() { --m_world.m_busy; }
+		BusyScope(const BusyScope&) = delete;
+		BusyScope& operator=(const BusyScope&) = delete;
+
+	private:
+		PhysicsWorld& m_world;
+	};
+
+	/**
+	 * Leaves out of a definitions table of materials (name to a table with
+	 * "density", "friction" and "restitution") every material whose values
+	 * cannot be simulated, each with an ERROR naming the file, the material
+	 * and the value.
+	 */
+	static void removeUnsimulatableMaterials(lua::LuaTable& materials, const std::string& file);
 	/** The previous, current and drawn state of the record become the body's position and angle. */
 	static void syncDrawState(RenderObjectData& record);
 
@@ -192,13 +249,23 @@ private:
 	lua::LuaTable objectsField(const char* name);
 	/** Removes an earlier object of the name, then makes and enters the record of a body at (x, y). */
 	RenderObjectData& newObject(const std::string& name, b2BodyType type, float x, float y);
+	/** A script error when a body of that mass (its fixtures' at their densities) would weigh more than the world simulates. */
+	void requireMass(const char* method, const std::string& name, float mass) const;
+	/** removeObject without the checks of a script method. */
+	void destroyObject(const std::string& name);
+	/** Takes every object whose body is no longer finite out of the world, with an ERROR naming it. */
+	void removeNonFiniteBodies();
 	/** The script table fields all creations write. */
-	lua::LuaTable newObjectTable(const RenderObjectData& record, const std::string& sprite, const char* type, float x, float y,
+	lua::LuaTable newObjectTable(const std::string& name, float mass, const std::string& sprite, const char* type, float x, float y,
 		bool collision, float zOrder);
 	static void setMaterialFields(lua::LuaTable& table, float density, float friction, float restitution);
-	/** Stores the script table as objects.world[name] and the flags every creation sets on the record. */
-	static void enterObject(lua::LuaTable& world, RenderObjectData& record, const lua::LuaTable& table, bool collision, bool controllable,
-		float zOrder);
+	/** The flags every creation sets on the record. */
+	static void setFlags(RenderObjectData& record, bool collision, bool controllable, float zOrder);
+	/**
+	 * The creation's last step: the script table becomes the record's and
+	 * objects.world[name], when the record of that serial is still there.
+	 */
+	void enterObject(lua::LuaTable& world, const std::string& name, unsigned serial, const lua::LuaTable& table);
 	void addFixture(RenderObjectData& record, const b2Shape& shape, float density, float friction, float restitution);
 	void lookUpSprite(RenderObjectData& record, const std::string& sprite, bool fromSheet);
 	void enterZOrder(const std::string& name, float zOrder);
@@ -220,6 +287,11 @@ private:
 	b2Vec2 m_topLeft;
 	float m_worldScale;
 	bool m_deterministicPhysics;
+	/** Open BusyScopes. */
+	int m_busy;
+	/** The serial of the last record made. */
+	unsigned m_serials;
+	unsigned m_clearCount;
 
 	// The listener outlives the world that reports to it.
 	ContactHandler m_contacts;

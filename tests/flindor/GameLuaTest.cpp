@@ -1259,3 +1259,149 @@ TEST_F(GameLuaTest, DeterministicPhysicsStartsEachLevelInANewWorld)
 	game->update(0.04f);
 	EXPECT_GT(game->getNumber("hits"), 0.0f);
 }
+
+TEST_F(GameLuaTest, AnObjectMayRemoveItselfWhenItsAnimationIsSelected)
+{
+	makeGame();
+	run("function removeBlocks() end\n"
+		"function update() end\n"
+		"setPhysicsEnabled(true)\n"
+		"createBox('ground', '', 0, 10, 200, 1, 0, 0.5, 0, true, false, 0)\n"
+		"createBox('crate', '', 0, 8, 1, 1, 1, 0.5, 0.1, true, false, 1)\n"
+		"setObjectParameter('crate', 13, 1)\n"
+		"function selectObjectAnimation(name) removeObject(name) end\n");
+	for (int frame = 0; frame < 3; ++frame)
+		game->update(0.04f);
+	EXPECT_EQ(nullptr, game->physicsWorld().findObject("crate"));
+	EXPECT_NE(nullptr, game->physicsWorld().findObject("ground"));
+	EXPECT_EQ(1, game->physicsWorld().world().GetBodyCount());
+}
+
+TEST_F(GameLuaTest, TheFramesCallbacksMayRemoveObjectsMakeThemAnewOrLoadALevel)
+{
+	const struct
+	{
+		const char* callback;
+		const char* setUp;
+	} callbacks[] = {
+		{"selectObjectAnimation", "setObjectParameter('crate', 13, 1); setObjectParameter('barrel', 13, 1)"},
+		// A marked object lying over gets up.
+		{"setAnimationByName", "for _, n in _G.ipairs({'crate', 'barrel'}) do\n"
+							   "  setObjectParameter(n, 1, 1); setObjectParameter(n, 14, 1); setRotation(n, 3.14159)\n"
+							   "end"},
+	};
+	const struct
+	{
+		const char* what;
+		const char* action;
+		int bodies;
+	} actions[] = {
+		{"remove", "removeObject(name)", 2},
+		{"remove all", "for n in _G.pairs(objects.world) do removeObject(n) end", 0},
+		{"load a level", "loadLevel('levels/none')", 0},
+		{"make anew", "createBox(name, '', 0, 5, 1, 1, 1, 0.5, 0, true, false, 1)", 3},
+		{"remove and make anew", "removeObject(name); createBox(name, '', 0, 5, 1, 1, 1, 0.5, 0, true, false, 1)", 3},
+	};
+	for (const auto& callback : callbacks)
+	{
+		for (const auto& action : actions)
+		{
+			SCOPED_TRACE(std::string(callback.callback) + ": " + action.what);
+			game = nullptr;
+			makeGame();
+			run(std::string("function removeBlocks() end\n"
+							"function update() end\n"
+							"function blockCollision() end\n"
+							"function setAnimationByName() end\n"
+							"function selectObjectAnimation() end\n"
+							"setPhysicsEnabled(true)\n"
+							"createBox('ground', '', 0, 10, 200, 1, 0, 0.5, 0, true, false, 0)\n"
+							"createBox('crate', '', 0, 9, 1, 1, 1, 0.5, 0.1, true, false, 1)\n"
+							"createBox('barrel', '', 3, 9, 1, 1, 1, 0.5, 0.1, true, false, 1)\n") +
+				callback.setUp + "\n" + "function " + callback.callback + "(name)\n" + "  if name == 'crate' and not done then done = true; " +
+				action.action + " end\n" + "end\n");
+			for (int frame = 0; frame < 4; ++frame)
+				game->update(0.04f);
+			EXPECT_TRUE(game->getBoolean("done"));
+			EXPECT_EQ(action.bodies, game->physicsWorld().world().GetBodyCount());
+			EXPECT_EQ(size_t(action.bodies), game->physicsWorld().objects().size());
+		}
+	}
+}
+
+TEST_F(GameLuaTest, AFinaliserThatLoadsALevelInsideANativeMethodIsSafe)
+{
+	const char* const methods[] = {
+		"createBox('n', '', 6, 0, 1, 1, 1, 0.5, 0, true, false, 1)",
+		"createBlock{name = 'n', x = 6, y = 0, w = 1, h = 1, collision = true, z_order = 1,\n"
+		"  block = {materials = {m = {density = 1, friction = 0.5, restitution = 0}},\n"
+		"    shapes = {q = {{x = -0.5, y = -0.5}, {x = 0.5, y = -0.5}, {x = 0.5, y = 0.5}}}, fixtures = {{shape = 'q', material = 'm'}}}}",
+		"createJoint{type = 3, name = 'k', end1 = 'a', end2 = 'b', motor = true}",
+		"createJoint{type = 1, name = 'k', end1 = 'a', end2 = 'b'}",
+	};
+	for (const char* method : methods)
+	{
+		SCOPED_TRACE(method);
+		game = nullptr;
+		makeGame();
+		// Every collection a whole cycle, and a finaliser that loads a level at every allocation until disarmed.
+		run("createBox('a', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
+			"createBox('b', '', 3, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
+			"_G.collectgarbage('setpause', 0)\n"
+			"_G.collectgarbage('setstepmul', 1000000)\n"
+			"_G.collectgarbage('collect')\n"
+			"armed = true\n"
+			"loads = 0\n"
+			"function arm()\n"
+			"  local p = _G.newproxy(true)\n"
+			"  _G.getmetatable(p).__gc = function()\n"
+			"    if not armed then return end\n"
+			"    loads = loads + 1\n"
+			"    loadLevel('levels/none')\n"
+			"    arm()\n"
+			"  end\n"
+			"end\n");
+		std::string error;
+		try
+		{
+			run(std::string("arm()\n") + method);
+		}
+		catch (const lua::LuaException& e)
+		{
+			error = e.what();
+		}
+		run("armed = false; _G.collectgarbage('setpause', 200); _G.collectgarbage('setstepmul', 200)");
+		EXPECT_GT(game->getNumber("loads"), 0.0f) << "the finaliser never ran";
+		if (!error.empty())
+		{
+			EXPECT_NE(std::string::npos, error.find("the physics world cannot change while a native method works on it")) << error;
+		}
+		physics::PhysicsWorld& world = game->physicsWorld();
+		EXPECT_EQ(size_t(game->physicsWorld().world().GetBodyCount()), world.objects().size());
+		EXPECT_EQ(size_t(game->physicsWorld().world().GetJointCount()), world.joints().joints().size());
+		for (const auto& entry : world.objects())
+			EXPECT_EQ(entry.second.get(), physics::PhysicsWorld::recordOf(entry.second->body)) << entry.first;
+		run("setPhysicsEnabled(true); function removeBlocks() end; function update() end"
+			"; createBox('ok', '', 0, -5, 1, 1, 1, 0.5, 0, true, false, 1)");
+		game->update(0.1f);
+		EXPECT_GT(game->getTable("objects").getTable("world").getTable("ok").getNumber("y"), -5.0f);
+	}
+}
+
+TEST_F(GameLuaTest, MaterialsTheWorldCannotSimulateAreLeftOutOfTheDefinitions)
+{
+	pack("defs/materials.lua", "wood = {density = 0.5, friction = 0.7, restitution = 0.15, strength = 30}\n"
+							   "rubber = {density = 1, friction = 0.5, restitution = 1e30}\n"
+							   "lead = {density = 1e30, friction = 0.5, restitution = 0}\n"
+							   "ice = {density = 1, friction = -1, restitution = 0}\n");
+	makeGame();
+	LogCatcher log;
+	run("scriptPath = 'defs'; loadLevel('levels/none')");
+	const lua::LuaTable materials = game->getTable("blockTable").getTable("materials");
+	EXPECT_FLOAT_EQ(0.5f, materials.getTable("wood").getNumber("density"));
+	for (const char* name : {"rubber", "lead", "ice"})
+		EXPECT_TRUE(materials.isNil(name)) << name;
+	EXPECT_TRUE(log.has(lang::log::ERROR, "defs/materials.lua: material \"rubber\": restitution 1e+30 is out of range (0 to 1000)")) << log.text();
+	EXPECT_TRUE(log.has(lang::log::ERROR, "defs/materials.lua: material \"lead\": density 1e+30 is out of range")) << log.text();
+	EXPECT_TRUE(log.has(lang::log::ERROR, "defs/materials.lua: material \"ice\": friction -1 is out of range")) << log.text();
+}

@@ -325,4 +325,125 @@ TEST_F(FrameStepTest, AMarkedObjectLyingOverGetsUp)
 	EXPECT_FLOAT_EQ(-2.0f, host.body("guard")->GetAngularVelocity()) << "turns back the short way";
 }
 
+
+/**
+ * Three boxes a, b and c at rest without gravity, and a "loadLevel" that
+ * does to the world and the frame what the game's does. The script's
+ * callbacks are its own.
+ */
+class PassWorld
+{
+public:
+	PassWorld() :
+		state(new lua::LuaState()),
+		host(state.get()),
+		step(host.physics, host, sounds)
+	{
+		host.registerMethod("loadLevel", this, &PassWorld::loadLevel);
+		host.physics.world().SetGravity(b2Vec2(0.0f, 0.0f));
+		frame::LevelLimits limits;
+		limits.left = -100;
+		limits.right = 100;
+		limits.top = -100;
+		step.setLevelLimits(limits);
+		host.run("function game.removeBlocks() end\n"
+				 "function game.setAnimationByName() end\n"
+				 "function game.selectObjectAnimation() end\n"
+				 "game.createBox('a', '', 0, 0, 1, 2, 1, 0.5, 0, true, false, 0)\n"
+				 "game.createBox('b', '', 3, 0, 1, 2, 1, 0.5, 0, true, false, 0)\n"
+				 "game.createBox('c', '', 6, 0, 1, 2, 1, 0.5, 0, true, false, 0)\n");
+	}
+
+	void loadLevel(std::string)
+	{
+		host.physics.requireUnlocked("loadLevel");
+		step.resetForLevel();
+		host.physics.clearObjects();
+	}
+
+	/** The names of the objects that have records, in order. */
+	std::string names()
+	{
+		std::string all;
+		for (const auto& entry : host.physics.objects())
+			all += entry.first;
+		return all;
+	}
+
+	lang::Ptr<lua::LuaState> state;
+	PhysicsHost host;
+	FakeSounds sounds;
+	frame::FrameStep step;
+};
+
+TEST(FrameStepWorldChangeTest, ScriptsMayRemoveMakeAnewOrLoadALevelFromTheObjectPass)
+{
+	const struct
+	{
+		const char* callback;
+		const char* setUp;
+	} callbacks[] = {
+		{"selectObjectAnimation", "for _, n in ipairs({'a', 'b', 'c'}) do game.setObjectParameter(n, 13, 1) end"},
+		// Marked objects lying over get up.
+		{"setAnimationByName",
+			"for _, n in ipairs({'a', 'b', 'c'}) do\n"
+			"  game.setObjectParameter(n, 1, 1) game.setObjectParameter(n, 14, 1) game.setRotation(n, 3.14159)\n"
+			"end"},
+	};
+	const char* const box = "game.createBox(name, '', 3, 5, 1, 2, 1, 0.5, 0, true, false, 0)";
+	const struct
+	{
+		const char* what;
+		std::string action;
+		// The objects the callback was called for in the frame, and the objects there are after it.
+		const char* called;
+		const char* left;
+	} actions[] = {
+		{"remove", "game.removeObject(name)", "abc", "ac"},
+		{"remove all", "for n in pairs(game.objects.world) do game.removeObject(n) end", "ab", ""},
+		{"load a level that has c", "game.loadLevel('next') game.createBox('c', '', 0, 0, 1, 2, 1, 0.5, 0, true, false, 0)", "ab", "c"},
+		{"make anew", box, "abc", "abc"},
+		{"remove and make anew", std::string("game.removeObject(name) ") + box, "abc", "abc"},
+	};
+	for (const auto& callback : callbacks)
+	{
+		for (const auto& action : actions)
+		{
+			SCOPED_TRACE(std::string(callback.callback) + ": " + action.what);
+			PassWorld world;
+			world.host.run(std::string(callback.setUp) + "\n" + "called = ''\n" + "function game." + callback.callback +
+				"(name)\n"
+				"  called = called .. name\n"
+				"  if name == 'b' and not done then done = true; " +
+				action.action + " end\n" + "end\n");
+			const unsigned serial = world.host.record("b")->serial;
+			world.step.simulate(0.05f);
+
+			EXPECT_EQ(action.called, world.state->globals().getString("called"));
+			EXPECT_EQ(action.left, world.names());
+			if (physics::RenderObjectData* b = world.host.record("b"))
+			{
+				EXPECT_NE(serial, b->serial);
+				EXPECT_FLOAT_EQ(5.0f, world.host.entry("b").getNumber("y")) << "the new object's table";
+				EXPECT_FALSE(b->gettingUp) << "the new object waits for the next frame";
+			}
+			if (std::string(action.left).find('c') != std::string::npos && std::string(callback.callback) == "setAnimationByName")
+			{
+				EXPECT_EQ(std::string(action.what) != "load a level that has c", world.host.record("c")->gettingUp);
+			}
+			if (std::string(action.left) == "c")
+			{
+				EXPECT_FALSE(world.host.getBoolean("hasAwakeObjects")) << "what the old level did does not count";
+				EXPECT_EQ(0.0f, world.step.clock().owed());
+			}
+
+			// The next frames go on with what there is.
+			world.host.run("called = ''");
+			world.step.simulate(0.05f);
+			world.step.simulate(0.05f);
+			EXPECT_EQ(action.left, world.names());
+		}
+	}
+}
+
 } // namespace

@@ -183,6 +183,20 @@ TEST(DamageModel, ANonFiniteVelocityFactorStopsTheProjectile)
 	}
 }
 
+TEST(DamageModel, ANegativeVelocityMultiplierTurnsTheProjectileBackNoFasterThanItCame)
+{
+	// A multiplier from the definitions of -1e30 would send it back at an infinite speed.
+	ProjectileHit hit;
+	hit.velocityMultiplier = -1e30f;
+	hit.projectile = body(10, 8, 6); // impact 10
+	hit.health = health(true, 5, false, 0);
+	physics::ProjectileHitResult r = physics::projectileHit(hit);
+	EXPECT_TRUE(r.broken);
+	EXPECT_TRUE(r.pendingVelocity);
+	EXPECT_EQ(r.velocity.x, -8.0f);
+	EXPECT_EQ(r.velocity.y, -6.0f);
+}
+
 TEST(DamageModel, BlockAgainstBlock)
 {
 	struct Case

@@ -68,6 +68,35 @@ TEST(ScriptMisuse, IsAScriptErrorAndChangesNothing)
 		{"game.getLinearVelocity(5)", "Excepted type STRING at stack position 1"},
 		{"game.setObjectParameter('a', 5, 0/0)", "not finite"},
 		{"game.setPhysicsSimulationScale(0/0)", "not finite"},
+		// Finite values that would overflow inside the step.
+		{"game.applyImpulse('a', 3e38, 0, 0, 0)", "\"a\" would move at"},
+		{"game.applyImpulse('a', 0, 1e8, 1e9, 0)", "\"a\" would turn at"},
+		{"game.applyForce('a', 1e30, 0, 0, 0)", "\"a\" would move at"},
+		{"game.setVelocity('a', 1e10, 0)", "\"a\" would move at 1e+10 units a second, more than the world simulates"},
+		{"game.setAngularVelocity('a', -1e10)", "would turn at"},
+		{"game.setPosition('a', 3e38, 0)", "3e+38 is beyond"},
+		{"game.createBox('X', '', 0, 0, 1, 1, 1, 0.5, 1e30, true, false, 0)", "createBox: \"X\": restitution 1e+30 is out of range (0 to 1000)"},
+		{"game.createBox('X', '', 0, 0, 1, 1, 1e30, 0.5, 0, true, false, 0)", "density 1e+30 is out of range"},
+		{"game.createBox('X', '', 0, 0, 1, 1, 100, 1e30, 0, true, false, 0)", "friction 1e+30 is out of range"},
+		{"game.createBox('X', '', 0, 0, 1, 1, 1, 0.5, -1, true, false, 0)", "restitution -1 is out of range"},
+		{"game.createBox('X', '', 0, 0, 2000, 2000, 1e6, 0.5, 0, true, false, 0)", "\"X\" would weigh"},
+		{"game.createBox('X', '', 0, 0, 3e9, 1, 0, 0.5, 0, true, false, 0)", "beyond"},
+		{"game.createBox('X', '', 1e30, 0, 1, 1, 1, 0.5, 0, true, false, 0)", "beyond"},
+		{"game.createCircle('X', '', 0, 0, 1, 1, 0.5, 1e30, true, false, 0)", "restitution 1e+30"},
+		{"game.createCircle('X', '', 0, 0, 1e20, 0, 0.5, 0, true, false, 0)", "beyond"},
+		{"game.clearVertices() game.addVertex(0, 0) game.addVertex(1, 0) game.addVertex(0, 1)\n"
+		 "game.createPolygon('X', '', 0, 0, 1, 1, 1e30, 0.5, 0, true, false, 0)",
+			"density 1e+30"},
+		{"game.clearVertices() game.addVertex(0, 0) game.addVertex(1e10, 0) game.addVertex(0, 1) $P", "beyond"},
+		{"game.createBlock{name = 'X', w = 1, h = 1, block = {materials = {m = {density = 1, restitution = 1e30}},\n"
+		 "  shapes = {q = {{x = 0, y = 0}, {x = 1, y = 0}, {x = 0, y = 1}}}, fixtures = {{shape = 'q', material = 'm'}}}}",
+			"material \"m\": restitution 1e+30"},
+		{"game.createBlock{name = 'X', w = 1e20, h = 1e20, block = {materials = {m = {density = 1}},\n"
+		 "  shapes = {q = {{x = 0, y = 0}, {x = 1, y = 0}, {x = 0, y = 1}}}, fixtures = {{shape = 'q', material = 'm'}}}}",
+			"beyond"},
+		{"game.createJoint{type = 1, name = 'j', end1 = 'a', end2 = 'b', frequency = 1e30}", "beyond"},
+		{"game.createJoint{type = 0, name = 'j', end1 = 'a', end2 = 'b', x1 = 3e38}", "beyond"},
+		{"game.createJoint{type = 3, name = 'j', end1 = 'a', end2 = 'b', motorSpeed = 1e30}", "beyond"},
 	};
 	for (const Case& c : cases)
 	{
