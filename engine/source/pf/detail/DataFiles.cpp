@@ -104,15 +104,23 @@ bool readDataFile(const std::string& path, size_t maxSize, std::string* text)
 
 bool saveDocumentsFile(const std::string& name, const std::string& text, const char* tag)
 {
+	const std::string path = documentsFilePath(name);
 	try
 	{
-		io::AppDataOutputStream out(name);
-		out.write(text.data(), int(text.size()));
+		{
+			io::AppDataOutputStream out(name);
+			out.write(text.data(), int(text.size()));
+		}
+		// The stream commits (flush, sync, rename) when it closes and only logs
+		// a failure there: what the file holds afterwards tells whether it worked.
+		std::string saved;
+		if (!readDataFile(path, text.size(), &saved) || saved != text)
+			lang::throwError(lang::Exception(lang::Format("{0} does not hold what was written", path)));
 		return true;
 	}
 	catch (const std::exception& e)
 	{
-		LANG_LOG_ERROR(tag, "Cannot save %s: %s", documentsFilePath(name).c_str(), e.what());
+		LANG_LOG_ERROR(tag, "Cannot save %s: %s", path.c_str(), e.what());
 		return false;
 	}
 }

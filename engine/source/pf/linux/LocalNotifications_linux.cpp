@@ -95,4 +95,10 @@ void LocalNotifications::LocalNotificationsImpl::removeAllNotifications()
 		scheduler->removeAll();
 }
 
+void LocalNotifications::LocalNotificationsImpl::checkForNotifications()
+{
+	if (lang::Ptr<detail::NotificationScheduler> scheduler = currentScheduler())
+		scheduler->flush();
+}
+
 } // pf
