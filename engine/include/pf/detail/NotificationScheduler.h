@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace pf
@@ -132,6 +134,9 @@ public:
 	static double systemClock();
 
 private:
+	/** The entries by fire time; entries of the same time in the order they came. */
+	typedef std::multimap<double, ScheduledNotification> Entries;
+
 	std::string m_fileName;
 	Poster m_poster;
 	std::function<void(const std::string&)> m_onDelivery;
@@ -139,7 +144,9 @@ private:
 	mutable std::mutex m_mutex;
 	std::condition_variable m_changed;
 	std::condition_variable m_written;
-	std::vector<ScheduledNotification> m_entries;
+	Entries m_entries;
+	/** The entry of each event name. */
+	std::unordered_map<std::string, Entries::iterator> m_byName;
 	/** The sum of the entries' text lengths with their separators. */
 	size_t m_entriesSize;
 	uint64_t m_nextId;
@@ -171,10 +178,10 @@ private:
 	void changed();
 	/** On the main thread: removes the entry when it is still pending and tells its name. */
 	void deliver(uint64_t id);
-	/** Inserts in fire order (stable). Under the lock. */
-	void insert(ScheduledNotification entry);
-	/** Removes the entry at the position. Under the lock. */
-	void erase(std::vector<ScheduledNotification>::iterator at);
+	/** Inserts in fire order (stable); the id is the entry's. Under the lock. */
+	uint64_t insert(ScheduledNotification entry);
+	/** Removes the entry. Under the lock. */
+	void erase(Entries::iterator at);
 
 	NotificationScheduler(const NotificationScheduler&) = delete;
 	NotificationScheduler& operator=(const NotificationScheduler&) = delete;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace pf
 {
@@ -154,20 +155,23 @@ size_t NotificationScheduler::fileSize(size_t entriesSize, size_t count)
 	return FILE_HEAD.size() + FILE_TAIL.size() + entriesSize - (count > 0 ? SEPARATOR.size() : 0);
 }
 
-void NotificationScheduler::insert(ScheduledNotification entry)
+uint64_t NotificationScheduler::insert(ScheduledNotification entry)
 {
 	entry.id = m_nextId++;
 	if (entry.text.empty())
 		entry.text = entryText(entry);
 	m_entriesSize += entry.text.size() + SEPARATOR.size();
-	const auto at = std::upper_bound(m_entries.begin(), m_entries.end(), entry.fireTime,
-		[](double t, const ScheduledNotification& e) { return t < e.fireTime; });
-	m_entries.insert(at, std::move(entry));
+	const double fireTime = entry.fireTime;
+	// Placed after the entries of the same time.
+	const Entries::iterator at = m_entries.emplace(fireTime, std::move(entry));
+	m_byName[at->second.eventName] = at;
+	return at->second.id;
 }
 
-void NotificationScheduler::erase(std::vector<ScheduledNotification>::iterator at)
+void NotificationScheduler::erase(Entries::iterator at)
 {
-	m_entriesSize -= at->text.size() + SEPARATOR.size();
+	m_entriesSize -= at->second.text.size() + SEPARATOR.size();
+	m_byName.erase(at->second.eventName);
 	m_entries.erase(at);
 }
 
@@ -197,24 +201,23 @@ bool NotificationScheduler::add(const std::string& eventName, double seconds, co
 	bool wake = false;
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
-		const auto same = std::find_if(m_entries.begin(), m_entries.end(),
-			[&](const ScheduledNotification& e) { return e.eventName == eventName; });
-		const bool replaces = same != m_entries.end();
-		const size_t newSize = m_entriesSize - (replaces ? same->text.size() + SEPARATOR.size() : 0) + entrySize;
+		const auto same = m_byName.find(eventName);
+		const bool replaces = same != m_byName.end();
+		const size_t newSize = m_entriesSize - (replaces ? same->second->second.text.size() + SEPARATOR.size() : 0) + entrySize;
 		const size_t newCount = m_entries.size() + (replaces ? 0 : 1);
 		refused = fileSize(newSize, newCount) > MAX_FILE_SIZE;
 		if (!refused)
 		{
 			if (replaces)
-				erase(same);
-			insert(std::move(entry));
-			const uint64_t id = m_nextId - 1;
+				erase(same->second);
+			const uint64_t id = insert(std::move(entry));
 			changed();
 			// The thread sleeps until the earliest entry not handed over: only
 			// a new earliest one needs it awake.
-			const auto first = std::find_if(m_entries.begin(), m_entries.end(),
-				[](const ScheduledNotification& e) { return !e.posted; });
-			wake = first != m_entries.end() && first->id == id;
+			auto first = m_entries.begin();
+			while (first != m_entries.end() && first->second.posted)
+				++first;
+			wake = first != m_entries.end() && first->second.id == id;
 		}
 	}
 	if (refused)
@@ -231,11 +234,10 @@ bool NotificationScheduler::add(const std::string& eventName, double seconds, co
 bool NotificationScheduler::remove(const std::string& eventName)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	const auto found = std::find_if(m_entries.begin(), m_entries.end(),
-		[&](const ScheduledNotification& e) { return e.eventName == eventName; });
-	if (found == m_entries.end())
+	const auto found = m_byName.find(eventName);
+	if (found == m_byName.end())
 		return false;
-	erase(found);
+	erase(found->second);
 	changed();
 	return true;
 }
@@ -246,6 +248,7 @@ void NotificationScheduler::removeAll()
 	if (m_entries.empty())
 		return;
 	m_entries.clear();
+	m_byName.clear();
 	m_entriesSize = 0;
 	changed();
 }
@@ -253,7 +256,11 @@ void NotificationScheduler::removeAll()
 std::vector<ScheduledNotification> NotificationScheduler::pending() const
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	return m_entries;
+	std::vector<ScheduledNotification> entries;
+	entries.reserve(m_entries.size());
+	for (const auto& e : m_entries)
+		entries.push_back(e.second);
+	return entries;
 }
 
 void NotificationScheduler::flush()
@@ -291,8 +298,9 @@ void NotificationScheduler::run()
 		const double now = m_clock();
 		std::vector<uint64_t> due;
 		double next = now + MAX_WAIT_SECONDS;
-		for (ScheduledNotification& e : m_entries)
+		for (auto& at : m_entries)
 		{
+			ScheduledNotification& e = at.second;
 			if (e.posted)
 				continue;
 			if (e.fireTime <= now)
@@ -370,11 +378,13 @@ std::string NotificationScheduler::text() const
 	std::string out;
 	out.reserve(fileSize(m_entriesSize, m_entries.size()));
 	out += FILE_HEAD;
-	for (size_t i = 0; i < m_entries.size(); ++i)
+	bool first = true;
+	for (const auto& e : m_entries)
 	{
-		if (i > 0)
+		if (!first)
 			out += SEPARATOR;
-		out += m_entries[i].text;
+		first = false;
+		out += e.second.text;
 	}
 	out += FILE_TAIL;
 	return out;
@@ -391,10 +401,10 @@ void NotificationScheduler::deliver(uint64_t id)
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
 		const auto found = std::find_if(m_entries.begin(), m_entries.end(),
-			[&](const ScheduledNotification& e) { return e.id == id; });
+			[&](const Entries::value_type& e) { return e.second.id == id; });
 		if (found == m_entries.end())
 			return;
-		name = found->eventName;
+		name = found->second.eventName;
 		// It leaves the file with the next write (the frame's flush).
 		erase(found);
 		changed();
@@ -474,16 +484,14 @@ void NotificationScheduler::load()
 	std::lock_guard<std::mutex> lock(m_mutex);
 	for (ScheduledNotification& entry : read)
 	{
-		if (std::any_of(m_entries.begin(), m_entries.end(),
-				[&](const ScheduledNotification& e) { return e.eventName == entry.eventName; }))
-			continue;
-		insert(std::move(entry));
+		if (m_byName.count(entry.eventName) == 0)
+			insert(std::move(entry));
 	}
 	// What is kept must fit the limit as this writer writes it: the latest entries give way.
 	int trimmed = 0;
 	while (!m_entries.empty() && fileSize(m_entriesSize, m_entries.size()) > MAX_FILE_SIZE)
 	{
-		erase(m_entries.end() - 1);
+		erase(std::prev(m_entries.end()));
 		++trimmed;
 	}
 	if (trimmed > 0)
