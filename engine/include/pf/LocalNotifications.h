@@ -24,7 +24,8 @@ class LocalNotificationsListener;
  * On this platform the schedule is the program's own: a file in the
  * documents root that outlives the process (see
  * pf::detail::NotificationScheduler), delivered through pf::MainQueue.
- * Changes reach the file at the next frame's poll, or when the last
+ * Changes reach the file at the next frame's poll (checkForNotifications),
+ * within half a second when no frame polls, and at the latest when the last
  * LocalNotifications goes away.
  * Notifications that fell due while the program was not running are
  * delivered once when it next starts. The host also hands notifications it

@@ -21,7 +21,7 @@ namespace
 
 const char* const TAG = "Commerce";
 
-/** The alert title of a store error, as the store words it. */
+/** The alert title of a store error, as the store words it; -1: the local store could not record the purchase. */
 std::string errorDescription(int code)
 {
 	switch (code)
