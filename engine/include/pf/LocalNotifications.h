@@ -25,7 +25,7 @@ class LocalNotificationsListener;
  * documents root that outlives the process (see
  * pf::detail::NotificationScheduler), delivered through pf::MainQueue.
  * Changes reach the file at the next frame's poll (checkForNotifications),
- * within half a second when no frame polls, and at the latest when the last
+ * within a second when no frame polls, and at the latest when the last
  * LocalNotifications goes away.
  * Notifications that fell due while the program was not running are
  * delivered once when it next starts. The host also hands notifications it

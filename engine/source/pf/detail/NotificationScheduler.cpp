@@ -103,7 +103,7 @@ void recoverEntries(const std::string& text, Take take)
 
 const char* const NotificationScheduler::FILE_NAME = "notifications.json";
 const size_t NotificationScheduler::MAX_FILE_SIZE = 1 << 20;
-const double NotificationScheduler::SAVE_DELAY = 0.5;
+const double NotificationScheduler::SAVE_DELAY = 1.0;
 
 double NotificationScheduler::systemClock()
 {
