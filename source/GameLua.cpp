@@ -445,6 +445,8 @@ void GameLua::activate(bool active)
 {
 	if (!m_scriptLoaded)
 		return;
+	// A player who switched notifications off gets none of those still pending.
+	m_notifications.cancelAllWhenSwitchedOff();
 	call(active ? "gameResumed" : "gamePaused");
 }
 

@@ -3,6 +3,7 @@
 #include <lang/Exception.h>
 #include <lang/log.h>
 #include <lua/LuaObject.h>
+#include <pf/AppSettings.h>
 
 NotificationGlue::NotificationGlue(lua::LuaObject* game) :
 	m_game(game),
@@ -29,6 +30,13 @@ bool NotificationGlue::removeNotification(const std::string& eventName)
 void NotificationGlue::removeAllNotifications()
 {
 	m_notifications->removeAllNotifications();
+}
+
+void NotificationGlue::cancelAllWhenSwitchedOff()
+{
+	pf::AppSettings settings;
+	if (settings.isBoolean("notifications") && !settings.getBoolean("notifications"))
+		m_notifications->removeAllNotifications();
 }
 
 void NotificationGlue::poll()

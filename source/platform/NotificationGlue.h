@@ -30,6 +30,12 @@ public:
 	void removeAllNotifications();
 	void setCallback(const std::string& functionName) { m_callback = functionName; }
 
+	/**
+	 * Cancels every pending notification when the platform settings hold a
+	 * "notifications" switch that is off; nothing otherwise.
+	 */
+	void cancelAllWhenSwitchedOff();
+
 	/** The per-frame poll of the service. */
 	void poll();
 

@@ -7,6 +7,7 @@
 #include <pf/UserDefaults.h>
 #include <pf/detail/NotificationScheduler.h>
 #include <io/detail/detail.h>
+#include <lang/log.h>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +128,44 @@ struct Fixture
 	}
 };
 
+/** Keeps the messages logged while it lives. */
+struct LogLines : lang::log::Listener
+{
+	std::mutex mutex;
+	std::vector<std::string> lines;
+	LogLines() { lang::log::addListener(this); }
+	~LogLines() override { lang::log::removeListener(this); }
+	void onLogEvent(const lang::log::Event& e) override
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		lines.push_back(std::string(lang::log::priorityToString(e.priority)) + " " + e.tag + ": " + e.message);
+	}
+	bool has(const std::string& text)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		for (const std::string& l : lines)
+		{
+			if (l.find(text) != std::string::npos)
+				return true;
+		}
+		return false;
+	}
+};
+
+std::string readFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+	size_t n = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		++n;
+	return n;
+}
+
 std::vector<std::string> names(const std::vector<pf::detail::ScheduledNotification>& entries)
 {
 	std::vector<std::string> out;
@@ -212,6 +253,167 @@ TEST(NotificationSchedulerTest, AMalformedScheduleFileReadsAsEmpty)
 	}
 }
 
+/** What the reader of the schedule reads at most: 1 MiB. */
+const size_t SCHEDULE_LIMIT = 1 << 20;
+
+TEST(NotificationSchedulerTest, TheScheduleRefusesToGrowPastWhatItsReaderReads)
+{
+	Fixture f;
+	LogLines log;
+	g_now = 1.0e9;
+	const std::string message(100 * 1024, 'm');
+	std::vector<std::string> accepted;
+	{
+		lang::Ptr<NotificationScheduler> s = f.start();
+		bool refused = false;
+		for (int i = 0; i < 20 && !refused; ++i)
+		{
+			const std::string name = "event" + std::to_string(i);
+			if (s->add(name, 1000 + i, message, false))
+				accepted.push_back(name);
+			else
+				refused = true;
+		}
+		ASSERT_TRUE(refused) << "the schedule grew to " << accepted.size() << " entries of 100 KiB";
+		EXPECT_EQ(10u, accepted.size());
+		EXPECT_TRUE(log.has("ERROR LocalNotifications: The notification \"event10\" is not scheduled"));
+		EXPECT_EQ(accepted, names(s->pending()));
+		// A replacement that does not fit leaves the entry it would replace.
+		EXPECT_FALSE(s->add("event0", 5, message + message, false));
+		EXPECT_DOUBLE_EQ(1.0e9 + 1000, s->pending()[0].fireTime);
+		// What still fits is taken.
+		EXPECT_TRUE(s->add("small", 2000, "x", false));
+		accepted.push_back("small");
+	}
+	EXPECT_LE(readFile(f.root.file(NotificationScheduler::FILE_NAME)).size(), SCHEDULE_LIMIT);
+	lang::Ptr<NotificationScheduler> s = f.start();
+	EXPECT_EQ(accepted, names(s->pending())) << "the next start reads every entry";
+}
+
+TEST(NotificationSchedulerTest, TheReaderKeepsTheValidEntriesOfADamagedOrOversizedFile)
+{
+	Fixture f;
+	g_now = 1.0e9;
+	const std::string a = R"({"eventName":"a","fireTime":3000000000,"message":"first","sound":true})";
+	const std::string b = R"({"eventName":"b","fireTime":3000000100,"message":"with {\"braces\"} and [brackets]"})";
+	const struct
+	{
+		const char* what;
+		std::string text;
+	} cases[] = {
+		{"cut short", "{\"notifications\":[\n" + a + ",\n" + b + ",\n{\"eventName\":\"c\",\"fireTi"},
+		{"damaged between its entries", "{\"notifications\":[" + a + ",@@#{{garbage\"},\n" + b + "]}"},
+		{"bytes after its end", "{\"notifications\":[" + a + "," + b + "]}" + std::string("\0\x07junk", 6)},
+		{"an entry of other types", "{\"notifications\":[" + a + ",{\"eventName\":\"bad\",\"fireTime\":\"soon\"}," + b + "]}"},
+		{"a damaged entry", "{\"notifications\":[" + a + ",{\"eventName\":\"bad\",\"fireTime\":12x}," + b + "]}"},
+	};
+	for (const auto& c : cases)
+	{
+		std::ofstream(f.root.file(NotificationScheduler::FILE_NAME), std::ios::binary) << c.text;
+		lang::Ptr<NotificationScheduler> s = f.start();
+		EXPECT_EQ((std::vector<std::string>{"a", "b"}), names(s->pending())) << c.what;
+		if (s->pending().size() == 2)
+		{
+			EXPECT_TRUE(s->pending()[0].sound) << c.what;
+			EXPECT_EQ("with {\"braces\"} and [brackets]", s->pending()[1].message) << c.what;
+		}
+	}
+
+	// A file larger than the reader reads (written before the limit held):
+	// the entries of its first part are kept, within the limit.
+	std::string big = "{\"notifications\":[";
+	const std::string message(1000, 'x');
+	for (int i = 0; i < 1500; ++i)
+	{
+		big += (i ? "," : "") + std::string("{\"eventName\":\"e") + std::to_string(i) + "\",\"fireTime\":" +
+			std::to_string(3000000000LL + i) + ",\"message\":\"" + message + "\",\"sound\":false}";
+	}
+	big += "]}";
+	ASSERT_GT(big.size(), SCHEDULE_LIMIT);
+	std::ofstream(f.root.file(NotificationScheduler::FILE_NAME), std::ios::binary) << big;
+	std::vector<std::string> kept;
+	{
+		lang::Ptr<NotificationScheduler> s = f.start();
+		kept = names(s->pending());
+		ASSERT_GT(kept.size(), 900u);
+		ASSERT_LT(kept.size(), 1500u);
+		for (size_t i = 0; i < kept.size(); ++i)
+			ASSERT_EQ("e" + std::to_string(i), kept[i]) << "the earliest entries, in order";
+		EXPECT_TRUE(s->remove("e0"));
+		kept.erase(kept.begin());
+	}
+	EXPECT_LE(readFile(f.root.file(NotificationScheduler::FILE_NAME)).size(), SCHEDULE_LIMIT);
+	lang::Ptr<NotificationScheduler> s = f.start();
+	EXPECT_EQ(kept, names(s->pending()));
+}
+
+TEST(NotificationSchedulerTest, ManyChangesInAFrameMakeOneWriteOfTheNewestScheduleOffTheCallersThread)
+{
+	Fixture f;
+	g_now = 1.0e9;
+	const std::string file = f.root.file(NotificationScheduler::FILE_NAME);
+	lang::Ptr<NotificationScheduler> s = f.start();
+	for (int i = 0; i < 1000; ++i)
+		ASSERT_TRUE(s->add("event" + std::to_string(i % 700), 100 + i, "message " + std::to_string(i), i % 2 == 0));
+	EXPECT_EQ(0u, s->writeCount()) << "the caller writes nothing";
+	EXPECT_FALSE(std::ifstream(file).good());
+
+	// The frame's poll asks once; asking again in the same frame adds nothing.
+	s->flush();
+	s->flush();
+	s->sync();
+	EXPECT_EQ(1u, s->writeCount());
+	{
+		// The file holds the newest state: a reader of a copy finds what the scheduler holds.
+		std::ofstream(f.root.file("copy.json"), std::ios::binary) << readFile(file);
+		FakeMainQueue queue;
+		lang::Ptr<NotificationScheduler> reader = new NotificationScheduler("copy.json", queue.poster(), nullptr, &fakeClock);
+		const std::vector<pf::detail::ScheduledNotification> expected = s->pending();
+		const std::vector<pf::detail::ScheduledNotification> got = reader->pending();
+		ASSERT_EQ(700u, got.size());
+		ASSERT_EQ(names(expected), names(got));
+		for (size_t i = 0; i < got.size(); ++i)
+		{
+			EXPECT_EQ(expected[i].message, got[i].message);
+			EXPECT_EQ(expected[i].fireTime, got[i].fireTime);
+			EXPECT_EQ(expected[i].sound, got[i].sound);
+		}
+		EXPECT_EQ("message 999", got.back().message);
+	}
+
+	// A later frame with changes writes once more; one without changes writes nothing.
+	EXPECT_TRUE(s->remove("event3"));
+	EXPECT_TRUE(s->add("late", 5000, "newest", false));
+	s->flush();
+	s->sync();
+	EXPECT_EQ(2u, s->writeCount());
+	s->flush();
+	s->sync();
+	EXPECT_EQ(2u, s->writeCount());
+	EXPECT_EQ(std::string::npos, readFile(file).find("\"event3\""));
+	EXPECT_NE(std::string::npos, readFile(file).find("newest"));
+}
+
+TEST(NotificationSchedulerTest, AChangeNoFrameAsksForIsWrittenSoonAndTheEndWritesWhatIsLeft)
+{
+	Fixture f;
+	g_now = 1.0e9;
+	const std::string file = f.root.file(NotificationScheduler::FILE_NAME);
+	{
+		lang::Ptr<NotificationScheduler> s = f.start();
+		s->add("paused", 600, "written without a frame", false);
+		for (int i = 0; i < 300 && !std::ifstream(file).good(); ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		s->sync();
+		EXPECT_NE(std::string::npos, readFile(file).find("written without a frame"));
+		EXPECT_EQ(1u, s->writeCount());
+		s->add("last", 700, "written at the end", false);
+	}
+	EXPECT_NE(std::string::npos, readFile(file).find("written at the end"));
+	lang::Ptr<NotificationScheduler> s = f.start();
+	EXPECT_EQ((std::vector<std::string>{"paused", "last"}), names(s->pending()));
+}
+
 namespace
 {
 
@@ -240,4 +442,29 @@ TEST(LocalNotificationsTest, TheUserDefaultSwitchesSchedulingOff)
 	notifications->removeAllNotifications();
 	EXPECT_FALSE(notifications->removeNotification("c"));
 	pf::UserDefaults::standard().remove("notifications");
+}
+
+TEST(LocalNotificationsTest, SchedulingWritesNothingOnTheCallersThreadAndTheEndWritesTheNewest)
+{
+	DocumentsRoot root;
+	pf::UserDefaults::standard().remove("notifications");
+	const std::string file = root.file(NotificationScheduler::FILE_NAME);
+	{
+		lang::Ptr<pf::LocalNotifications> notifications = new pf::LocalNotifications();
+		for (int i = 0; i < 1000; ++i)
+			ASSERT_TRUE(notifications->addNotificationAfter("event" + std::to_string(i), 3600.0f + i, "text"));
+		EXPECT_FALSE(std::ifstream(file).good()) << "the schedule was written by the caller";
+		// The frame's poll hands the schedule to the writer thread.
+		notifications->checkForNotifications();
+		for (int i = 0; i < 300 && countOf(readFile(file), "\"eventName\"") < 1000; ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		EXPECT_EQ(1000u, countOf(readFile(file), "\"eventName\""));
+		EXPECT_TRUE(notifications->addNotificationAfter("last", 10, "the newest"));
+		EXPECT_TRUE(notifications->removeNotification("event0"));
+	}
+	// The program ends before another frame: the newest schedule is in the file.
+	const std::string text = readFile(file);
+	EXPECT_EQ(1000u, countOf(text, "\"eventName\""));
+	EXPECT_NE(std::string::npos, text.find("the newest"));
+	EXPECT_EQ(std::string::npos, text.find("\"event0\""));
 }

@@ -195,6 +195,8 @@ TEST(Store, CatalogueFaultsNameTheEntryAndMember)
 		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"outcome\": \"failed\", \"error\": 1.5}]}",
 			"\"error\" must be a whole number"},
 		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"error\": 3}]}", "\"error\" belongs to"},
+		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"consumable\": 1}]}",
+			"products[0]: \"consumable\" must be a boolean"},
 		{"{\"storeItems\": [{\"id\": \"123\", \"title\": \"t\", \"price\": \"p\"}]}", "storeItems[0]: \"id\" must be a number"},
 		{"{\"storeItems\": [{\"id\": -4, \"title\": \"t\", \"price\": \"p\"}]}", "storeItems[0]: \"id\" must be a whole number"},
 	};
@@ -400,4 +402,153 @@ TEST_F(StoreTest, TheStorePageShowsTheItemAndReportsEachStep)
 	pf::Store::removeListener(&page);
 	drain();
 	EXPECT_TRUE(page.heard.empty());
+}
+
+TEST_F(StoreTest, ARestoreReturnsOnlyWhatCanBeRestoredNotTheConsumables)
+{
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1"},
+		{"id": "net.test.shield", "title": "Shield", "price": "1", "consumable": false},
+		{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true}]})");
+	const StoreCatalogue catalogue = StoreCatalogue::parse(read(documents + "/" + StoreCatalogue::FILE_NAME), "c");
+	EXPECT_FALSE(catalogue.findProduct("net.test.sword")->consumable) << "not consumable unless the catalogue says so";
+	EXPECT_TRUE(catalogue.findProduct("net.test.potion")->consumable);
+
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		for (const char* id : {"net.test.potion", "net.test.sword", "net.test.potion", "net.test.shield"})
+		{
+			commerce->buyItemId(id, &listener);
+			drain();
+		}
+		EXPECT_EQ((std::vector<std::string>{"net.test.potion,1,0", "net.test.sword,1,0", "net.test.potion,1,0",
+					  "net.test.shield,1,0"}),
+			listener.heard)
+			<< "a consumable is bought as often as the player likes";
+		listener.heard.clear();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", "net.test.shield,3,0", ",1,0"}), listener.heard);
+	}
+	// The next start restores the same, from the ledger.
+	listener.heard.clear();
+	lang::Ptr<Commerce> commerce = newCommerce();
+	commerce->restoreItems(&listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", "net.test.shield,3,0", ",1,0"}), listener.heard);
+}
+
+TEST_F(StoreTest, APurchaseTheLedgerCouldNotReadBackFailsAndEarlierOnesStayRestorable)
+{
+	writeCatalogue(CATALOGUE);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->buyItemId("net.test.sword", &listener);
+		drain();
+		ASSERT_EQ((std::vector<std::string>{"net.test.sword,1,0"}), listener.heard);
+		listener.heard.clear();
+		for (const std::string& id : {std::string("net.test.\x01sword"), std::string("net.test.\0sword", 15),
+				 std::string(256, 'x')})
+		{
+			EXPECT_TRUE(commerce->buyItemId(id, &listener));
+			drain();
+		}
+		EXPECT_EQ((std::vector<std::string>{",2,3", ",2,3", ",2,3"}), listener.heard);
+		EXPECT_EQ(std::string::npos, read(ledger).find("\\u0001")) << read(ledger);
+	}
+	// The numbers run out: the ledger keeps the last one it can read back.
+	std::string text = read(ledger);
+	const size_t counter = text.find("\"nextTransaction\":");
+	ASSERT_NE(std::string::npos, counter) << text;
+	text.replace(counter, text.find(',', counter) - counter, "\"nextTransaction\":4503599627370495");
+	write(ledger, text);
+	listener.heard.clear();
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->buyItemId("net.test.sword", &listener);
+		drain();
+		commerce->buyItemId("net.test.sword", &listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0", ",2,6"}), listener.heard);
+	}
+	// Every start reads the whole ledger: no purchase vanished.
+	listener.heard.clear();
+	lang::Ptr<Commerce> commerce = newCommerce();
+	commerce->restoreItems(&listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", "net.test.sword,3,0", ",1,0"}), listener.heard);
+	EXPECT_FALSE(std::ifstream(ledger + ".bad").good()) << "nothing was moved aside";
+}
+
+TEST_F(StoreTest, APartlyBadLedgerKeepsItsValidRecords)
+{
+	LogLines log;
+	writeCatalogue(CATALOGUE);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	const std::string damaged = R"({"nextTransaction": "seven",
+	  "purchases": [
+		{"transaction": "1", "product": "net.test.sword"},
+		{"transaction": "2", "product": "net.test.\u0001shield"},
+		{"transaction": "3", "product": "net.test.shield", "quantity": 2},
+		{"transaction": "1", "product": "net.test.potion"},
+		"not a record",
+		{"transaction": "6", "product": "net.test.sword", "quantity": 0}],
+	  "pending": 12})";
+	write(ledger, damaged);
+	lang::Ptr<Commerce> commerce = newCommerce();
+	EXPECT_TRUE(log.has("ERROR Store: The store ledger is not usable")) << log.lines.size();
+	EXPECT_TRUE(log.has("purchases[1]: \"product\" holds a control character"));
+	EXPECT_TRUE(log.has("purchases[3]: \"transaction\" is listed twice"));
+	EXPECT_EQ(damaged, read(ledger + ".bad")) << "the records left out are kept aside";
+
+	Recorder listener;
+	commerce->restoreItems(&listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", "net.test.shield,3,0", ",1,0"}), listener.heard);
+
+	// The counter goes on behind every transaction it read.
+	commerce->buyItemId("net.test.sword", &listener);
+	drain();
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(3u, saved.purchases.size());
+	EXPECT_EQ("4", saved.purchases[2].transaction);
+	EXPECT_EQ(2, saved.purchases[1].quantity);
+}
+
+TEST_F(StoreTest, APurchaseCountsOnlyOnceItsRecordIsSaved)
+{
+	// The catalogue in the bundle: the documents folder is unreachable for a while.
+	write(bundle + "/" + StoreCatalogue::FILE_NAME, CATALOGUE);
+	const std::string away = documents + ".away";
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->buyItemId("net.test.sword", &listener);
+		// The disk goes away before the store finishes the payment.
+		ASSERT_EQ(0, std::rename(documents.c_str(), away.c_str()));
+		std::ofstream(documents) << "not a folder";
+		drain();
+		EXPECT_EQ((std::vector<std::string>{",2,6"}), listener.heard) << "not recorded, so not purchased";
+		EXPECT_EQ((std::vector<std::string>{"The purchase could not be recorded.|"}), alertTitles());
+		listener.heard.clear();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{",1,0"}), listener.heard);
+	}
+	ASSERT_EQ(0, std::remove(documents.c_str()));
+	ASSERT_EQ(0, std::rename(away.c_str(), documents.c_str()));
+
+	// The next start takes the transaction up and grants it once; the start after only restores it.
+	for (int start = 0; start < 2; ++start)
+	{
+		listener.heard.clear();
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{start == 0 ? "net.test.sword,1,0" : "net.test.sword,3,0", ",1,0"}), listener.heard)
+			<< "start " << start;
+	}
 }

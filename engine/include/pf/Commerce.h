@@ -68,13 +68,18 @@ public:
 	 * payments ("", 2, 4), each after the alert "Payment Error", and give
 	 * false. Otherwise true; the outcome follows: (id, 1, 0) purchased,
 	 * ("", 2, code) failed (an alert unless cancelled), nothing while
-	 * the store defers the payment.
+	 * the store defers the payment. A purchase is reported only once its
+	 * record is saved: when the save fails it is reported as ("", 2, 6)
+	 * and stays pending, taken up again at the next start. An id that
+	 * the ledger cannot record (a control character, over 255 bytes)
+	 * fails as ("", 2, 3).
 	 */
 	bool buyItemId(const std::string& id, CommerceListener* listener);
 
 	/**
-	 * Restores the purchases of the ledger: (id, 3, 0) for each, oldest
-	 * first, then ("", 1, 0). Always true.
+	 * Restores the purchases of the ledger that can be restored: (id, 3, 0)
+	 * for each, oldest first, then ("", 1, 0). Purchases of products the
+	 * catalogue marks consumable are not restored. Always true.
 	 */
 	bool restoreItems(CommerceListener* listener);
 

@@ -24,6 +24,9 @@ class LocalNotificationsListener;
  * On this platform the schedule is the program's own: a file in the
  * documents root that outlives the process (see
  * pf::detail::NotificationScheduler), delivered through pf::MainQueue.
+ * Changes reach the file at the next frame's poll (checkForNotifications),
+ * within a second when no frame polls, and at the latest when the last
+ * LocalNotifications goes away.
  * Notifications that fell due while the program was not running are
  * delivered once when it next starts. The host also hands notifications it
  * receives to LocalNotificationsImpl::notifyListeners. Main thread only.
@@ -52,7 +55,11 @@ public:
 	/** Cancels every pending notification of the program. */
 	void removeAllNotifications();
 
-	/** The per-frame poll: nothing (deliveries come through the main queue). */
+	/**
+	 * The per-frame poll: deliveries come through the main queue; the
+	 * schedule's changes since the last frame are handed to its writer
+	 * thread (one write per frame at most, never on the caller's thread).
+	 */
 	void checkForNotifications();
 
 	/** Appends the listener unless it is listed already (not owned). */
@@ -71,6 +78,7 @@ public:
 		bool addNotificationAfter(const std::string& eventName, float seconds, const std::string& message);
 		bool removeNotification(const std::string& eventName);
 		void removeAllNotifications();
+		void checkForNotifications();
 
 		/**
 		 * The text stored under "eventName" in a notification's user

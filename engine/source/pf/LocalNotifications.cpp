@@ -40,6 +40,7 @@ void LocalNotifications::removeAllNotifications()
 
 void LocalNotifications::checkForNotifications()
 {
+	m_impl->checkForNotifications();
 }
 
 void LocalNotifications::addListener(LocalNotificationsListener* listener)

@@ -255,6 +255,8 @@ struct Schedule
 		// Far in the future: nothing is delivered while the test runs.
 		expect(scheduler.add("record", 1e6 + double(n % 1000), std::to_string(n) + ":" + shortPayload(n) + payload(n).substr(0, 2000), n % 2 == 0),
 			"the schedule refused the entry");
+		// The schedule is written by its own thread: the save has returned once that write has.
+		scheduler.sync();
 	}
 
 	long check()

@@ -29,7 +29,8 @@ bool readDataFile(const std::string& path, size_t maxSize, std::string* text);
 /**
  * Replaces the file of the documents root with the text, atomically: the
  * old file stays unless the new one was completely written, flushed and
- * synced. A failure is logged at ERROR with the tag and gives false.
+ * synced. Any failure (also one of the final sync or rename) is logged at
+ * ERROR with the tag and gives false: true means the file holds the text.
  */
 bool saveDocumentsFile(const std::string& name, const std::string& text, const char* tag);
 

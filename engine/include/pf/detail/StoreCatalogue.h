@@ -23,6 +23,8 @@ namespace detail
  *         "title": "Grow pod",                 required
  *         "description": "Blocks grow.",       optional, default ""
  *         "price": "0.99 EUR",                 required
+ *         "consumable": true,                  optional, default false: used up
+ *                                              once granted, so never restored
  *         "outcome": "purchased",              optional: "purchased" (default),
  *                                              "failed", "cancelled", "deferred"
  *         "error": 0 }                         "failed" only: the store's error code
@@ -55,6 +57,8 @@ public:
 		std::string title;
 		std::string description;
 		std::string price;
+		/** Used up once granted (a pack of items): a restore does not return its purchases. */
+		bool consumable = false;
 		Outcome outcome = OUTCOME_PURCHASED;
 		/** The store's own error code of a failed purchase. */
 		int error = 0;

@@ -104,14 +104,15 @@ bool readDataFile(const std::string& path, size_t maxSize, std::string* text)
 
 bool saveDocumentsFile(const std::string& name, const std::string& text, const char* tag)
 {
+	const std::string path = documentsFilePath(name);
 	try
 	{
-		io::AtomicFile::save(documentsFilePath(name), text);
+		io::AtomicFile::save(path, text);
 		return true;
 	}
 	catch (const std::exception& e)
 	{
-		LANG_LOG_ERROR(tag, "Cannot save %s: %s", documentsFilePath(name).c_str(), e.what());
+		LANG_LOG_ERROR(tag, "Cannot save %s: %s", path.c_str(), e.what());
 		return false;
 	}
 }

@@ -21,7 +21,7 @@ namespace
 
 const char* const TAG = "Commerce";
 
-/** The alert title of a store error, as the store words it. */
+/** The alert title of a store error, as the store words it; -1: the local store could not record the purchase. */
 std::string errorDescription(int code)
 {
 	switch (code)
@@ -36,6 +36,8 @@ std::string errorDescription(int code)
 		return "The purchase identifier was invalid.";
 	case 4:
 		return "This device is not allowed to make payments.";
+	case -1:
+		return "The purchase could not be recorded.";
 	default:
 		return "The store failed with error " + std::to_string(code) + ".";
 	}
@@ -101,10 +103,18 @@ public:
 			return false;
 		}
 		detail::StoreLedger::Transaction t;
-		t.transaction = std::to_string(m_ledger.nextTransaction++);
-		t.product = id;
-		t.quantity = 1;
-		m_ledger.pending.push_back(t);
+		std::string why;
+		if (!m_ledger.addPending(id, 1, &t, &why))
+		{
+			// A record the ledger could not read back would cost every purchase
+			// at the next start: the payment fails instead.
+			LANG_LOG_ERROR(TAG, "A payment cannot be recorded: %s", why.c_str());
+			if (m_ledger.hasNumbersLeft())
+				reportFailure(3, Commerce::ERROR_PAYMENT_INVALID);
+			else
+				reportFailure(-1, Commerce::ERROR_OTHER);
+			return true;
+		}
 		// Saved before the outcome: a run that ends first takes it up next time.
 		m_ledger.save();
 		postTransaction(t.transaction);
@@ -115,9 +125,15 @@ public:
 	{
 		m_listener = listener;
 		// One report per transaction, each queued on its own: a listener that
-		// fails on one leaves the others queued.
+		// fails on one leaves the others queued. A consumable was used up when
+		// it was granted: restoring it would grant it again.
 		for (const detail::StoreLedger::Transaction& t : m_ledger.purchases)
+		{
+			const detail::StoreCatalogue::Product* product = m_catalogue ? m_catalogue->findProduct(t.product) : nullptr;
+			if (product && product->consumable)
+				continue;
 			MainQueue::post(this, [this, t] { restoreTransaction(t); });
+		}
 		MainQueue::post(this, [this] {
 			if (m_listener)
 				m_listener->paymentFinished("", CommerceListener::PAYMENT_SUCCESS, Commerce::ERROR_NONE);
@@ -145,6 +161,19 @@ private:
 	{
 		MainQueue::post(this, [this, message, error] {
 			AlertPresenter::current().present(Alert("Payment Error", message, {"OK"}));
+			if (m_listener)
+				m_listener->paymentFinished("", CommerceListener::PAYMENT_FAILED, error);
+		});
+	}
+
+	/**
+	 * A payment that failed before reaching the store, reported as the store
+	 * reports a failed transaction (code -1: one the store itself never gives).
+	 */
+	void reportFailure(int code, Commerce::CommerceError error)
+	{
+		MainQueue::post(this, [this, code, error] {
+			AlertPresenter::current().present(Alert(errorDescription(code), "", {"OK"}));
 			if (m_listener)
 				m_listener->paymentFinished("", CommerceListener::PAYMENT_FAILED, error);
 		});
@@ -196,11 +225,21 @@ private:
 	{
 		const std::string receiptText = "transaction=" + t.transaction + ";product=" + t.product;
 		const std::vector<unsigned char> receipt(receiptText.begin(), receiptText.end());
-		// Finishing records the purchase; should the save fail, the file still
-		// holds it pending and the next start reports it again.
+		// The purchase counts only once its record is saved. Otherwise it is
+		// reported as failed and stays pending, in memory and in the file as the
+		// last save left it, so a later start grants it exactly once.
+		const detail::StoreLedger before = m_ledger;
 		m_ledger.removePending(t.transaction);
 		m_ledger.purchases.push_back(t);
-		m_ledger.save();
+		if (!m_ledger.save())
+		{
+			m_ledger = before;
+			LANG_LOG_ERROR(TAG, "Transaction %s stays pending: its purchase could not be recorded", t.transaction.c_str());
+			AlertPresenter::current().present(Alert(errorDescription(-1), "", {"OK"}));
+			if (m_listener)
+				m_listener->paymentFinished("", CommerceListener::PAYMENT_FAILED, Commerce::ERROR_OTHER);
+			return;
+		}
 		notifySuccess(t.product, unsigned(t.quantity), true, receipt);
 	}
 

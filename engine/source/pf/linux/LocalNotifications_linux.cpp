@@ -74,8 +74,8 @@ LocalNotifications::LocalNotificationsImpl::~LocalNotificationsImpl()
 bool LocalNotifications::LocalNotificationsImpl::addNotificationAfter(const std::string& eventName, float seconds,
 	const std::string& message)
 {
+	// Each read of the user defaults picks up a change of their file by itself.
 	UserDefaults& defaults = UserDefaults::standard();
-	defaults.synchronize();
 	if (defaults.contains("notifications") && !defaults.getBoolean("notifications"))
 		return false;
 	const bool sound = defaults.getBoolean("notificationsSound");
@@ -93,6 +93,12 @@ void LocalNotifications::LocalNotificationsImpl::removeAllNotifications()
 {
 	if (lang::Ptr<detail::NotificationScheduler> scheduler = currentScheduler())
 		scheduler->removeAll();
+}
+
+void LocalNotifications::LocalNotificationsImpl::checkForNotifications()
+{
+	if (lang::Ptr<detail::NotificationScheduler> scheduler = currentScheduler())
+		scheduler->flush();
 }
 
 } // pf

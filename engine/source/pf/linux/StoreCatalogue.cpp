@@ -107,6 +107,7 @@ StoreCatalogue StoreCatalogue::parse(const std::string& text, const std::string&
 			p.title = fields.text(entry, "title", where, MAX_TEXT, true);
 			p.description = fields.text(entry, "description", where, MAX_TEXT, false);
 			p.price = fields.text(entry, "price", where, MAX_TEXT, true);
+			p.consumable = fields.boolean(entry, "consumable", where, false);
 			const std::string outcome = fields.text(entry, "outcome", where, 32, false, "purchased");
 			if (outcome == "purchased")
 				p.outcome = OUTCOME_PURCHASED;
