@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -40,11 +41,8 @@ const int DONE_BARS[4][17] = {
 	{0, 0, 3, 20, 9, 0, 3, 20, -1},
 	{0, 0, 3, 20, 0, 0, 12, 3, 0, 8, 9, 3, 0, 17, 12, 3, -1},
 };
-/** The N's diagonal: two triangles from its top left to its bottom right. */
-const int N_DIAGONAL[2][6] = {
-	{0, 0, 3, 0, 12, 20},
-	{0, 0, 12, 20, 9, 20},
-};
+/** The N's diagonal, one pixel row at a time, three pixels wide. */
+const int N_DIAGONAL_WIDTH = 3;
 
 bool inside(const gr::Rect& r, int x, int y)
 {
@@ -310,8 +308,9 @@ void VideoGlue::drawControls(gr::Context* context)
 			context->fillRect2D(WHITE, x + b[0], textTop + b[1], b[2], b[3]);
 		if (letter == 2)
 		{
-			for (const int* t : N_DIAGONAL)
-				context->fillTriangle2D(WHITE, x + t[0], textTop + t[1], x + t[2], textTop + t[3], x + t[4], textTop + t[5]);
+			for (int row = 0; row < LETTER_HEIGHT; ++row)
+				context->fillRect2D(WHITE, x + 1 + row * (LETTER_WIDTH - N_DIAGONAL_WIDTH - 1) / (LETTER_HEIGHT - 1), textTop + row,
+					N_DIAGONAL_WIDTH, 1);
 		}
 	}
 
@@ -319,7 +318,17 @@ void VideoGlue::drawControls(gr::Context* context)
 	const gr::Rect play = playPauseButton(width, height);
 	const int cy = (play.top + play.bottom) / 2;
 	if (m_player->isPaused())
-		context->fillTriangle2D(WHITE, play.left + 12, play.top + 8, play.left + 12, play.bottom - 8, play.right - 8, cy);
+	{
+		// The triangle a pixel row at a time (rectangles draw alike on both renderers).
+		const int half = (BUTTON_HEIGHT - 16) / 2;
+		const int longest = PLAY_PAUSE_WIDTH - 20;
+		for (int row = -half; row < half; ++row)
+		{
+			const int length = longest * (half - std::abs(2 * row + 1) / 2) / half;
+			if (length > 0)
+				context->fillRect2D(WHITE, play.left + 12, cy + row, length, 1);
+		}
+	}
 	else
 	{
 		context->fillRect2D(WHITE, play.left + 10, play.top + 8, 7, BUTTON_HEIGHT - 16);
