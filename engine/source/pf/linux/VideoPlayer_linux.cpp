@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace pf
@@ -122,12 +123,23 @@ class PipelineWorker
 public:
 	typedef std::function<bool(GstElement*)> Job;
 
-	/** Takes a reference of the pipeline for the thread. */
+	/** Takes a reference of the pipeline for the thread; without a thread the worker counts as failed. */
 	explicit PipelineWorker(GstElement* pipeline) :
 		m_shared(std::make_shared<Shared>())
 	{
 		m_shared->pipeline = GST_ELEMENT(gst_object_ref(pipeline));
-		std::thread(&PipelineWorker::run, m_shared).detach();
+		try
+		{
+			std::thread(&PipelineWorker::run, m_shared).detach();
+		}
+		catch (const std::system_error& e)
+		{
+			LANG_LOG_ERROR(TAG, "No thread for the movie: %s", e.what());
+			gst_object_unref(m_shared->pipeline);
+			m_shared->pipeline = nullptr;
+			m_shared->closing = true;
+			m_shared->failed = true;
+		}
 	}
 
 	~PipelineWorker() { close(); }
@@ -470,7 +482,13 @@ void VideoPlayer::VideoPlayerImpl::update()
 	}
 	if (!m_pipeline)
 		return;
-	if (!m_startedAnnounced && (std::chrono::steady_clock::now() >= m_startDeadline || m_pipeline->worker->failed()))
+	if (!m_startedAnnounced && m_pipeline->worker->failed())
+	{
+		LANG_LOG_WARNING(TAG, "The movie could not be started");
+		finish(VideoPlayerListener::PLAYBACK_ERROR);
+		return;
+	}
+	if (!m_startedAnnounced && std::chrono::steady_clock::now() >= m_startDeadline)
 	{
 		LANG_LOG_WARNING(TAG, "The movie did not start playing within %g s", double(g_startTimeout));
 		finish(VideoPlayerListener::PLAYBACK_ERROR);
