@@ -438,6 +438,10 @@ TEST(WebViewEndToEnd, APageStuckInAScriptCostsOneTimeOutAndItsProcessEndsWithIts
 			it = now.count(*it) ? std::next(it) : spinning.erase(it);
 	}
 	ASSERT_EQ(1u, spinning.size()) << "the looping page's process was not found";
+	// A reload gives the page its chance again: the next call waits (or answers) instead of giving up at once.
+	view->reload();
+	const double waited = secondsOf([&] { result = run("1+2"); });
+	EXPECT_TRUE(result == "3" || waited > 0.9) << result << " after " << waited << " s";
 	view = nullptr;
 	EXPECT_TRUE(framesUntil(
 		[&] {
