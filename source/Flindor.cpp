@@ -376,6 +376,11 @@ void Flindor::touchBegan(const framework::TouchEvent& touch)
 
 void Flindor::touchMoved(const framework::TouchEvent& touch)
 {
+	if (m_game && m_game->video().isShowing())
+	{
+		m_game->video().touchMoved(touch.id, touch.x, touch.y);
+		return;
+	}
 	if (m_game && m_game->webViews().touchMoved(touch.id, touch.x, touch.y))
 		return;
 	framework::App::touchMoved(touch);

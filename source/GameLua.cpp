@@ -329,7 +329,7 @@ void GameLua::update(float dt)
 	m_notifications.poll();
 	GameRatePrompt::update();
 	m_webViews.update(dt);
-	m_video.update();
+	m_video.update(dt);
 	if (m_video.isShowing())
 		return;
 

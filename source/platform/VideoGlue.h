@@ -24,7 +24,15 @@ class Context;
  * a busy indicator while the movie loads and a close button ("x", 32 by 32
  * pixels at the top left). The frame loop itself keeps running, so the game
  * goes on with its normal pacing as soon as the movie ends, fails or is
- * closed. Touches go to the close button, never to the game. Main thread only.
+ * closed. Touches go to the player, never to the game. Main thread only.
+ *
+ * A movie played with the player's own controls (a playlist item of mode 2,
+ * which "playVideo" uses) also gets a bar along the bottom of the screen: a
+ * Done button, which ends the movie as left by the user (the playlist goes
+ * on), a play/pause button and a position bar that a touch drags to move in
+ * the movie. The bar hides after CONTROLS_HIDE_SECONDS without a touch while
+ * the movie plays; a touch brings it back (that touch does nothing else).
+ * The controls are where they were last drawn.
  */
 class VideoGlue : public pf::VideoPlayerListener
 {
@@ -33,6 +41,10 @@ public:
 	static const uint32_t BACKDROP_COLOUR = 0xFF001A00u;
 	/** Side of the close button in pixels. */
 	static const int CLOSE_BUTTON_SIZE = 32;
+	/** Height of the controls' bar in pixels. */
+	static const int CONTROLS_HEIGHT = 56;
+	/** Seconds without a touch after which the controls of a playing movie hide. */
+	static constexpr float CONTROLS_HIDE_SECONDS = 3.0f;
 
 	VideoGlue();
 	~VideoGlue();
@@ -40,30 +52,70 @@ public:
 	/** Plays the movie file (a path) full screen. Nothing when video is not supported. */
 	void playVideo(const std::string& path);
 
-	/** Per frame: the player's events and newest picture. */
-	void update();
+	/** Per frame, dt seconds after the last: the player's events and newest picture, the controls' hiding. */
+	void update(float dt);
 
 	/** True while the player covers the game. */
 	bool isShowing() const { return m_player->isShown(); }
 
+	/** The player's own controls are on screen. */
+	bool controlsVisible() const;
+
 	/** Draws the player over the frame (nothing while it is hidden). */
 	void draw(gr::Context* context);
 
-	/** A touch began or ended at (x, y) in screen pixels: ending on the close button where it began closes the player. */
+	/**
+	 * Touches in screen pixels. One that begins and ends on the close button
+	 * closes the player; one that begins and ends on Done or play/pause
+	 * works it; one that begins on the position bar drags the position,
+	 * which the movie takes when the touch ends.
+	 */
 	void touchBegan(int id, int x, int y);
+	void touchMoved(int id, int x, int y);
 	void touchEnded(int id, int x, int y);
 
 	/** The close button's rectangle. */
 	static gr::Rect closeButton();
+	/** The controls' rectangles on a screen of width by height pixels. */
+	static gr::Rect doneButton(int width, int height);
+	static gr::Rect playPauseButton(int width, int height);
+	/** The position bar's track (a touch a little beside it still takes it). */
+	static gr::Rect positionBar(int width, int height);
 
 	pf::VideoPlayer& player() { return *m_player; }
 
+	void onVideoPreparing(pf::VideoPlayer& player, pf::VideoPlayerPlayListItem item) override;
+
 private:
+	enum Control
+	{
+		CONTROL_NONE,
+		CONTROL_CLOSE,
+		CONTROL_DONE,
+		CONTROL_PLAY_PAUSE,
+		CONTROL_POSITION,
+	};
+
 	lang::Ptr<pf::VideoPlayer> m_player;
 	lang::Ptr<gr::Image> m_image;
 	uint64_t m_imageSerial;
-	int m_pressedTouch;
 	int m_busyPhase;
+	/** The touch on a control, and which. */
+	int m_pressedTouch;
+	Control m_pressed;
+	/** Where a drag on the position bar is, from 0 to 1. */
+	float m_dragFraction;
+	/** Seconds since the last touch. */
+	float m_idleSeconds;
+	/** The screen size of the last drawing: where the controls are. */
+	int m_width;
+	int m_height;
+
+	/** The control under the point (the close button too), or none. */
+	Control controlAt(int x, int y) const;
+	/** The fraction of the position bar under x, from 0 to 1. */
+	float barFraction(int x) const;
+	void drawControls(gr::Context* context);
 
 	VideoGlue(const VideoGlue&) = delete;
 	VideoGlue& operator=(const VideoGlue&) = delete;

@@ -1,9 +1,11 @@
 // The application object in process: start-up on the first frame, the
 // frame's input tables, wheel and volume keys, failures at start-up and in
-// later frames, and what the destructor saves.
+// later frames, what the destructor saves, and touches on web views and on
+// the video player's controls.
 
 #include "FakeContext.h"
 #include "FlindorTestSupport.h"
+#include "TestClip.h"
 
 #include "Flindor.h"
 #include "GameLua.h"
@@ -18,11 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace flindortest;
@@ -454,3 +460,168 @@ TEST_F(FlindorTest, TheWebViewLastTouchedHasTheKeyboardButEscapeStaysTheGames)
 }
 
 } // namespace
+
+namespace
+{
+
+/** The video player's events as lines. */
+class VideoEvents : public pf::VideoPlayerListener
+{
+public:
+	std::vector<std::string> seen;
+	float lastTime = -1.0f;
+	void onVideoStarted(pf::VideoPlayer&, pf::VideoPlayerPlayListItem) override { seen.push_back("started"); }
+	void onVideoCancelled(pf::VideoPlayer&) override { seen.push_back("cancelled"); }
+	void onVideoEnded(pf::VideoPlayer&, pf::VideoPlayerPlayListItem, PlaybackEndReason reason, float time, float) override
+	{
+		lastTime = time;
+		seen.push_back("ended " + std::to_string(int(reason)));
+	}
+	void onVideoPlaylistEnded(pf::VideoPlayer&, std::vector<pf::VideoPlayerPlayListItem>) override { seen.push_back("over"); }
+};
+
+framework::TouchEvent touchAt(int id, int x, int y)
+{
+	framework::TouchEvent t;
+	t.id = id;
+	t.x = x;
+	t.y = y;
+	return t;
+}
+
+} // namespace
+
+TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
+{
+	ASSERT_FALSE(testclip::longClip().empty()) << "gst-launch-1.0 made no clip";
+	Flindor& flindor = start();
+	// The movie comes from a bundle root of its own, named once the game has started.
+	std::filesystem::create_directories(root + "/movies/data_ipad/video");
+	std::filesystem::copy_file(testclip::longClip(), root + "/movies/data_ipad/video/long.ogg",
+		std::filesystem::copy_options::overwrite_existing);
+	io::detail::setBundlePath(root + "/movies");
+	GameLua& game = *flindor.game();
+	VideoGlue& video = game.video();
+	pf::VideoPlayer& player = video.player();
+	VideoEvents events;
+	player.addListener(&events);
+	// Frames of a millisecond until done() or the seconds are up: the controls stay while waiting.
+	auto framesUntil = [&](const std::function<bool()>& done, double seconds) {
+		const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+		while (std::chrono::steady_clock::now() < end)
+		{
+			app->update(0.001f, &context, 3);
+			if (done())
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return false;
+	};
+	auto tap = [&](int id, const gr::Rect& r) {
+		flindor.touchBegan(touchAt(id, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+		flindor.touchEnded(touchAt(id, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+	};
+	const int w = context.width();
+	const int h = context.height();
+	const std::string bar = "fillRect2D 0xb0000000 0 " + std::to_string(h - VideoGlue::CONTROLS_HEIGHT) + " " + std::to_string(w) + " " +
+		std::to_string(VideoGlue::CONTROLS_HEIGHT);
+
+	// A movie without the player's own controls shows none, and a touch where they would be does nothing.
+	player.setSource(std::vector<pf::VideoPlayerPlayListItem>{{testclip::longClip(), 0}});
+	player.play();
+	player.show();
+	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); }, 10.0)) << "the movie did not start";
+	context.log.clear();
+	frame();
+	EXPECT_EQ(0, context.log.count(bar)) << context.log.text();
+	tap(1, VideoGlue::playPauseButton(w, h));
+	EXPECT_FALSE(player.isPaused());
+	tap(2, VideoGlue::closeButton());
+	EXPECT_EQ((std::vector<std::string>{"started", "cancelled"}), events.seen);
+	events.seen.clear();
+
+	// "playVideo" gives the movie the controls: a bar along the bottom.
+	runIn(game.luaState(), game, "playVideo('video/long.ogg')");
+	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); }, 10.0)) << "the movie did not start";
+	context.log.clear();
+	frame();
+	EXPECT_EQ(1, context.log.count(bar)) << context.log.text();
+
+	// Play/pause stops the movie where it is.
+	tap(3, VideoGlue::playPauseButton(w, h));
+	EXPECT_TRUE(player.isPaused());
+	framesUntil([] { return false; }, 0.3);
+	const float pausedAt = player.position();
+	framesUntil([] { return false; }, 0.4);
+	EXPECT_FLOAT_EQ(pausedAt, player.position()) << "the paused movie went on";
+	EXPECT_LT(pausedAt, 2.5f);
+	EXPECT_NEAR(4.0f, player.duration(), 0.3f);
+
+	// A drag along the position bar moves the movie to where it ends: three quarters in.
+	const gr::Rect track = VideoGlue::positionBar(w, h);
+	const int y = (track.top + track.bottom) / 2;
+	const int length = track.right - track.left;
+	flindor.touchBegan(touchAt(4, track.left + 2, y));
+	flindor.touchMoved(touchAt(4, track.left + length / 2, y - 10));
+	flindor.touchMoved(touchAt(4, track.left + length * 3 / 4, y + 10));
+	flindor.touchEnded(touchAt(4, track.left + length * 3 / 4, y + 10));
+	EXPECT_TRUE(framesUntil([&] { return std::fabs(player.position() - 0.75f * player.duration()) < 0.25f; }, 5.0))
+		<< "the movie is at " << player.position() << " s of " << player.duration();
+	EXPECT_TRUE(player.isPaused());
+	EXPECT_TRUE(events.seen == std::vector<std::string>{"started"}) << testing::PrintToString(events.seen);
+
+	// Done leaves the player: the movie ends as left by the user, where it was, and the game goes on.
+	tap(5, VideoGlue::doneButton(w, h));
+	EXPECT_EQ((std::vector<std::string>{"started", "ended 2", "over"}), events.seen);
+	EXPECT_NEAR(3.0f, events.lastTime, 0.3f);
+	EXPECT_FALSE(video.isShowing());
+	const float frames = game.getNumber("frameCount");
+	frame();
+	EXPECT_FLOAT_EQ(frames + 1.0f, game.getNumber("frameCount")) << "the game's frames go on";
+	player.removeListener(&events);
+}
+
+TEST_F(FlindorTest, TheVideoControlsHideWhileTheMoviePlaysAndATouchBringsThemBack)
+{
+	ASSERT_FALSE(testclip::longClip().empty()) << "gst-launch-1.0 made no clip";
+	Flindor& flindor = start();
+	GameLua& game = *flindor.game();
+	VideoGlue& video = game.video();
+	pf::VideoPlayer& player = video.player();
+	VideoEvents events;
+	player.addListener(&events);
+	video.playVideo(testclip::longClip());
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (events.seen.empty() && std::chrono::steady_clock::now() < end)
+	{
+		app->update(0.0f, &context, 3);
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	ASSERT_EQ((std::vector<std::string>{"started"}), events.seen);
+	EXPECT_TRUE(video.controlsVisible());
+	const gr::Rect button = VideoGlue::playPauseButton(context.width(), context.height());
+	const framework::TouchEvent onButton = touchAt(1, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+
+	// Without a touch for a while, the controls go; the clock is the frames' own.
+	const int hideFrames = int(VideoGlue::CONTROLS_HIDE_SECONDS * 60.0f) + 2;
+	for (int i = 0; i < hideFrames - 4; ++i)
+		frame();
+	EXPECT_TRUE(video.controlsVisible());
+	for (int i = 0; i < 4; ++i)
+		frame();
+	EXPECT_FALSE(video.controlsVisible());
+	EXPECT_TRUE(video.isShowing());
+	// A touch on a hidden control only brings the controls back; the next one works it.
+	flindor.touchBegan(onButton);
+	flindor.touchEnded(onButton);
+	EXPECT_TRUE(video.controlsVisible());
+	EXPECT_FALSE(player.isPaused());
+	flindor.touchBegan(onButton);
+	flindor.touchEnded(onButton);
+	EXPECT_TRUE(player.isPaused());
+	// Paused, they stay.
+	for (int i = 0; i < hideFrames; ++i)
+		frame();
+	EXPECT_TRUE(video.controlsVisible());
+	player.removeListener(&events);
+}

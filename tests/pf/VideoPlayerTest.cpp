@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -170,4 +172,71 @@ TEST_F(VideoPlayerTest, AListenerRemovedDuringItsOwnCallIsNotCalledAgain)
 	ASSERT_TRUE(runUntil(*player, [&] { return staying.events.size() == 3; }));
 	EXPECT_EQ((std::vector<std::string>{"preparing movie.ogg"}), leaving.events);
 	EXPECT_EQ(3u, staying.events.size());
+}
+
+TEST_F(VideoPlayerTest, AFifoAtTheMoviePathFailsWithoutHoldingTheCaller)
+{
+	const std::string fifo = std::string(FLINDOR_BINARY_DIR) + "/tests/video-fifo-" + std::to_string(getpid()) + ".ogg";
+	unlink(fifo.c_str());
+	ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600)) << fifo;
+	// The player is driven from a thread of its own here, so that a player held
+	// inside the FIFO fails the test instead of hanging it.
+	std::promise<std::vector<std::string>> outcome;
+	std::future<std::vector<std::string>> events = outcome.get_future();
+	std::thread driver([&] {
+		std::vector<std::string> seen;
+		{
+			lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer();
+			Recorder recorder;
+			player->addListener(&recorder);
+			player->setSource({{fifo, 2}, {"file://" + fifo, 0}});
+			player->play();
+			player->show();
+			runUntil(*player, [&] { return recorder.events.size() == 5; });
+			player->removeListener(&recorder);
+			seen = recorder.events;
+		}
+		outcome.set_value(seen);
+	});
+	const bool finished = events.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+	// A writer that comes and goes lets a reader held in open() go on to the end of the stream.
+	for (int i = 0; !finished && i < 100 && events.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i)
+	{
+		const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		if (fd >= 0)
+			close(fd);
+	}
+	driver.join();
+	unlink(fifo.c_str());
+	ASSERT_TRUE(finished) << "the player was held by the FIFO";
+	const std::string name = fifo.substr(fifo.find_last_of('/') + 1);
+	EXPECT_EQ((std::vector<std::string>{"preparing " + name, "ended " + name + " 6", "preparing " + name, "ended " + name + " 6",
+				  "playlist ended 2 hidden"}),
+		events.get());
+}
+
+TEST_F(VideoPlayerTest, AMovieThatDoesNotStartInTimeFailsAndIsLeftWithoutWaiting)
+{
+	lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer();
+	Recorder recorder;
+	player->addListener(&recorder);
+	// No time at all: the movie is still loading when the frame looks.
+	pf::VideoPlayer::setStartTimeout(0.0f);
+	player->setSource(clip());
+	player->play();
+	player->show();
+	const auto start = std::chrono::steady_clock::now();
+	player->update();
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	pf::VideoPlayer::setStartTimeout(-1.0f);
+	EXPECT_LT(seconds, 0.5) << "the frame waited for the dropped movie";
+	EXPECT_EQ((std::vector<std::string>{"preparing video-test-clip.ogg", "ended video-test-clip.ogg 6", "playlist ended 1 hidden"}),
+		recorder.events);
+
+	// With the time-out back the same movie plays.
+	recorder.events.clear();
+	player->play();
+	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() >= 2; }));
+	EXPECT_EQ("started video-test-clip.ogg", recorder.events[1]);
 }

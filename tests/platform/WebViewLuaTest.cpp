@@ -467,6 +467,43 @@ TEST_F(WebViewLuaTest, BundlePagesStayInsideTheBundle)
 	EXPECT_NE(std::string::npos, engine->loads[0].find("/pages/index.html")) << engine->loads[0];
 }
 
+TEST_F(WebViewLuaTest, SymbolicLinksInTheBundleDoNotLeadOutOfIt)
+{
+	char o[] = "/tmp/webview-outside-XXXXXX";
+	const std::string outside = mkdtemp(o);
+	std::ofstream(outside + "/secret.html") << "<title>Secret</title>";
+	mkdir((bundle + "/pages").c_str(), 0755);
+	std::ofstream(bundle + "/pages/index.html") << "<title>Help</title>";
+	ASSERT_EQ(0, symlink((outside + "/secret.html").c_str(), (bundle + "/pages/link.html").c_str()));
+	ASSERT_EQ(0, symlink(outside.c_str(), (bundle + "/elsewhere").c_str()));
+	ASSERT_EQ(0, symlink("../../../../../../../../../../..", (bundle + "/pages/up").c_str()));
+	ASSERT_EQ(0, symlink("index.html", (bundle + "/pages/same.html").c_str()));
+	ASSERT_EQ(0, symlink("pages", (bundle + "/inside").c_str()));
+	const std::string upPath = "pages/up" + outside + "/secret.html";
+
+	log.take();
+	run("view = WebView.new(0, 0, 10, 10)\n"
+		"view:loadLocalPage('pages/link.html')\n"
+		"view:loadLocalPage('elsewhere/secret.html')\n"
+		"view:loadLocalPage('" +
+		upPath + "')");
+	FakeEngine* engine = engines.back();
+	EXPECT_TRUE(engine->loads.empty()) << engine->html;
+	const std::string logged = joined(log.take());
+	EXPECT_NE(std::string::npos, logged.find("outside the bundle")) << logged;
+
+	// Links that stay inside the bundle are followed.
+	run("view:loadLocalPage('pages/same.html')\n"
+		"view:loadLocalPage('inside/index.html')");
+	ASSERT_EQ(2u, engine->loads.size());
+	EXPECT_EQ("<title>Help</title>", engine->html);
+	EXPECT_NE(std::string::npos, engine->loads[0].find("/pages/index.html")) << engine->loads[0];
+
+	const std::string command = "rm -rf '" + outside + "'";
+	if (std::system(command.c_str()) != 0)
+		std::perror("rm");
+}
+
 TEST_F(WebViewLuaTest, ADeletedHandleIsAScriptErrorAndAViewGoesAfterItsOwnCallback)
 {
 	// The script can count the live views.

@@ -3,7 +3,8 @@
 // scripts, sends a bridge call to the script, shows itself, is drawn over a
 // GL frame, follows link clicks made through the overlay's touches with
 // each link policy and takes keys and text typed into its field. Pages come
-// from a scratch bundle and a loopback server.
+// from a scratch bundle and a loopback server. A second view's page stuck in
+// a script costs one wait, and its process ends with the view.
 
 #include "RecordingSpawner.h"
 #include "GlBuild.h"
@@ -21,14 +22,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,4 +329,125 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	library.reset();
 	EXPECT_TRUE(pf::WebView::views().empty());
 	pf::Launcher::setSpawner(nullptr);
+}
+
+namespace
+{
+
+/** The browser engine's page processes that are children of this process, still there, and running (state R) when busy. */
+std::set<int> webProcesses(bool busy)
+{
+	std::set<int> pids;
+	DIR* proc = opendir("/proc");
+	if (!proc)
+		return pids;
+	const int self = int(getpid());
+	while (dirent* entry = readdir(proc))
+	{
+		const int pid = std::atoi(entry->d_name);
+		if (pid <= 0)
+			continue;
+		std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+		std::string line;
+		std::getline(stat, line);
+		// pid (comm) state ppid ...
+		const size_t close = line.rfind(')');
+		const size_t open = line.find('(');
+		if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
+			continue;
+		const std::string name = line.substr(open + 1, close - open - 1);
+		const char state = line[close + 2];
+		const int parent = std::atoi(line.c_str() + close + 4);
+		if (parent == self && name.find("WebProcess") != std::string::npos && state != 'Z' && state != 'X' && (!busy || state == 'R'))
+			pids.insert(pid);
+	}
+	closedir(proc);
+	return pids;
+}
+
+/** Runs the views' frames of 1/60 s until done() or the time is up. */
+bool framesUntil(const std::function<bool()>& done, double seconds)
+{
+	const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+	while (std::chrono::steady_clock::now() < end)
+	{
+		pf::WebView::updateAll(1.0f / 60.0f);
+		if (done())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return false;
+}
+
+class LoadListener : public pf::WebViewListener
+{
+public:
+	int loads = 0;
+	void onWebViewPageLoaded(bool ok, const std::string&, pf::WebView&) override { loads += ok ? 1 : 0; }
+};
+
+double secondsOf(const std::function<void()>& f)
+{
+	const auto start = std::chrono::steady_clock::now();
+	f();
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST(WebViewEndToEnd, APageStuckInAScriptCostsOneTimeOutAndItsProcessEndsWithItsView)
+{
+	if (!pf::WebView::isEngineAvailable())
+		GTEST_SKIP() << "the browser engine (WPE WebKit with its fdo back-end) cannot be loaded here";
+	// A short wait keeps the test fast; what is tested is that it is paid once.
+	pf::WebView::setScriptTimeout(1000);
+	Session::writeFile("bundle/pages/loop.html", "<html><head><title>Loop</title></head><body>loop</body></html>");
+	io::detail::setBundlePath(Session::scratchDir() + "/bundle");
+
+	LoadListener listener;
+	lang::Ptr<pf::WebView> view = new pf::WebView(0, 0, 32, 32);
+	view->setListener(&listener);
+	ASSERT_TRUE(view->loadLocalUrl("pages/loop.html"));
+	ASSERT_TRUE(framesUntil([&] { return listener.loads == 1; }, 30.0)) << "the page did not load";
+	auto run = [&](const std::string& code) {
+		std::unique_ptr<std::string> result(view->executeJavaScript(code));
+		return result ? *result : std::string("(none)");
+	};
+	EXPECT_EQ("3", run("1+2"));
+
+	// A call that busies the page for three seconds: it gives up after the wait, and the next calls return at once.
+	std::string result;
+	EXPECT_GT(secondsOf([&] { result = run("var end = Date.now() + 3000; while (Date.now() < end) {} 'late'"); }), 0.9);
+	EXPECT_EQ("(none)", result);
+	EXPECT_LT(secondsOf([&] { result = run("1+2"); }), 0.2) << "the second call waited again";
+	EXPECT_EQ("(none)", result);
+	// Once the page answers again, so do the calls.
+	EXPECT_TRUE(framesUntil([&] { return run("1+2") == "3"; }, 10.0)) << "the page did not come back";
+
+	// A page that never answers: its process goes with its view.
+	EXPECT_EQ("(none)", run("while (true) {}"));
+	EXPECT_LT(secondsOf([&] { result = run("1+2"); }), 0.2) << "the second call waited again";
+	EXPECT_EQ("(none)", result);
+	// The page's process is the one that keeps running.
+	std::set<int> spinning = webProcesses(true);
+	for (int i = 0; i < 5; ++i)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		const std::set<int> now = webProcesses(true);
+		for (auto it = spinning.begin(); it != spinning.end();)
+			it = now.count(*it) ? std::next(it) : spinning.erase(it);
+	}
+	ASSERT_EQ(1u, spinning.size()) << "the looping page's process was not found";
+	// A reload gives the page its chance again: the next call waits (or answers) instead of giving up at once.
+	view->reload();
+	const double waited = secondsOf([&] { result = run("1+2"); });
+	EXPECT_TRUE(result == "3" || waited > 0.9) << result << " after " << waited << " s";
+	view = nullptr;
+	EXPECT_TRUE(framesUntil(
+		[&] {
+			return webProcesses(false).count(*spinning.begin()) == 0;
+		},
+		10.0))
+		<< "the stuck page's process still runs";
+	pf::WebView::setScriptTimeout(0);
 }

@@ -5,6 +5,7 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -98,7 +99,14 @@ protected:
  * frame calls update() once per frame on the main thread, which delivers
  * every announcement, and the drawing reads isShown(), isBusy() and
  * frame(). The close button is the drawer's: it calls closeButtonClicked().
- * Local files only (paths, or file: URIs). Main thread only.
+ * So are the player's own controls of an item of mode 2 (hasUserControls()):
+ * setPaused(), seek() and doneButtonClicked().
+ *
+ * Local regular files only (paths, or file: URIs): anything else (a FIFO,
+ * a device) ends with reason 6 at once. No call waits for the decoder:
+ * its state changes run on a thread of their own, and a movie that has
+ * not started playing within the start time-out ends with reason 6.
+ * Main thread only.
  */
 class VideoPlayer : public lang::Object
 {
@@ -123,6 +131,25 @@ public:
 	void update();
 	/** Stops, hides and announces the cancel; the playlist does not go on. */
 	void closeButtonClicked();
+
+	/** Seconds a movie may take to start playing before it ends with reason 6. */
+	static constexpr float START_TIMEOUT_SECONDS = 10.0f;
+	/** Replaces the start time-out (tests); a negative value restores START_TIMEOUT_SECONDS. */
+	static void setStartTimeout(float seconds);
+
+	/** The movie playing was given the player's own controls (its item's mode is 2). */
+	bool hasUserControls() const;
+	/** Pauses or resumes the movie playing; nothing before it has started. */
+	void setPaused(bool paused);
+	bool isPaused() const;
+	/** Seconds played of the movie playing (0 while unknown). */
+	float position() const;
+	/** Its length in seconds (0 while unknown). */
+	float duration() const;
+	/** Moves the movie playing to that second (within its length); nothing before it has started. */
+	void seek(float seconds);
+	/** The user left through the player's own controls: the movie ends with reason 2 and the playlist goes on. */
+	void doneButtonClicked();
 
 	/** The backdrop is up. */
 	bool isShown() const;
@@ -154,8 +181,15 @@ public:
 
 	void update();
 	void closeButtonClicked();
+	void doneButtonClicked();
+	void setPaused(bool paused);
+	void seek(float seconds);
 	bool isShown() const { return m_shown; }
 	bool isBusy() const { return m_busy; }
+	bool hasUserControls() const { return m_userControl; }
+	bool isPaused() const { return m_paused; }
+	float position() const { return m_position; }
+	float duration() const { return m_duration; }
 	const VideoFrame& frame() const { return m_frame; }
 
 	/** The GStreamer pipeline of one movie. */
@@ -168,9 +202,19 @@ private:
 	bool m_startedAnnounced;
 	/** A movie that could not even start: its failure is announced by the next update. */
 	bool m_failedToStart;
+	/** The movie playing has the player's own controls. */
+	bool m_userControl;
+	bool m_paused;
+	/** The last known position and length of the movie playing, in seconds. */
+	float m_position;
+	float m_duration;
+	/** When the movie loading counts as failed. */
+	std::chrono::steady_clock::time_point m_startDeadline;
 	VideoFrame m_frame;
 
-	/** Stops and drops the pipeline; with times, reads them first. */
+	/** Reads the movie's position and length when nothing about the pipeline is under way. */
+	void readTimes();
+	/** Stops and drops the pipeline (without waiting for it); with times, gives the last known ones. */
 	void stopPipeline(float* currentTime, float* duration);
 	/** The movie ended for the reason: stop, then announce (which may start the next). */
 	void finish(VideoPlayerListener::PlaybackEndReason reason);

@@ -88,7 +88,8 @@ public:
 	 * Loads an HTML file of the bundle given as "folder/name.type" (the
 	 * folder may be missing or have several levels). Paths that are
 	 * absolute, name a parent folder, have no type or more than one "."
-	 * are refused, as is a missing file, one larger than
+	 * are refused, as is a file whose real path (symbolic links followed)
+	 * lies outside the bundle, a missing file, one larger than
 	 * MAX_LOCAL_PAGE_BYTES or one that is not UTF-8 text: nothing loads and
 	 * nothing is reported. False when refused.
 	 */
@@ -107,12 +108,21 @@ public:
 	/**
 	 * Runs the code in the page now and returns its result as text (a new
 	 * string owned by the caller), or null when there is none: undefined,
-	 * null, an exception, no engine, or no answer within SCRIPT_TIMEOUT_MS.
+	 * null, an exception, no engine, or no answer within the script time-out
+	 * (SCRIPT_TIMEOUT_MS). A page that gave no answer in time is taken as
+	 * busy: until it answers again or a page is loaded or reloaded, calls
+	 * return null at once instead of waiting again; and a view whose page
+	 * is busy when the view is destroyed has the page's process ended.
 	 */
 	std::string* executeJavaScript(std::string code);
 
 	/** Runs the code in the page from a timer after the page's current work; its result is dropped. */
 	void asyncExecuteJavaScript(std::string code);
+
+	/** Replaces the longest wait for executeJavaScript's result (tests); 0 or less restores SCRIPT_TIMEOUT_MS. */
+	static void setScriptTimeout(int milliseconds);
+	/** The longest wait for executeJavaScript's result, in milliseconds. */
+	static int scriptTimeout();
 
 	/** True: the view always exists; when the browser engine cannot start, every load reports a failure. */
 	static bool isSupported();

@@ -207,6 +207,41 @@ void VideoPlayer::closeButtonClicked()
 	m_impl->closeButtonClicked();
 }
 
+void VideoPlayer::doneButtonClicked()
+{
+	m_impl->doneButtonClicked();
+}
+
+bool VideoPlayer::hasUserControls() const
+{
+	return m_impl->hasUserControls();
+}
+
+void VideoPlayer::setPaused(bool paused)
+{
+	m_impl->setPaused(paused);
+}
+
+bool VideoPlayer::isPaused() const
+{
+	return m_impl->isPaused();
+}
+
+float VideoPlayer::position() const
+{
+	return m_impl->position();
+}
+
+float VideoPlayer::duration() const
+{
+	return m_impl->duration();
+}
+
+void VideoPlayer::seek(float seconds)
+{
+	m_impl->seek(seconds);
+}
+
 bool VideoPlayer::isShown() const
 {
 	return m_impl->isShown();

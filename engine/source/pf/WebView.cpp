@@ -6,8 +6,10 @@
 #include <lang/log.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 namespace pf
@@ -94,6 +96,24 @@ std::string fileUrl(const std::string& path)
 	}
 	return url;
 }
+
+/** The absolute path with every symbolic link resolved, or "" when it names nothing (a missing file). */
+std::string realPath(const std::string& path)
+{
+	char* resolved = realpath(path.c_str(), nullptr);
+	if (!resolved)
+	{
+		if (errno != ENOENT && errno != ENOTDIR)
+			LANG_LOG_WARNING("WebView", "Cannot resolve %s: %s", path.c_str(), std::strerror(errno));
+		return std::string();
+	}
+	std::string out = resolved;
+	free(resolved);
+	return out;
+}
+
+/** The wait for executeJavaScript's result. */
+int g_scriptTimeout = WebView::SCRIPT_TIMEOUT_MS;
 
 /** True for text that is well-formed UTF-8 without zero bytes. */
 bool isUtf8Text(const std::string& text)
@@ -238,7 +258,17 @@ bool WebView::loadLocalUrl(const std::string& path)
 		return false;
 	}
 	const std::string relative = (folder.empty() ? std::string() : folder + "/") + name + "." + type;
-	const std::string file = detail::bundleFilePath(relative);
+	// The path text stays below the root; symbolic links in the bundle must not lead out of it either.
+	const std::string root = realPath(detail::bundleFilePath(std::string()));
+	const std::string file = realPath(detail::bundleFilePath(relative));
+	if (root.empty() || file.empty())
+		return false;
+	const std::string inside = root == "/" ? root : root + "/";
+	if (file.compare(0, inside.size(), inside) != 0)
+	{
+		LANG_LOG_WARNING("WebView", "Refused local page %s: it lies outside the bundle", relative.c_str());
+		return false;
+	}
 	std::string text;
 	try
 	{
@@ -255,17 +285,7 @@ bool WebView::loadLocalUrl(const std::string& path)
 		LANG_LOG_WARNING("WebView", "Local page %s is not UTF-8 text", relative.c_str());
 		return false;
 	}
-	std::string absolute = file;
-	if (absolute.empty() || absolute[0] != '/')
-	{
-		char* cwd = realpath(".", nullptr);
-		if (cwd)
-		{
-			absolute = std::string(cwd) + "/" + absolute;
-			free(cwd);
-		}
-	}
-	m_impl->loadHtml(text, fileUrl(absolute));
+	m_impl->loadHtml(text, fileUrl(file));
 	return true;
 }
 
@@ -309,6 +329,16 @@ std::string* WebView::executeJavaScript(std::string code)
 void WebView::asyncExecuteJavaScript(std::string code)
 {
 	m_impl->evaluateAsync("function asyncExec() {" + code + "}" + "setTimeout(asyncExec, 0);");
+}
+
+void WebView::setScriptTimeout(int milliseconds)
+{
+	g_scriptTimeout = milliseconds > 0 ? milliseconds : SCRIPT_TIMEOUT_MS;
+}
+
+int WebView::scriptTimeout()
+{
+	return g_scriptTimeout;
 }
 
 bool WebView::isSupported()

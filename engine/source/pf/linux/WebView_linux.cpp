@@ -166,30 +166,49 @@ public:
 		if (m_view)
 		{
 			g_signal_handlers_disconnect_by_data(m_view, this);
+			// A page that stopped answering would go on running in its process after the view.
+			if (m_unresponsive)
+			{
+				LANG_LOG_WARNING(TAG, "Ending the process of a page that does not answer");
+				webkit_web_view_terminate_web_process(m_view);
+			}
 			g_object_unref(m_view);
 		}
 	}
 
 	bool valid() const { return m_view != nullptr; }
 
-	void loadUrl(const std::string& url) override { webkit_web_view_load_uri(m_view, url.c_str()); }
+	// A new page gets its chance to answer scripts again.
+	void loadUrl(const std::string& url) override
+	{
+		m_unresponsive = false;
+		webkit_web_view_load_uri(m_view, url.c_str());
+	}
 
 	void loadHtml(const std::string& html, const std::string& baseUrl) override
 	{
+		m_unresponsive = false;
 		webkit_web_view_load_html(m_view, html.c_str(), baseUrl.c_str());
 	}
 
-	void reload() override { webkit_web_view_reload(m_view); }
+	void reload() override
+	{
+		m_unresponsive = false;
+		webkit_web_view_reload(m_view);
+	}
 
 	bool evaluate(const std::string& code, std::string* result) override
 	{
+		// A page that let a script go unanswered is not waited for again until it answers.
+		if (m_unresponsive)
+			return false;
 		auto* evaluation = new std::shared_ptr<Evaluation>(std::make_shared<Evaluation>());
 		std::shared_ptr<Evaluation> mine = *evaluation;
 		mine->link = m_link;
 		run(code, evaluation);
 		// The answer comes through the main context; nothing is delivered to listeners meanwhile.
 		bool timedOut = false;
-		GSource* timeout = g_timeout_source_new(guint(WebView::SCRIPT_TIMEOUT_MS));
+		GSource* timeout = g_timeout_source_new(guint(WebView::scriptTimeout()));
 		g_source_set_callback(
 			timeout,
 			[](gpointer flag) -> gboolean {
@@ -204,7 +223,9 @@ public:
 		g_source_unref(timeout);
 		if (!mine->done)
 		{
-			LANG_LOG_WARNING(TAG, "A script in the page gave no answer in time");
+			m_unresponsive = true;
+			LANG_LOG_WARNING(TAG, "A script in the page gave no answer in %d ms: scripts get no result until the page answers",
+				WebView::scriptTimeout());
 			return false;
 		}
 		if (!mine->hasResult)
@@ -284,6 +305,8 @@ private:
 	bool m_frameCompletePending;
 	bool m_loadFailed;
 	bool m_pressed = false;
+	/** A script went unanswered, and nothing of the page has answered since. */
+	bool m_unresponsive = false;
 
 	void run(const std::string& code, std::shared_ptr<Evaluation>* evaluation)
 	{
@@ -334,6 +357,9 @@ private:
 		if (error)
 			g_error_free(error);
 		evaluation.done = true;
+		// Any answer, late ones included, shows the page works again.
+		if (evaluation.link->impl)
+			evaluation.link->impl->m_unresponsive = false;
 		if (evaluation.reportsPageLoad && evaluation.link->impl)
 			evaluation.link->impl->m_owner->postPageLoaded(true, evaluation.result);
 	}
