@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -79,6 +80,55 @@ TEST(FlindorProgram, TheSettingsOptionNamesTheSettingsFile)
 	output.clear();
 	EXPECT_EQ(0, runFlindor("--frames 2 --data " + testbundle::quote(testbundle::sampleBundle()) + " --settings=" + testbundle::quote(testbundle::sampleBundle() + "/flindor-settings.json"), &output))
 		<< output;
+}
+
+/** The non-empty lines of a program's output. */
+std::vector<std::string> lines(const std::string& output)
+{
+	std::vector<std::string> result;
+	size_t start = 0;
+	while (start < output.size())
+	{
+		size_t end = output.find('\n', start);
+		if (end == std::string::npos)
+			end = output.size();
+		if (end > start)
+			result.push_back(output.substr(start, end - start));
+		start = end + 1;
+	}
+	return result;
+}
+
+TEST(FlindorProgram, WithoutGameDataOneLineNamesTheDataOption)
+{
+	// The program copied away from its build tree, and the build's program given a folder without the game's data.
+	const std::string lone = testbundle::scratchFolder("lone-program");
+	std::filesystem::copy_file(PROGRAM, lone + "/flindor", std::filesystem::copy_options::overwrite_existing);
+	const std::string empty = testbundle::scratchFolder("no-game-data");
+	const std::string documents = testbundle::quote(testbundle::scratchFolder("documents-no-data"));
+	const struct
+	{
+		std::string command;
+		std::string line;
+	} cases[] = {
+		{testbundle::quote(lone + "/flindor") + " --headless --frames 2 --documents " + documents,
+			"[ERROR] (main): No game data found beside the program (no data_ipad folder in " + lone + ", " + lone + "/bundle or " +
+				std::filesystem::path(lone).parent_path().string() + "/bundle): give the bundle root with --data DIR"},
+		{testbundle::quote(PROGRAM) + " --headless --frames 2 --data " + testbundle::quote(empty) + " --documents " + documents,
+			"[ERROR] (main): No game data in " + empty + " (it has no data_ipad folder): give the bundle root with --data DIR"},
+	};
+	for (const auto& c : cases)
+	{
+		std::string output;
+		EXPECT_EQ(1, testbundle::run(c.command, &output)) << output;
+		EXPECT_EQ(std::vector<std::string>{c.line}, lines(output)) << output;
+	}
+
+	// Without --data the build's own program plays the bundle of its build tree.
+	std::string output;
+	EXPECT_EQ(0, runFlindor("--frames 2", &output)) << output;
+	EXPECT_EQ(std::string::npos, output.find("[ERROR]")) << output;
+	EXPECT_NE(std::string::npos, output.find("Settings read from " + std::string(FLINDOR_BINARY_DIR) + "/bundle/")) << output;
 }
 
 } // namespace

@@ -476,6 +476,47 @@ TEST_F(SDLHostTest, BadScriptedInputStopsTheStart)
 	EXPECT_TRUE(calls.lines.empty());
 }
 
+TEST_F(SDLHostTest, AScreenshotThatCannotBeWrittenStopsTheStart)
+{
+	const std::string base = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-screenshot";
+	mkdir(base.c_str(), 0755);
+	mkdir((base + "/folder.png").c_str(), 0755);
+	testbundle::writeFile(base + "/file", "not a folder\n");
+	const struct
+	{
+		std::string file;
+		std::string message;
+	} cases[] = {
+		{base + "/missing/shot.png", "Cannot write the screenshot " + base + "/missing/shot.png: the folder " + base + "/missing does not exist"},
+		{base + "/file/shot.png", "Cannot write the screenshot " + base + "/file/shot.png: the folder " + base + "/file does not exist"},
+		{base + "/folder.png", "Cannot write the screenshot " + base + "/folder.png: it is a folder"},
+	};
+	for (const auto& c : cases)
+	{
+		calls.clear();
+		options.screenshot = c.file;
+		options.frames = 30;
+		try
+		{
+			run();
+			ADD_FAILURE() << "no exception for " << c.file;
+		}
+		catch (const lang::Exception& e)
+		{
+			EXPECT_EQ(c.message, e.what());
+		}
+		EXPECT_TRUE(calls.lines.empty()) << c.file;
+	}
+	// A writable folder: the run goes on and leaves the picture.
+	calls.clear();
+	options.screenshot = base + "/shot.png";
+	options.frames = 2;
+	std::remove(options.screenshot.c_str());
+	EXPECT_EQ(0, run());
+	struct stat st;
+	EXPECT_EQ(0, stat(options.screenshot.c_str(), &st));
+}
+
 TEST_F(SDLHostTest, RotateKeyTurnsTheScreen)
 {
 	options.frames = 2;

@@ -44,7 +44,7 @@ HostOptions::HostOptions() :
 const char* HostOptions::usage()
 {
 	return "usage: flindor [options] [URL]\n"
-		   "  --data DIR          bundle root holding the data folder (default: the program's folder)\n"
+		   "  --data DIR          bundle root holding the data folder (default: found beside the program)\n"
 		   "  --documents DIR     documents root (default: $XDG_DATA_HOME/flindor)\n"
 		   "  --headless          run without a display (SDL offscreen driver)\n"
 		   "  --frames N          quit after N frames\n"

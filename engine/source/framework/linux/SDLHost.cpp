@@ -28,6 +28,8 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace framework
 {
@@ -81,6 +83,24 @@ struct Screenshot
 			gr::SurfaceFormat::A8B8G8R8);
 	}
 };
+
+/**
+ * The screenshot's file can be written once the run ends: its folder exists
+ * and is writable, and the name is not a folder. Checked before anything
+ * starts, so a bad name does not cost a whole session.
+ */
+void checkScreenshotFile(const std::string& file)
+{
+	const size_t slash = file.rfind('/');
+	const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+	struct stat st;
+	if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		throw lang::Exception(lang::Format("Cannot write the screenshot {0}: the folder {1} does not exist", file, folder));
+	if (access(folder.c_str(), W_OK) != 0)
+		throw lang::Exception(lang::Format("Cannot write the screenshot {0}: the folder {1} is not writable", file, folder));
+	if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+		throw lang::Exception(lang::Format("Cannot write the screenshot {0}: it is a folder", file));
+}
 
 } // namespace
 
@@ -179,6 +199,8 @@ SDLHost::~SDLHost()
 
 int SDLHost::run()
 {
+	if (!m_options.screenshot.empty())
+		checkScreenshotFile(m_options.screenshot);
 	// A scripted run starts only with all of its input: a bad file stops it here.
 	ScriptedInput input;
 	if (!m_options.input.empty())
