@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -125,6 +126,10 @@ void GameFiles::readText(const std::vector<unsigned char>& text, lua::LuaTable& 
 lua::LuaTable GameFiles::loadPersistent(const std::string& file, std::string* failure) const
 {
 	lua::LuaTable table(m_state);
+	// No save yet is the normal first start: an empty table, and nothing to report.
+	struct stat st;
+	if (stat(io::PathName(io::detail::appdataPath(), file).fullPath(), &st) != 0 && errno == ENOENT)
+		return table;
 	try
 	{
 		std::vector<unsigned char> bytes;

@@ -131,4 +131,52 @@ TEST(FlindorProgram, WithoutGameDataOneLineNamesTheDataOption)
 	EXPECT_NE(std::string::npos, output.find("Settings read from " + std::string(FLINDOR_BINARY_DIR) + "/bundle/")) << output;
 }
 
+TEST(FlindorProgram, AFirstStartLogsTheGameNotTheNoise)
+{
+	// A new player's first start: no saves yet, the sound libraries left to find a device (this
+	// machine may have no sound card), level 1 opened and a throw.
+	const std::string documents = testbundle::scratchFolder("documents-first-start");
+	// The demo's events up to its first throw: the run ends after them.
+	const std::string demo = testbundle::readFile(std::string(FLINDOR_SOURCE_DIR) + "/data/demo/level-one.input");
+	const std::string input = testbundle::scratchFolder("first-start") + "/input.txt";
+	testbundle::writeFile(input, demo.substr(0, demo.find("\n419 ") + 1));
+	std::string output;
+	const int status = testbundle::run("env -u ALSOFT_DRIVERS " + testbundle::quote(PROGRAM) +
+			" --headless --fixed-step --frames 120 --data " + testbundle::quote(testbundle::sampleBundle()) +
+			" --documents " + testbundle::quote(documents) + " --input " + testbundle::quote(input),
+		&output);
+	EXPECT_EQ(0, status) << output;
+	const std::vector<std::string> all = lines(output);
+	auto count = [&all](const std::string& text) {
+		int n = 0;
+		for (const std::string& line : all)
+			n += line.find(text) != std::string::npos ? 1 : 0;
+		return n;
+	};
+	auto starting = [&all](const std::string& text) {
+		int n = 0;
+		for (const std::string& line : all)
+			n += line.compare(0, text.size(), text) == 0 ? 1 : 0;
+		return n;
+	};
+	// A missing save is the normal first start, not a warning.
+	EXPECT_EQ(0, count("Created Throwable")) << output;
+	EXPECT_EQ(0, count("errno 2")) << output;
+	// The products: one line with their count.
+	EXPECT_EQ(1, count("registering 21 items with IAP implementation")) << output;
+	EXPECT_EQ(0, count("org.flindor.game.")) << output;
+	// The game's word for its blocks.
+	EXPECT_EQ(1, count("Loading stone blocks...")) << output;
+	EXPECT_EQ(0, count("steel")) << output;
+	// No sound card is one line at most, not a page of the sound libraries' complaints.
+	EXPECT_EQ(0, starting("ALSA lib")) << output;
+	EXPECT_EQ(0, starting("AL lib:")) << output;
+	EXPECT_LE(count("No sound device could be opened"), 1) << output;
+	// The game's own event lines stand out among the rest.
+	EXPECT_EQ(1, count("game: level 1 started")) << output;
+	EXPECT_EQ(1, count("game: launch")) << output;
+	EXPECT_EQ(0, count("[WARNING]") - count("No sound device could be opened")) << output;
+	EXPECT_EQ(0, count("[ERROR]")) << output;
+}
+
 } // namespace
