@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -177,6 +179,38 @@ TEST(FlindorProgram, AFirstStartLogsTheGameNotTheNoise)
 	EXPECT_EQ(1, count("game: launch")) << output;
 	EXPECT_EQ(0, count("[WARNING]") - count("No sound device could be opened")) << output;
 	EXPECT_EQ(0, count("[ERROR]")) << output;
+}
+
+TEST(FlindorProgram, TheUserDefaultsAreWrittenWhenTheRunPausesOrEndsNotAtEveryAccess)
+{
+	// 120 frames with two taps (the menu's play button, level 1), each save of the file seen as it lands.
+	const std::string documents = testbundle::scratchFolder("documents-defaults");
+	const std::string input = testbundle::scratchFolder("defaults") + "/input.txt";
+	testbundle::writeFile(input, "10 touch 0 down 512 384\n12 touch 0 up 512 384\n20 touch 0 down 257 346\n22 touch 0 up 257 346\n");
+	const int watch = inotify_init1(IN_NONBLOCK);
+	ASSERT_GE(watch, 0);
+	ASSERT_GE(inotify_add_watch(watch, documents.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+	std::string output;
+	EXPECT_EQ(0, testbundle::run(testbundle::quote(PROGRAM) + " --headless --fixed-step --frames 120 --data " + testbundle::quote(testbundle::sampleBundle()) + " --input " + testbundle::quote(input) + " --documents " + testbundle::quote(documents), &output))
+		<< output;
+	int saves = 0;
+	alignas(inotify_event) char buffer[1 << 16];
+	ssize_t n;
+	while ((n = read(watch, buffer, sizeof(buffer))) > 0)
+	{
+		for (char* p = buffer; p < buffer + n;)
+		{
+			const inotify_event* event = reinterpret_cast<const inotify_event*>(p);
+			// An atomic save lands by a rename; a plain one by closing the file written.
+			if (event->len > 0 && std::string(event->name) == "userdefaults.json")
+				++saves;
+			p += sizeof(inotify_event) + event->len;
+		}
+	}
+	close(watch);
+	EXPECT_GE(saves, 1) << "the rating prompt's counters were never saved";
+	EXPECT_LE(saves, 2) << "the user defaults are saved at every access";
+	EXPECT_NE(std::string::npos, testbundle::readFile(documents + "/userdefaults.json").find("kRatePrompt")) << output;
 }
 
 } // namespace
