@@ -275,6 +275,18 @@ void GL_Context::setClipRect(const Rect& r)
 	GL_State::enable(GL_SCISSOR_TEST);
 	int x, y, w, h;
 	toTargetRect(r, &x, &y, &w, &h);
+	if (backBufferHasBars())
+	{
+		// Never onto the bars: the clip stays inside the picture's placement.
+		const int left = std::max(x, m_placement.left);
+		const int bottom = std::max(y, m_backBufferHeight - m_placement.bottom);
+		const int right = std::min(x + w, m_placement.right);
+		const int top = std::min(y + h, m_backBufferHeight - m_placement.top);
+		x = left;
+		y = bottom;
+		w = right - left;
+		h = top - bottom;
+	}
 	GL_State::setScissor(x, y, std::max(w, 0), std::max(h, 0));
 }
 
