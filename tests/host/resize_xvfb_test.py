@@ -44,19 +44,23 @@ class Display:
     """An Xvfb server on a free display number."""
 
     def __init__(self, width, height):
-        for number in range(91, 120):
-            if not os.path.exists("/tmp/.X%d-lock" % number) and not os.path.exists("/tmp/.X11-unix/X%d" % number):
-                break
-        else:
-            fail("no free X display number")
-        self.name = ":%d" % number
-        self.server = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 20
-        while not os.path.exists("/tmp/.X11-unix/X%d" % number):
-            if self.server.poll() is not None or time.monotonic() > deadline:
-                fail("Xvfb %s did not start" % self.name)
-            time.sleep(0.1)
+        # Other runs may take display numbers meanwhile: a server that cannot have its number tries the next.
+        for number in range(91, 160):
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            server = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 20
+            while server.poll() is None and time.monotonic() < deadline and not os.path.exists("/tmp/.X11-unix/X%d" % number):
+                time.sleep(0.1)
+            if server.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % number):
+                self.name = ":%d" % number
+                self.server = server
+                return
+            if server.poll() is None:
+                server.kill()
+                server.wait()
+        fail("Xvfb could not start on any free display number")
 
     def run(self, *args):
         return subprocess.run(list(args), env=dict(os.environ, DISPLAY=self.name), stdout=subprocess.PIPE,
