@@ -2,8 +2,10 @@
 BUILD ?= build/release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The benchmarks build in a folder of their own, so the release build keeps its cache.
+BENCH_BUILD ?= build/bench
 # The sample game's bundle the start-up comparison loads (make bench).
-BUNDLE ?= $(BUILD)/bundle
+BUNDLE ?= $(BENCH_BUILD)/bundle
 
 .PHONY: all setup configure build run test fuzz-smoke fuzz-long robust-long bench clean
 
@@ -12,15 +14,18 @@ all: build
 setup:
 	@scripts/setup
 
+# Configures once; CMAKE_FLAGS given on the command line configure again with them.
 configure: setup
-	@if [ ! -f $(BUILD)/build.ninja ]; then \
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(strip $(CMAKE_FLAGS))" ]; then \
 	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS); \
 	fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Running needs the program and the sample game's bundle, not the tests.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target flindor bundle
 	scripts/run-game $(BUILD)
 
 test: build
@@ -43,10 +48,10 @@ fuzz-long: setup
 	@FUZZ_JOBS=$(FUZZ_JOBS) tests/fuzz/smoke.sh 600
 
 bench: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
-	-bench/compare/run.py --build $(BUILD) --bundle $(BUNDLE)
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	-bench/compare/run.py --build $(BENCH_BUILD) --bundle $(BUNDLE)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)

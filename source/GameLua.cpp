@@ -815,7 +815,7 @@ const struct
 	{"Loading projectiles...\n", "/projectiles.lua", ""},
 	{"Loading hazard blocks...\n", "/blocks_hazard.lua", ""},
 	{"Loading wood blocks...\n", "/blocks_wood.lua", ""},
-	{"Loading steel blocks...\n", "/blocks_stone.lua", ""},
+	{"Loading stone blocks...\n", "/blocks_stone.lua", ""},
 	{"Loading glass blocks...\n", "/blocks_glass.lua", ""},
 	{"Loading misc blocks...\n", "/blocks_misc.lua", ""},
 	{"Loading static blocks...\n", "/blocks_static.lua", ""},

@@ -3,6 +3,9 @@
 //
 // Besides the host's options the program takes --settings FILE: the game's
 // settings file (default: flindor-settings.json in the bundle root).
+// Without --data the bundle root is looked for beside the program: its own
+// folder, or the bundle of its build tree (build/release/bundle for
+// build/release/source/flindor).
 //
 // The documents folder is locked for the run (io::FolderLock): a second
 // game started on the same folder exits with status 1.
@@ -45,6 +48,48 @@ std::string programFolder()
 	const std::string path(buffer, size_t(n));
 	const size_t slash = path.rfind('/');
 	return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+/** The folder above path ("/" for a folder at the root, "." for a bare name). */
+std::string parentFolder(const std::string& path)
+{
+	const size_t slash = path.rfind('/');
+	return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+/** True when root is a bundle root: it holds the game's data folder. */
+bool holdsGameData(const std::string& root)
+{
+	struct stat st;
+	return stat((root + "/" + Flindor::DATA_FOLDER).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/**
+ * The bundle root: the --data folder when given, else the first of the
+ * program's own folder and the bundle of its build tree (build/bundle beside
+ * build/source/flindor) that holds the game's data. Empty when there is
+ * none, with the reason in one line naming --data in *problem.
+ */
+std::string bundleRoot(const std::string& dataOption, std::string* problem)
+{
+	const std::string data = Flindor::DATA_FOLDER;
+	if (!dataOption.empty())
+	{
+		if (holdsGameData(dataOption))
+			return dataOption;
+		*problem = "No game data in " + dataOption + " (it has no " + data + " folder): give the bundle root with --data DIR";
+		return std::string();
+	}
+	const std::string program = programFolder();
+	const std::string candidates[] = {program, program + "/bundle", parentFolder(program) + "/bundle"};
+	for (const std::string& candidate : candidates)
+	{
+		if (holdsGameData(candidate))
+			return candidate;
+	}
+	*problem = "No game data found beside the program (no " + data + " folder in " + candidates[0] + ", " + candidates[1] + " or " +
+		candidates[2] + "): give the bundle root with --data DIR";
+	return std::string();
 }
 
 /** Creates the folder and its missing parents. */
@@ -126,6 +171,14 @@ int main(int argc, char** argv)
 
 	try
 	{
+		std::string problem;
+		const std::string bundle = bundleRoot(options.dataDir, &problem);
+		if (bundle.empty())
+		{
+			// Said once, without an exception's own log line.
+			LANG_LOG_ERROR("main", "%s", problem.c_str());
+			return 1;
+		}
 		const std::string documents = options.documentsDir.empty() ? framework::HostOptions::defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")) : options.documentsDir;
 		// The root is made absolute and normalised first, so a "dir/.." step
 		// does not leave a folder "dir" behind.
@@ -142,7 +195,7 @@ int main(int argc, char** argv)
 		const int leftovers = io::AtomicFile::removeLeftovers(io::detail::appdataPath());
 		if (leftovers > 0)
 			LANG_LOG_INFO("main", "Removed %d unfinished save(s) of an earlier run", leftovers);
-		io::detail::setBundlePath(options.dataDir.empty() ? programFolder() : options.dataDir);
+		io::detail::setBundlePath(bundle);
 
 		framework::SDLHost host(options, framework::GameHooks(&framework::configure, &framework::init));
 		return host.run();

@@ -16,7 +16,7 @@ load); the table shows the median of the rounds' figures and of their
 ratios. A report, never a gate: the exit status is 0 unless a side could not
 run at all.
 
-    run.py --build build/release --bundle build/release/bundle [--rounds 3]
+    run.py --build build/bench --bundle build/bench/bundle [--rounds 3]
            [--results bench/RESULTS.md] [--scenes pyramids500,circles,...]
 """
 
@@ -240,7 +240,7 @@ def table(rounds, count):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "bench"))
     parser.add_argument("--bundle", default=None, help="the sample game's bundle folder (default: BUILD/bundle)")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--scenes", default=",".join(SCENES))

@@ -34,9 +34,8 @@ const char* PurchaseGlue::sm_purchaseItemIds[PurchaseGlue::PRODUCT_COUNT] = {
 PurchaseGlue::PurchaseGlue(lua::LuaObject& game) :
 	m_game(game)
 {
-	lang::Debug::printf("registering %d items with IAP implementation: \n", int(PRODUCT_COUNT));
-	for (const char* id : sm_purchaseItemIds)
-		lang::Debug::printf("%s\n", id);
+	// The count is enough at this level: the identifiers are the table above.
+	lang::Debug::printf("registering %d items with IAP implementation\n", int(PRODUCT_COUNT));
 	m_commerce = new pf::Commerce(PRODUCT_COUNT, sm_purchaseItemIds, this);
 }
 

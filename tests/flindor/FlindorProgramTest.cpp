@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -194,6 +196,134 @@ TEST(FlindorProgram, ASaveThatRunsForeverIsReadAsEmptyAndMovedAsideAtExit)
 	EXPECT_EQ(1, aside) << result.output;
 	EXPECT_TRUE(std::filesystem::exists(documents + "/settings.lua"));
 	EXPECT_NE(saved, testbundle::readFile(documents + "/settings.lua"));
+
+/** The non-empty lines of a program's output. */
+std::vector<std::string> lines(const std::string& output)
+{
+	std::vector<std::string> result;
+	size_t start = 0;
+	while (start < output.size())
+	{
+		size_t end = output.find('\n', start);
+		if (end == std::string::npos)
+			end = output.size();
+		if (end > start)
+			result.push_back(output.substr(start, end - start));
+		start = end + 1;
+	}
+	return result;
+}
+
+TEST(FlindorProgram, WithoutGameDataOneLineNamesTheDataOption)
+{
+	// The program copied away from its build tree, and the build's program given a folder without the game's data.
+	const std::string lone = testbundle::scratchFolder("lone-program");
+	std::filesystem::copy_file(PROGRAM, lone + "/flindor", std::filesystem::copy_options::overwrite_existing);
+	const std::string empty = testbundle::scratchFolder("no-game-data");
+	const std::string documents = testbundle::quote(testbundle::scratchFolder("documents-no-data"));
+	const struct
+	{
+		std::string command;
+		std::string line;
+	} cases[] = {
+		{testbundle::quote(lone + "/flindor") + " --headless --frames 2 --documents " + documents,
+			"[ERROR] (main): No game data found beside the program (no data_ipad folder in " + lone + ", " + lone + "/bundle or " +
+				std::filesystem::path(lone).parent_path().string() + "/bundle): give the bundle root with --data DIR"},
+		{testbundle::quote(PROGRAM) + " --headless --frames 2 --data " + testbundle::quote(empty) + " --documents " + documents,
+			"[ERROR] (main): No game data in " + empty + " (it has no data_ipad folder): give the bundle root with --data DIR"},
+	};
+	for (const auto& c : cases)
+	{
+		std::string output;
+		EXPECT_EQ(1, testbundle::run(c.command, &output)) << output;
+		EXPECT_EQ(std::vector<std::string>{c.line}, lines(output)) << output;
+	}
+
+	// Without --data the build's own program plays the bundle of its build tree.
+	std::string output;
+	EXPECT_EQ(0, runFlindor("--frames 2", &output)) << output;
+	EXPECT_EQ(std::string::npos, output.find("[ERROR]")) << output;
+	EXPECT_NE(std::string::npos, output.find("Settings read from " + std::string(FLINDOR_BINARY_DIR) + "/bundle/")) << output;
+}
+
+TEST(FlindorProgram, AFirstStartLogsTheGameNotTheNoise)
+{
+	// A new player's first start: no saves yet, the sound libraries left to find a device (this
+	// machine may have no sound card), level 1 opened and a throw.
+	const std::string documents = testbundle::scratchFolder("documents-first-start");
+	// The demo's events up to its first throw: the run ends after them.
+	const std::string demo = testbundle::readFile(std::string(FLINDOR_SOURCE_DIR) + "/data/demo/level-one.input");
+	const std::string input = testbundle::scratchFolder("first-start") + "/input.txt";
+	testbundle::writeFile(input, demo.substr(0, demo.find("\n419 ") + 1));
+	std::string output;
+	const int status = testbundle::run("env -u ALSOFT_DRIVERS " + testbundle::quote(PROGRAM) +
+			" --headless --fixed-step --frames 120 --data " + testbundle::quote(testbundle::sampleBundle()) +
+			" --documents " + testbundle::quote(documents) + " --input " + testbundle::quote(input),
+		&output);
+	EXPECT_EQ(0, status) << output;
+	const std::vector<std::string> all = lines(output);
+	auto count = [&all](const std::string& text) {
+		int n = 0;
+		for (const std::string& line : all)
+			n += line.find(text) != std::string::npos ? 1 : 0;
+		return n;
+	};
+	auto starting = [&all](const std::string& text) {
+		int n = 0;
+		for (const std::string& line : all)
+			n += line.compare(0, text.size(), text) == 0 ? 1 : 0;
+		return n;
+	};
+	// A missing save is the normal first start, not a warning.
+	EXPECT_EQ(0, count("Created Throwable")) << output;
+	EXPECT_EQ(0, count("errno 2")) << output;
+	// The products: one line with their count.
+	EXPECT_EQ(1, count("registering 21 items with IAP implementation")) << output;
+	EXPECT_EQ(0, count("org.flindor.game.")) << output;
+	// The game's word for its blocks.
+	EXPECT_EQ(1, count("Loading stone blocks...")) << output;
+	EXPECT_EQ(0, count("steel")) << output;
+	// No sound card is one line at most, not a page of the sound libraries' complaints.
+	EXPECT_EQ(0, starting("ALSA lib")) << output;
+	EXPECT_EQ(0, starting("AL lib:")) << output;
+	EXPECT_LE(count("No sound device could be opened"), 1) << output;
+	// The game's own event lines stand out among the rest.
+	EXPECT_EQ(1, count("game: level 1 started")) << output;
+	EXPECT_EQ(1, count("game: launch")) << output;
+	EXPECT_EQ(0, count("[WARNING]") - count("No sound device could be opened")) << output;
+	EXPECT_EQ(0, count("[ERROR]")) << output;
+}
+
+TEST(FlindorProgram, TheUserDefaultsAreWrittenWhenTheRunPausesOrEndsNotAtEveryAccess)
+{
+	// 120 frames with two taps (the menu's play button, level 1), each save of the file seen as it lands.
+	const std::string documents = testbundle::scratchFolder("documents-defaults");
+	const std::string input = testbundle::scratchFolder("defaults") + "/input.txt";
+	testbundle::writeFile(input, "10 touch 0 down 512 384\n12 touch 0 up 512 384\n20 touch 0 down 257 346\n22 touch 0 up 257 346\n");
+	const int watch = inotify_init1(IN_NONBLOCK);
+	ASSERT_GE(watch, 0);
+	ASSERT_GE(inotify_add_watch(watch, documents.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+	std::string output;
+	EXPECT_EQ(0, testbundle::run(testbundle::quote(PROGRAM) + " --headless --fixed-step --frames 120 --data " + testbundle::quote(testbundle::sampleBundle()) + " --input " + testbundle::quote(input) + " --documents " + testbundle::quote(documents), &output))
+		<< output;
+	int saves = 0;
+	alignas(inotify_event) char buffer[1 << 16];
+	ssize_t n;
+	while ((n = read(watch, buffer, sizeof(buffer))) > 0)
+	{
+		for (char* p = buffer; p < buffer + n;)
+		{
+			const inotify_event* event = reinterpret_cast<const inotify_event*>(p);
+			// An atomic save lands by a rename; a plain one by closing the file written.
+			if (event->len > 0 && std::string(event->name) == "userdefaults.json")
+				++saves;
+			p += sizeof(inotify_event) + event->len;
+		}
+	}
+	close(watch);
+	EXPECT_GE(saves, 1) << "the rating prompt's counters were never saved";
+	EXPECT_LE(saves, 2) << "the user defaults are saved at every access";
+	EXPECT_NE(std::string::npos, testbundle::readFile(documents + "/userdefaults.json").find("kRatePrompt")) << output;
 }
 
 } // namespace

@@ -7,11 +7,18 @@
 #include <pf/AppLifecycleListener.h>
 #include <pf/LocalNotificationsListener.h>
 #include <pf/RemoteNotificationsListener.h>
+#include <pf/UserDefaults.h>
+#include <io/detail/detail.h>
 #include <pf/detail/AppLifecycleRelay.h>
 #include <pf/detail/NotificationRelay.h>
 #include <util/JSONValue.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 using framework::App;
 using framework::AppController;
@@ -282,6 +289,38 @@ TEST_F(AppControllerTest, TerminationAfterResigningDoesNotPauseTwice)
 	calls.clear();
 	controller->willTerminate();
 	EXPECT_EQ((Lines{"~App", "makeCurrent", "~Context", "~View"}), calls.lines);
+}
+
+TEST_F(AppControllerTest, UserDefaultsAreWrittenWhenTheApplicationPausesAndEnds)
+{
+	char pattern[] = "/tmp/framework-defaults-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(pattern));
+	const std::string root = pattern;
+	io::detail::setAppdataPath(root);
+	const std::string file = root + "/" + pf::UserDefaults::FILE_NAME;
+	auto read = [&file]() {
+		std::ifstream in(file);
+		std::stringstream text;
+		text << in.rdbuf();
+		return text.str();
+	};
+	pf::UserDefaults& defaults = pf::UserDefaults::standard();
+
+	launchAndActivate();
+	defaults.setInteger("uses", 1);
+	defaults.setInteger("uses", 2);
+	EXPECT_NE(0, access(file.c_str(), F_OK)) << "written at a change: " << read();
+	controller->willResignActive();
+	EXPECT_EQ("{\"uses\":2}\n", read());
+
+	controller->didBecomeActive();
+	defaults.setBoolean("rated", true);
+	controller->willTerminate();
+	EXPECT_EQ("{\"uses\":2,\"rated\":true}\n", read());
+	EXPECT_FALSE(defaults.hasUnsavedChanges());
+
+	const std::string command = "rm -rf '" + root + "'";
+	EXPECT_EQ(0, std::system(command.c_str()));
 }
 
 TEST_F(AppControllerTest, UrlsBeforeAndAfterLaunch)

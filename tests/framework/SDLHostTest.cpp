@@ -361,6 +361,52 @@ TEST_F(SDLHostTest, MouseAndFingersBecomeTouches)
 		calls.only({"touchBegan", "touchMoved", "touchEnded", "mouse", "key"}));
 }
 
+TEST_F(SDLHostTest, AfterAResizeClicksAndFingersLandWhereThePictureShowsThem)
+{
+	options.frames = 3;
+	g_onFrame = [](int frame) {
+		SDL_Window* window = SDL_GL_GetCurrentWindow();
+		const uint32_t id = SDL_GetWindowID(window);
+		if (frame == 1)
+		{
+			// Another shape: the 1024 x 768 picture shows as 600 x 450 between bars 100 pixels wide.
+			SDL_SetWindowSize(window, 800, 450);
+			return;
+		}
+		if (frame != 2)
+			return;
+		g_calls->add(fmt("picture %dx%d", g_app->lastContext->width(), g_app->lastContext->height()));
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = SDL_MOUSEBUTTONDOWN;
+		e.button.windowID = id;
+		e.button.button = SDL_BUTTON_LEFT;
+		e.button.x = 133; // where the picture's (56, 56) is shown
+		e.button.y = 33;
+		SDL_PushEvent(&e);
+		e.type = SDL_MOUSEBUTTONUP;
+		e.button.x = 700; // the picture's bottom right corner
+		e.button.y = 450;
+		SDL_PushEvent(&e);
+
+		SDL_zero(e);
+		e.type = SDL_FINGERDOWN;
+		e.tfinger.touchId = 3;
+		e.tfinger.fingerId = 1;
+		e.tfinger.windowID = id;
+		e.tfinger.x = 0.5f; // the middle of the window is the middle of the picture
+		e.tfinger.y = 0.5f;
+		SDL_PushEvent(&e);
+		e.type = SDL_FINGERUP;
+		e.tfinger.x = 0.0625f; // 50 pixels in, on the left bar: left of the picture
+		e.tfinger.y = 0.0f;
+		SDL_PushEvent(&e);
+	};
+	EXPECT_EQ(0, run());
+	EXPECT_EQ((Lines{"picture 1024x768", "touchBegan 1 56 56", "touchEnded 1 1024 768", "touchBegan 1 512 384", "touchEnded 1 -85 0"}),
+		calls.only({"picture", "touchBegan", "touchEnded"}));
+}
+
 TEST_F(SDLHostTest, KeysTheGameTakesForItselfSkipTheKeyPathAndTextInputFollowsItsWish)
 {
 	options.frames = 4;
@@ -474,6 +520,47 @@ TEST_F(SDLHostTest, BadScriptedInputStopsTheStart)
 		EXPECT_EQ(file + ":2: unknown kind \"swipe\" (touch, key or wheel)", e.what());
 	}
 	EXPECT_TRUE(calls.lines.empty());
+}
+
+TEST_F(SDLHostTest, AScreenshotThatCannotBeWrittenStopsTheStart)
+{
+	const std::string base = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-screenshot";
+	mkdir(base.c_str(), 0755);
+	mkdir((base + "/folder.png").c_str(), 0755);
+	testbundle::writeFile(base + "/file", "not a folder\n");
+	const struct
+	{
+		std::string file;
+		std::string message;
+	} cases[] = {
+		{base + "/missing/shot.png", "Cannot write the screenshot " + base + "/missing/shot.png: the folder " + base + "/missing does not exist"},
+		{base + "/file/shot.png", "Cannot write the screenshot " + base + "/file/shot.png: the folder " + base + "/file does not exist"},
+		{base + "/folder.png", "Cannot write the screenshot " + base + "/folder.png: it is a folder"},
+	};
+	for (const auto& c : cases)
+	{
+		calls.clear();
+		options.screenshot = c.file;
+		options.frames = 30;
+		try
+		{
+			run();
+			ADD_FAILURE() << "no exception for " << c.file;
+		}
+		catch (const lang::Exception& e)
+		{
+			EXPECT_EQ(c.message, e.what());
+		}
+		EXPECT_TRUE(calls.lines.empty()) << c.file;
+	}
+	// A writable folder: the run goes on and leaves the picture.
+	calls.clear();
+	options.screenshot = base + "/shot.png";
+	options.frames = 2;
+	std::remove(options.screenshot.c_str());
+	EXPECT_EQ(0, run());
+	struct stat st;
+	EXPECT_EQ(0, stat(options.screenshot.c_str(), &st));
 }
 
 TEST_F(SDLHostTest, RotateKeyTurnsTheScreen)

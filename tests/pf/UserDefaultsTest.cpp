@@ -176,6 +176,59 @@ TEST(UserDefaults, SettersSaveAtOnceAndReadBack)
 	EXPECT_FALSE(again.contains("gone"));
 }
 
+TEST(UserDefaults, ChangesAreWrittenWhenFlushedAndOnlyWhenThereAreAny)
+{
+	DocumentsRoot root;
+	const std::string file = root.file(UserDefaults::FILE_NAME);
+	struct stat st;
+	UserDefaults d;
+	// Accesses and changes touch memory only.
+	for (int i = 0; i < 5; ++i)
+	{
+		d.setInteger("kRatePromptUseCount", i);
+		d.setBoolean("kRatePromptRatedCurrentVersion", false);
+		d.getInteger("kRatePromptUseCount");
+	}
+	d.remove("never there");
+	EXPECT_NE(0, stat(file.c_str(), &st)) << "written before flush";
+	EXPECT_TRUE(d.hasUnsavedChanges());
+	d.flush();
+	EXPECT_FALSE(d.hasUnsavedChanges());
+	EXPECT_EQ("{\"kRatePromptUseCount\":4,\"kRatePromptRatedCurrentVersion\":false}\n", root.read(UserDefaults::FILE_NAME));
+	ASSERT_EQ(0, stat(file.c_str(), &st));
+	const ino_t written = st.st_ino;
+
+	// The same values again, and nothing to flush: the file is not rewritten.
+	d.setInteger("kRatePromptUseCount", 4);
+	d.setBoolean("kRatePromptRatedCurrentVersion", false);
+	d.remove("never there");
+	EXPECT_FALSE(d.hasUnsavedChanges());
+	d.flush();
+	d.flush();
+	ASSERT_EQ(0, stat(file.c_str(), &st));
+	EXPECT_EQ(written, st.st_ino) << "rewritten without a change";
+
+	// Unsaved changes stay on top of another program's new file, and a removal too.
+	d.setString("mine", "kept");
+	d.remove("kRatePromptUseCount");
+	root.write(UserDefaults::FILE_NAME, "{\"theirs\":1,\"kRatePromptUseCount\":9}");
+	EXPECT_EQ(1, d.getInteger("theirs"));
+	EXPECT_EQ("kept", d.getString("mine"));
+	EXPECT_FALSE(d.contains("kRatePromptUseCount"));
+	d.flush();
+	EXPECT_EQ("{\"theirs\":1,\"mine\":\"kept\"}\n", root.read(UserDefaults::FILE_NAME));
+}
+
+TEST(UserDefaults, ADestroyedStoreWritesItsChanges)
+{
+	DocumentsRoot root;
+	{
+		UserDefaults d;
+		d.setBoolean("a", true);
+	}
+	EXPECT_EQ("{\"a\":true}\n", root.read(UserDefaults::FILE_NAME));
+}
+
 TEST(UserDefaults, OtherReadingsOfValues)
 {
 	DocumentsRoot root;
@@ -202,6 +255,7 @@ TEST(UserDefaults, ReReadWhenTheFileChanges)
 	EXPECT_TRUE(d.getBoolean("notifications"));
 	// A setter keeps the other program's values.
 	d.setBoolean("y", true);
+	d.flush();
 	EXPECT_EQ("{\"notifications\":true,\"x\":1,\"y\":true}\n", root.read(UserDefaults::FILE_NAME));
 	std::remove(root.file(UserDefaults::FILE_NAME).c_str());
 	EXPECT_FALSE(d.contains("notifications"));
@@ -237,6 +291,7 @@ TEST(UserDefaults, FailedSaveKeepsTheOldFile)
 	DocumentsRoot root;
 	UserDefaults d;
 	d.setBoolean("a", true);
+	d.flush();
 	// Files may not grow past 15 bytes while the new content (20 bytes) is saved: the save fails.
 	struct rlimit before;
 	ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
@@ -246,6 +301,7 @@ TEST(UserDefaults, FailedSaveKeepsTheOldFile)
 	CaptureLog log;
 	lang::log::addListener(&log);
 	d.setBoolean("b", true);
+	d.flush();
 	lang::log::removeListener(&log);
 	setrlimit(RLIMIT_FSIZE, &before);
 	signal(SIGXFSZ, previous);

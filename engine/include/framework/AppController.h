@@ -62,7 +62,10 @@ public:
 	/** Focus changes as the platform reports them, repeats ignored: gained → didBecomeActive, lost → willResignActive. */
 	void focusChanged(bool gained);
 
-	/** Termination: stop the loop, delete the application object, the context, the OS interface and the view. */
+	/**
+	 * Termination: stop the loop, delete the application object, flush the
+	 * user defaults, then delete the context, the OS interface and the view.
+	 */
 	void willTerminate();
 
 	/** A URL opened with the application: loadFromUrl now, or after launch when it arrives earlier. */
@@ -86,7 +89,7 @@ public:
 	/** Starts the frame loop: touches reset, activate(true), activateAudio(true). */
 	void startUpdate();
 
-	/** Stops the frame loop: touches reset, activate(false), activateAudio(false). */
+	/** Stops the frame loop: touches reset, activate(false), activateAudio(false), then the user defaults flushed. */
 	void stopUpdate();
 
 	/** The application stops its frame loop itself (OSInterface::stopUpdate): it stays stopped across activations. */

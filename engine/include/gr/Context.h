@@ -208,6 +208,15 @@ public:
 	virtual void flipWindingOrder() = 0;
 	virtual void flush() = 0;
 
+	/**
+	 * Where the picture (width() x height() pixels) is shown in a back
+	 * buffer of another size: scaled into picture, a rectangle of the back
+	 * buffer in pixels from its top left corner. Viewports, clip rectangles,
+	 * clears and captures of the back buffer follow it (the rest of the back
+	 * buffer is cleared black with the colour); render targets do not. Until
+	 * it is called the back buffer is the picture's size, 1:1. Empty in the base.
+	 */
+	virtual void setBackBufferPlacement(int backBufferWidth, int backBufferHeight, const Rect& picture);
 	/** Empty in the base. */
 	virtual void hibernateContext();
 	/** Empty in the base. */

@@ -5,6 +5,7 @@
 #include <lang/Object.h>
 #include <util/JSONValue.h>
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace pf
@@ -13,10 +14,15 @@ namespace pf
 /**
  * The program's user defaults: a JSON object of key-value pairs kept in a
  * file of the documents root ("userdefaults.json"). Reads first re-read the
- * file when it changed on disk since it was last read or written; each
- * setter saves the whole file at once, atomically (a failed save keeps the
- * old file and is logged). A missing file is an empty store; a malformed one
- * is logged and read as empty. Safe to use from several threads.
+ * file when it changed on disk since it was last read or written (changes
+ * not yet written stay on top of what it holds). Setters change the store
+ * in memory, and only a value that differs from the stored one marks it
+ * changed; flush() then saves the whole file, atomically (a failed save
+ * keeps the old file, is logged, and drops the unsaved changes). The host
+ * flushes the standard store when the application pauses and when it ends;
+ * a store flushes when it is destroyed. A missing file is an empty store; a
+ * malformed one is logged and read as empty. Safe to use from several
+ * threads.
  */
 class UserDefaults : public lang::Object
 {
@@ -61,6 +67,12 @@ public:
 	/** Removes the key (nothing when absent). */
 	void remove(const std::string& key);
 
+	/** Saves the file when something changed since the last save; nothing otherwise. */
+	void flush();
+
+	/** True while changes wait for flush(). */
+	bool hasUnsavedChanges();
+
 	/** The full path of the file. */
 	std::string path() const;
 
@@ -79,10 +91,15 @@ private:
 	int64_t m_stampSize;
 	uint64_t m_stampInode;
 	bool m_stampExists;
+	/** Values set and keys removed since the last save. */
+	util::JSONValue m_changed;
+	std::set<std::string> m_removed;
+	bool m_dirty;
 
 	void reloadIfChanged();
 	void load();
 	void save();
+	void flushLocked();
 	void set(const std::string& key, const util::JSONValue& value);
 	const util::JSONValue* find(const std::string& key);
 	void readStamp(bool* exists, int64_t* time, int64_t* size, uint64_t* inode) const;

@@ -43,10 +43,16 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& configuration) :
 AudioOutputImpl* AudioOutputImpl::create(const AudioConfiguration& configuration)
 {
 	validateConfiguration(configuration, "AudioOutput");
-	if (AudioOutputImpl* output = AudioOutputImpl_OpenAL::tryCreate(configuration))
+	std::string complaint;
+	if (AudioOutputImpl* output = AudioOutputImpl_OpenAL::tryCreate(configuration, &complaint))
 		return output;
 	static std::once_flag logged;
-	std::call_once(logged, [] { LANG_LOG_WARNING("Audio", "No sound device could be opened; sound output is silent"); });
+	std::call_once(logged, [&complaint] {
+		if (complaint.empty())
+			LANG_LOG_WARNING("Audio", "No sound device could be opened; sound output is silent");
+		else
+			LANG_LOG_WARNING("Audio", "No sound device could be opened (%s); sound output is silent", complaint.c_str());
+	});
 	return new AudioOutputImpl_dummy(configuration);
 }
 

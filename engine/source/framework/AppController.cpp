@@ -4,6 +4,7 @@
 #include <framework/OrientationRules.h>
 #include <lang/log.h>
 #include <pf/ReceivedNotifications.h>
+#include <pf/UserDefaults.h>
 #include <pf/detail/AppLifecycleRelay.h>
 
 namespace framework
@@ -147,6 +148,8 @@ void AppController::stopUpdate()
 		App::get()->activate(false);
 		App::get()->activateAudio(false);
 	}
+	// The user defaults changed while running are written when the application pauses, not at every change.
+	pf::UserDefaults::standard().flush();
 }
 
 void AppController::stopUpdateByApplication()
@@ -245,6 +248,8 @@ void AppController::teardown()
 	if (App::initialized())
 		App::deleteApp();
 	m_app = nullptr;
+	// What the application changed up to its end.
+	pf::UserDefaults::standard().flush();
 	if (m_context)
 	{
 		// The context's GL objects go while its GL context is current.

@@ -44,7 +44,7 @@ HostOptions::HostOptions() :
 const char* HostOptions::usage()
 {
 	return "usage: flindor [options] [URL]\n"
-		   "  --data DIR          bundle root holding the data folder (default: the program's folder)\n"
+		   "  --data DIR          bundle root holding the data folder (default: found beside the program)\n"
 		   "  --documents DIR     documents root (default: $XDG_DATA_HOME/flindor)\n"
 		   "  --headless          run without a display (SDL offscreen driver)\n"
 		   "  --frames N          quit after N frames\n"
@@ -55,7 +55,7 @@ const char* HostOptions::usage()
 		   "  --input FILE        feed touches, keys and wheel steps from FILE, one event a line:\n"
 		   "                        frame kind id phase x y\n"
 		   "                      frame: the frame at whose start it arrives (from 0, never going back);\n"
-		   "                      touch FINGER down|move|up X Y   (drawable pixels)\n"
+		   "                      touch FINGER down|move|up X Y   (pixels of the game picture)\n"
 		   "                      key NAME down|up                (SDL key name: Escape, Space, A, Left_Shift)\n"
 		   "                      wheel - - X Y                   (wheel steps; id and phase unused)\n"
 		   "                      '#' starts a comment; a bad line stops the start with FILE:LINE\n"

@@ -91,6 +91,10 @@ std::vector<ContextObject*> Context::dependents() const
 	return std::vector<ContextObject*>(out.rbegin(), out.rend());
 }
 
+void Context::setBackBufferPlacement(int, int, const Rect&)
+{
+}
+
 void Context::hibernateContext()
 {
 }

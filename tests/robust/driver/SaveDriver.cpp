@@ -174,9 +174,11 @@ struct Defaults
 
 	void save(long n)
 	{
-		// One key per record (a growing file), then the record itself: two saves.
+		// One key per record (a growing file), then the record itself: two saves (the store writes at flush).
 		defaults.setInteger("key" + std::to_string(n), n);
+		defaults.flush();
 		defaults.setString("record", std::to_string(n) + ":" + payload(n));
+		defaults.flush();
 	}
 
 	long check()

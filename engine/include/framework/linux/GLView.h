@@ -16,17 +16,21 @@ namespace framework
  * tried in order (0 OpenGL ES 1.1, 1 OpenGL ES 2.0, other values make
  * nothing), with a new window for each attempt; the first that yields a
  * context is kept and made current. The back buffer is the window's default
- * framebuffer (0).
+ * framebuffer (0). The window can be resized and maximised; the host shows
+ * the game's picture scaled to fit it (framework::Letterbox).
  */
 class GLView : public View
 {
 public:
 	/**
+	 * With fitToDisplay a window larger than the display's usable area (the
+	 * screen less panels and the window's own borders) is made smaller, with
+	 * the same shape, so that it fits; so is every later setSurfaceSize.
 	 * @exception gr::GraphicsException "No renderer was chosen" when no entry
 	 * of the list (or an empty list) makes a context, or when the context
 	 * cannot be made current.
 	 */
-	GLView(const ViewParameters& parameters, const std::string& title, bool hidden);
+	GLView(const ViewParameters& parameters, const std::string& title, bool hidden, bool fitToDisplay = false);
 
 	/** Clears the current GL context when it is this view's, then deletes the context and the window. */
 	~GLView() override;
@@ -49,13 +53,23 @@ public:
 	/** Channel sizes asked for colour bits: 32 gives 8/8/8/0, any other value 5/6/5/0 (the screen has no alpha channel). */
 	static void colourSizes(int bits, int* red, int* green, int* blue, int* alpha);
 
+	/**
+	 * The window size for a surface of width x height in a usable area of
+	 * usableWidth x usableHeight (borders already taken off): the size asked
+	 * when it fits, else the largest of its shape that does.
+	 */
+	static void fitSize(int usableWidth, int usableHeight, int* width, int* height);
+
 private:
 	SDL_Window* m_window;
 	void* m_glContext;
 	gr::Context::PlatformType m_selectedRenderer;
 	std::function<void()> m_beforePresent;
+	bool m_fitToDisplay;
 
 	void destroy();
+	/** With fitToDisplay: makes the window smaller, with its shape, until it fits the usable area of its display. */
+	void fitWindowToDisplay();
 
 	GLView(const GLView&) = delete;
 	GLView& operator=(const GLView&) = delete;

@@ -3,6 +3,7 @@
 
 #include <framework/GameHooks.h>
 #include <framework/HostOptions.h>
+#include <framework/Letterbox.h>
 #include <framework/linux/GLContextFactory.h>
 
 namespace framework
@@ -22,6 +23,11 @@ class AppController;
  * other keys reach the application as its key codes (appKeyOf), repeats
  * left out. The left mouse button and fingers become touches (TouchRouter),
  * the vertical wheel the application's mouseWheel.
+ * The window can be resized and maximised (it opens no larger than the
+ * display's usable area): the game keeps its picture size and is shown
+ * scaled to fit, with bars (framework::Letterbox); pointer and finger
+ * positions map back to the picture's pixels, so a tap lands where the
+ * game drew what was tapped.
  * With --input FILE the file's events (ScriptedInput) are pushed onto SDL's
  * queue at the start of their frames and take the same way; nothing on that
  * way reads the clock, so with --fixed-step the same file gives the same run.
@@ -62,8 +68,12 @@ private:
 	/** SDL's text input is on (App::wantsTextInput). */
 	bool m_textInput;
 	int m_deviceOrientation;
+	/** The picture (the context's size) on the window's drawing surface, as last placed. */
+	Letterbox m_letterbox;
 
 	void handleEvent(const void* event);
+	/** Places the context's picture on the window's present drawing surface (after a resize, a turn). */
+	void updateLetterbox();
 	/** Turns SDL's text input on or off as the application wants it. */
 	void syncTextInput();
 

@@ -10,6 +10,8 @@ union SDL_Event;
 namespace framework
 {
 
+class Letterbox;
+
 /**
  * Input read from a text file (flindor --input FILE) and handed to the host
  * as ordinary SDL events, frame by frame, for tests and demos.
@@ -23,8 +25,9 @@ namespace framework
  *   earlier frame (several lines may name the same frame, they arrive in
  *   file order).
  * - kind "touch": id is the finger (0 or more), phase "down", "move" or
- *   "up", x y the position in the window's drawable pixels (what the game
- *   receives as the touch position).
+ *   "up", x y the position in the game's picture in pixels (what the game
+ *   receives as the touch position; the window's drawable pixels while the
+ *   window is the picture's size).
  * - kind "key": id is the SDL key name ("Escape", "Space", "A", "Return",
  *   "F5"; an underscore stands for a space in names such as "Left_Shift"),
  *   phase "down" or "up"; x y may be left out and are not used.
@@ -101,11 +104,21 @@ public:
 	static void toSDLEvent(const Event& event, uint32_t windowID, int drawableWidth, int drawableHeight, SDL_Event* out);
 
 	/**
+	 * As above for a window that shows the game's picture through a
+	 * letterbox: a touch's position is the picture's pixel, placed where the
+	 * window shows it.
+	 */
+	static void toSDLEvent(const Event& event, uint32_t windowID, const Letterbox& letterbox, SDL_Event* out);
+
+	/**
 	 * Pushes onto SDL's event queue, in file order, every event not yet
 	 * pushed whose frame is at most the given frame; returns how many.
 	 * @exception lang::Exception when SDL refuses an event.
 	 */
 	int pushDue(int frame, uint32_t windowID, int drawableWidth, int drawableHeight);
+
+	/** As above, for a window showing the picture through the letterbox. */
+	int pushDue(int frame, uint32_t windowID, const Letterbox& letterbox);
 
 private:
 	std::vector<Event> m_events;

@@ -2,8 +2,11 @@
 #include "../dummy/AudioOutputImpl_dummy.h"
 #include <lang/log.h>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace audio
 {
@@ -18,12 +21,61 @@ ALenum formatOf(const AudioConfiguration& c)
 	return c.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
 
+/**
+ * Opens the default device with the process's standard error caught in a
+ * temporary file: on a machine without a sound card the sound libraries
+ * write a page of complaints there (ALSA's "cannot find card", OpenAL's
+ * "(EE)" lines) that only say "no sound card" at length. When a device
+ * opens, what they wrote goes on to standard error as it was; when none
+ * does, their last line comes back in *complaint for the caller's one line.
+ */
+ALCdevice* openDefaultDevice(std::string* complaint)
+{
+	std::fflush(stderr);
+	FILE* caught = std::tmpfile();
+	const int saved = caught ? dup(STDERR_FILENO) : -1;
+	if (saved < 0 || dup2(fileno(caught), STDERR_FILENO) < 0)
+	{
+		if (saved >= 0)
+			close(saved);
+		if (caught)
+			std::fclose(caught);
+		return alcOpenDevice(nullptr);
+	}
+	ALCdevice* device = alcOpenDevice(nullptr);
+	std::fflush(stderr);
+	dup2(saved, STDERR_FILENO);
+	close(saved);
+
+	std::string text;
+	std::rewind(caught);
+	char buffer[1024];
+	size_t n;
+	while ((n = std::fread(buffer, 1, sizeof(buffer), caught)) > 0 && text.size() < 65536)
+		text.append(buffer, n);
+	std::fclose(caught);
+	if (device)
+	{
+		if (!text.empty())
+			std::fwrite(text.data(), 1, text.size(), stderr);
+		return device;
+	}
+	while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+		text.pop_back();
+	const size_t lastLine = text.rfind('\n');
+	*complaint = lastLine == std::string::npos ? text : text.substr(lastLine + 1);
+	return nullptr;
+}
+
 } // namespace
 
-AudioOutputImpl_OpenAL* AudioOutputImpl_OpenAL::tryCreate(const AudioConfiguration& configuration)
+AudioOutputImpl_OpenAL* AudioOutputImpl_OpenAL::tryCreate(const AudioConfiguration& configuration, std::string* complaint)
 {
 	validateConfiguration(configuration, "AudioOutput");
-	ALCdevice* device = alcOpenDevice(nullptr);
+	std::string caught;
+	ALCdevice* device = openDefaultDevice(&caught);
+	if (complaint)
+		*complaint = caught;
 	if (!device)
 		return nullptr;
 	ALCcontext* context = alcCreateContext(device, nullptr);

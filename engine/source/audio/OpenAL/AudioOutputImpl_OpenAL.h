@@ -5,6 +5,7 @@
 #include <audio/SilentQueue.h>
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <string>
 
 namespace audio
 {
@@ -17,8 +18,13 @@ namespace audio
 class AudioOutputImpl_OpenAL : public AudioOutputImpl
 {
 public:
-	/** Opens the default device and a context on it; null (nothing kept open) when either fails. */
-	static AudioOutputImpl_OpenAL* tryCreate(const AudioConfiguration& configuration);
+	/**
+	 * Opens the default device and a context on it; null (nothing kept open)
+	 * when either fails. The sound libraries' messages of a failed open are
+	 * kept off standard error: the last of them goes to *complaint (when
+	 * given) for the caller's one line.
+	 */
+	static AudioOutputImpl_OpenAL* tryCreate(const AudioConfiguration& configuration, std::string* complaint = nullptr);
 	~AudioOutputImpl_OpenAL() override;
 
 	bool isSilent() const override { return false; }

@@ -1,4 +1,5 @@
 #include <framework/linux/GLView.h>
+#include <framework/Letterbox.h>
 #include <gr/GraphicsException.h>
 #include <lang/Format.h>
 #include <lang/log.h>
@@ -36,15 +37,28 @@ void GLView::colourSizes(int bits, int* red, int* green, int* blue, int* alpha)
 	}
 }
 
-GLView::GLView(const ViewParameters& parameters, const std::string& title, bool hidden) :
+void GLView::fitSize(int usableWidth, int usableHeight, int* width, int* height)
+{
+	if (usableWidth <= 0 || usableHeight <= 0 || (*width <= usableWidth && *height <= usableHeight))
+		return;
+	const gr::Rect fitted = Letterbox(*width, *height, usableWidth, usableHeight).placement();
+	*width = fitted.right - fitted.left;
+	*height = fitted.bottom - fitted.top;
+}
+
+GLView::GLView(const ViewParameters& parameters, const std::string& title, bool hidden, bool fitToDisplay) :
 	m_window(nullptr),
 	m_glContext(nullptr),
-	m_selectedRenderer(gr::Context::PLATFORM_GLES2)
+	m_selectedRenderer(gr::Context::PLATFORM_GLES2),
+	m_fitToDisplay(fitToDisplay)
 {
 	int red, green, blue, alpha;
 	colourSizes(parameters.bits, &red, &green, &blue, &alpha);
-	const int width = parameters.width > 0 ? parameters.width : 1;
-	const int height = parameters.height > 0 ? parameters.height : 1;
+	int width = parameters.width > 0 ? parameters.width : 1;
+	int height = parameters.height > 0 ? parameters.height : 1;
+	SDL_Rect usable;
+	if (m_fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+		fitSize(usable.w, usable.h, &width, &height);
 
 	for (gr::Context::PlatformType renderer : parameters.renderers)
 	{
@@ -77,7 +91,7 @@ GLView::GLView(const ViewParameters& parameters, const std::string& title, bool 
 		SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 		SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-		const Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+		const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
 		m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
 		if (!m_window)
 		{
@@ -107,6 +121,7 @@ GLView::GLView(const ViewParameters& parameters, const std::string& title, bool 
 	}
 	// Frames are paced by the host; a blocking swap would pace them twice.
 	SDL_GL_SetSwapInterval(0);
+	fitWindowToDisplay();
 
 	GetStringFunc getString = reinterpret_cast<GetStringFunc>(SDL_GL_GetProcAddress("glGetString"));
 	const unsigned char* version = getString ? getString(GL_VERSION_ENUM) : nullptr;
@@ -149,12 +164,38 @@ void GLView::makeCurrent()
 		SDL_GL_MakeCurrent(m_window, m_glContext);
 }
 
+void GLView::fitWindowToDisplay()
+{
+	if (!m_window || !m_fitToDisplay)
+		return;
+	const int display = SDL_GetWindowDisplayIndex(m_window);
+	SDL_Rect usable;
+	if (SDL_GetDisplayUsableBounds(display >= 0 ? display : 0, &usable) != 0)
+		return;
+	// The window manager's frame (known once it has framed the window) takes its share of the area.
+	int top = 0, left = 0, bottom = 0, right = 0;
+	if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+		top = left = bottom = right = 0;
+	int width = 0;
+	int height = 0;
+	SDL_GetWindowSize(m_window, &width, &height);
+	const int askedWidth = width;
+	const int askedHeight = height;
+	fitSize(usable.w - left - right, usable.h - top - bottom, &width, &height);
+	if (width == askedWidth && height == askedHeight)
+		return;
+	SDL_SetWindowSize(m_window, width, height);
+	SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(display >= 0 ? display : 0),
+		SDL_WINDOWPOS_CENTERED_DISPLAY(display >= 0 ? display : 0));
+}
+
 void GLView::setSurfaceSize(int width, int height)
 {
 	if (!m_window || width < 1 || height < 1)
 		return;
 	const float scale = contentScale();
 	SDL_SetWindowSize(m_window, int(float(width) / scale), int(float(height) / scale));
+	fitWindowToDisplay();
 }
 
 int GLView::surfaceWidth() const

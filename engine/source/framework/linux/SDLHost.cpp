@@ -29,6 +29,8 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace framework
 {
@@ -83,6 +85,24 @@ struct Screenshot
 	}
 };
 
+/**
+ * The screenshot's file can be written once the run ends: its folder exists
+ * and is writable, and the name is not a folder. Checked before anything
+ * starts, so a bad name does not cost a whole session.
+ */
+void checkScreenshotFile(const std::string& file)
+{
+	const size_t slash = file.rfind('/');
+	const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+	struct stat st;
+	if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		throw lang::Exception(lang::Format("Cannot write the screenshot {0}: the folder {1} does not exist", file, folder));
+	if (access(folder.c_str(), W_OK) != 0)
+		throw lang::Exception(lang::Format("Cannot write the screenshot {0}: the folder {1} is not writable", file, folder));
+	if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+		throw lang::Exception(lang::Format("Cannot write the screenshot {0}: it is a folder", file));
+}
+
 } // namespace
 
 /** The SDL side of the application controller. */
@@ -129,7 +149,10 @@ public:
 		ViewParameters p = parameters;
 		if (m_options.renderer >= 0)
 			p.renderers.assign(1, gr::Context::PlatformType(m_options.renderer));
-		std::unique_ptr<GLView> view(new GLView(p, "flindor", false));
+		// A window on a real display opens no larger than the display; headless the surface is the picture's own size.
+		const char* driver = SDL_GetCurrentVideoDriver();
+		const bool display = !m_options.headless && driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+		std::unique_ptr<GLView> view(new GLView(p, "flindor", false, display));
 		m_view = view.get();
 		return view;
 	}
@@ -180,6 +203,8 @@ SDLHost::~SDLHost()
 
 int SDLHost::run()
 {
+	if (!m_options.screenshot.empty())
+		checkScreenshotFile(m_options.screenshot);
 	// SIGINT and SIGTERM: the first ends the loop (an SDL_QUIT wakes a loop
 	// waiting for events), a second one or a hang ends the process.
 	QuitSignals signals([] {
@@ -271,6 +296,8 @@ int SDLHost::run()
 		}
 	}
 	m_deviceOrientation = platform.interfaceOrientation();
+	m_letterbox = Letterbox();
+	updateLetterbox();
 	if (!m_options.url.empty())
 		controller->openURL(m_options.url);
 
@@ -285,11 +312,12 @@ int SDLHost::run()
 	{
 		// Scripted events join the queue at the start of their frame and
 		// take the same way as the window system's events.
+		updateLetterbox();
 		if (input.pending() > 0)
 		{
 			GLView* view = platform.view(*controller);
 			if (view)
-				input.pushDue(m_frames, view->windowID(), view->surfaceWidth(), view->surfaceHeight());
+				input.pushDue(m_frames, view->windowID(), m_letterbox);
 		}
 
 		SDL_Event event;
@@ -327,6 +355,7 @@ int SDLHost::run()
 			pacer.frameStarted(monotonicMicros());
 		}
 
+		updateLetterbox();
 		controller->update();
 		syncTextInput();
 		++m_frames;
@@ -388,6 +417,9 @@ void SDLHost::handleEvent(const void* e)
 		case SDL_WINDOWEVENT_CLOSE:
 			m_quit = true;
 			break;
+		case SDL_WINDOWEVENT_SIZE_CHANGED:
+			updateLetterbox();
+			break;
 		default:
 			break;
 		}
@@ -402,8 +434,9 @@ void SDLHost::handleEvent(const void* e)
 		if (event.tfinger.windowID != 0 && event.tfinger.windowID != windowID)
 			break;
 		const TouchRouter::Key key = (TouchRouter::Key(event.tfinger.touchId) << 40) ^ TouchRouter::Key(event.tfinger.fingerId);
-		const int x = TouchRouter::toPixels(event.tfinger.x, float(view->surfaceWidth()));
-		const int y = TouchRouter::toPixels(event.tfinger.y, float(view->surfaceHeight()));
+		// The finger's place on the surface, then in the picture shown there.
+		const int x = TouchRouter::toPixels(m_letterbox.toPictureX(event.tfinger.x * float(view->surfaceWidth())), 1.0f);
+		const int y = TouchRouter::toPixels(m_letterbox.toPictureY(event.tfinger.y * float(view->surfaceHeight())), 1.0f);
 		if (event.type == SDL_FINGERDOWN)
 			controller->touchRouter().began(key, x, y);
 		else if (event.type == SDL_FINGERMOTION)
@@ -421,8 +454,8 @@ void SDLHost::handleEvent(const void* e)
 		if (event.button.windowID != windowID)
 			break;
 		const float scale = view->contentScale();
-		const int x = TouchRouter::toPixels(float(event.button.x), scale);
-		const int y = TouchRouter::toPixels(float(event.button.y), scale);
+		const int x = TouchRouter::toPixels(m_letterbox.toPictureX(float(event.button.x) * scale), 1.0f);
+		const int y = TouchRouter::toPixels(m_letterbox.toPictureY(float(event.button.y) * scale), 1.0f);
 		if (event.type == SDL_MOUSEBUTTONDOWN && !m_mouseDown)
 		{
 			m_mouseDown = true;
@@ -439,8 +472,9 @@ void SDLHost::handleEvent(const void* e)
 	case SDL_MOUSEMOTION:
 		if (!view || event.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown || event.motion.windowID != windowID)
 			break;
-		controller->touchRouter().moved(MOUSE_TOUCH, TouchRouter::toPixels(float(event.motion.x), view->contentScale()),
-			TouchRouter::toPixels(float(event.motion.y), view->contentScale()));
+		controller->touchRouter().moved(MOUSE_TOUCH,
+			TouchRouter::toPixels(m_letterbox.toPictureX(float(event.motion.x) * view->contentScale()), 1.0f),
+			TouchRouter::toPixels(m_letterbox.toPictureY(float(event.motion.y) * view->contentScale()), 1.0f));
 		break;
 
 	case SDL_MOUSEWHEEL:
@@ -499,6 +533,27 @@ void SDLHost::handleEvent(const void* e)
 		break;
 	}
 	syncTextInput();
+}
+
+void SDLHost::updateLetterbox()
+{
+	AppController* controller = m_controller;
+	GLView* view = (controller && m_platform) ? m_platform->view(*controller) : nullptr;
+	gr::Context* context = controller ? controller->context() : nullptr;
+	if (!view || !context)
+		return;
+	const Letterbox letterbox(context->width(), context->height(), view->surfaceWidth(), view->surfaceHeight());
+	if (letterbox == m_letterbox)
+		return;
+	m_letterbox = letterbox;
+	context->setBackBufferPlacement(letterbox.surfaceWidth(), letterbox.surfaceHeight(), letterbox.placement());
+	if (!letterbox.identity())
+	{
+		const gr::Rect& p = letterbox.placement();
+		LANG_LOG_INFO(TAG, "Picture %dx%d shown at %dx%d+%d+%d of the window's %dx%d", letterbox.pictureWidth(),
+			letterbox.pictureHeight(), p.right - p.left, p.bottom - p.top, p.left, p.top, letterbox.surfaceWidth(),
+			letterbox.surfaceHeight());
+	}
 }
 
 void SDLHost::syncTextInput()

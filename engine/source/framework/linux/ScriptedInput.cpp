@@ -1,4 +1,5 @@
 #include <framework/linux/ScriptedInput.h>
+#include <framework/Letterbox.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 
@@ -233,6 +234,11 @@ ScriptedInput ScriptedInput::parse(const std::string& text, const std::string& f
 
 void ScriptedInput::toSDLEvent(const Event& event, uint32_t windowID, int drawableWidth, int drawableHeight, SDL_Event* out)
 {
+	toSDLEvent(event, windowID, Letterbox(drawableWidth, drawableHeight, drawableWidth, drawableHeight), out);
+}
+
+void ScriptedInput::toSDLEvent(const Event& event, uint32_t windowID, const Letterbox& letterbox, SDL_Event* out)
+{
 	SDL_Event& e = *out;
 	SDL_zero(e);
 	switch (event.kind)
@@ -243,8 +249,17 @@ void ScriptedInput::toSDLEvent(const Event& event, uint32_t windowID, int drawab
 		e.tfinger.touchId = TOUCH_DEVICE;
 		e.tfinger.fingerId = event.finger;
 		e.tfinger.windowID = windowID;
-		e.tfinger.x = fingerCoordinate(event.x, drawableWidth);
-		e.tfinger.y = fingerCoordinate(event.y, drawableHeight);
+		if (letterbox.identity())
+		{
+			e.tfinger.x = fingerCoordinate(event.x, letterbox.surfaceWidth());
+			e.tfinger.y = fingerCoordinate(event.y, letterbox.surfaceHeight());
+		}
+		else
+		{
+			// The picture pixel's centre where the window shows it.
+			e.tfinger.x = letterbox.toSurfaceX(float(event.x) + (event.x < 0 ? -0.5f : 0.5f)) / float(letterbox.surfaceWidth());
+			e.tfinger.y = letterbox.toSurfaceY(float(event.y) + (event.y < 0 ? -0.5f : 0.5f)) / float(letterbox.surfaceHeight());
+		}
 		e.tfinger.pressure = event.phase == UP ? 0.0f : 1.0f;
 		break;
 	case KEY:
@@ -271,11 +286,16 @@ void ScriptedInput::toSDLEvent(const Event& event, uint32_t windowID, int drawab
 
 int ScriptedInput::pushDue(int frame, uint32_t windowID, int drawableWidth, int drawableHeight)
 {
+	return pushDue(frame, windowID, Letterbox(drawableWidth, drawableHeight, drawableWidth, drawableHeight));
+}
+
+int ScriptedInput::pushDue(int frame, uint32_t windowID, const Letterbox& letterbox)
+{
 	int pushed = 0;
 	while (m_next < m_events.size() && m_events[m_next].frame <= frame)
 	{
 		SDL_Event e;
-		toSDLEvent(m_events[m_next], windowID, drawableWidth, drawableHeight, &e);
+		toSDLEvent(m_events[m_next], windowID, letterbox, &e);
 		if (SDL_PushEvent(&e) != 1)
 		{
 			throw lang::Exception(lang::Format("Cannot deliver the scripted event of line {0}: {1}",

@@ -83,6 +83,7 @@ public:
 	void setRenderState2D(const RenderState2D& state) override { m_renderState2D = state; }
 	void setViewport(const Rect& rect) override;
 	void setClipRect(const Rect& rect) override;
+	void setBackBufferPlacement(int backBufferWidth, int backBufferHeight, const Rect& picture) override;
 	/**
 	 * Draws into target (a render-target texture of this context, held while
 	 * bound), or into the back buffer when null.
@@ -193,8 +194,17 @@ private:
 	PresentCallback m_present;
 	void* m_presentUser;
 	std::string m_extensions;
+	/** The back buffer's size and the picture's rectangle in it, once placed (setBackBufferPlacement). */
+	bool m_placed;
+	int m_backBufferWidth;
+	int m_backBufferHeight;
+	Rect m_placement;
 
 	Shader* getShader(lang::Ptr<Shader>& slot, const char* name);
+	/** A rectangle of the picture (from its top left) as GL's rectangle (from the bottom left) of the buffer drawn into. */
+	void toTargetRect(const Rect& r, int* x, int* y, int* width, int* height) const;
+	/** True while drawing into a back buffer whose picture leaves bars. */
+	bool backBufferHasBars() const;
 	/** The living textures that keep copies of their uploads, oldest first. */
 	std::vector<GL_Texture*> shadowedTextures() const;
 	void quad(uint32_t colour, const math::float3* corners, int count);

@@ -37,7 +37,11 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, Prese
 	m_modelViewOutdated(false),
 #endif
 	m_present(present),
-	m_presentUser(presentUser)
+	m_presentUser(presentUser),
+	m_placed(false),
+	m_backBufferWidth(width),
+	m_backBufferHeight(height),
+	m_placement(width, height)
 {
 	// A mirror left by an earlier context knows nothing of this one.
 	GL_State::reset();
@@ -225,22 +229,79 @@ void GL_Context::renderTargetSize(int* w, int* h) const
 	}
 }
 
+void GL_Context::toTargetRect(const Rect& r, int* x, int* y, int* width, int* height) const
+{
+	int tw, th;
+	renderTargetSize(&tw, &th);
+	if (m_renderTarget || !m_placed || m_width <= 0 || m_height <= 0)
+	{
+		*x = r.left;
+		*y = th - r.bottom;
+		*width = r.right - r.left;
+		*height = r.bottom - r.top;
+		return;
+	}
+	// The picture scaled into its placement on the back buffer.
+	const double sx = double(m_placement.right - m_placement.left) / double(m_width);
+	const double sy = double(m_placement.bottom - m_placement.top) / double(m_height);
+	const int left = m_placement.left + int(std::lround(r.left * sx));
+	const int right = m_placement.left + int(std::lround(r.right * sx));
+	const int top = m_placement.top + int(std::lround(r.top * sy));
+	const int bottom = m_placement.top + int(std::lround(r.bottom * sy));
+	*x = left;
+	*y = m_backBufferHeight - bottom;
+	*width = right - left;
+	*height = bottom - top;
+}
+
+bool GL_Context::backBufferHasBars() const
+{
+	return m_placed && !m_renderTarget &&
+		(m_placement.left > 0 || m_placement.top > 0 || m_placement.right < m_backBufferWidth || m_placement.bottom < m_backBufferHeight);
+}
+
 void GL_Context::setViewport(const Rect& r)
 {
 	flush();
 	m_viewport = r;
-	int tw, th;
-	renderTargetSize(&tw, &th);
-	GL_State::setViewport(r.left, th - r.bottom, r.right - r.left, r.bottom - r.top);
+	int x, y, w, h;
+	toTargetRect(r, &x, &y, &w, &h);
+	GL_State::setViewport(x, y, w, h);
 }
 
 void GL_Context::setClipRect(const Rect& r)
 {
 	flush();
 	GL_State::enable(GL_SCISSOR_TEST);
-	int tw, th;
-	renderTargetSize(&tw, &th);
-	GL_State::setScissor(r.left, th - r.bottom, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0));
+	int x, y, w, h;
+	toTargetRect(r, &x, &y, &w, &h);
+	if (backBufferHasBars())
+	{
+		// Never onto the bars: the clip stays inside the picture's placement.
+		const int left = std::max(x, m_placement.left);
+		const int bottom = std::max(y, m_backBufferHeight - m_placement.bottom);
+		const int right = std::min(x + w, m_placement.right);
+		const int top = std::min(y + h, m_backBufferHeight - m_placement.top);
+		x = left;
+		y = bottom;
+		w = right - left;
+		h = top - bottom;
+	}
+	GL_State::setScissor(x, y, std::max(w, 0), std::max(h, 0));
+}
+
+void GL_Context::setBackBufferPlacement(int backBufferWidth, int backBufferHeight, const Rect& picture)
+{
+	if (m_placed && backBufferWidth == m_backBufferWidth && backBufferHeight == m_backBufferHeight && picture.left == m_placement.left &&
+		picture.top == m_placement.top && picture.right == m_placement.right && picture.bottom == m_placement.bottom)
+		return;
+	flush();
+	m_placed = true;
+	m_backBufferWidth = backBufferWidth;
+	m_backBufferHeight = backBufferHeight;
+	m_placement = picture;
+	if (!m_renderTarget)
+		setViewport(m_viewport);
 }
 
 void GL_Context::bindFrameBuffer(uint32_t name)
@@ -304,6 +365,14 @@ math::float4 GL_Context::colourOf(uint32_t colour) const
 
 void GL_Context::clear(uint32_t colour, bool clearColour, bool clearDepth, bool clearStencil)
 {
+	if (clearColour && backBufferHasBars())
+	{
+		// The bars beside the picture: black, whatever the picture's colour.
+		flush();
+		GL_State::disable(GL_SCISSOR_TEST);
+		GL_State::setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+	}
 	setClipRect(m_renderState2D.clipRect);
 	uint32_t mask = 0;
 	if (clearColour)
@@ -506,7 +575,32 @@ void GL_Context::capture(io::OutputStream& out, io::FileFormat format)
 	if (bytes)
 	{
 		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-		gl.ReadPixels(m_viewport.left, h - m_viewport.bottom, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+		int sx, sy, sw, sh;
+		toTargetRect(Rect(0, 0, w, h), &sx, &sy, &sw, &sh);
+		if (m_renderTarget || !m_placed || (sw == w && sh == h))
+		{
+			if (m_renderTarget || !m_placed)
+			{
+				sx = m_viewport.left;
+				sy = h - m_viewport.bottom;
+			}
+			gl.ReadPixels(sx, sy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+		}
+		else if (sw > 0 && sh > 0)
+		{
+			// The picture as shown, scaled on the back buffer: each of its pixels from the nearest one shown.
+			std::vector<uint8_t> shown(size_t(sw) * size_t(sh) * 4, 0);
+			gl.ReadPixels(sx, sy, sw, sh, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+			for (int j = 0; j < h; ++j)
+			{
+				const int sj = std::min(sh - 1, int((double(j) + 0.5) * sh / h));
+				for (int i = 0; i < w; ++i)
+				{
+					const int si = std::min(sw - 1, int((double(i) + 0.5) * sw / w));
+					std::memcpy(&frame[(size_t(j) * size_t(w) + size_t(i)) * 4], &shown[(size_t(sj) * size_t(sw) + size_t(si)) * 4], 4);
+				}
+			}
+		}
 		const size_t row = size_t(w) * 4;
 		for (int i = 0; i < h; ++i)
 			std::memcpy(&flipped[size_t(h - 1 - i) * row], &frame[size_t(i) * row], row);

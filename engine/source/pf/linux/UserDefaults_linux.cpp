@@ -51,6 +51,36 @@ util::JSONValue fromJSON(const cJSON* node, int depth)
 	return util::JSONValue();
 }
 
+/** The dictionary without the key. */
+util::JSONValue withoutKey(const util::JSONValue& dictionary, const std::string& key)
+{
+	util::JSONValue kept = util::JSONValue::dictionary();
+	for (const auto& entry : dictionary.dictionaryValue())
+	{
+		if (entry.first != key)
+			kept.set(entry.first, entry.second);
+	}
+	return kept;
+}
+
+/** Two values the setters store (booleans, numbers, texts) are the same; other kinds count as different. */
+bool sameValue(const util::JSONValue& a, const util::JSONValue& b)
+{
+	if (a.type() != b.type())
+		return false;
+	switch (a.type())
+	{
+	case util::JSONValue::TYPE_BOOL:
+		return a.boolValue() == b.boolValue();
+	case util::JSONValue::TYPE_NUMBER:
+		return a.numberValue() == b.numberValue();
+	case util::JSONValue::TYPE_STRING:
+		return a.stringValue() == b.stringValue();
+	default:
+		return false;
+	}
+}
+
 int64_t clampToInt64(double v)
 {
 	if (std::isnan(v))
@@ -73,12 +103,15 @@ UserDefaults::UserDefaults(const std::string& fileName) :
 	m_stampTime(0),
 	m_stampSize(0),
 	m_stampInode(0),
-	m_stampExists(false)
+	m_stampExists(false),
+	m_changed(util::JSONValue::dictionary()),
+	m_dirty(false)
 {
 }
 
 UserDefaults::~UserDefaults()
 {
+	flush();
 }
 
 UserDefaults& UserDefaults::standard()
@@ -133,6 +166,14 @@ void UserDefaults::reloadIfChanged()
 	m_values = util::JSONValue::dictionary();
 	if (exists)
 		load();
+	// Changes not yet saved stay on top of what the file holds now.
+	for (const auto& entry : m_changed.dictionaryValue())
+		m_values.set(entry.first, entry.second);
+	for (const std::string& key : m_removed)
+	{
+		if (m_values.find(key))
+			m_values = withoutKey(m_values, key);
+	}
 }
 
 void UserDefaults::load()
@@ -317,8 +358,13 @@ void UserDefaults::set(const std::string& key, const util::JSONValue& value)
 {
 	std::lock_guard<lang::Mutex> lock(m_mutex);
 	reloadIfChanged();
+	const util::JSONValue* stored = m_values.find(key);
+	if (stored && sameValue(*stored, value))
+		return;
 	m_values.set(key, value);
-	save();
+	m_changed.set(key, value);
+	m_removed.erase(key);
+	m_dirty = true;
 }
 
 void UserDefaults::setBoolean(const std::string& key, bool value)
@@ -347,14 +393,34 @@ void UserDefaults::remove(const std::string& key)
 	reloadIfChanged();
 	if (!m_values.find(key))
 		return;
-	util::JSONValue kept = util::JSONValue::dictionary();
-	for (const auto& entry : m_values.dictionaryValue())
-	{
-		if (entry.first != key)
-			kept.set(entry.first, entry.second);
-	}
-	m_values = kept;
+	m_values = withoutKey(m_values, key);
+	if (m_changed.find(key))
+		m_changed = withoutKey(m_changed, key);
+	m_removed.insert(key);
+	m_dirty = true;
+}
+
+void UserDefaults::flush()
+{
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	flushLocked();
+}
+
+void UserDefaults::flushLocked()
+{
+	if (!m_dirty)
+		return;
+	// Saved, or (a failed save) dropped for what the file holds: either way nothing waits any more.
+	m_dirty = false;
+	m_changed = util::JSONValue::dictionary();
+	m_removed.clear();
 	save();
+}
+
+bool UserDefaults::hasUnsavedChanges()
+{
+	std::lock_guard<lang::Mutex> lock(m_mutex);
+	return m_dirty;
 }
 
 } // pf
