@@ -277,9 +277,10 @@ def case_read_only(args):
     check(scores and scores[-1] == 21740 and max(scores) == 21740, "the score did not stay at 21740: %s" % scores[-5:])
     check(seen.count("game: sound off") == 1, "the sound switch did not switch once: %s" % seen[:5])
     # Each failed save is one line naming its file: highscores.lua once (the
-    # win), settings.lua twice (the switch, and the save on the way out).
+    # win), settings.lua twice (the switch, and the save on the way out). The
+    # file writer's own note that it kept the old file is not counted.
     for name, saves in (("highscores.lua", 1), ("settings.lua", 2)):
-        about = [l for l in error_lines(output) if name in l]
+        about = [l for l in error_lines(output) if name in l and "not committed" not in l]
         check(len(about) == saves, "%d error lines about %s, not %d:\n%s" % (len(about), name, saves, "\n".join(about[:10])))
     print("with nothing saved, level 1 ends once with its score and each failed save is one line")
 

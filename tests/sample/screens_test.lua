@@ -12,7 +12,7 @@
 local SCRIPTS = assert(arg[1], "usage: screens_test.lua DATA_SCRIPTS_DIR")
 
 -- The screen sizes the game is played at: 4:3, 16:10, 16:9, 21:9, small to large.
-local SIZES = { { 800, 600 }, { 1024, 768 }, { 1280, 800 }, { 1280, 720 }, { 1366, 768 }, { 1920, 1080 }, { 2560, 1080 } }
+local SIZES = { { 640, 480 }, { 800, 600 }, { 1024, 768 }, { 1280, 800 }, { 1280, 720 }, { 1366, 768 }, { 1920, 1080 }, { 2560, 1080 } }
 
 -- Sprite sizes as the art tool draws them.
 local SPRITES = {

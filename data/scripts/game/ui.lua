@@ -180,7 +180,7 @@ function menuLayout()
 		makeButton("music", settings.music and "button_music_on" or "button_music_off", cx + 70 * u, switchY, switchR),
 		makeButton("language", "", screenWidth - 90, sh - 40, 60),
 	}
-	local slider = { x = cx, y = switchY + switchR + 2 * ROW_GAP * u + 20, w = SLIDER_WIDTH }
+	local slider = { x = cx, y = switchY + switchR + 2 * ROW_GAP * u + 20, w = SLIDER_WIDTH * u, scale = u }
 	return buttons, slider, { labelY = labelY, logoY = sh * 0.22, logoScale = u }
 end
 
@@ -249,8 +249,8 @@ function drawMenu()
 	text("font_small", "play", cx, marks.labelY)
 	-- Volume slider.
 	local left = slider.x - slider.w / 2
-	sprite("slider_track", slider.x, slider.y)
-	sprite("slider_knob", left + slider.w * settings.volume, slider.y)
+	sprite("slider_track", slider.x, slider.y, slider.scale)
+	sprite("slider_knob", left + slider.w * settings.volume, slider.y, slider.scale)
 	text("font_small", "volume", left - 24, slider.y, "VCENTER", "RIGHT")
 	text("font_small", string.format("%d%%", math.floor(settings.volume * 100 + 0.5)), left + slider.w + 24, slider.y, "VCENTER", "LEFT", true)
 	-- Language switch: the name of the other language.
