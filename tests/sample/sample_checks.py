@@ -123,6 +123,19 @@ def captured_run(args, name, input_lines, frames):
     return samples, rate * channels, game_lines(output)
 
 
+def after_the_music(samples, per_second):
+    """Where the capture is first silent for half a second after it was first
+    heard: past the menu's music, switched off, and its switch's click."""
+    heard = next((i for i, s in enumerate(samples) if s != 0), None)
+    check(heard is not None, "nothing was heard at all")
+    quiet, run = per_second // 2, 0
+    for i in range(heard, len(samples)):
+        run = run + 1 if samples[i] == 0 else 0
+        if run >= quiet:
+            return i
+    raise Failure("the capture is never silent after the music: the music switch did not stop it")
+
+
 def taps_between(first, last, every):
     """Taps that each play the interface's click: the play button, then the
     level select's back button, and again."""
@@ -134,25 +147,27 @@ def taps_between(first, last, every):
 
 
 def case_sound(args):
-    # The frames are paced at 60 a second, never faster: the last 1.5 s of
-    # the capture lie within the last 90 frames whatever the machine's load.
+    # The music first (switched off after a second), then, seconds later,
+    # taps that click. The capture runs in real time and the frames are
+    # paced, so what follows the music's end in the capture is the taps.
     frames = 420
     clicks = taps_between(300, frames - 4, 24)
-    quiet_tail = 1.5
 
     heard = tap(60, MUSIC_SWITCH) + clicks
     samples, per_second, lines = captured_run(args, "sound-on", heard, frames)
+    start = peak(samples, 0, 4 * per_second)
+    check(start > 1000, "the first 4 s of the start are silent (peak %d)" % start)
     check("game: music off" in lines, "the music switch was not tapped: %s" % lines)
-    tail = peak(samples, len(samples) - int(quiet_tail * per_second), len(samples))
-    check(tail > 1000, "with the sound on, the taps' clicks at the end were not heard (peak %d)" % tail)
+    later = peak(samples, after_the_music(samples, per_second), len(samples))
+    check(later > 1000, "with the sound on, the taps after the music were not heard (peak %d)" % later)
 
     silenced = tap(60, MUSIC_SWITCH) + tap(120, SOUND_SWITCH) + clicks
     samples, per_second, lines = captured_run(args, "sound-off", silenced, frames)
     check("game: sound off" in lines and "game: music off" in lines, "the switches were not tapped: %s" % lines)
     start = peak(samples, 0, 4 * per_second)
     check(start > 1000, "the first 4 s of the start are silent (peak %d)" % start)
-    tail = peak(samples, len(samples) - int(quiet_tail * per_second), len(samples))
-    check(tail == 0, "with the sound switched off, the taps' clicks were heard (peak %d)" % tail)
+    later = peak(samples, after_the_music(samples, per_second), len(samples))
+    check(later == 0, "with the sound switched off, the taps after the music were heard (peak %d)" % later)
     print("a start is heard at once; the sound switch silences the effects")
 
 

@@ -65,9 +65,9 @@ function word(key)
 	return res.getString("texts", key)
 end
 
--- A round button: { id, sprite, x, y, r }.
-function makeButton(id, spriteName, x, y, r)
-	return { id = id, sprite = spriteName, x = x, y = y, r = r or 48 }
+-- A round button: { id, sprite, x, y, r, quiet }.
+function makeButton(id, spriteName, x, y, r, quiet)
+	return { id = id, sprite = spriteName, x = x, y = y, r = r or 48, quiet = quiet }
 end
 
 local function inside(b, x, y)
@@ -75,14 +75,17 @@ local function inside(b, x, y)
 	return dx * dx + dy * dy <= b.r * b.r
 end
 
--- The button the player tapped this frame (pressed and released on it), or nil.
+-- The button the player tapped this frame (pressed and released on it), or
+-- nil. It clicks, unless it is marked quiet (it clicks itself).
 function tappedButton(buttons)
 	if not pointer.released then
 		return nil
 	end
 	for _, b in ipairs(buttons) do
 		if inside(b, pointer.x, pointer.y) and inside(b, pointer.pressX, pointer.pressY) then
-			playSound("ui_click", 0.8, TRACK_UI)
+			if not b.quiet then
+				playSound("ui_click", 0.8, TRACK_UI)
+			end
 			return b.id
 		end
 	end
@@ -176,7 +179,7 @@ function menuLayout()
 	local switchY = labelY + HALF_LINE + ROW_GAP * u + switchR
 	local buttons = {
 		play,
-		makeButton("sound", settings.sound and "button_sound_on" or "button_sound_off", cx - 70 * u, switchY, switchR),
+		makeButton("sound", settings.sound and "button_sound_on" or "button_sound_off", cx - 70 * u, switchY, switchR, true),
 		makeButton("music", settings.music and "button_music_on" or "button_music_off", cx + 70 * u, switchY, switchR),
 		makeButton("language", "", screenWidth - 90, sh - 40, 60),
 	}
@@ -214,9 +217,12 @@ function updateMenu(dt)
 	if id == "play" then
 		enterLevelSelect()
 	elseif id == "sound" then
+		-- The switch clicks once switched: heard when it turns the sound on,
+		-- not a cut-off click when it turns it off.
 		settings.sound = not settings.sound
 		print("game: sound " .. (settings.sound and "on" or "off") .. "\n")
 		applyAudioSettings()
+		playSound("ui_click", 0.8, TRACK_UI)
 		saveSettings()
 	elseif id == "music" then
 		settings.music = not settings.music
