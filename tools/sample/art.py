@@ -27,6 +27,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qx4f"))
 import qx4f  # noqa: E402
+import atlas_png  # noqa: E402
 
 SS = 4  # supersampling factor
 BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -1234,7 +1235,7 @@ def write_sheet(name, images, out_dir, keep_dir=None):
     atlas = premultiplied(atlas)
     atlas_name = name + ".png"
     tmp_png = os.path.join(out_dir, atlas_name + ".tmp")
-    atlas.save(tmp_png, format="PNG", optimize=False, compress_level=6)
+    atlas_png.save(atlas, tmp_png)
     os.replace(tmp_png, os.path.join(out_dir, atlas_name))
     qx4f.write_bytes(os.path.join(out_dir, name + ".qx4f.tmp"), qx4f.sprt_file(atlas_name, sprites))
     os.replace(os.path.join(out_dir, name + ".qx4f.tmp"), os.path.join(out_dir, name + ".qx4f"))

@@ -20,6 +20,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qx4f"))
 import qx4f  # noqa: E402
+import atlas_png  # noqa: E402
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 CHARS = ("".join(chr(c) for c in range(0x20, 0x7F)) + "".join(chr(c) for c in range(0xA1, 0x100)) +
@@ -42,7 +43,7 @@ def bake(out_dir, name, size, tracking):
     # their whole cell as white.
     alpha = padded.getchannel("A")
     r, g, b = (ImageChops.multiply(c, alpha) for c in padded.split()[:3])
-    Image.merge("RGBA", (r, g, b, alpha)).save(atlas_path)
+    atlas_png.save(Image.merge("RGBA", (r, g, b, alpha)), atlas_path)
     qx4f.write_bytes(os.path.join(out_dir, name + ".qx4f"), qx4f.font_file(atlas_name, leading, tracking, glyphs))
 
 
@@ -86,7 +87,7 @@ def bake_outlined(out_dir, name, size, tracking, stroke):
         atlas.paste(outlined_glyph(font, ch, top, w, h, stroke), (x, y))
         glyphs.append((code, x, y, w, h, ascent - top + stroke))
     atlas_name = name + ".png"
-    atlas.save(os.path.join(out_dir, atlas_name))
+    atlas_png.save(atlas, os.path.join(out_dir, atlas_name))
     leading = ascent + descent + 2 * stroke
     qx4f.write_bytes(os.path.join(out_dir, name + ".qx4f"), qx4f.font_file(atlas_name, leading, tracking - stroke, glyphs))
 
