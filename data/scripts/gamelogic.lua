@@ -50,9 +50,7 @@ function update(dt, realDt)
 		useLanguage(settings.language)
 		applyAudioSettings()
 		enterMenu()
-		return
-	end
-	if gameState == "menu" then
+	elseif gameState == "menu" then
 		updateMenu(dt)
 	elseif gameState == "levels" then
 		updateLevelSelect(dt)
@@ -63,6 +61,8 @@ function update(dt, realDt)
 	elseif gameState == "result" then
 		updateResult(dt)
 	end
+	-- Last: a failing save ends this call (see makeSaves).
+	makeSaves()
 end
 
 -- Every frame, after the screen was cleared to the background colour.
@@ -85,7 +85,9 @@ function gamePaused()
 	if gameState == "play" then
 		enterPause()
 	end
-	saveSettings()
+	-- What is not saved yet is saved now (the settings are saved on the way
+	-- out anyway).
+	makeSaves()
 end
 
 function gameResumed()

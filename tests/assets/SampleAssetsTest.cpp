@@ -14,6 +14,7 @@
 #include <lang/String.h>
 #include <util/JSONObject.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -72,7 +73,8 @@ std::vector<SpriteCase> actorSprites()
 
 std::vector<SpriteCase> uiSprites()
 {
-	std::vector<SpriteCase> out = {{"logo", 512, 160}, {"panel", 520, 400}, {"button_play", 160, 160}, {"level_tile", 112, 112},
+	std::vector<SpriteCase> out = {{"logo", 512, 160}, {"panel_top", 520, 64}, {"panel_middle", 520, 64}, {"panel_bottom", 520, 64},
+		{"button_play", 160, 160}, {"level_tile", 112, 112},
 		{"level_tile_locked", 112, 112}, {"slider_track", 300, 16}, {"slider_knob", 40, 40}};
 	for (const char* b : {"back", "retry", "next", "menu", "pause", "sound_on", "sound_off", "music_on", "music_off"})
 		out.push_back({std::string("button_") + b, 96, 96});
@@ -104,14 +106,21 @@ bool powerOfTwo(int v)
 	return v > 0 && (v & (v - 1)) == 0;
 }
 
-/** The alpha channel of an atlas, decoded by the engine's image reader. */
-std::vector<uint8_t> atlasAlpha(const std::string& bundlePath, int* width, int* height)
+/** The pixels of an atlas (A8R8G8B8), decoded by the engine's image reader. */
+std::vector<uint32_t> atlasPixels(const std::string& bundlePath, int* width, int* height)
 {
 	img::ImageReader reader(new io::FileInputStream(kBundle + "/" + bundlePath), io::FILEFORMAT_PNG);
 	*width = reader.surfaceWidth();
 	*height = reader.surfaceHeight();
 	std::vector<uint32_t> pixels(size_t(*width) * size_t(*height));
 	reader.readSurface(pixels.data(), *width * 4, *width, *height, gr::SurfaceFormat::A8R8G8B8, nullptr, gr::SurfaceFormat());
+	return pixels;
+}
+
+/** The alpha channel of an atlas. */
+std::vector<uint8_t> atlasAlpha(const std::string& bundlePath, int* width, int* height)
+{
+	const std::vector<uint32_t> pixels = atlasPixels(bundlePath, width, height);
 	std::vector<uint8_t> alpha(pixels.size());
 	for (size_t i = 0; i < pixels.size(); ++i)
 		alpha[i] = uint8_t(pixels[i] >> 24);
@@ -168,6 +177,74 @@ TEST(SampleSheets, EveryNamedSpriteIsThereInItsSizeOnAPowerOfTwoAtlas)
 			}
 			seen.push_back(s);
 		}
+	}
+}
+
+// The renderers blend sprites and glyphs as premultiplied colour (one, one
+// minus source alpha): a pixel whose colour stands above its alpha adds
+// more light than it covers (white glass, light rims round soft edges).
+TEST(SampleSheets, EveryAtlasHoldsPremultipliedColour)
+{
+	std::vector<std::string> atlases;
+	for (const SheetCase& sheetCase : kSheets)
+		atlases.push_back(sheetCase.atlas);
+	for (const char* font : {"font_big", "font_small", "font_outline"})
+		atlases.push_back(std::string("data_ipad/fonts/") + font + ".png");
+	for (const std::string& atlas : atlases)
+	{
+		SCOPED_TRACE(atlas);
+		int w = 0, h = 0;
+		const std::vector<uint32_t> pixels = atlasPixels(atlas, &w, &h);
+		size_t above = 0, translucent = 0;
+		for (uint32_t p : pixels)
+		{
+			const uint32_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+			above += std::max(r, std::max(g, b)) > a;
+			translucent += a > 0 && a < 255;
+		}
+		EXPECT_EQ(0u, above) << "of " << pixels.size() << " pixels";
+		EXPECT_GT(translucent, 0u) << "no soft edges to check";
+	}
+}
+
+TEST(SampleFonts, TheOutlinedFontDrawsNumbersWhiteInADarkRing)
+{
+	gr::test::FakeContext context;
+	lang::Ptr<game::BitmapFont> font = new game::BitmapFont(&context, "data_ipad/fonts/font_outline.qx4f");
+	for (char c : std::string("0123456789 +-"))
+		EXPECT_TRUE(font->isCharacterSupported(c)) << c;
+	EXPECT_GE(font->getLeading(), 24);
+	EXPECT_LE(font->getLeading(), 36);
+	int w = 0, h = 0;
+	const std::vector<uint32_t> pixels = atlasPixels("data_ipad/fonts/font_outline.png", &w, &h);
+	for (const char* digit : {"48", "56"}) // the glyphs of 0 and 8 by their codes
+	{
+		SCOPED_TRACE(digit);
+		const game::Sprite* glyph = font->getSheet()->getSprite(digit);
+		ASSERT_NE(nullptr, glyph);
+		const int x0 = glyph->getPositionInSheetX(), y0 = glyph->getPositionInSheetY();
+		int white = 0, dark = 0;
+		for (int y = y0; y < y0 + glyph->getHeight(); ++y)
+			for (int x = x0; x < x0 + glyph->getWidth(); ++x)
+			{
+				const uint32_t p = pixels[size_t(y) * size_t(w) + size_t(x)];
+				if (p >> 24 < 255)
+					continue;
+				white += ((p >> 16) & 255) > 240;
+				dark += ((p >> 16) & 255) < 80;
+			}
+		EXPECT_GT(white, 20);
+		EXPECT_GT(dark, 20);
+		// across the middle row the first and the last opaque pixels are the ring's
+		const int y = y0 + glyph->getHeight() / 2;
+		int first = -1, last = -1;
+		for (int x = x0; x < x0 + glyph->getWidth(); ++x)
+			if (pixels[size_t(y) * size_t(w) + size_t(x)] >> 24 == 255)
+				(first < 0 ? first : last) = x;
+		ASSERT_GE(first, 0);
+		ASSERT_GT(last, first);
+		EXPECT_LT((pixels[size_t(y) * size_t(w) + size_t(first)] >> 16) & 255, 80u);
+		EXPECT_LT((pixels[size_t(y) * size_t(w) + size_t(last)] >> 16) & 255, 80u);
 	}
 }
 

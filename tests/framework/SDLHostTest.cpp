@@ -231,6 +231,18 @@ TEST_F(SDLHostTest, FocusLostGainedAndQuit)
 		lifecycle());
 }
 
+TEST_F(SDLHostTest, TheGamesQuitRequestEndsTheRunAfterItsFrameWithItsCode)
+{
+	options.frames = 10;
+	g_onFrame = [](int frame) {
+		if (frame == 2)
+			g_app->quit(3);
+	};
+	EXPECT_EQ(3, run());
+	EXPECT_EQ((Lines{"configure", "init 1024x768", "activate 1", "update 0.016667 3", "update 0.016667 3", "activate 0", "~App"}),
+		lifecycle());
+}
+
 TEST_F(SDLHostTest, MinimizedWhileRunningThenWindowClosed)
 {
 	options.frames = 0;

@@ -6,8 +6,10 @@ sheets.
 
 For each sheet (blocks, actors, ui, theme_meadow) OUT_DIR gets NAME.qx4f and
 its atlas NAME.png (width and height powers of two, so that no renderer has
-to pad the texture); every sprite's pivot is its centre. With --images the
-single sprite images are kept there as PNG for a look at them.
+to pad the texture); every sprite's pivot is its centre. The atlases hold
+premultiplied colour (no pixel's colour above its alpha), as the renderers
+blend sprites. With --images the single sprite images are kept there as PNG
+(straight alpha) for a look at them.
 
 Everything is drawn four times larger and scaled down, which smooths the
 edges. Random detail (grain, speckle, cracks) comes from generators seeded
@@ -25,6 +27,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qx4f"))
 import qx4f  # noqa: E402
+import atlas_png  # noqa: E402
 
 SS = 4  # supersampling factor
 BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -744,19 +747,31 @@ def draw_logo():
     return finish(img, w, h)
 
 
+PANEL_SLICE = 64  # rows of the panel's top and bottom slices
+
+
 def draw_panel():
+    """The panel in three slices of 520 x 64: its top and bottom, and a strip
+    of its middle that the game stretches to the panel's height. Opaque and
+    evenly coloured inside, so the stretched strip and its overlaps with the
+    other two slices do not show."""
     w, h = 520, 400
     W, H = w * SS, h * SS
     mask = mask_image((W, H))
     ImageDraw.Draw(mask).rounded_rectangle((4 * SS, 4 * SS, W - 4 * SS, H - 8 * SS), radius=36 * SS, fill=255)
-    grad = vgradient(W, H, [(0, (255, 248, 230, 240)), (1, (240, 220, 180, 240))])
-    img = with_alpha(grad, mask)
+    img = fill_mask((W, H), mask, (250, 238, 210))
     inner = erode(mask, 10 * SS).filter(ImageFilter.GaussianBlur(6 * SS))
     rim = ImageChops.subtract(mask, inner)
     img = Image.alpha_composite(img, fill_mask((W, H), rim.point(lambda v: v * 60 // 255), (150, 100, 40)))
     img = outline(img, mask, 5 * SS, (120, 76, 36, 255))
     img = drop_shadow(img, 0, 4 * SS, 3 * SS, 90)
-    return finish(img, w, h)
+    img = finish(img, w, h)
+    middle = (h - PANEL_SLICE) // 2
+    return {
+        "panel_top": img.crop((0, 0, w, PANEL_SLICE)),
+        "panel_middle": img.crop((0, middle, w, middle + PANEL_SLICE)),
+        "panel_bottom": img.crop((0, h - PANEL_SLICE, w, h)),
+    }
 
 
 BUTTON_COLORS = {
@@ -919,7 +934,8 @@ def draw_slider_knob():
 
 
 def ui_sheet():
-    out = {"logo": draw_logo(), "panel": draw_panel(), "button_play": draw_button("play", 160)}
+    out = {"logo": draw_logo(), "button_play": draw_button("play", 160)}
+    out.update(draw_panel())
     for kind in ("back", "retry", "next", "menu", "pause", "sound_on", "sound_off", "music_on", "music_off"):
         out["button_" + kind] = draw_button(kind, 96)
     out["level_tile"] = draw_level_tile(False)
@@ -1186,6 +1202,17 @@ def pack(images, width=1024, padding=2):
     return placed, y
 
 
+def premultiplied(img):
+    """img with its colour multiplied by its alpha. The renderers blend
+    sprites as premultiplied colour (one, one minus source alpha), as they
+    do the font atlases: a straight-alpha pixel would add its whole colour
+    however transparent it is (white boxes for glass, light rims round
+    every soft edge)."""
+    alpha = img.getchannel("A")
+    r, g, b = (ImageChops.multiply(c, alpha) for c in img.split()[:3])
+    return Image.merge("RGBA", (r, g, b, alpha))
+
+
 def write_sheet(name, images, out_dir, keep_dir=None):
     width = qx4f.next_pow2(max(im.width for im in images.values()))
     width = max(width, 256)
@@ -1205,9 +1232,10 @@ def write_sheet(name, images, out_dir, keep_dir=None):
         sprites.append((sprite, x, y, im.width, im.height, im.width // 2, im.height // 2))
         if keep_dir:
             im.save(os.path.join(keep_dir, sprite + ".png"))
+    atlas = premultiplied(atlas)
     atlas_name = name + ".png"
     tmp_png = os.path.join(out_dir, atlas_name + ".tmp")
-    atlas.save(tmp_png, format="PNG", optimize=False, compress_level=6)
+    atlas_png.save(atlas, tmp_png)
     os.replace(tmp_png, os.path.join(out_dir, atlas_name))
     qx4f.write_bytes(os.path.join(out_dir, name + ".qx4f.tmp"), qx4f.sprt_file(atlas_name, sprites))
     os.replace(os.path.join(out_dir, name + ".qx4f.tmp"), os.path.join(out_dir, name + ".qx4f"))

@@ -5,7 +5,7 @@
 local ipairs = _G.ipairs
 
 local SHEETS = { "sheets/blocks.qx4f", "sheets/actors.qx4f", "sheets/ui.qx4f", "sheets/theme_meadow.qx4f" }
-local FONTS = { "fonts/font_big.qx4f", "fonts/font_small.qx4f" }
+local FONTS = { "fonts/font_big.qx4f", "fonts/font_small.qx4f", "fonts/font_outline.qx4f" }
 
 -- Clip name, file, streamed.
 local SOUNDS = {

@@ -13,10 +13,21 @@ GROUND_SCREEN_MARGIN = 60 -- pixels between the ground line and the bottom of th
 
 camera = { scale = 1, left = 0, top = 0 }
 
+-- The view spans the level's width (viewWidth units from viewLeft) and, on a
+-- screen wider than 4:3, the height that width has on a 4:3 screen: there
+-- the height sets the scale and the extra width shows more meadow on both
+-- sides, so the level's sky (its clouds) is never cut off at the top.
 function placeCamera(viewLeft, viewWidth)
-	local w = screenWidth / (viewWidth * PIXELS)
+	local width = viewWidth * PIXELS
+	local w = screenWidth / width
+	local left = viewLeft * PIXELS
+	if screenWidth * 3 > screenHeight * 4 then
+		local height = width * (768 - GROUND_SCREEN_MARGIN) / 1024
+		w = (screenHeight - GROUND_SCREEN_MARGIN) / height
+		left = left - (screenWidth / w - width) / 2
+	end
 	camera.scale = w
-	camera.left = viewLeft * PIXELS
+	camera.left = left
 	camera.top = -(screenHeight - GROUND_SCREEN_MARGIN) / w
 	setWorldScale(w)
 	setTopLeft(camera.left, camera.top)
@@ -251,13 +262,60 @@ function currentScore()
 	return math.floor(blocks + bonusScore)
 end
 
+-- Score popups rise from where the points were made, in the outlined font
+-- (readable over clouds and smoke).
+POPUP_RISE = 60 -- pixels a second
+POPUP_TIME = 1.3 -- seconds
+
+local function popupFont()
+	return fontsLoaded.font_outline and "font_outline" or "font_small"
+end
+
+-- The screen position of a popup now.
+function popupPosition(p)
+	return p.x, p.y - p.time * POPUP_RISE
+end
+
+-- Where a new popup of w by h pixels goes when it would start at (x, y):
+-- above every live popup it would cover, so that two numbers never read as
+-- one ("5000" over "80" as "5080"). All popups rise alike, so popups apart
+-- when they start stay apart.
+function placePopup(list, x, y, w, h)
+	local moved = true
+	while moved do
+		moved = false
+		for _, p in ipairs(list) do
+			local px, py = popupPosition(p)
+			if math.abs(px - x) * 2 < p.w + w and math.abs(py - y) * 2 < p.h + h then
+				y = py - (p.h + h) / 2 - 2
+				moved = true
+			end
+		end
+	end
+	return x, y
+end
+
+-- The size of a popup's text.
+local function popupSize(text)
+	local font = popupFont()
+	if not fontsLoaded[font] then
+		return 16 * #text, 30
+	end
+	res.useFont(font)
+	return res.getStringWidth(text) + 4, res.getFontHeight() + 2
+end
+
 function addScore(points, x, y)
 	if ended or points <= 0 then
 		return
 	end
 	bonusScore = bonusScore + points
 	if x then
-		popups[#popups + 1] = { x = x, y = y, text = string.format("%d", points), time = 0 }
+		local text = string.format("%d", points)
+		local w, h = popupSize(text)
+		local sx, sy = toScreen(x, y)
+		sx, sy = placePopup(popups, sx, sy, w, h)
+		popups[#popups + 1] = { x = sx, y = sy, w = w, h = h, text = text, time = 0 }
 	end
 end
 
@@ -552,6 +610,11 @@ local function starsFor(n, score)
 end
 
 local function finishLevel(won)
+	if ended then
+		return
+	end
+	-- The popups of the play go with it: they would stand still under the panel.
+	popups = {}
 	local unused = #queue
 	if won then
 		bonusScore = bonusScore + unused * 10000
@@ -625,7 +688,7 @@ function updatePlay(dt)
 	removeFallen()
 	for i = #popups, 1, -1 do
 		popups[i].time = popups[i].time + dt
-		if popups[i].time > 1.3 then
+		if popups[i].time > POPUP_TIME then
 			table.remove(popups, i)
 		end
 	end
@@ -738,9 +801,10 @@ local function drawHud()
 		text("font_small", word("best") .. " " .. string.format("%d", record.score), screenWidth - 24, 84, "VCENTER", "RIGHT", true)
 	end
 	text("font_small", word("level") .. " " .. levelNumber, screenWidth / 2, 32, "VCENTER", "HCENTER", true)
+	local font = popupFont()
 	for _, p in ipairs(popups) do
-		local sx, sy = toScreen(p.x, p.y)
-		text("font_small", p.text, sx, sy - p.time * 60, "VCENTER", "HCENTER", true)
+		local x, y = popupPosition(p)
+		text(font, p.text, x, y, "VCENTER", "HCENTER", true)
 	end
 end
 
@@ -779,8 +843,8 @@ function drawLevel()
 	if themeReady then
 		local theme = blockTable.themes[level.theme or "meadow"]
 		resetRenderState()
-		if theme.sky and hasSprite(theme.sky) then
-			stretched(theme.sky, screenWidth / 2, screenHeight / 2, screenWidth, screenHeight)
+		if theme.sky then
+			drawCover(theme.sky)
 		end
 		drawBackgroundNative()
 		drawForegroundNative()
@@ -809,26 +873,69 @@ end
 
 -- Pause and the result window ---------------------------------------------------
 
-local function panelButtons(ids)
-	local buttons = {}
-	local spacing = 130
-	local startX = screenWidth / 2 - (#ids - 1) * spacing / 2
-	for i, entry in ipairs(ids) do
-		buttons[i] = makeButton(entry[1], entry[2], startX + (i - 1) * spacing, screenHeight / 2 + 120, 48)
+-- A panel is a column of rows (its title, the stars, lines of text, the
+-- buttons), as tall as its rows and centred on the screen, so that no part
+-- of it stands empty.
+local PANEL_WIDTH = 520
+local PANEL_PADDING = 22
+local PANEL_GAP = 14
+local ROW_HEIGHTS = { title = 70, stars = 84, buttons = 96 }
+local LINE_HEIGHT = 32
+local BAND_WIDTH = 472
+local BUTTON_SPACING = 130
+
+-- Places rows ({ kind = "title" | "stars" | "lines" | "buttons", ... }) on a
+-- panel. Returns the panel: its centre x, y and its size w, h; each row gets
+-- its centre y and height h; the buttons row its buttons, also the panel's.
+function panelLayout(rows)
+	local h = 2 * PANEL_PADDING + PANEL_GAP * (#rows - 1)
+	for _, row in ipairs(rows) do
+		row.h = row.kind == "lines" and (#row.lines * LINE_HEIGHT + 16) or ROW_HEIGHTS[row.kind]
+		h = h + row.h
 	end
-	return buttons
+	local panel = { x = screenWidth / 2, y = screenHeight / 2, w = PANEL_WIDTH, h = h, rows = rows, buttons = {} }
+	local y = panel.y - h / 2 + PANEL_PADDING
+	for _, row in ipairs(rows) do
+		row.y = y + row.h / 2
+		y = y + row.h + PANEL_GAP
+		if row.kind == "buttons" then
+			local startX = panel.x - (#row.ids - 1) * BUTTON_SPACING / 2
+			for i, entry in ipairs(row.ids) do
+				panel.buttons[i] = makeButton(entry[1], entry[2], startX + (i - 1) * BUTTON_SPACING, row.y, ROW_HEIGHTS.buttons / 2)
+			end
+		end
+	end
+	return panel
 end
 
-local function pauseButtons()
-	return panelButtons({ { "menu", "button_menu" }, { "retry", "button_retry" }, { "resume", "button_play" } })
+function pausePanel()
+	return panelLayout({
+		{ kind = "title", text = "paused" },
+		{ kind = "buttons", ids = { { "menu", "button_menu" }, { "retry", "button_retry" }, { "resume", "button_play" } } },
+	})
 end
 
-local function resultButtons()
+-- The panel at the end of a level: the title, the stars of a won level, the
+-- score (with the bonus and a new best when there are), the buttons.
+function resultPanel()
+	local rows = { { kind = "title", text = ended.won and "won" or "lost" } }
+	if ended.won then
+		rows[#rows + 1] = { kind = "stars" }
+	end
+	local lines = { word("score") .. " " .. string.format("%d", ended.score) }
+	if ended.bonus and ended.bonus > 0 then
+		lines[#lines + 1] = word("bonus") .. " " .. string.format("%d", ended.bonus)
+	end
+	if ended.best then
+		lines[#lines + 1] = word("new_best")
+	end
+	rows[#rows + 1] = { kind = "lines", lines = lines }
 	local ids = { { "menu", "button_menu" }, { "retry", "button_retry" } }
-	if ended and ended.won and levelNumber < levelCount then
+	if ended.won and levelNumber < levelCount then
 		ids[3] = { "next", "button_next" }
 	end
-	return panelButtons(ids)
+	rows[#rows + 1] = { kind = "buttons", ids = ids }
+	return panelLayout(rows)
 end
 
 function enterPause()
@@ -839,7 +946,7 @@ function enterPause()
 end
 
 function updatePause(dt)
-	local id = tappedButton(pauseButtons())
+	local id = tappedButton(pausePanel().buttons)
 	if id == "resume" or backPressed() then
 		gameState = "play"
 		setPhysicsEnabled(true)
@@ -854,7 +961,7 @@ end
 function updateResult(dt)
 	ended.time = ended.time + dt
 	updateMenuParticlesNative(dt)
-	local id = tappedButton(resultButtons())
+	local id = tappedButton(resultPanel().buttons)
 	if id == "retry" then
 		startLevel(levelNumber)
 	elseif id == "next" then
@@ -864,62 +971,80 @@ function updateResult(dt)
 	end
 end
 
-local function drawPanel()
+-- The panel picture comes in three slices: its top and bottom drawn as they
+-- are, its middle stretched between them and reaching under their edges, so
+-- that no seam shows at any height.
+local SLICE = 64
+local SLICE_OVERLAP = 8
+
+local function drawPanelPicture(left, top, w, h)
+	if not (hasSprite("panel_top") and hasSprite("panel_middle") and hasSprite("panel_bottom")) then
+		return false
+	end
+	res.drawSprite("panel_middle", left, top + SLICE - SLICE_OVERLAP, "TOP", "LEFT", w, h - 2 * SLICE + 2 * SLICE_OVERLAP)
+	res.drawSprite("panel_top", left, top, "TOP", "LEFT", w, SLICE)
+	res.drawSprite("panel_bottom", left, top + h - SLICE, "TOP", "LEFT", w, SLICE)
+	return true
+end
+
+-- A dark band behind lines of the white font on the light panel.
+local function textBand(y, h)
+	drawRect(0.36, 0.22, 0.12, 0.85, screenWidth / 2 - BAND_WIDTH / 2, y - h / 2, screenWidth / 2 + BAND_WIDTH / 2, y + h / 2, false)
 	resetRenderState()
-	drawRect(0, 0, 0, 0.45, 0, 0, screenWidth, screenHeight, false)
-	resetRenderState()
-	if not sprite("panel", screenWidth / 2, screenHeight / 2) then
-		drawRect(0.98, 0.93, 0.8, 1, screenWidth / 2 - 260, screenHeight / 2 - 200, screenWidth / 2 + 260, screenHeight / 2 + 200, false)
-		resetRenderState()
+end
+
+-- The stars of a won level, popping in one after the other.
+local function drawStars(cx, y)
+	for k = 1, 3 do
+		local appear = ended.time - 0.3 * k
+		local full = k <= ended.stars and appear > 0
+		local scale = 1
+		if full and appear < 0.25 then
+			scale = 1 + (0.25 - appear) * 2
+		end
+		if full and not ended["starSound" .. k] then
+			ended["starSound" .. k] = true
+			playSound("star", 0.8, TRACK_UI)
+		end
+		sprite(full and "star_full" or "star_empty", cx + (k - 2) * 80, y + 6 - (k == 2 and 12 or 0), scale)
 	end
 end
 
--- A dark band behind a line of the white font on the light panel.
-local function textBand(y, h)
-	drawRect(0.36, 0.22, 0.12, 0.85, screenWidth / 2 - 236, y - h / 2, screenWidth / 2 + 236, y + h / 2, false)
+local function drawPanel(panel)
+	resetRenderState()
+	drawRect(0, 0, 0, 0.45, 0, 0, screenWidth, screenHeight, false)
+	resetRenderState()
+	local left, top = panel.x - panel.w / 2, panel.y - panel.h / 2
+	if not drawPanelPicture(left, top, panel.w, panel.h) then
+		drawRect(0.98, 0.93, 0.8, 1, left, top, left + panel.w, top + panel.h, false)
+		resetRenderState()
+	end
+	for _, row in ipairs(panel.rows) do
+		if row.kind == "title" then
+			textBand(row.y, row.h)
+			text("font_big", row.text, panel.x, row.y)
+		elseif row.kind == "stars" then
+			drawStars(panel.x, row.y)
+		elseif row.kind == "lines" then
+			textBand(row.y, row.h)
+			local first = row.y - row.h / 2 + 8 + LINE_HEIGHT / 2
+			for i, line in ipairs(row.lines) do
+				text("font_small", line, panel.x, first + (i - 1) * LINE_HEIGHT, "VCENTER", "HCENTER", true)
+			end
+		end
+	end
+	drawButtons(panel.buttons)
 	resetRenderState()
 end
 
 function drawPause()
 	drawLevel()
-	drawPanel()
-	textBand(screenHeight / 2 - 130, 70)
-	text("font_big", "paused", screenWidth / 2, screenHeight / 2 - 130)
-	drawButtons(pauseButtons())
+	drawPanel(pausePanel())
 end
 
 function drawResult()
 	drawLevel()
-	drawPanel()
-	local cx, cy = screenWidth / 2, screenHeight / 2
-	textBand(cy - 150, 70)
-	textBand(cy + 24, 110)
-	text("font_big", ended.won and "won" or "lost", cx, cy - 150)
-	if ended.won then
-		for k = 1, 3 do
-			-- The stars pop in one after the other.
-			local appear = ended.time - 0.3 * k
-			local full = k <= ended.stars and appear > 0
-			local scale = 1
-			if full and appear < 0.25 then
-				scale = 1 + (0.25 - appear) * 2
-			end
-			if full and not ended["starSound" .. k] then
-				ended["starSound" .. k] = true
-				playSound("star", 0.8, TRACK_UI)
-			end
-			sprite(full and "star_full" or "star_empty", cx + (k - 2) * 80, cy - 72 - (k == 2 and 12 or 0), scale)
-		end
-	end
-	text("font_small", word("score") .. " " .. string.format("%d", ended.score), cx, cy - 8, "VCENTER", "HCENTER", true)
-	if ended.bonus and ended.bonus > 0 then
-		text("font_small", word("bonus") .. " " .. string.format("%d", ended.bonus), cx, cy + 24, "VCENTER", "HCENTER", true)
-	end
-	if ended.best then
-		text("font_small", "new_best", cx, cy + 56)
-	end
-	drawButtons(resultButtons())
-	resetRenderState()
+	drawPanel(resultPanel())
 	drawMenuParticlesNative()
 	resetRenderState()
 end

@@ -1,7 +1,7 @@
 -- Progress and settings: the persistent tables "highscores" and "settings"
 -- (read by the native side at start), kept enciphered in the documents folder.
 
-local type, math = _G.type, _G.math
+local type, math, ipairs = _G.type, _G.math, _G.ipairs
 
 local function isNumber(v)
 	return type(v) == "number" and v == v
@@ -26,6 +26,10 @@ function repairProgress()
 		local lang = _G.os.getenv("LANG") or ""
 		settings.language = (_G.string.sub(lang, 1, 2) == "de") and "de_DE" or "en_EN"
 	end
+	-- The engine runs its sound output only while this is true. The game's
+	-- own switches work per mixer track (effects, music), so the output
+	-- always runs, whatever an older save says.
+	settings.audioEnabled = true
 
 	if type(highscores) ~= "table" then
 		highscores = {}
@@ -86,10 +90,29 @@ function totalBestScore()
 	return total
 end
 
+-- Saving. A save that fails raises a native error, and a native error ends
+-- the whole script call that made it: pcall does not catch it, it goes
+-- straight to the host, which logs it. So a save is never made in the
+-- middle of a change: the game asks for it, and makeSaves makes the saves
+-- asked for last, after everything else of the frame (or of the pause) is
+-- done. A save is taken off the list before it is made, so one that fails
+-- is not tried again every frame, only at the next change that asks for it.
+local SAVES = { { table = "highscores", file = "highscores.lua" }, { table = "settings", file = "settings.lua" } }
+local savesWanted = {}
+
 function saveProgress()
-	saveLuaFile("highscores.lua", "highscores", true)
+	savesWanted.highscores = true
 end
 
 function saveSettings()
-	saveLuaFile("settings.lua", "settings", true)
+	savesWanted.settings = true
+end
+
+function makeSaves()
+	for _, save in ipairs(SAVES) do
+		if savesWanted[save.table] then
+			savesWanted[save.table] = nil
+			saveLuaFile(save.file, save.table, true)
+		end
+	end
 end

@@ -65,9 +65,9 @@ function word(key)
 	return res.getString("texts", key)
 end
 
--- A round button: { id, sprite, x, y, r }.
-function makeButton(id, spriteName, x, y, r)
-	return { id = id, sprite = spriteName, x = x, y = y, r = r or 48 }
+-- A round button: { id, sprite, x, y, r, quiet }.
+function makeButton(id, spriteName, x, y, r, quiet)
+	return { id = id, sprite = spriteName, x = x, y = y, r = r or 48, quiet = quiet }
 end
 
 local function inside(b, x, y)
@@ -75,14 +75,17 @@ local function inside(b, x, y)
 	return dx * dx + dy * dy <= b.r * b.r
 end
 
--- The button the player tapped this frame (pressed and released on it), or nil.
+-- The button the player tapped this frame (pressed and released on it), or
+-- nil. It clicks, unless it is marked quiet (it clicks itself).
 function tappedButton(buttons)
 	if not pointer.released then
 		return nil
 	end
 	for _, b in ipairs(buttons) do
 		if inside(b, pointer.x, pointer.y) and inside(b, pointer.pressX, pointer.pressY) then
-			playSound("ui_click", 0.8, TRACK_UI)
+			if not b.quiet then
+				playSound("ui_click", 0.8, TRACK_UI)
+			end
 			return b.id
 		end
 	end
@@ -104,14 +107,39 @@ function drawButtons(buttons)
 	end
 end
 
--- The meadow behind the menus, stretched over the screen.
+-- The scale of the interface: 1 on a 1024 x 768 screen, less on a smaller
+-- one, more on a larger one (the fonts keep their size).
+function uiScale()
+	return math.min(screenWidth / 1024, screenHeight / 768)
+end
+
+-- Where a picture covers the whole screen at its own aspect (x, y, w, h of
+-- its top-left corner and size): scaled until it fills both ways, centred
+-- across, its top at the top of the screen (the lower sky lies behind the
+-- hills). A picture stretched to the screen instead turns the sun into an
+-- oval on any screen that is not 4:3.
+function coverRect(w, h)
+	local s = math.max(screenWidth / w, screenHeight / h)
+	return (screenWidth - w * s) / 2, 0, w * s, h * s
+end
+
+-- Draws a background picture covering the screen; false without the picture.
+function drawCover(name)
+	local w, h = res.getSpriteBounds(name)
+	if w == nil or w <= 0 or h <= 0 then
+		return false
+	end
+	local x, y, cw, ch = coverRect(w, h)
+	res.drawSprite(name, x, y, "TOP", "LEFT", cw, ch)
+	return true
+end
+
+-- The meadow behind the menus.
 function drawMenuBackdrop()
 	resetRenderState()
 	local sw, sh = screenWidth, screenHeight
 	setBGColor(120, 190, 240)
-	if hasSprite("bg_sky") then
-		stretched("bg_sky", sw / 2, sh / 2, sw, sh)
-	end
+	drawCover("bg_sky")
 	if hasSprite("bg_hills") then
 		stretched("bg_hills", sw / 2, sh - 50 - sw * 160 / 1024, sw, sw * 320 / 1024)
 	end
@@ -135,17 +163,28 @@ end
 -- Main menu -----------------------------------------------------------------
 
 local SLIDER_WIDTH = 300
+-- Half the height of a line of the small font, and the room between rows.
+local HALF_LINE = 14
+local ROW_GAP = 12
 
-local function menuLayout()
+-- The main menu, top down: the logo, the play button with its label under
+-- it, the sound and music switches, the volume slider; each row placed
+-- below the one above it, so nothing runs into its neighbour at any size.
+function menuLayout()
 	local cx, sh = screenWidth / 2, screenHeight
+	local u = uiScale()
+	local play = makeButton("play", "button_play", cx, sh * 0.50, 80 * u)
+	local labelY = play.y + play.r + 8 + HALF_LINE
+	local switchR = 40 * u
+	local switchY = labelY + HALF_LINE + ROW_GAP * u + switchR
 	local buttons = {
-		makeButton("play", "button_play", cx, sh * 0.50, 80),
-		makeButton("sound", settings.sound and "button_sound_on" or "button_sound_off", cx - 70, sh * 0.72, 40),
-		makeButton("music", settings.music and "button_music_on" or "button_music_off", cx + 70, sh * 0.72, 40),
+		play,
+		makeButton("sound", settings.sound and "button_sound_on" or "button_sound_off", cx - 70 * u, switchY, switchR, true),
+		makeButton("music", settings.music and "button_music_on" or "button_music_off", cx + 70 * u, switchY, switchR),
 		makeButton("language", "", screenWidth - 90, sh - 40, 60),
 	}
-	local slider = { x = cx, y = sh * 0.84, w = SLIDER_WIDTH }
-	return buttons, slider
+	local slider = { x = cx, y = switchY + switchR + 2 * ROW_GAP * u + 20, w = SLIDER_WIDTH * u, scale = u }
+	return buttons, slider, { labelY = labelY, logoY = sh * 0.22, logoScale = u }
 end
 
 function enterMenu()
@@ -178,11 +217,16 @@ function updateMenu(dt)
 	if id == "play" then
 		enterLevelSelect()
 	elseif id == "sound" then
+		-- The switch clicks once switched: heard when it turns the sound on,
+		-- not a cut-off click when it turns it off.
 		settings.sound = not settings.sound
+		print("game: sound " .. (settings.sound and "on" or "off") .. "\n")
 		applyAudioSettings()
+		playSound("ui_click", 0.8, TRACK_UI)
 		saveSettings()
 	elseif id == "music" then
 		settings.music = not settings.music
+		print("game: music " .. (settings.music and "on" or "off") .. "\n")
 		applyAudioSettings()
 		saveSettings()
 	elseif id == "language" then
@@ -191,25 +235,28 @@ function updateMenu(dt)
 		saveSettings()
 	end
 	updateSlider(slider)
+	-- The back key in the main menu ends the game (the settings are saved
+	-- on the way out).
 	if backPressed() then
-		saveSettings()
+		print("game: quit\n")
+		requestExit()
 	end
 end
 
 function drawMenu()
 	drawMenuBackdrop()
-	local buttons, slider = menuLayout()
+	local buttons, slider, marks = menuLayout()
 	local cx, sh = screenWidth / 2, screenHeight
-	local bob = math.sin(menuTime * 2) * 6
-	if not sprite("logo", cx, sh * 0.22 + bob) then
-		text("font_big", "Flindor", cx, sh * 0.22, "VCENTER", "HCENTER", true)
+	local bob = math.sin(menuTime * 2) * 6 * marks.logoScale
+	if not sprite("logo", cx, marks.logoY + bob, marks.logoScale) then
+		text("font_big", "Flindor", cx, marks.logoY, "VCENTER", "HCENTER", true)
 	end
 	drawButtons({ buttons[1], buttons[2], buttons[3] })
-	text("font_small", "play", cx, sh * 0.50 + 104)
+	text("font_small", "play", cx, marks.labelY)
 	-- Volume slider.
 	local left = slider.x - slider.w / 2
-	sprite("slider_track", slider.x, slider.y)
-	sprite("slider_knob", left + slider.w * settings.volume, slider.y)
+	sprite("slider_track", slider.x, slider.y, slider.scale)
+	sprite("slider_knob", left + slider.w * settings.volume, slider.y, slider.scale)
 	text("font_small", "volume", left - 24, slider.y, "VCENTER", "RIGHT")
 	text("font_small", string.format("%d%%", math.floor(settings.volume * 100 + 0.5)), left + slider.w + 24, slider.y, "VCENTER", "LEFT", true)
 	-- Language switch: the name of the other language.

@@ -244,7 +244,7 @@ public:
 	/** The full path of a data file: default data path, data folder, name. */
 	std::string path(const std::string& name) const;
 
-	/** Records a quit request and its exit code (the host does not act on it). */
+	/** Records a quit request and its exit code; the host ends its run after the current frame. */
 	void quit(int exitCode);
 
 	bool quitRequested() const { return m_quitRequested; }

@@ -16,7 +16,8 @@ class AppController;
  * controller with the game's hooks, announces the first activation, runs
  * the frame loop (poll events, then a paced frame; blocking on events while
  * the loop is stopped) and terminates cleanly on window close, SIGINT,
- * SIGTERM or after the requested number of frames (a second signal, or a
+ * SIGTERM, the game's quit request (App::quit, after the frame that made
+ * it) or after the requested number of frames (a second signal, or a
  * program that has not quit 3 s after the first, ends the process at once:
  * QuitSignals). The key F5 turns the
  * device orientation (the desktop has no sensor) on to the next value;
@@ -43,7 +44,8 @@ public:
 	~SDLHost();
 
 	/**
-	 * Runs until quit and returns the exit status (0). A failure at start-up
+	 * Runs until quit and returns the exit status (0, or the code the game
+	 * gave its quit request). A failure at start-up
 	 * or in a frame tears everything down and is thrown on to the caller.
 	 */
 	int run();

@@ -308,6 +308,7 @@ int SDLHost::run()
 
 	FramePacer pacer;
 	bool wasUpdating = false;
+	int status = 0;
 	while (!m_quit && !QuitSignals::requested())
 	{
 		// Scripted events join the queue at the start of their frame and
@@ -361,6 +362,12 @@ int SDLHost::run()
 		++m_frames;
 		if (m_options.frames > 0 && m_frames >= m_options.frames)
 			m_quit = true;
+		// The game asked to end (App::quit): the run ends after this frame, as on a close.
+		if (controller->app() && controller->app()->quitRequested())
+		{
+			m_quit = true;
+			status = controller->app()->exitCode();
+		}
 	}
 
 	if (!m_options.screenshot.empty())
@@ -382,7 +389,7 @@ int SDLHost::run()
 		screenshot.write(m_options.screenshot);
 		LANG_LOG_INFO(TAG, "Wrote the last frame (%dx%d) to %s", screenshot.width, screenshot.height, m_options.screenshot.c_str());
 	}
-	return 0;
+	return status;
 }
 
 void SDLHost::handleEvent(const void* e)

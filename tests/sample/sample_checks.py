@@ -1,0 +1,330 @@
+#!/usr/bin/python3
+"""The sample game's sound, pictures, back key and saves, end to end.
+
+    sample_checks.py CASE --program FLINDOR --bundle BUNDLE --work DIR [--renderer es1|es2]
+
+CASE is one of:
+
+  sound       the sound captured by OpenAL Soft's wave writer: a start is
+              heard within its first 4 s (the menu's music), a tap on the
+              switch that turns the sound off leaves the effects silent, and
+              without that tap the same taps are heard
+  glass       level 1 on the screen: its glass blocks show the sky through
+              them (the sheets hold premultiplied colour, as the renderers
+              blend it)
+  wide        level 1 and the menu on a 16:9 screen: the sky keeps its
+              aspect (the sun stays round) and the level's cloud is whole
+  back-key    the back key (Escape) leaves the level select for the menu,
+              and in the menu ends the game with status 0
+  read-only   a documents folder where nothing can be saved: level 1 is won
+              once, its score stays, the sound switch still switches, and
+              each failed save is one error line naming its file
+"""
+
+import argparse
+import os
+import re
+import resource
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from play_level_one import PLAY_BUTTON, check, Failure, level_one_input, png_pixels, tap, touch  # noqa: E402
+
+# Points of the 1024 x 768 screen (drawable pixels): the menu's switches,
+# the level select's back button, the level tiles.
+SOUND_SWITCH = (442, 552)
+MUSIC_SWITCH = (582, 552)
+LEVEL_BACK = (70, 70)
+LEVEL_ONE_TILE = (257, 346)
+
+
+def flindor(args, name, documents, options, input_lines=None, env=None, preexec=None, timeout=120):
+    """Runs the program; returns (exit status, log text)."""
+    os.makedirs(documents, exist_ok=True)
+    command = [args.program, "--headless", "--renderer", args.renderer, "--data", args.bundle, "--documents", documents]
+    command += options
+    if input_lines is not None:
+        path = os.path.join(args.work, name + ".input")
+        with open(path, "w") as f:
+            f.write("\n".join(input_lines) + "\n")
+        command += ["--input", path]
+    run_env = dict(os.environ)
+    run_env.setdefault("SDL_VIDEODRIVER", "offscreen")
+    run_env.setdefault("ALSOFT_DRIVERS", "null")
+    run_env.update(env or {})
+    try:
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=run_env, timeout=timeout,
+                                preexec_fn=preexec)
+    except subprocess.TimeoutExpired as e:
+        raise Failure("%s: still running after %d s\n%s" % (name, timeout, (e.stdout or b"").decode("utf-8", "replace")[-3000:]))
+    output = result.stdout.decode("utf-8", "replace")
+    with open(os.path.join(args.work, name + ".log"), "w") as f:
+        f.write(output)
+    return result.returncode, output
+
+
+def game_lines(output):
+    return [line[line.index("game: "):] for line in output.splitlines() if "game: " in line]
+
+
+def error_lines(output):
+    return [line for line in output.splitlines() if "[ERROR]" in line]
+
+
+def expect_clean(name, status, output):
+    check(status == 0, "%s: exit status %d\n%s" % (name, status, output[-3000:]))
+    check(not error_lines(output), "%s: errors in the log:\n%s" % (name, "\n".join(error_lines(output))))
+
+
+# Sound ------------------------------------------------------------------------
+
+def wave_samples(path):
+    """The 16-bit samples of a WAV file (all channels interleaved) and its rate and channel count."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:4] == b"RIFF" and data[8:12] == b"WAVE", "%s is no WAV file" % path)
+    pos, rate, channels, bits, samples = 12, 0, 0, 0, None
+    while pos + 8 <= len(data):
+        kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b"fmt ":
+            channels, rate = struct.unpack("<HI", body[2:8])
+            bits = struct.unpack("<H", body[14:16])[0]
+        elif kind == b"data":
+            samples = body
+        pos += 8 + size + (size & 1)
+    check(bits == 16 and samples is not None, "%s: no 16-bit sound data" % path)
+    count = len(samples) // 2
+    return struct.unpack("<%dh" % count, samples[:count * 2]), rate, channels
+
+
+def peak(samples, start, end):
+    return max((abs(s) for s in samples[max(0, start):max(0, end)]), default=0)
+
+
+def captured_run(args, name, input_lines, frames):
+    """A paced (real-time) run whose sound OpenAL Soft writes to a WAV file."""
+    capture = os.path.join(args.work, name + ".wav")
+    conf = os.path.join(args.work, name + "-alsoft.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\ndrivers=wave\nsample-type=int16\ndither=false\nchannels=stereo\nfrequency=44100\n"
+                "[wave]\nfile=%s\n" % capture)
+    documents = os.path.join(args.work, "documents-" + name)
+    status, output = flindor(args, name, documents, ["--frames", str(frames), "--size", "1024x768"], input_lines,
+                             env={"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf})
+    expect_clean(name, status, output)
+    check(os.path.exists(capture), "%s: the wave writer wrote nothing (no sound output was opened)" % name)
+    samples, rate, channels = wave_samples(capture)
+    return samples, rate * channels, game_lines(output)
+
+
+def after_the_music(samples, per_second):
+    """Where the capture is first silent for half a second after it was first
+    heard: past the menu's music, switched off, and its switch's click."""
+    heard = next((i for i, s in enumerate(samples) if s != 0), None)
+    check(heard is not None, "nothing was heard at all")
+    quiet, run = per_second // 2, 0
+    for i in range(heard, len(samples)):
+        run = run + 1 if samples[i] == 0 else 0
+        if run >= quiet:
+            return i
+    raise Failure("the capture is never silent after the music: the music switch did not stop it")
+
+
+def taps_between(first, last, every):
+    """Taps that each play the interface's click: the play button, then the
+    level select's back button, and again."""
+    lines, at_menu = [], True
+    for frame in range(first, last, every):
+        lines += tap(frame, PLAY_BUTTON if at_menu else LEVEL_BACK)
+        at_menu = not at_menu
+    return lines
+
+
+def case_sound(args):
+    # The music first (switched off after a second), then, seconds later,
+    # taps that click. The capture runs in real time and the frames are
+    # paced, so what follows the music's end in the capture is the taps.
+    frames = 420
+    clicks = taps_between(300, frames - 4, 24)
+
+    heard = tap(60, MUSIC_SWITCH) + clicks
+    samples, per_second, lines = captured_run(args, "sound-on", heard, frames)
+    start = peak(samples, 0, 4 * per_second)
+    check(start > 1000, "the first 4 s of the start are silent (peak %d)" % start)
+    check("game: music off" in lines, "the music switch was not tapped: %s" % lines)
+    later = peak(samples, after_the_music(samples, per_second), len(samples))
+    check(later > 1000, "with the sound on, the taps after the music were not heard (peak %d)" % later)
+
+    silenced = tap(60, MUSIC_SWITCH) + tap(120, SOUND_SWITCH) + clicks
+    samples, per_second, lines = captured_run(args, "sound-off", silenced, frames)
+    check("game: sound off" in lines and "game: music off" in lines, "the switches were not tapped: %s" % lines)
+    start = peak(samples, 0, 4 * per_second)
+    check(start > 1000, "the first 4 s of the start are silent (peak %d)" % start)
+    later = peak(samples, after_the_music(samples, per_second), len(samples))
+    check(later == 0, "with the sound switched off, the taps after the music were heard (peak %d)" % later)
+    print("a start is heard at once; the sound switch silences the effects")
+
+
+# Pictures ---------------------------------------------------------------------
+
+def screenshot(args, name, size, frames, input_lines):
+    png = os.path.join(args.work, name + ".png")
+    status, output = flindor(args, name, os.path.join(args.work, "documents-" + name),
+                             ["--fixed-step", "--frames", str(frames), "--size", size, "--screenshot", png], input_lines)
+    expect_clean(name, status, output)
+    width, height, channels, rows = png_pixels(png)
+
+    def pixel(x, y):
+        return tuple(rows[y][x * channels:x * channels + 3])
+    return width, height, pixel, game_lines(output)
+
+
+def open_level_one(tile=LEVEL_ONE_TILE, play=PLAY_BUTTON):
+    return tap(10, play) + tap(20, tile)
+
+
+def case_glass(args):
+    # Level 1 at rest: its two glass squares (3.2 units) centred 6 units
+    # above the ground at x 31 and 37, on a 1024 x 768 screen.
+    _, _, pixel, lines = screenshot(args, "glass-" + args.renderer, "1024x768", 40, open_level_one())
+    check("game: level 1 started" in lines, "level 1 did not start: %s" % lines)
+    for x in (676, 799):
+        inside = pixel(x, 585)
+        sky = pixel(x, 540)  # above the block
+        difference = max(abs(a - b) for a, b in zip(inside, sky))
+        check(min(sky) < 200, "no sky above the glass at x %d: %s" % (x, sky))
+        check(difference <= 60, "the glass at x %d hides the sky: %s inside, %s above it" % (x, inside, sky))
+    print("the glass shows the sky on %s" % args.renderer)
+
+
+def sun_box(pixel, width, height):
+    """The box of the sun's yellow rim, in the upper right of the screen (right of the menu's logo)."""
+    xs, ys = [], []
+    for y in range(0, height // 2):
+        for x in range(width * 7 // 10, width):
+            r, g, b = pixel(x, y)
+            if r >= 245 and g >= 220 and b <= 190:
+                xs.append(x)
+                ys.append(y)
+    check(xs, "no sun on the screen")
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def case_wide(args):
+    size = (1280, 720)
+    # The level select's first tile and the play button on this screen.
+    tile = (size[0] // 2 - 255, int(size[1] * 0.45))
+    play = (size[0] // 2, size[1] // 2)
+    for name, frames, lines in (("wide-menu", 20, None), ("wide-level", 40, open_level_one(tile, play))):
+        width, height, pixel, seen = screenshot(args, name, "%dx%d" % size, frames, lines)
+        if lines:
+            check("game: level 1 started" in seen, "level 1 did not start: %s" % seen)
+            # The cloud is whole: nothing white touches the top row.
+            white = [x for x in range(width) if min(pixel(x, 0)) >= 225]
+            check(not white, "%s: the cloud is cut off at the top of the screen (x %s)" % (name, white[:1] + white[-1:]))
+        left, top, right, bottom = sun_box(pixel, width, height)
+        w, h = right - left + 1, bottom - top + 1
+        check(abs(w - h) <= max(3, w // 20), "%s: the sun is %d x %d pixels, not round" % (name, w, h))
+    print("the sky keeps its aspect and the cloud is whole at 1280 x 720")
+
+
+# The back key -------------------------------------------------------------------
+
+def key(frame, name):
+    return ["%d key %s down" % (frame, name), "%d key %s up" % (frame + 1, name)]
+
+
+def case_back_key(args):
+    # No frame limit: the run ends only when the game ends it.
+    lines = tap(10, PLAY_BUTTON) + key(30, "Escape") + key(50, "Escape")
+    status, output = flindor(args, "back-key", os.path.join(args.work, "documents-back-key"), ["--fixed-step", "--size", "1024x768"],
+                             lines, timeout=60)
+    expect_clean("back-key", status, output)
+    seen = [l for l in game_lines(output) if l in ("game: menu", "game: level select", "game: quit")]
+    check(seen == ["game: menu", "game: level select", "game: menu", "game: quit"], "unexpected screens: %s" % seen)
+    print("the back key leaves the level select, then ends the game")
+
+
+# Saves that fail ------------------------------------------------------------------
+
+SAVED = ("highscores.lua", "settings.lua")
+
+
+def unwritable_documents(folder):
+    """A documents folder where no save can be made, also by root (whom
+    permissions do not stop): read-only, the saves' temporary names taken
+    by folders, and (set in the child) no byte may be written to any file."""
+    os.makedirs(folder)
+    for name in SAVED:
+        os.makedirs(os.path.join(folder, name + ".tmp", "kept"))
+    os.chmod(folder, 0o555)
+
+
+def no_file_writes():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+
+
+def case_read_only(args):
+    documents = os.path.join(args.work, "documents-read-only")
+    if os.path.exists(documents):
+        os.chmod(documents, 0o755)
+        shutil.rmtree(documents)
+    unwritable_documents(documents)
+    # The sound switch first (a settings save), then level 1 as the demo plays it.
+    lines = tap(2, SOUND_SWITCH) + level_one_input().strip().splitlines()[1:]
+    try:
+        status, output = flindor(args, "read-only", documents, ["--fixed-step", "--frames", "700", "--size", "1024x768"],
+                                 lines, preexec=no_file_writes)
+    finally:
+        os.chmod(documents, 0o755)
+    check(status == 0, "exit status %d\n%s" % (status, output[-3000:]))
+    seen = game_lines(output)
+    finished = [l for l in seen if re.match(r"game: level 1 (won|lost)", l)]
+    check(finished == ["game: level 1 won score 21740 stars 2"], "level 1 did not end once, won with 21740: %s" % finished)
+    scores = [int(m.group(1)) for m in (re.match(r"game: score (\d+)$", l) for l in seen) if m]
+    check(scores and scores[-1] == 21740 and max(scores) == 21740, "the score did not stay at 21740: %s" % scores[-5:])
+    check(seen.count("game: sound off") == 1, "the sound switch did not switch once: %s" % seen[:5])
+    # Each failed save is one line naming its file: highscores.lua once (the
+    # win), settings.lua twice (the switch, and the save on the way out). The
+    # file writer's own note that it kept the old file is not counted.
+    for name, saves in (("highscores.lua", 1), ("settings.lua", 2)):
+        about = [l for l in error_lines(output) if name in l and "not committed" not in l]
+        check(len(about) == saves, "%d error lines about %s, not %d:\n%s" % (len(about), name, saves, "\n".join(about[:10])))
+    print("with nothing saved, level 1 ends once with its score and each failed save is one line")
+
+
+CASES = {"sound": case_sound, "glass": case_glass, "wide": case_wide, "back-key": case_back_key, "read-only": case_read_only}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--bundle", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--renderer", default="es2")
+    args = parser.parse_args()
+    args.work = os.path.abspath(args.work)
+    if os.path.exists(args.work):
+        for root, dirs, _ in os.walk(args.work):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o755)
+        shutil.rmtree(args.work)
+    os.makedirs(args.work)
+    CASES[args.case](args)
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        sys.exit(1)
