@@ -196,6 +196,8 @@ TEST(FlindorProgram, ASaveThatRunsForeverIsReadAsEmptyAndMovedAsideAtExit)
 	EXPECT_EQ(1, aside) << result.output;
 	EXPECT_TRUE(std::filesystem::exists(documents + "/settings.lua"));
 	EXPECT_NE(saved, testbundle::readFile(documents + "/settings.lua"));
+}
+
 
 /** The non-empty lines of a program's output. */
 std::vector<std::string> lines(const std::string& output)
