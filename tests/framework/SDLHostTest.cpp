@@ -616,7 +616,7 @@ TEST(FlindorProgram, ExhaustedRendererListExitsWithStatus1)
 		GTEST_SKIP() << program << " is not built";
 	// SDL's dummy video driver has no OpenGL: no renderer of the list can start.
 	const std::string command = "SDL_VIDEODRIVER=dummy '" + program + "' --frames 3 --fixed-step --documents '" +
-		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents' 2>&1";
+		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-no-renderer' 2>&1";
 	FILE* pipe = popen(command.c_str(), "r");
 	ASSERT_NE(nullptr, pipe);
 	std::string output;
@@ -642,7 +642,7 @@ TEST(FlindorProgram, BadScriptedInputExitsWithStatus1)
 	std::fputs("4 key Space down\n3 key Space up\n", out);
 	std::fclose(out);
 	const std::string command = "'" + program + "' --headless --frames 3 --fixed-step --input '" + file + "' --documents '" +
-		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents' 2>&1";
+		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-bad-input' 2>&1";
 	FILE* pipe = popen(command.c_str(), "r");
 	ASSERT_NE(nullptr, pipe);
 	std::string output;
@@ -664,7 +664,7 @@ TEST(FlindorProgram, ThreeFramesHeadlessOnEachRendererExitWith0)
 		GTEST_SKIP() << program << " is not built";
 	for (const char* renderer : {"es1", "es2"})
 	{
-		const std::string documents = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents";
+		const std::string documents = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-three-frames";
 		std::remove((documents + "/settings.lua").c_str());
 		const std::string command = "'" + program + "' --headless --frames 3 --fixed-step --renderer " + renderer +
 			" --data " + testbundle::quote(testbundle::sampleBundle()) + " --documents '" + documents + "' 2>&1";
