@@ -3,10 +3,9 @@
 #include <lang/log.h>
 #include <pf/Launcher.h>
 #include <pf/UserDefaults.h>
+#include <tally/agent/TallyReachability.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -32,42 +31,6 @@ RatePrompt::Counters fresh(const std::string& version)
 	RatePrompt::Counters c;
 	c.version = version;
 	return c;
-}
-
-/** True when the routing table file lists a default route through an interface other than lo. */
-bool hasDefaultRoute(const char* file, bool ipv6)
-{
-	std::ifstream in(file);
-	std::string line;
-	while (std::getline(in, line))
-	{
-		std::istringstream fields(line);
-		std::vector<std::string> f;
-		std::string word;
-		while (fields >> word)
-			f.push_back(word);
-		if (ipv6)
-		{
-			// destination, prefix length, source, source length, next hop, metric, uses, refs, flags, interface
-			if (f.size() >= 10 && f[0] == std::string(32, '0') && f[1] == "00" && f[9] != "lo")
-			{
-				const unsigned long flags = std::stoul(f[8], nullptr, 16);
-				if ((flags & 0x1) && !(flags & 0x200)) // up, not a reject route
-					return true;
-			}
-		}
-		else
-		{
-			// interface, destination, gateway, flags, ..., mask at 7
-			if (f.size() >= 8 && f[0] != "Iface" && f[0] != "lo" && f[1] == "00000000" && f[7] == "00000000")
-			{
-				const unsigned long flags = std::stoul(f[3], nullptr, 16);
-				if (flags & 0x1) // up
-					return true;
-			}
-		}
-	}
-	return false;
 }
 
 } // namespace
@@ -142,7 +105,8 @@ void RatePrompt::write(pf::UserDefaults& d, const Counters& c)
 
 bool RatePrompt::systemConnectivity()
 {
-	return hasDefaultRoute("/proc/net/route", false) || hasDefaultRoute("/proc/net/ipv6_route", true);
+	// One view of the network for the whole program: the analytics' reachability of the internet.
+	return tally::agent::TallyReachability::tallyReachabilityForInternetConnection()->isTallyReachable();
 }
 
 RatePrompt::RatePrompt(pf::UserDefaults& defaults, const std::string& version, const std::string& reviewPage, Clock clock,

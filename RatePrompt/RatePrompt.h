@@ -78,7 +78,11 @@ public:
 	static Counters read(pf::UserDefaults& defaults);
 	static void write(pf::UserDefaults& defaults, const Counters& counters);
 
-	/** An up interface other than loopback carries a default route (IPv4 or IPv6). */
+	/**
+	 * The internet is reachable as the analytics' reachability sees it: an
+	 * up, running interface other than loopback carries a default route
+	 * (IPv4 or IPv6).
+	 */
 	static bool systemConnectivity();
 
 	/**

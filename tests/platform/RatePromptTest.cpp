@@ -17,6 +17,7 @@
 #include <pf/Launcher.h>
 #include <pf/MainQueue.h>
 #include <pf/UserDefaults.h>
+#include <tally/agent/TallyReachability.h>
 
 #include <gtest/gtest.h>
 
@@ -134,10 +135,11 @@ protected:
 		g_online = true;
 	}
 
-	std::unique_ptr<RatePrompt> make(const std::string& version, const std::string& reviewPage = "https://review.example/flindor")
+	std::unique_ptr<RatePrompt> make(const std::string& version, const std::string& reviewPage = "https://review.example/flindor",
+		RatePrompt::Connectivity connectivity = &online)
 	{
 		return std::unique_ptr<RatePrompt>(new RatePrompt(
-			*defaults, version, reviewPage, &fakeClock, &online,
+			*defaults, version, reviewPage, &fakeClock, connectivity,
 			[this](const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
 				std::function<void(int)> answered) {
 				shown.push_back(title + "|" + message + "|" + buttons[0] + "|" + buttons[1] + "|" + buttons[2]);
@@ -254,6 +256,80 @@ TEST_F(RatePromptTest, NoThanksOfflineAndADismissal)
 	settle(*prompt);
 	EXPECT_EQ(2u, shown.size()) << "declined for this version";
 	EXPECT_TRUE(opened.empty());
+}
+
+namespace
+{
+
+typedef tally::agent::TallyReachability Reachability;
+
+/** The kernel's view of the network the analytics' reachability reads. */
+Reachability::KernelView g_view;
+Reachability::KernelView fakeView()
+{
+	return g_view;
+}
+
+Reachability::KernelView viewOf(bool up, bool running, bool defaultRoute, bool wwan = false)
+{
+	Reachability::KernelView v;
+	v.readable = true;
+	Reachability::Interface lo;
+	lo.name = "lo";
+	lo.index = 1;
+	lo.up = lo.running = lo.loopback = true;
+	Reachability::Interface link;
+	link.name = wwan ? "wwan0" : "eth0";
+	link.index = 2;
+	link.up = up;
+	link.running = running;
+	link.wwan = wwan;
+	v.interfaces = {lo, link};
+	Reachability::Route route;
+	route.interfaceIndex = 2;
+	route.gateway = true;
+	if (defaultRoute)
+		v.defaultRoutes = {route};
+	return v;
+}
+
+} // namespace
+
+TEST_F(RatePromptTest, WithoutAConnectivityOfItsOwnThePromptAsksTheAnalyticsReachability)
+{
+	struct Case
+	{
+		const char* what;
+		Reachability::KernelView view;
+		bool online;
+	} cases[] = {
+		{"unreadable", Reachability::KernelView(), false},
+		{"loopback only", viewOf(false, false, false), false},
+		{"no default route", viewOf(true, true, false), false},
+		{"a default route", viewOf(true, true, true), true},
+		{"a default route, carrier lost", viewOf(true, false, true), false},
+		{"a default route, interface down", viewOf(false, false, true), false},
+		{"a default route over mobile broadband", viewOf(true, true, true, true), true},
+	};
+	Reachability::setViewSource(&fakeView);
+	for (const Case& c : cases)
+	{
+		g_view = c.view;
+		EXPECT_EQ(c.online, RatePrompt::systemConnectivity()) << c.what;
+	}
+
+	// The prompt made without a connectivity test of its own follows that view.
+	store(40, 10);
+	std::unique_ptr<RatePrompt> prompt = make("1.0", "https://review.example/flindor", nullptr);
+	g_view = viewOf(true, false, true);
+	prompt->appLaunched(true);
+	settle(*prompt);
+	EXPECT_TRUE(shown.empty()) << "offline";
+	g_view = viewOf(true, true, true);
+	prompt->appLaunched(true);
+	settle(*prompt);
+	EXPECT_EQ(1u, shown.size()) << "online";
+	Reachability::setViewSource(nullptr);
 }
 
 TEST_F(RatePromptTest, TheGamesPromptAsksThroughTheProgramsAlertPresenter)
