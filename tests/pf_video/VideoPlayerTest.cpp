@@ -52,7 +52,7 @@ private:
 	{
 		return item.url.substr(item.url.find_last_of('/') + 1);
 	}
-	void add(pf::VideoPlayer& p, const std::string& line)
+	void add(pf::VideoPlayer&, const std::string& line)
 	{
 		events.push_back(line);
 		if (removeOnEvent)

@@ -133,7 +133,9 @@ TEST_P(HostileHttp, TheClientEndsWithAFailureInTimeAndBoundedMemory)
 		}
 		EXPECT_LT(elapsedMs(start), TIMEOUT_MS + SLACK_MS);
 		if (!MAY_ANSWER.count(path))
+		{
 			EXPECT_FALSE(answered) << "a bad answer was taken as a response";
+		}
 		// A few body limits' worth at most, whatever the server sends.
 		EXPECT_LT(peakResidentKiB() - peakBefore, 24 * 1024) << "KiB more at the peak";
 	}
@@ -151,7 +153,9 @@ TEST_P(HostileHttp, TheAnalyticsTransportFailsInTime)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	EXPECT_NE(TallyHttpAsyncTask::RUNNING, task->outcome()) << "still running after " << elapsedMs(start) << " ms";
 	if (!MAY_ANSWER.count(path))
+	{
 		EXPECT_EQ(TallyHttpAsyncTask::FAILED, task->outcome());
+	}
 }
 
 TEST_P(HostileHttp, TheMainMenuFetchesFailInTimeAndCallNoScript)
