@@ -4,7 +4,7 @@
 // the script; garbage, a stall and a huge body leave the game running.
 
 #include "FakeContext.h"
-#include "../flindor/FlindorTestSupport.h"
+#include "../app/FlindorTestSupport.h"
 
 #include "AppState.h"
 #include "GameLua.h"

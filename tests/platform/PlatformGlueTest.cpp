@@ -3,7 +3,7 @@
 // methods kept for other platforms.
 
 #include "FakeContext.h"
-#include "../flindor/FlindorTestSupport.h"
+#include "../app/FlindorTestSupport.h"
 
 #include "AppState.h"
 #include "GameLua.h"

@@ -3,7 +3,7 @@
 // second alert while one is up, and the game's prompt with the settings
 // file's review page and the build's version.
 
-#include "../flindor/FlindorTestSupport.h"
+#include "../app/FlindorTestSupport.h"
 
 #include "FakeContext.h"
 #include "Flindor.h"

@@ -3,7 +3,7 @@
 // cancels it, and the game's frames go on after every end.
 
 #include "FakeContext.h"
-#include "../flindor/FlindorTestSupport.h"
+#include "../app/FlindorTestSupport.h"
 #include "TestClip.h"
 
 #include "AppState.h"
