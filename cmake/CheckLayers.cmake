@@ -1,11 +1,11 @@
-# The layering check of the engine: every #include of a layer's files that
+# The layering check of the engine and the game: every #include of a layer's files that
 # names a file of another layer must name a layer below it (one it depends
 # on, directly or through others). Includes that resolve to no file of the
 # layers (system headers such as <net/if.h>) are not judged.
 #
-# Included by cmake/EngineLayers.cmake, which runs the check when the build
-# is configured and again before the engine is compiled. It also runs on its
-# own over a manifest:
+# Included by cmake/EngineLayers.cmake and cmake/GameLayers.cmake, which run
+# the check when the build is configured and again before the layers are
+# compiled. It also runs on its own over a manifest:
 #
 #   cmake -DMANIFEST=<file> [-DSTAMP=<file>] -P cmake/CheckLayers.cmake
 #
@@ -16,6 +16,11 @@
 #   FLINDOR_LAYER_<l>_DEPENDS   the layers <l> links directly
 #   FLINDOR_LAYER_<l>_FILES     the files of <l>, absolute paths
 #   FLINDOR_LAYER_<l>_FOLDER    the namespace folder of <l>, when not named <l>
+#   FLINDOR_LAYER_<l>_TARGET    the library of <l>, when not engine_<l>
+#   FLINDOR_LAYER_SUBJECT       what the layers make up, for the messages
+#                               (default "engine")
+#   FLINDOR_LAYER_DECLARED_IN   where the layers are declared (default
+#                               engine/CMakeLists.txt)
 # On success the run touches STAMP; on a violation it fails with one line per
 # offending include: file, line, the include, its layer and what is allowed.
 
@@ -46,13 +51,24 @@ function(flindor_check_layers out_var)
     set(closure_of_${layer} ${closure})
   endforeach()
 
+  set(subject engine)
+  if(FLINDOR_LAYER_SUBJECT)
+    set(subject ${FLINDOR_LAYER_SUBJECT})
+  endif()
+  foreach(layer ${FLINDOR_LAYERS})
+    set(target_of_${layer} engine_${layer})
+    if(FLINDOR_LAYER_${layer}_TARGET)
+      set(target_of_${layer} ${FLINDOR_LAYER_${layer}_TARGET})
+    endif()
+  endforeach()
+
   foreach(layer ${FLINDOR_LAYERS})
     set(allowed ${closure_of_${layer}})
     list(REMOVE_ITEM allowed ${layer})
     if(allowed)
       string(REPLACE ";" ", " allowed_text "${allowed}")
     else()
-      set(allowed_text "no other layer of the engine")
+      set(allowed_text "no other layer of the ${subject}")
     endif()
     foreach(file ${FLINDOR_LAYER_${layer}_FILES})
       if(NOT file MATCHES "\\.(h|hpp|inl|c|cpp)$")
@@ -108,7 +124,7 @@ function(flindor_check_layers out_var)
           set(namespace ${FLINDOR_LAYER_${owner}_FOLDER})
         endif()
         list(APPEND violations
-          "${shown}:${line}: #include ${written} is of namespace ${namespace} (engine_${owner}), which engine_${layer} does not depend on (it may include ${allowed_text})")
+          "${shown}:${line}: #include ${written} is of namespace ${namespace} (${target_of_${owner}}), which ${target_of_${layer}} does not depend on (it may include ${allowed_text})")
       endforeach()
     endforeach()
   endforeach()
@@ -118,11 +134,19 @@ endfunction()
 # flindor_report_layer_violations(<violations>): fails with them, if any.
 function(flindor_report_layer_violations violations)
   if(violations)
+    set(subject engine)
+    if(FLINDOR_LAYER_SUBJECT)
+      set(subject ${FLINDOR_LAYER_SUBJECT})
+    endif()
+    set(declared_in engine/CMakeLists.txt)
+    if(FLINDOR_LAYER_DECLARED_IN)
+      set(declared_in ${FLINDOR_LAYER_DECLARED_IN})
+    endif()
     list(LENGTH violations count)
     string(REPLACE ";" "\n  " lines "${violations}")
     message(FATAL_ERROR
-      "The engine's layering is broken (${count} include(s)): a layer may include only the layers below it.\n  ${lines}\n"
-      "Move what both need down a layer, or declare the dependency in engine/CMakeLists.txt if it points down.")
+      "The ${subject}'s layering is broken (${count} include(s)): a layer may include only the layers below it.\n  ${lines}\n"
+      "Move what both need down a layer, or declare the dependency in ${declared_in} if it points down.")
   endif()
 endfunction()
 

@@ -86,7 +86,7 @@ App* init(OSInterface* os, gr::Context* context)
 	const bool named = !settings.empty();
 	if (!named)
 		settings = io::PathName(io::detail::bundlePath(), "flindor-settings.json").fullPath();
-	return new Flindor(os, context, GameSettings::load(settings, named));
+	return new Flindor(os, context, files::GameSettings::load(settings, named));
 }
 
 } // framework
@@ -101,7 +101,7 @@ std::string Flindor::settingsFile()
 	return g_settingsFile;
 }
 
-Flindor::Flindor(framework::OSInterface* os, gr::Context* context, const GameSettings& settings) :
+Flindor::Flindor(framework::OSInterface* os, gr::Context* context, const files::GameSettings& settings) :
 	framework::App(os),
 	m_settings(settings),
 	m_context(context),
@@ -115,7 +115,7 @@ Flindor::Flindor(framework::OSInterface* os, gr::Context* context, const GameSet
 	}
 	m_resources = new game::LuaResources(m_luaState.get(), context);
 	// Before the launch activation, which already reports to the prompt.
-	GameRatePrompt::configure(m_settings.get("reviewPage"));
+	platform::GameRatePrompt::configure(m_settings.get("reviewPage"));
 }
 
 Flindor::~Flindor()
@@ -126,7 +126,7 @@ Flindor::~Flindor()
 		m_game->prepareTally(nullptr);
 	m_tally = nullptr;
 	m_gameCenter.reset();
-	GameRatePrompt::shutdown();
+	platform::GameRatePrompt::shutdown();
 	// The game saves its tables and points into the resources: it goes first,
 	// the script state last.
 	m_game = nullptr;
@@ -252,8 +252,8 @@ void Flindor::initialize(gr::Context* context)
 		}
 	}
 
-	m_gameCenter.reset(new GameCenter(this, m_game.get(), context));
-	if (GameCenter::isGameCenterAvailable())
+	m_gameCenter.reset(new platform::GameCenter(this, m_game.get(), context));
+	if (platform::GameCenter::isGameCenterAvailable())
 	{
 		game.setBoolean("gameCenterSupported", true);
 		m_gameCenter->firstInit();
@@ -278,7 +278,7 @@ void Flindor::initialize(gr::Context* context)
 	}
 	m_resources->getResources()->setMasterVolume(volume);
 
-	GameRatePrompt::appStarted();
+	platform::GameRatePrompt::appStarted();
 
 	m_state.zoom.reset();
 }
@@ -450,7 +450,7 @@ void Flindor::activate(bool active)
 	if (m_game)
 		runScript(active ? "gameResumed" : "gamePaused", [&] { m_game->activate(active); });
 	if (active)
-		GameRatePrompt::appBecameActive();
+		platform::GameRatePrompt::appBecameActive();
 }
 
 bool Flindor::activateAudio(bool active)

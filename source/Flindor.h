@@ -10,8 +10,12 @@
 #include <memory>
 #include <string>
 
-class GameCenter;
 class GameLua;
+
+namespace platform
+{
+class GameCenter;
+}
 
 namespace game
 {
@@ -56,7 +60,7 @@ public:
 	static const char* const TITLE;
 
 	/** The settings give the keys of the game's files and the analytics key. */
-	Flindor(framework::OSInterface* os, gr::Context* context, const GameSettings& settings);
+	Flindor(framework::OSInterface* os, gr::Context* context, const files::GameSettings& settings);
 
 	/** Ends analytics, then releases the game (which saves its tables), the resource table and the script state. */
 	~Flindor() override;
@@ -114,7 +118,7 @@ private:
 	template<class F>
 	void runScript(const char* what, F step);
 
-	GameSettings m_settings;
+	files::GameSettings m_settings;
 	AppState m_state;
 	bool m_keyHit[KEY_COUNT];
 	bool m_keyReleased[KEY_COUNT];
@@ -124,7 +128,7 @@ private:
 	lang::Ptr<game::LuaResources> m_resources;
 	lang::Ptr<GameLua> m_game;
 	lang::Ptr<tally::Tally> m_tally;
-	std::unique_ptr<GameCenter> m_gameCenter;
+	std::unique_ptr<platform::GameCenter> m_gameCenter;
 };
 
 #endif // FLINDOR_H

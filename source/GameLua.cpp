@@ -53,13 +53,13 @@ uint32_t colourChannel(float value)
 } // namespace
 
 GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state,
-	gr::Context* context, const GameSettings& settings) :
+	gr::Context* context, const files::GameSettings& settings) :
 	lua::LuaObject(state),
 	m_context(context),
 	m_app(app),
 	m_appState(appState),
 	m_resources(resources),
-	m_files(app, state, settings, getUniqueID()),
+	m_files(app, state, settings, files::getUniqueID()),
 	m_keyPressed(state),
 	m_keyReleased(state),
 	m_keyHold(state),
@@ -88,7 +88,7 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	m_inGameParticlesEnabled(true),
 	m_notifications(this),
 	m_fetches(this, resources, context, settings.get("promotionServer")),
-	m_webViewLibrary(new lua::WebViewLuaInterface(app, state))
+	m_webViewLibrary(new platform::WebViewLuaInterface(app, state))
 {
 	m_physics.setGameTable(*this);
 	m_physics.setObjectsTable(m_objects);
@@ -116,7 +116,7 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	setTable("settings", loadPersistentFile("settings.lua"));
 	setTable("bi_data", loadPersistentFile("bi_data.lua"));
 
-	m_particles = new Particles(state, *this, resources);
+	m_particles = new draw::Particles(state, *this, resources);
 }
 
 GameLua::~GameLua()
@@ -217,13 +217,13 @@ void GameLua::registerMethods()
 	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
 	registerMethod("setGameOn", this, &GameLua::setGameOn);
 	registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-	registerMethod("initGameCenter", &m_gameCenterGlue, &GameCenterGlue::initGameCenter);
-	registerMethod("getLeaderboardScoresForPlayers", &m_gameCenterGlue, &GameCenterGlue::getLeaderboardScoresForPlayers);
-	registerMethod("getLeaderboardScoresForRange", &m_gameCenterGlue, &GameCenterGlue::getLeaderboardScoresForRange);
-	registerMethod("showLeaderboards", &m_gameCenterGlue, &GameCenterGlue::showLeaderboards);
-	registerMethod("showAchievements", &m_gameCenterGlue, &GameCenterGlue::showAchievements);
-	registerMethod("postHighscore", &m_gameCenterGlue, &GameCenterGlue::postHighscore);
-	registerMethod("unlockAchievement", &m_gameCenterGlue, &GameCenterGlue::unlockAchievement);
+	registerMethod("initGameCenter", &m_gameCenterGlue, &platform::GameCenterGlue::initGameCenter);
+	registerMethod("getLeaderboardScoresForPlayers", &m_gameCenterGlue, &platform::GameCenterGlue::getLeaderboardScoresForPlayers);
+	registerMethod("getLeaderboardScoresForRange", &m_gameCenterGlue, &platform::GameCenterGlue::getLeaderboardScoresForRange);
+	registerMethod("showLeaderboards", &m_gameCenterGlue, &platform::GameCenterGlue::showLeaderboards);
+	registerMethod("showAchievements", &m_gameCenterGlue, &platform::GameCenterGlue::showAchievements);
+	registerMethod("postHighscore", &m_gameCenterGlue, &platform::GameCenterGlue::postHighscore);
+	registerMethod("unlockAchievement", &m_gameCenterGlue, &platform::GameCenterGlue::unlockAchievement);
 	registerMethod("showBannerAd", this, &GameLua::doNothing);
 	registerMethod("hideBannerAd", this, &GameLua::doNothing);
 	registerMethod("requestBannerAd", this, &GameLua::doNothing);
@@ -246,13 +246,13 @@ void GameLua::registerMethods()
 	registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
 	registerMethod("enableMotion", this, &GameLua::enableMotion);
 	registerMethod("isMotionEnabled", this, &GameLua::isMotionEnabled);
-	registerMethod("iapBuyItem", &m_purchases, &PurchaseGlue::buyItem);
-	registerMethod("iapInitItemPurchase", &m_purchases, &PurchaseGlue::initItemPurchase);
-	registerMethod("iapGetItemCount", &m_purchases, &PurchaseGlue::getAvailableItemCount);
-	registerMethod("iapGetItemAt", &m_purchases, &PurchaseGlue::getItemAt);
-	registerMethod("iapSetItemDescription", &m_purchases, &PurchaseGlue::setItemDescription);
-	registerMethod("iapRestoreItems", &m_purchases, &PurchaseGlue::restoreItems);
-	registerMethod("iapIsAllowed", &m_purchases, &PurchaseGlue::isIapAllowed);
+	registerMethod("iapBuyItem", &m_purchases, &platform::PurchaseGlue::buyItem);
+	registerMethod("iapInitItemPurchase", &m_purchases, &platform::PurchaseGlue::initItemPurchase);
+	registerMethod("iapGetItemCount", &m_purchases, &platform::PurchaseGlue::getAvailableItemCount);
+	registerMethod("iapGetItemAt", &m_purchases, &platform::PurchaseGlue::getItemAt);
+	registerMethod("iapSetItemDescription", &m_purchases, &platform::PurchaseGlue::setItemDescription);
+	registerMethod("iapRestoreItems", &m_purchases, &platform::PurchaseGlue::restoreItems);
+	registerMethod("iapIsAllowed", &m_purchases, &platform::PurchaseGlue::isIapAllowed);
 	registerMethod("toggleNFC", this, &GameLua::toggleNFC);
 	registerMethod("playVideo", this, &GameLua::playVideo);
 	registerMethod("getAngle", &m_physics.bodies(), &physics::BodyMethods::getAngle);
@@ -280,8 +280,8 @@ void GameLua::registerMethods()
 	registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
 	registerMethod("resetTimer", this, &GameLua::resetTimer);
 	registerMethod("logTallyTimerEvent", this, &GameLua::logTallyTimerEvent);
-	registerMethod("isStoreSupported", &m_purchases, &PurchaseGlue::isStoreSupported);
-	registerMethod("showProductInStore", &m_purchases, &PurchaseGlue::showProductInStore);
+	registerMethod("isStoreSupported", &m_purchases, &platform::PurchaseGlue::isStoreSupported);
+	registerMethod("showProductInStore", &m_purchases, &platform::PurchaseGlue::showProductInStore);
 }
 
 void GameLua::scriptError(const lang::Format& message)
@@ -291,7 +291,7 @@ void GameLua::scriptError(const lang::Format& message)
 
 void GameLua::checkFileName(const char* method, const std::string& name)
 {
-	const std::string refused = filenames::refuse(name);
+	const std::string refused = files::refuseFileName(name);
 	if (!refused.empty())
 		scriptError(lang::Format("{0}: {1}: \"{2}\"", method, refused, name));
 }
@@ -327,7 +327,7 @@ void GameLua::update(float dt)
 
 	pollServices();
 	m_notifications.poll();
-	GameRatePrompt::update();
+	platform::GameRatePrompt::update();
 	m_webViews.update(dt);
 	m_video.update(dt);
 	if (m_video.isShowing())
@@ -380,7 +380,7 @@ void GameLua::pollServices()
 	}
 }
 
-void GameLua::prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias)
+void GameLua::prepareGameCenter(platform::GameCenter* gc, const std::string& playerId, const std::string& alias)
 {
 	m_gameCenterGlue.prepareGameCenter(gc, playerId, alias);
 }
@@ -682,10 +682,10 @@ void GameLua::enableSmoothZooming(bool enabled)
 	m_appState->zoom.smoothZooming = enabled;
 }
 
-Particles::View GameLua::particleView() const
+draw::Particles::View GameLua::particleView() const
 {
 	const b2Vec2 topLeft = m_physics.topLeft();
-	return Particles::View{m_physics.worldScale(), topLeft.x, topLeft.y};
+	return draw::Particles::View{m_physics.worldScale(), topLeft.x, topLeft.y};
 }
 
 void GameLua::drawLevelParticles(float layer)
@@ -722,7 +722,7 @@ void GameLua::createDynamicHandler(std::string name)
 		scriptError(lang::Format("Dynamic asset handler already initialized"));
 	if (!isNil(name))
 		scriptError(lang::Format("createDynamicHandler: the game table already has a value \"{0}\"", name));
-	m_dynamicHandler = new DynamicHandler(*luaState(), *m_resources, getString("imagePath"));
+	m_dynamicHandler = new draw::DynamicHandler(*luaState(), *m_resources, getString("imagePath"));
 	setTable(name, *m_dynamicHandler);
 }
 
@@ -829,7 +829,7 @@ const struct
 
 void GameLua::loadLevel(std::string name)
 {
-	const std::string refused = levelfiles::refuseLoadName(name);
+	const std::string refused = files::refuseLevelLoadName(name);
 	if (!refused.empty())
 		scriptError(lang::Format("loadLevel: {0}: \"{1}\"", refused, name));
 	m_physics.requireUnlocked("loadLevel");
@@ -875,7 +875,7 @@ void GameLua::loadLevel(std::string name)
 	{
 		lua::LuaTable level(luaState());
 		m_files.readInto(file, level);
-		if (!levelfiles::ownsFileName(level, file))
+		if (!files::ownsFileName(level, file))
 			throw lang::Exception(lang::Format("the level file {0} says it is {1}", file, level.getString("filename")));
 		setTable("loadedObjects", level);
 	}
@@ -888,11 +888,11 @@ void GameLua::loadLevel(std::string name)
 
 void GameLua::saveLevel(std::string name)
 {
-	const std::string refused = levelfiles::refuseSaveName(name);
+	const std::string refused = files::refuseLevelSaveName(name);
 	if (!refused.empty())
 		scriptError(lang::Format("saveLevel: {0}: \"{1}\"", refused, name));
 	const lua::LuaTable objects = isTable("objects") ? getTable("objects") : lua::LuaTable(luaState());
-	levelfiles::saveLevel(name, levelfiles::levelTable(luaState(), objects));
+	files::saveLevel(name, files::levelTable(luaState(), objects));
 }
 
 void GameLua::saveLuaFile(std::string file, std::string table, bool persistent)
@@ -960,7 +960,7 @@ std::string GameLua::exportLuaTableAsJSON(std::string table)
 		return "";
 	try
 	{
-		return GameFiles::exportJSON(getTable(table));
+		return files::GameFiles::exportJSON(getTable(table));
 	}
 	catch (const lang::Exception& e)
 	{
@@ -976,7 +976,7 @@ void GameLua::importJSONToLuaTable(std::string json, std::string table)
 	try
 	{
 		lua::LuaTable target = getTable(table);
-		GameFiles::importJSON(json, target);
+		files::GameFiles::importJSON(json, target);
 	}
 	catch (const lang::Exception& e)
 	{
@@ -1079,17 +1079,17 @@ std::string GameLua::getManufacturer()
 
 lua::LuaTable GameLua::getCurrentTime()
 {
-	return LocalTime::currentTime(luaState());
+	return platform::LocalTime::currentTime(luaState());
 }
 
 int GameLua::getTimeDifference(lua::LuaState* state)
 {
-	return LocalTime::timeDifference(state);
+	return platform::LocalTime::timeDifference(state);
 }
 
 int GameLua::getTimeDifferenceInSeconds(lua::LuaState* state)
 {
-	return LocalTime::timeDifferenceInSeconds(state);
+	return platform::LocalTime::timeDifferenceInSeconds(state);
 }
 
 void GameLua::checkMainMenuAd(std::string url)

@@ -38,7 +38,11 @@
 #include <vector>
 
 struct AppState;
+
+namespace files
+{
 class GameSettings;
+}
 
 namespace framework
 {
@@ -80,7 +84,7 @@ class Tally;
  * Main thread only. Script errors raised by the script functions it calls
  * ("update", "draw", "gamePaused", ...) reach the caller as lua::LuaException.
  */
-class GameLua : public lua::LuaObject, public GameCenterListener
+class GameLua : public lua::LuaObject, public platform::GameCenterListener
 {
 public:
 	/** Number of native methods in the game table. */
@@ -91,7 +95,7 @@ public:
 	 * persistent tables. The keys of the game's files come from settings.
 	 */
 	GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state, gr::Context* context,
-		const GameSettings& settings);
+		const files::GameSettings& settings);
 
 	/** Joins a running background thread, then saves "bi_data.lua" and "settings.lua" (failures are logged). */
 	~GameLua() override;
@@ -118,14 +122,14 @@ public:
 	void draw();
 
 	/** The full-screen video and its drawing. */
-	VideoGlue& video() { return m_video; }
+	platform::VideoGlue& video() { return m_video; }
 
 	/** The web views over the game: their drawing and input. */
-	WebViewOverlay& webViews() { return m_webViews; }
-	const WebViewOverlay& webViews() const { return m_webViews; }
+	platform::WebViewOverlay& webViews() { return m_webViews; }
+	const platform::WebViewOverlay& webViews() const { return m_webViews; }
 
 	/** The promotion and installed-games fetches. */
-	MainMenuFetches& mainMenuFetches() { return m_fetches; }
+	platform::MainMenuFetches& mainMenuFetches() { return m_fetches; }
 
 	/** The script function "createStartUpAssets", then the clip limits of the mixer tracks. */
 	void createAssets();
@@ -170,7 +174,7 @@ public:
 	physics::PhysicsWorld& physicsWorld() { return m_physics; }
 
 	/** The particle system (the script global "particles"). */
-	Particles& particles() { return *m_particles; }
+	draw::Particles& particles() { return *m_particles; }
 
 	/** True unless "enableInGameParticlesNative" switched the game and level particles off. */
 	bool inGameParticlesEnabled() const { return m_inGameParticlesEnabled; }
@@ -252,7 +256,7 @@ public:
 	void importJSONToLuaTable(std::string json, std::string table);
 
 	// Results of the Game Center bridge, forwarded to the Game Center glue.
-	void prepareGameCenter(GameCenter* gc, const std::string& playerId, const std::string& alias) override;
+	void prepareGameCenter(platform::GameCenter* gc, const std::string& playerId, const std::string& alias) override;
 	void hideLoadingInitGameCenter() override;
 	void removeGameCenter() override;
 	void removeSupport() override;
@@ -267,7 +271,7 @@ public:
 	void stopMainMenuAnimation(std::string which) override;
 
 	/** Purchases and the store page. */
-	PurchaseGlue& purchases() { return m_purchases; }
+	platform::PurchaseGlue& purchases() { return m_purchases; }
 	// Script methods of the platform glue
 	void doNothing();
 	void enableMotion(bool enabled);
@@ -310,7 +314,7 @@ private:
 	void saveOnExit(const char* file, const char* table);
 
 	/** The camera through which the game and level particles are drawn. */
-	Particles::View particleView() const;
+	draw::Particles::View particleView() const;
 
 	/** The procedure of the update check: there is nothing to check on this platform. */
 	void noUpdateCheck();
@@ -322,7 +326,7 @@ private:
 	framework::App* m_app;
 	AppState* m_appState;
 	game::Resources* m_resources;
-	GameFiles m_files;
+	files::GameFiles m_files;
 	lua::LuaTable m_keyPressed;
 	lua::LuaTable m_keyReleased;
 	lua::LuaTable m_keyHold;
@@ -348,18 +352,18 @@ private:
 	std::string m_compileFailure;
 	tally::Tally* m_tally;
 	lang::Ptr<lang::Thread> m_thread;
-	PurchaseGlue m_purchases;
-	GameCenterGlue m_gameCenterGlue;
-	lang::Ptr<Particles> m_particles;
+	platform::PurchaseGlue m_purchases;
+	platform::GameCenterGlue m_gameCenterGlue;
+	lang::Ptr<draw::Particles> m_particles;
 	bool m_inGameParticlesEnabled;
-	lang::Ptr<DynamicHandler> m_dynamicHandler;
-	TallyGlue m_tallyGlue;
-	NotificationGlue m_notifications;
-	VideoGlue m_video;
-	MainMenuFetches m_fetches;
-	WebViewOverlay m_webViews;
+	lang::Ptr<draw::DynamicHandler> m_dynamicHandler;
+	platform::TallyGlue m_tallyGlue;
+	platform::NotificationGlue m_notifications;
+	platform::VideoGlue m_video;
+	platform::MainMenuFetches m_fetches;
+	platform::WebViewOverlay m_webViews;
 	/** The script library "WebView"; its views go with it. */
-	std::unique_ptr<lua::WebViewLuaInterface> m_webViewLibrary;
+	std::unique_ptr<platform::WebViewLuaInterface> m_webViewLibrary;
 
 	GameLua(const GameLua&) = delete;
 	GameLua& operator=(const GameLua&) = delete;

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <exception>
 
+namespace draw
+{
+
 namespace
 {
 
@@ -386,3 +389,5 @@ std::vector<DynamicHandler::Sheet> DynamicHandler::requirements(const std::strin
 	auto requirement = m_requirements.find(id);
 	return requirement == m_requirements.end() ? std::vector<Sheet>() : requirement->second;
 }
+
+} // draw

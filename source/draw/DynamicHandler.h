@@ -17,6 +17,9 @@ namespace lua
 class LuaState;
 }
 
+namespace draw
+{
+
 /**
  * Loads and releases sprite sheets and composite sprite sets in groups that
  * the scripts name by requirement id (a menu, an episode, a level's theme).
@@ -129,5 +132,7 @@ private:
 	 */
 	std::map<std::string, std::vector<Sheet>> m_currentRequirements;
 };
+
+} // draw
 
 #endif // DRAW_DYNAMICHANDLER_H

@@ -2,6 +2,9 @@
 
 #include <lua/LuaTable.h>
 
+namespace draw
+{
+
 namespace
 {
 
@@ -54,3 +57,5 @@ ParticleSystemData ParticleSystemData::fromTable(const std::string& name, const 
 	kind.offsetY = numberOr(table, "offsetY", 0.0f);
 	return kind;
 }
+
+} // draw

@@ -9,6 +9,9 @@ namespace lua
 class LuaTable;
 }
 
+namespace draw
+{
+
 /**
  * One kind of particle, as the scripts define it in
  * particleTable.particles[name]. Angles are kept in radians; the table gives
@@ -58,5 +61,7 @@ public:
 	 */
 	static ParticleSystemData fromTable(const std::string& name, const lua::LuaTable& table);
 };
+
+} // draw
 
 #endif // DRAW_PARTICLESYSTEMDATA_H

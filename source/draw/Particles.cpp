@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace draw
+{
+
 namespace
 {
 
@@ -313,3 +316,5 @@ void Particles::setLevelLimits(float minX, float maxX)
 	m_minX = minX;
 	m_maxX = maxX;
 }
+
+} // draw

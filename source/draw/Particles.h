@@ -26,6 +26,9 @@ namespace lua
 class LuaState;
 }
 
+namespace draw
+{
+
 /** One live particle. */
 class ParticleData
 {
@@ -171,5 +174,7 @@ private:
 	std::vector<ParticleData> m_menuParticles;
 	std::map<std::string, std::shared_ptr<const ParticleSystemData>> m_definitions;
 };
+
+} // draw
 
 #endif // DRAW_PARTICLES_H

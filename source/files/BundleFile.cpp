@@ -10,6 +10,9 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 
+namespace files
+{
+
 namespace
 {
 
@@ -68,3 +71,5 @@ BundleEntry openBundleFile(const std::string& path, const std::vector<unsigned c
 		throw lang::Exception(lang::Format("Bundle file {0} holds no entry", entry.path));
 	return entry;
 }
+
+} // files

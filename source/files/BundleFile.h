@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace files
+{
+
 /** Entry 0 of a bundle file and the path the file was read from. */
 struct BundleEntry
 {
@@ -26,5 +29,7 @@ struct BundleEntry
  * decode raises lang::Exception naming the file.
  */
 BundleEntry openBundleFile(const std::string& path, const std::vector<unsigned char>& bundleKey);
+
+} // files
 
 #endif // FILES_BUNDLEFILE_H

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <climits>
 
+namespace files
+{
+
 namespace
 {
 
@@ -83,3 +86,5 @@ bool decrypt(const std::vector<unsigned char>& key, const std::vector<unsigned c
 	out.clear();
 	return false;
 }
+
+} // files

@@ -3,6 +3,9 @@
 
 #include <vector>
 
+namespace files
+{
+
 /**
  * The cipher of the game's bundle and persistent files: AES-256 in CBC mode
  * with PKCS#7 padding and an all-zero initialization vector (the same bytes
@@ -17,5 +20,7 @@
  */
 bool encrypt(const std::vector<unsigned char>& key, const std::vector<unsigned char>& plain, std::vector<unsigned char>& out);
 bool decrypt(const std::vector<unsigned char>& key, const std::vector<unsigned char>& cipher, std::vector<unsigned char>& out);
+
+} // files
 
 #endif // FILES_CIPHER_H

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <mutex>
 
+namespace files
+{
+
 namespace
 {
 
@@ -70,3 +73,5 @@ void setUniqueIDSource(std::function<std::string()> function)
 	std::lock_guard<std::mutex> lock(sourceMutex());
 	source() = std::move(function);
 }
+
+} // files

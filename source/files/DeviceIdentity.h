@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 
+namespace files
+{
+
 /**
  * The machine's stable identifier as text: the SHA-1 of the contents of
  * /etc/machine-id (surrounding white space removed) as 40 upper-case
@@ -15,5 +18,7 @@ std::string getUniqueID();
 
 /** Tests replace the source; an empty function restores the real one. */
 void setUniqueIDSource(std::function<std::string()> source);
+
+} // files
 
 #endif // FILES_DEVICEIDENTITY_H

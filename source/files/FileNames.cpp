@@ -1,9 +1,9 @@
 #include "FileNames.h"
 
-namespace filenames
+namespace files
 {
 
-std::string refuse(const std::string& name)
+std::string refuseFileName(const std::string& name)
 {
 	if (name.empty())
 		return "a file name cannot be empty";
@@ -29,4 +29,4 @@ std::string refuse(const std::string& name)
 	}
 }
 
-} // filenames
+} // files

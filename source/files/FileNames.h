@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace filenames
+namespace files
 {
 
 /**
@@ -13,8 +13,8 @@ namespace filenames
  * absolute, has no ".." part, no empty folder name ("a//b", "a/"), no
  * backslash and no NUL byte.
  */
-std::string refuse(const std::string& name);
+std::string refuseFileName(const std::string& name);
 
-} // filenames
+} // files
 
 #endif // FILES_FILENAMES_H

@@ -31,6 +31,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace files
+{
+
 namespace
 {
 
@@ -59,7 +62,7 @@ std::vector<unsigned char> readAll(io::InputStream& in, int limit, const std::st
 /** Refuses a name that would leave the folder it is resolved against. */
 void checkName(const std::string& file)
 {
-	const std::string refused = filenames::refuse(file);
+	const std::string refused = files::refuseFileName(file);
 	if (!refused.empty())
 		throw io::IOException(lang::Format("Refused the file name \"{0}\": {1}", file, refused));
 }
@@ -199,7 +202,7 @@ void GameFiles::readText(const std::vector<unsigned char>& text, const std::stri
 lua::LuaTable GameFiles::loadPersistent(const std::string& file, std::string* failure)
 {
 	lua::LuaTable table(m_state);
-	const std::string refused = filenames::refuse(file);
+	const std::string refused = files::refuseFileName(file);
 	if (!refused.empty())
 	{
 		LANG_LOG_WARNING(TAG, "Not reading the persistent file \"%s\": %s", file.c_str(), refused.c_str());
@@ -343,3 +346,5 @@ void GameFiles::importJSON(const std::string& json, lua::LuaTable& target)
 	lua::JSONImporter importer(target);
 	util::traverseJSON(json.c_str(), importer);
 }
+
+} // files

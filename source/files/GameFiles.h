@@ -18,6 +18,9 @@ namespace lua
 class LuaState;
 }
 
+namespace files
+{
+
 class GameSettings;
 
 /**
@@ -32,7 +35,7 @@ class GameSettings;
  * a file saved under it is read and rewritten under the persistent key at
  * its next save.
  *
- * File names are checked (filenames::refuse): a name that would leave its
+ * File names are checked (files::refuseFileName): a name that would leave its
  * folder raises io::IOException. Table text runs under an instruction
  * budget (MAX_TABLE_TEXT_INSTRUCTIONS): text that runs longer fails like
  * any broken file. Every save goes through io::AtomicFile.
@@ -126,5 +129,7 @@ private:
 	/** The documents paths read that did not read, with the reason (never a key). */
 	std::map<std::string, std::string> m_unreadable;
 };
+
+} // files
 
 #endif // FILES_GAMEFILES_H

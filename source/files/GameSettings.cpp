@@ -13,6 +13,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace files
+{
+
 namespace
 {
 
@@ -147,3 +150,5 @@ std::string GameSettings::get(const std::string& name) const
 	auto it = m_others.find(name);
 	return it == m_others.end() ? std::string() : it->second;
 }
+
+} // files

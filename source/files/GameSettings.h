@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+namespace files
+{
+
 /**
  * The settings file "flindor-settings.json" (a JSON object), read once at
  * start. Members:
@@ -54,5 +57,7 @@ private:
 	std::string m_analyticsKey;
 	std::map<std::string, std::string> m_others;
 };
+
+} // files
 
 #endif // FILES_GAMESETTINGS_H

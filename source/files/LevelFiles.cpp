@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <system_error>
 
-namespace levelfiles
+namespace files
 {
 
-const char* const SAVE_FOLDER = "levels";
+const char* const LEVEL_SAVE_FOLDER = "levels";
 
 namespace
 {
@@ -72,7 +72,7 @@ bool copyField(lua_State* L, int source, const char* name, int type)
 
 } // namespace
 
-std::string refuseLoadName(const std::string& name)
+std::string refuseLevelLoadName(const std::string& name)
 {
 	if (name.empty())
 		return "a level name is empty";
@@ -93,9 +93,9 @@ std::string refuseLoadName(const std::string& name)
 	return "";
 }
 
-std::string refuseSaveName(const std::string& name)
+std::string refuseLevelSaveName(const std::string& name)
 {
-	const std::string refused = refuseLoadName(name);
+	const std::string refused = refuseLevelLoadName(name);
 	if (!refused.empty())
 		return refused;
 	if (name.find('/') != std::string::npos)
@@ -151,17 +151,17 @@ lua::LuaTable levelTable(lua::LuaState* state, const lua::LuaTable& objects)
 
 void saveLevel(const std::string& name, const lua::LuaTable& level)
 {
-	const std::string refused = refuseSaveName(name);
+	const std::string refused = refuseLevelSaveName(name);
 	if (!refused.empty())
 		throw io::IOException(lang::Format("Cannot save level \"{0}\": {1}", name, refused));
 	std::error_code error;
-	std::filesystem::create_directories(std::filesystem::path(io::detail::appdataPath()) / SAVE_FOLDER, error);
+	std::filesystem::create_directories(std::filesystem::path(io::detail::appdataPath()) / LEVEL_SAVE_FOLDER, error);
 	if (error)
-		throw io::IOException(lang::Format("Cannot make the folder {0} for levels: {1}", SAVE_FOLDER, error.message()));
+		throw io::IOException(lang::Format("Cannot make the folder {0} for levels: {1}", LEVEL_SAVE_FOLDER, error.message()));
 	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
 	level.write(*text, 0, false);
-	const std::string path = io::PathName(io::detail::appdataPath(), std::string(SAVE_FOLDER) + "/" + name + ".lua").fullPath();
+	const std::string path = io::PathName(io::detail::appdataPath(), std::string(LEVEL_SAVE_FOLDER) + "/" + name + ".lua").fullPath();
 	io::AtomicFile::save(path, text->data().data(), text->data().size());
 }
 
-} // levelfiles
+} // files

@@ -16,21 +16,21 @@ class LuaState;
  * The editor saves into the folder "levels" of the documents root (the
  * data folder is read-only); a saved level's name is a plain file name.
  */
-namespace levelfiles
+namespace files
 {
 
 /** The documents-root folder the editor saves into. */
-extern const char* const SAVE_FOLDER;
+extern const char* const LEVEL_SAVE_FOLDER;
 
 /**
  * Why a level name to load is refused ("" when it is fine): empty, an
  * absolute path, a ".." part or a backslash. Folders below the data
  * folder are allowed.
  */
-std::string refuseLoadName(const std::string& name);
+std::string refuseLevelLoadName(const std::string& name);
 
 /** Why a level name to save is refused ("" when it is fine): also any folder separator. */
-std::string refuseSaveName(const std::string& name);
+std::string refuseLevelSaveName(const std::string& name);
 
 /** True when the level's "filename" is missing, not a string, or the file's own name (base name and extension). */
 bool ownsFileName(const lua::LuaTable& level, const std::string& file);
@@ -45,12 +45,12 @@ lua::LuaTable levelTable(lua::LuaState* state, const lua::LuaTable& objects);
 
 /**
  * Writes the table's plain text as top-level assignments to
- * SAVE_FOLDER/name.lua of the documents root, replacing the file only after
+ * LEVEL_SAVE_FOLDER/name.lua of the documents root, replacing the file only after
  * a complete, synced write.
  * @exception io::IOException when it cannot be written.
  */
 void saveLevel(const std::string& name, const lua::LuaTable& level);
 
-} // levelfiles
+} // files
 
 #endif // FILES_LEVELFILES_H

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <utility>
 
+namespace platform
+{
+
 namespace
 {
 
@@ -50,7 +53,7 @@ GameCenterListener::~GameCenterListener()
 		bridge->listenerGone(this);
 }
 
-GameCenter::GameCenter(Flindor* app, GameCenterListener* game, gr::Context* context) :
+GameCenter::GameCenter(framework::App* app, GameCenterListener* game, gr::Context* context) :
 	m_app(app),
 	m_game(game),
 	m_context(context),
@@ -338,3 +341,5 @@ void GameCenter::showAchievement()
 void GameCenter::setOrientation(gr::Context::OrientationType)
 {
 }
+
+} // platform

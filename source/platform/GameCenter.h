@@ -10,7 +10,13 @@
 #include <memory>
 #include <string>
 
-class Flindor;
+namespace framework
+{
+class App;
+}
+
+namespace platform
+{
 
 /**
  * The bridge between the game and the leaderboard service
@@ -29,7 +35,7 @@ class GameCenter
 {
 public:
 	/** Follows the player's sign-in changes when Game Center is available. */
-	GameCenter(Flindor* app, GameCenterListener* game, gr::Context* context);
+	GameCenter(framework::App* app, GameCenterListener* game, gr::Context* context);
 	~GameCenter();
 
 	/** The bridge of the program (the one made last and still alive), or null. */
@@ -68,7 +74,7 @@ public:
 private:
 	static GameCenter* sm_current;
 
-	Flindor* m_app;
+	framework::App* m_app;
 	GameCenterListener* m_game;
 	gr::Context* m_context;
 	lang::Ptr<pf::GameCenterService> m_service;
@@ -85,5 +91,7 @@ private:
 	GameCenter(const GameCenter&) = delete;
 	GameCenter& operator=(const GameCenter&) = delete;
 };
+
+} // platform
 
 #endif // PLATFORM_GAMECENTER_H

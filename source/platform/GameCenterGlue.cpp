@@ -8,6 +8,9 @@
 #include <cstring>
 #include <functional>
 
+namespace platform
+{
+
 namespace
 {
 
@@ -304,3 +307,5 @@ void GameCenterGlue::stopMainMenuAnimation(std::string which)
 	else if (which == "achievement")
 		m_game.call("hideLoadingAchievements");
 }
+
+} // platform

@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace platform
+{
+
 /**
  * The game object's side of Game Center: the script methods that reach the
  * bridge, and the bridge's results copied into the script table
@@ -72,5 +75,7 @@ private:
 	GameCenterGlue(const GameCenterGlue&) = delete;
 	GameCenterGlue& operator=(const GameCenterGlue&) = delete;
 };
+
+} // platform
 
 #endif // PLATFORM_GAMECENTERGLUE_H

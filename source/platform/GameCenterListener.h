@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+namespace platform
+{
+
 class GameCenter;
 
 /**
@@ -58,5 +61,7 @@ public:
 	/** "leaderboard" or "achievement": that screen's loading ended. */
 	virtual void stopMainMenuAnimation(std::string which) = 0;
 };
+
+} // platform
 
 #endif // PLATFORM_GAMECENTERLISTENER_H

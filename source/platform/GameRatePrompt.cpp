@@ -9,6 +9,9 @@
 
 #include <memory>
 
+namespace platform
+{
+
 namespace
 {
 
@@ -79,3 +82,5 @@ void GameRatePrompt::setConnectivity(RatePrompt::Connectivity connectivity)
 {
 	g_connectivity = connectivity;
 }
+
+} // platform

@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace platform
+{
+
 /**
  * The application's bridge to the rating prompt: it reports launches and
  * activations, and gives the prompt its frame. The prompt counts in the
@@ -36,5 +39,7 @@ public:
 	/** The connectivity test of prompts made from now on (tests; null: the system's). */
 	static void setConnectivity(RatePrompt::Connectivity connectivity);
 };
+
+} // platform
 
 #endif // PLATFORM_GAMERATEPROMPT_H

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <string>
 
+namespace platform
+{
+
 namespace
 {
 
@@ -167,3 +170,5 @@ int LocalTime::timeDifferenceInSeconds(lua::LuaState* state)
 	state->pushNumber(float(scriptDifference(state, "getTimeDifferenceInSeconds")));
 	return 1;
 }
+
+} // platform

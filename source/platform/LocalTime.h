@@ -11,6 +11,9 @@ namespace lua
 class LuaState;
 }
 
+namespace platform
+{
+
 /**
  * The scripts' local-time helpers. A time table holds "year" (full year),
  * "month" (1-12), "day", "hour", "minutes" and "seconds" in the process's
@@ -76,5 +79,7 @@ public:
 	static int timeDifference(lua::LuaState* state);
 	static int timeDifferenceInSeconds(lua::LuaState* state);
 };
+
+} // platform
 
 #endif // PLATFORM_LOCALTIME_H

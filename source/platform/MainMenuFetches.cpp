@@ -17,6 +17,9 @@
 #include <pf/Launcher.h>
 #include <util/JSONObject.h>
 
+namespace platform
+{
+
 namespace
 {
 
@@ -289,3 +292,5 @@ void MainMenuFetches::finishInstalledApps()
 		LANG_LOG_WARNING(TAG, "Received an invalid game list JSON from the server");
 	}
 }
+
+} // platform

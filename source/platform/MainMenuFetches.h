@@ -22,6 +22,9 @@ namespace lua
 class LuaObject;
 }
 
+namespace platform
+{
+
 /**
  * The main menu's promotion and installed-games lists, fetched as JSON from
  * the promotion server.
@@ -134,5 +137,7 @@ private:
 	MainMenuFetches(const MainMenuFetches&) = delete;
 	MainMenuFetches& operator=(const MainMenuFetches&) = delete;
 };
+
+} // platform
 
 #endif // PLATFORM_MAINMENUFETCHES_H

@@ -5,6 +5,9 @@
 #include <lua/LuaObject.h>
 #include <pf/AppSettings.h>
 
+namespace platform
+{
+
 NotificationGlue::NotificationGlue(lua::LuaObject* game) :
 	m_game(game),
 	m_notifications(new pf::LocalNotifications())
@@ -59,3 +62,5 @@ void NotificationGlue::notificationReceived(const std::string& eventName)
 		LANG_LOG_ERROR("Notifications", "Script error in %s: %s", m_callback.c_str(), e.what());
 	}
 }
+
+} // platform

@@ -12,6 +12,9 @@ namespace lua
 class LuaObject;
 }
 
+namespace platform
+{
+
 /**
  * The scripts' local notifications: scheduling, cancelling, and the script
  * function (named by "setNotificationCallback") that hears each arriving
@@ -50,5 +53,7 @@ private:
 	NotificationGlue(const NotificationGlue&) = delete;
 	NotificationGlue& operator=(const NotificationGlue&) = delete;
 };
+
+} // platform
 
 #endif // PLATFORM_NOTIFICATIONGLUE_H

@@ -5,6 +5,9 @@
 
 #define FLINDOR_PRODUCT(name) "org.flindor.game." name
 
+namespace platform
+{
+
 const char* PurchaseGlue::sm_purchaseItemIds[PurchaseGlue::PRODUCT_COUNT] = {
 	FLINDOR_PRODUCT("skywarden2"),
 	FLINDOR_PRODUCT("growpodsmall"),
@@ -144,3 +147,5 @@ void PurchaseGlue::onStoreModalUIWasHidden()
 {
 	m_game.call("onStoreModalUIWasHidden");
 }
+
+} // platform

@@ -9,6 +9,9 @@
 
 #include <string>
 
+namespace platform
+{
+
 /**
  * The game object's side of in-app purchases and the store page: the
  * script methods over pf::Commerce and pf::Store, and their outcomes
@@ -65,5 +68,7 @@ private:
 	PurchaseGlue(const PurchaseGlue&) = delete;
 	PurchaseGlue& operator=(const PurchaseGlue&) = delete;
 };
+
+} // platform
 
 #endif // PLATFORM_PURCHASEGLUE_H

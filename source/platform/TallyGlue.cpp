@@ -8,6 +8,9 @@
 #include <cinttypes>
 #include <map>
 
+namespace platform
+{
+
 namespace
 {
 
@@ -90,3 +93,5 @@ void TallyGlue::logTimerEvent(const std::string& name)
 	lang::Debug::printf("logTallyTimerEvent: %s, %ss, (%" PRId64 "ms)\n", name.c_str(), seconds.c_str(), elapsed);
 	logEvent(name, "seconds", seconds);
 }
+
+} // platform

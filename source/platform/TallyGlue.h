@@ -11,6 +11,9 @@ namespace tally
 class Tally;
 }
 
+namespace platform
+{
+
 /**
  * The scripts' analytics events: plain events, events with one or more
  * parameters, and a timer whose elapsed whole seconds (rounded half up) go
@@ -49,5 +52,7 @@ private:
 	tally::Tally* m_tally;
 	int64_t m_timerStart;
 };
+
+} // platform
 
 #endif // PLATFORM_TALLYGLUE_H

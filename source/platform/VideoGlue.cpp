@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace platform
+{
+
 namespace
 {
 
@@ -349,3 +352,5 @@ void VideoGlue::drawControls(gr::Context* context)
 		context->fillRect2D(WHITE, bar.left, bar.top, played, BAR_THICKNESS);
 	context->fillCircle2D(WHITE, bar.left + played, (bar.top + bar.bottom) / 2, KNOB_RADIUS);
 }
+
+} // platform

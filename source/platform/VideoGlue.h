@@ -15,6 +15,9 @@ namespace gr
 class Context;
 }
 
+namespace platform
+{
+
 /**
  * Full-screen video for the scripts ("playVideo") and its drawing.
  *
@@ -120,5 +123,7 @@ private:
 	VideoGlue(const VideoGlue&) = delete;
 	VideoGlue& operator=(const VideoGlue&) = delete;
 };
+
+} // platform
 
 #endif // PLATFORM_VIDEOGLUE_H

@@ -13,7 +13,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
-namespace lua
+namespace platform
 {
 
 const char* const WebViewLuaInterface::LIBRARY_NAME = "WebView";
@@ -155,7 +155,7 @@ WebViewLuaListener::~WebViewLuaListener()
 {
 }
 
-LuaState* WebViewLuaListener::enter()
+lua::LuaState* WebViewLuaListener::enter()
 {
 	++m_depth;
 	if (!m_library)
@@ -175,7 +175,7 @@ void WebViewLuaListener::pushHandle(lua_State* L)
 	lua_rawgeti(L, LUA_REGISTRYINDEX, m_handleRef);
 }
 
-bool WebViewLuaListener::protectedCall(LuaState* state, int nargs, int nresults)
+bool WebViewLuaListener::protectedCall(lua::LuaState* state, int nargs, int nresults)
 {
 	try
 	{
@@ -193,11 +193,11 @@ void WebViewLuaListener::onWebViewPageLoaded(bool ok, const std::string& title, 
 {
 	if (m_view->m_onPageLoadedRef == -1)
 		return;
-	LuaState* state = enter();
+	lua::LuaState* state = enter();
 	if (state)
 	{
 		lua_State* L = state->getLuaState();
-		LuaStackRestore restore(L);
+		lua::LuaStackRestore restore(L);
 		if (lua_checkstack(L, 6))
 		{
 			lua_rawgeti(L, LUA_REGISTRYINDEX, m_view->m_onPageLoadedRef);
@@ -215,11 +215,11 @@ int WebViewLuaListener::onWebViewLinkClicked(const std::string& url, pf::WebView
 	if (m_view->m_onLinkClickedRef == -1)
 		return pf::WebView::LOAD_PAGE_INTO_WEBVIEW;
 	int policy = pf::WebView::LOAD_PAGE_INTO_WEBVIEW;
-	LuaState* state = enter();
+	lua::LuaState* state = enter();
 	if (state)
 	{
 		lua_State* L = state->getLuaState();
-		LuaStackRestore restore(L);
+		lua::LuaStackRestore restore(L);
 		if (lua_checkstack(L, 6))
 		{
 			lua_rawgeti(L, LUA_REGISTRYINDEX, m_view->m_onLinkClickedRef);
@@ -294,11 +294,11 @@ void WebViewLuaListener::onWebViewCallFromJavaScript(const std::string& message,
 			unsigned(page.call.arguments.size()), unsigned(MAX_CALL_ARGUMENTS));
 		return;
 	}
-	LuaState* state = enter();
+	lua::LuaState* state = enter();
 	if (state)
 	{
 		lua_State* L = state->getLuaState();
-		LuaStackRestore restore(L);
+		lua::LuaStackRestore restore(L);
 		if (lua_checkstack(L, 4))
 		{
 			lua_pushlightuserdata(L, &page);
@@ -459,8 +459,8 @@ const luaL_Reg VIEW_METHODS[] = {
 
 // --- WebViewLuaInterface -----------------------------------------------------------------------------
 
-WebViewLuaInterface::WebViewLuaInterface(framework::App*, LuaState* state) :
-	LuaObject(state),
+WebViewLuaInterface::WebViewLuaInterface(framework::App*, lua::LuaState* state) :
+	lua::LuaObject(state),
 	m_state(state),
 	m_box(nullptr),
 	m_boxRef(-1)
@@ -491,7 +491,7 @@ WebViewLuaInterface::~WebViewLuaInterface()
 void WebViewLuaInterface::registerLibrary()
 {
 	lua_State* L = m_state->getLuaState();
-	LuaStackRestore restore(L);
+	lua::LuaStackRestore restore(L);
 	luaL_checkstack(L, 8, "registering WebView");
 
 	// The handles' metatable: its methods, found through __index.
@@ -607,4 +607,4 @@ void WebViewLuaInterface::destroy(WebViewLuaListener* listener)
 	}
 }
 
-} // lua
+} // platform

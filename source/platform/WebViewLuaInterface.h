@@ -17,7 +17,7 @@ namespace framework
 class App;
 }
 
-namespace lua
+namespace platform
 {
 
 class WebViewLuaInterface;
@@ -85,13 +85,13 @@ private:
 	bool m_deletePending;
 
 	/** Enters a callback: the state to call into (null when it is gone). */
-	LuaState* enter();
+	lua::LuaState* enter();
 	/** Leaves it; the last one out destroys a view deleted meanwhile (this object with it). */
 	void leave();
 	/** Pushes the script's handle of the view. */
 	void pushHandle(lua_State* L);
 	/** Calls the function below nargs arguments protected; false (logged) on a script error. */
-	bool protectedCall(LuaState* state, int nargs, int nresults);
+	bool protectedCall(lua::LuaState* state, int nargs, int nresults);
 };
 
 /**
@@ -105,13 +105,13 @@ private:
  * Registered on its state by each library object made on it (the latest
  * one serves "new"). Main thread only.
  */
-class WebViewLuaInterface : public LuaObject
+class WebViewLuaInterface : public lua::LuaObject
 {
 public:
 	static const char* const LIBRARY_NAME;
 	static const char* const METATABLE_NAME;
 
-	WebViewLuaInterface(framework::App* app, LuaState* state);
+	WebViewLuaInterface(framework::App* app, lua::LuaState* state);
 	~WebViewLuaInterface() override;
 
 	/** The views made by scripts, oldest first. */
@@ -140,7 +140,7 @@ private:
 		std::unique_ptr<WebViewLuaListener> listener;
 	};
 
-	LuaState* m_state;
+	lua::LuaState* m_state;
 	LibraryBox* m_box;
 	int m_boxRef;
 	std::vector<std::unique_ptr<Entry>> m_entries;
@@ -150,6 +150,6 @@ private:
 	void registerLibrary();
 };
 
-} // lua
+} // platform
 
 #endif // PLATFORM_WEBVIEWLUAINTERFACE_H

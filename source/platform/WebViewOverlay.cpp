@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace platform
+{
+
 namespace
 {
 
@@ -161,3 +164,5 @@ bool WebViewOverlay::text(const std::string& utf8)
 	findView(m_focus)->text(utf8);
 	return true;
 }
+
+} // platform

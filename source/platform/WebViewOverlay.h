@@ -13,6 +13,9 @@ namespace gr
 class Context;
 }
 
+namespace platform
+{
+
 /**
  * The web views over the game: their frame work, their drawing and their
  * input. Each visible view's newest picture is drawn at its rectangle with
@@ -65,5 +68,7 @@ private:
 	WebViewOverlay(const WebViewOverlay&) = delete;
 	WebViewOverlay& operator=(const WebViewOverlay&) = delete;
 };
+
+} // platform
 
 #endif // PLATFORM_WEBVIEWOVERLAY_H

@@ -96,7 +96,7 @@ protected:
 		state = new lua::LuaState();
 		resources.reset(new game::Resources(&context));
 		resources->setPath("data");
-		handler = new DynamicHandler(*state, *resources, "images");
+		handler = new draw::DynamicHandler(*state, *resources, "images");
 		state->globals().setTable("assets", *handler);
 		script("assets.setselector(function(name) return 'hd' end)");
 	}
@@ -135,7 +135,7 @@ protected:
 	gr::test::FakeContext& context = *contextPtr;
 	lang::Ptr<lua::LuaState> state;
 	std::unique_ptr<game::Resources> resources;
-	lang::Ptr<DynamicHandler> handler;
+	lang::Ptr<draw::DynamicHandler> handler;
 };
 
 TEST_F(DynamicHandlerTest, ASheetSharedByTwoIdsIsReadOnceAndReleasedWithTheLastOfThem)
@@ -235,16 +235,16 @@ TEST_F(DynamicHandlerTest, PathsComeFromTheSelectorWithDatAppendedOnce)
 	script("assets.setselector(function(name) if name == 'bad' then error('no profile') end"
 		   " if name == 'number' then return 2 end return 'hd' end)");
 	script("assets.addreq{ y = { sheets = { 'bad', 'number' } } }");
-	const std::vector<DynamicHandler::Sheet> x = handler->requirements("x");
+	const std::vector<draw::DynamicHandler::Sheet> x = handler->requirements("x");
 	ASSERT_EQ(3u, x.size());
 	EXPECT_EQ("images/hd/a.dat", x[0].path);
-	EXPECT_EQ(DynamicHandler::SpriteSheetType, x[0].type);
+	EXPECT_EQ(draw::DynamicHandler::SpriteSheetType, x[0].type);
 	EXPECT_EQ("images/hd/b.dat", x[1].path);
 	EXPECT_EQ("images/hd/set.dat", x[2].path);
-	EXPECT_EQ(DynamicHandler::CompoSpriteSetType, x[2].type);
+	EXPECT_EQ(draw::DynamicHandler::CompoSpriteSetType, x[2].type);
 
 	// A selector that fails or gives no string leaves the sheet in the base folder.
-	const std::vector<DynamicHandler::Sheet> y = handler->requirements("y");
+	const std::vector<draw::DynamicHandler::Sheet> y = handler->requirements("y");
 	ASSERT_EQ(2u, y.size());
 	EXPECT_EQ("images/bad.dat", y[0].path);
 	EXPECT_EQ("images/number.dat", y[1].path);
@@ -288,7 +288,7 @@ TEST_F(DynamicHandlerTest, MisuseIsAScriptErrorThatChangesNoCounts)
 	EXPECT_FALSE(handler->isCurrent("other"));
 
 	// Without a selector no sheet can be placed.
-	lang::Ptr<DynamicHandler> bare = new DynamicHandler(*state, *resources, "images");
+	lang::Ptr<draw::DynamicHandler> bare = new draw::DynamicHandler(*state, *resources, "images");
 	state->globals().setTable("bare", *bare);
 	EXPECT_THROW(script("bare.addreq{ one = { sheets = { 'a' } } }"), lua::LuaException);
 }

@@ -88,7 +88,7 @@ protected:
 		run(gameTable, KINDS);
 		for (const char* name : {"dot", "s1", "s2", "s3", "s4"})
 			addSprite(name);
-		particles = new Particles(state.get(), gameTable, resources.get());
+		particles = new draw::Particles(state.get(), gameTable, resources.get());
 	}
 
 	void TearDown() override
@@ -127,7 +127,7 @@ protected:
 	lang::Ptr<lua::LuaState> state;
 	std::unique_ptr<game::Resources> resources;
 	lua::LuaTable gameTable;
-	lang::Ptr<Particles> particles;
+	lang::Ptr<draw::Particles> particles;
 	std::vector<Drawn> drawn;
 };
 
@@ -156,9 +156,9 @@ TEST_F(ParticlesTest, EmissionsIntoAFullListAreHalvedThenCutUnlessTheKindIgnores
 			particles->clearParticleCache();
 			emit("free", float(c.before), 0, -1, layer);
 			emit(c.kind, c.asked, 0, -1, layer);
-			const std::vector<ParticleData>& list = layer == 0 ? particles->menuParticles()
-				: layer == 2                                   ? particles->levelParticles()
-															   : particles->gameParticles();
+			const std::vector<draw::ParticleData>& list = layer == 0 ? particles->menuParticles()
+				: layer == 2                                         ? particles->levelParticles()
+																	 : particles->gameParticles();
 			EXPECT_EQ(c.before + c.made, list.size()) << c.before << " + " << c.asked << " " << c.kind << " on layer " << layer;
 		}
 	}
@@ -181,7 +181,7 @@ TEST_F(ParticlesTest, OnlyParticlesWithinTheLevelLimitsAreMadeUnlessBoundsAreIgn
 TEST_F(ParticlesTest, AnAnimatedKindShowsTheNextSpriteEachQuarterOfItsLifetime)
 {
 	emit("flip", 1, 50, 50, 0);
-	const ParticleData& particle = particles->menuParticles().at(0);
+	const draw::ParticleData& particle = particles->menuParticles().at(0);
 	EXPECT_EQ("s1", particle.spriteName);
 	// Steps of an eighth (exact in binary): a quarter's last moment still shows its sprite.
 	const char* const shown[] = {"s1", "s1", "s2", "s2", "s3", "s3", "s4", "s4"};
@@ -230,7 +230,7 @@ TEST_F(ParticlesTest, GameAndLevelParticlesDrawThroughTheCameraAtTheirScaleTimes
 {
 	emit("still", 1, 40, -20, 1);
 	emit("still", 1, 40, -20, 3); // a game particle of another layer: never drawn
-	const Particles::View view{0.5f, 100, -50};
+	const draw::Particles::View view{0.5f, 100, -50};
 
 	particles->draw(&context, view);
 	ASSERT_EQ(1u, drawn.size());
@@ -265,7 +265,7 @@ TEST_F(ParticlesTest, GameAndLevelParticlesDrawThroughTheCameraAtTheirScaleTimes
 	particles->clearGameParticles();
 	emit("still", 40, 40, -20, 2);
 	int layerTwo = 0;
-	for (const ParticleData& p : particles->levelParticles())
+	for (const draw::ParticleData& p : particles->levelParticles())
 		layerTwo += p.layer == 2;
 	EXPECT_GT(layerTwo, 5);
 	EXPECT_LT(layerTwo, 35);
@@ -304,7 +304,7 @@ TEST_F(ParticlesTest, KindsWithoutSpritesOrWithTheScaleZeroDrawNothing)
 	EXPECT_EQ(4u, particles->gameParticles().size());
 	EXPECT_EQ(4u, particles->menuParticles().size());
 
-	particles->draw(&context, Particles::View{1, 0, 0});
+	particles->draw(&context, draw::Particles::View{1, 0, 0});
 	particles->drawMenuParticles(&context);
 	EXPECT_TRUE(drawn.empty());
 }

@@ -81,7 +81,7 @@ TEST_F(BundleTools, PackedScriptLoadsWithItsText)
 	{
 		SCOPED_TRACE("source " + std::to_string(index));
 		const std::string path = pack("script" + std::to_string(index++) + ".lua", source);
-		BundleEntry entry = openBundleFile(path, BUNDLE_KEY);
+		files::BundleEntry entry = files::openBundleFile(path, BUNDLE_KEY);
 		ASSERT_TRUE(entry.stream);
 		EXPECT_EQ(readStream(*entry.stream), source);
 		EXPECT_EQ(entry.path, path);
@@ -94,10 +94,10 @@ TEST_F(BundleTools, DamagedBundleFilesRaiseExceptionsNamingTheFile)
 	const Bytes bytes = readFile(good);
 	ASSERT_GE(bytes.size(), 64u);
 	Bytes archive;
-	ASSERT_TRUE(decrypt(BUNDLE_KEY, bytes, archive));
+	ASSERT_TRUE(files::decrypt(BUNDLE_KEY, bytes, archive));
 
 	Bytes notAnArchive;
-	ASSERT_TRUE(encrypt(BUNDLE_KEY, bytesOf("print('plain Lua, not a 7z archive')\n"), notAnArchive));
+	ASSERT_TRUE(files::encrypt(BUNDLE_KEY, bytesOf("print('plain Lua, not a 7z archive')\n"), notAnArchive));
 	Bytes flipped = bytes;
 	flipped[bytes.size() / 2] ^= 0x55;
 
@@ -122,13 +122,13 @@ TEST_F(BundleTools, DamagedBundleFilesRaiseExceptionsNamingTheFile)
 		SCOPED_TRACE(c.name);
 		const std::string path = dir.file(c.name);
 		writeFile(path, c.content);
-		const std::string message = exceptionMessage([&] { openBundleFile(path, c.key); });
+		const std::string message = exceptionMessage([&] { files::openBundleFile(path, c.key); });
 		EXPECT_NE(message, "no exception");
 		EXPECT_NE(message.find(path), std::string::npos) << message;
 		EXPECT_EQ(message.find("IOException"), std::string::npos) << message;
 	}
 
-	const std::string missing = exceptionMessage([&] { openBundleFile(dir.file("missing.lua"), BUNDLE_KEY); });
+	const std::string missing = exceptionMessage([&] { files::openBundleFile(dir.file("missing.lua"), BUNDLE_KEY); });
 	EXPECT_EQ(missing.rfind("IOException: ", 0), 0u) << missing;
 }
 
@@ -141,19 +141,19 @@ TEST_F(BundleTools, PersistToolMatchesTheGameCipher)
 	writeFile(dir.file("table.txt"), bytesOf(table));
 	ASSERT_EQ(run(tool + "encode --settings '" + settings() + "' '" + dir.file("table.txt") + "' '" + dir.file("encoded") + "'"), 0);
 	Bytes plain;
-	ASSERT_TRUE(decrypt(PERSISTENT_KEY, readFile(dir.file("encoded")), plain));
+	ASSERT_TRUE(files::decrypt(PERSISTENT_KEY, readFile(dir.file("encoded")), plain));
 	EXPECT_EQ(textOf(plain), table);
 
 	// encrypt -> decode
 	Bytes cipher;
-	ASSERT_TRUE(encrypt(PERSISTENT_KEY, bytesOf(table), cipher));
+	ASSERT_TRUE(files::encrypt(PERSISTENT_KEY, bytesOf(table), cipher));
 	writeFile(dir.file("save.lua"), cipher);
 	ASSERT_EQ(run(tool + "decode --settings '" + settings() + "' '" + dir.file("save.lua") + "' '" + dir.file("decoded") + "'"), 0);
 	EXPECT_EQ(textOf(readFile(dir.file("decoded"))), table);
 
 	// A file under another key is refused and no output is written.
 	Bytes other;
-	ASSERT_TRUE(encrypt(BUNDLE_KEY, bytesOf(table), other));
+	ASSERT_TRUE(files::encrypt(BUNDLE_KEY, bytesOf(table), other));
 	writeFile(dir.file("other.lua"), other);
 	EXPECT_NE(run(tool + "decode --settings '" + settings() + "' '" + dir.file("other.lua") + "' '" + dir.file("none") +
 				  "' 2>/dev/null"),

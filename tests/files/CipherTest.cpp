@@ -52,13 +52,13 @@ TEST(Cipher, EncipherMatchesOpensslByteForByte)
 			const Bytes key = pattern(keySize, 1);
 			const Bytes plain = pattern(plainSize, 2);
 			Bytes out;
-			ASSERT_TRUE(encrypt(key, plain, out));
+			ASSERT_TRUE(files::encrypt(key, plain, out));
 			EXPECT_EQ(out, opensslEncipher(dir, key, plain));
 			// Whole blocks with one padding block at least.
 			EXPECT_EQ(out.size(), (plainSize / 16 + 1) * 16);
 
 			Bytes back;
-			ASSERT_TRUE(decrypt(key, out, back));
+			ASSERT_TRUE(files::decrypt(key, out, back));
 			EXPECT_EQ(back, plain);
 		}
 }
@@ -70,11 +70,11 @@ TEST(Cipher, ShortKeyIsTheFullKeyPaddedWithZeros)
 	key32.resize(32, 0);
 	const Bytes plain = bytesOf("highscores = { level1 = 1200 }\n");
 	Bytes a, b;
-	ASSERT_TRUE(encrypt(key16, plain, a));
-	ASSERT_TRUE(encrypt(key32, plain, b));
+	ASSERT_TRUE(files::encrypt(key16, plain, a));
+	ASSERT_TRUE(files::encrypt(key32, plain, b));
 	EXPECT_EQ(a, b);
 	Bytes back;
-	ASSERT_TRUE(decrypt(key32, a, back));
+	ASSERT_TRUE(files::decrypt(key32, a, back));
 	EXPECT_EQ(back, plain);
 }
 
@@ -86,11 +86,11 @@ TEST(Cipher, WrongKeyOrDamagedInputNeverGivesThePlainText)
 		SCOPED_TRACE("plain " + std::to_string(size) + " bytes");
 		const Bytes plain = pattern(size, 5);
 		Bytes cipher;
-		ASSERT_TRUE(encrypt(key, plain, cipher));
+		ASSERT_TRUE(files::encrypt(key, plain, cipher));
 		for (unsigned seed = 10; seed < 30; ++seed)
 		{
 			Bytes out;
-			if (decrypt(pattern(32, seed), cipher, out))
+			if (files::decrypt(pattern(32, seed), cipher, out))
 				EXPECT_NE(out, plain);
 			else
 				EXPECT_TRUE(out.empty());
@@ -100,6 +100,6 @@ TEST(Cipher, WrongKeyOrDamagedInputNeverGivesThePlainText)
 	for (size_t size : {0u, 1u, 15u, 17u, 31u})
 	{
 		Bytes out;
-		EXPECT_FALSE(decrypt(key, pattern(size, 6), out)) << size << " bytes";
+		EXPECT_FALSE(files::decrypt(key, pattern(size, 6), out)) << size << " bytes";
 	}
 }

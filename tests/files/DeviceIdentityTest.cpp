@@ -10,19 +10,19 @@
 
 TEST(DeviceIdentity, SourceCanBeReplacedAndRestored)
 {
-	const std::string real = getUniqueID();
-	setUniqueIDSource([] { return std::string("test-device"); });
-	EXPECT_EQ(getUniqueID(), "test-device");
-	setUniqueIDSource(std::function<std::string()>());
-	EXPECT_EQ(getUniqueID(), real);
+	const std::string real = files::getUniqueID();
+	files::setUniqueIDSource([] { return std::string("test-device"); });
+	EXPECT_EQ(files::getUniqueID(), "test-device");
+	files::setUniqueIDSource(std::function<std::string()>());
+	EXPECT_EQ(files::getUniqueID(), real);
 }
 
 TEST(DeviceIdentity, IsTheHashOfTheMachineIdAndStable)
 {
-	const std::string id = getUniqueID();
+	const std::string id = files::getUniqueID();
 	ASSERT_EQ(id.size(), 40u);
 	EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
-	EXPECT_EQ(getUniqueID(), id);
+	EXPECT_EQ(files::getUniqueID(), id);
 
 	std::ifstream in("/etc/machine-id");
 	std::string machineId;

@@ -1,4 +1,4 @@
-// filenames::refuse: the rule for every file or folder name a script gives.
+// files::refuseFileName: the rule for every file or folder name a script gives.
 
 #include "files/FileNames.h"
 
@@ -9,7 +9,7 @@
 TEST(FileNames, NamesThatStayInTheirFolderAreAccepted)
 {
 	for (const char* name : {"settings.lua", "scripts/gamelogic.lua", "levels/one.lua", "a/b/c.d", "./x.lua", "a..b", "...", "x/..y/z"})
-		EXPECT_EQ("", filenames::refuse(name)) << name;
+		EXPECT_EQ("", files::refuseFileName(name)) << name;
 }
 
 TEST(FileNames, NamesThatLeaveOrMisnameTheirFolderAreRefusedWithTheReason)
@@ -34,5 +34,5 @@ TEST(FileNames, NamesThatLeaveOrMisnameTheirFolderAreRefusedWithTheReason)
 		{std::string("ok.lua\0/../x", 12), "a file name cannot hold a NUL byte"},
 	};
 	for (const auto& c : cases)
-		EXPECT_EQ(c.reason, filenames::refuse(c.name)) << c.name;
+		EXPECT_EQ(c.reason, files::refuseFileName(c.name)) << c.name;
 }

@@ -27,7 +27,7 @@ Bytes keyBytes(const std::string& hex)
 	return bytes;
 }
 
-void expectSame(const GameSettings& a, const GameSettings& b)
+void expectSame(const files::GameSettings& a, const files::GameSettings& b)
 {
 	EXPECT_EQ(a.bundleKey(), b.bundleKey());
 	EXPECT_EQ(a.persistentKey(), b.persistentKey());
@@ -38,17 +38,17 @@ void expectSame(const GameSettings& a, const GameSettings& b)
 
 TEST(GameSettings, DefaultsEqualTheShippedFileAndAMissingFile)
 {
-	const GameSettings defaults;
+	const files::GameSettings defaults;
 	EXPECT_EQ(defaults.bundleKey().size(), 32u);
 	EXPECT_EQ(defaults.persistentKey().size(), 32u);
 	EXPECT_NE(defaults.bundleKey(), defaults.persistentKey());
 	EXPECT_EQ(defaults.analyticsKey(), "QZ7RXW2MPLT4HNB8KDVC");
 
-	expectSame(GameSettings::load(std::string(FLINDOR_SOURCE_DIR) + "/data/flindor-settings.json"), defaults);
+	expectSame(files::GameSettings::load(std::string(FLINDOR_SOURCE_DIR) + "/data/flindor-settings.json"), defaults);
 
 	TempDir dir;
 	LogCapture log;
-	expectSame(GameSettings::load(dir.file("flindor-settings.json")), defaults);
+	expectSame(files::GameSettings::load(dir.file("flindor-settings.json")), defaults);
 	EXPECT_NE(log.text().find(dir.file("flindor-settings.json")), std::string::npos) << log.text();
 	EXPECT_EQ(log.text().find(hexOf(defaults.bundleKey())), std::string::npos);
 }
@@ -61,7 +61,7 @@ TEST(GameSettings, ReadsKeysAndKeepsOtherTextMembers)
 						<< "\", \"analyticsKey\": \"APPKEY\", \"leaderboardServer\": \"http://localhost:8080\", "
 						   "\"port\": 8080, \"nested\": {\"a\": \"b\"}}";
 	LogCapture log;
-	const GameSettings settings = GameSettings::load(path);
+	const files::GameSettings settings = files::GameSettings::load(path);
 	EXPECT_EQ(settings.bundleKey(), keyBytes(KEY_A));
 	EXPECT_EQ(settings.persistentKey(), keyBytes(KEY_B));
 	EXPECT_EQ(settings.analyticsKey(), "APPKEY");
@@ -74,10 +74,10 @@ TEST(GameSettings, ReadsKeysAndKeepsOtherTextMembers)
 
 	// A member left out keeps its default.
 	std::ofstream(path) << "{\"persistentKey\": \"" << KEY_B << "\"}";
-	const GameSettings partial = GameSettings::load(path);
-	EXPECT_EQ(partial.bundleKey(), GameSettings().bundleKey());
+	const files::GameSettings partial = files::GameSettings::load(path);
+	EXPECT_EQ(partial.bundleKey(), files::GameSettings().bundleKey());
 	EXPECT_EQ(partial.persistentKey(), keyBytes(KEY_B));
-	EXPECT_EQ(partial.analyticsKey(), GameSettings().analyticsKey());
+	EXPECT_EQ(partial.analyticsKey(), files::GameSettings().analyticsKey());
 }
 
 TEST(GameSettings, RefusesBadFilesNamingTheMemberNotTheValue)
@@ -114,7 +114,7 @@ TEST(GameSettings, RefusesBadFilesNamingTheMemberNotTheValue)
 		std::string message = "no exception";
 		try
 		{
-			GameSettings::load(path);
+			files::GameSettings::load(path);
 		}
 		catch (const lang::Exception& e)
 		{
@@ -142,7 +142,7 @@ TEST(GameSettings, ARequiredFileThatIsMissingIsAnErrorNamingIt)
 		std::string message = "no exception";
 		try
 		{
-			GameSettings::load(path, true);
+			files::GameSettings::load(path, true);
 		}
 		catch (const io::IOException& e)
 		{
@@ -151,8 +151,8 @@ TEST(GameSettings, ARequiredFileThatIsMissingIsAnErrorNamingIt)
 		EXPECT_EQ("Cannot read the settings file " + path + ": No such file or directory", message);
 	}
 	// The same file, not required, gives the built-in settings.
-	expectSame(GameSettings::load(dir.file("missing.json"), false), GameSettings());
+	expectSame(files::GameSettings::load(dir.file("missing.json"), false), files::GameSettings());
 	// A required file that is there is read as usual.
 	std::ofstream(dir.file("named.json")) << "{\"analyticsKey\": \"NAMED\"}";
-	EXPECT_EQ("NAMED", GameSettings::load(dir.file("named.json"), true).analyticsKey());
+	EXPECT_EQ("NAMED", files::GameSettings::load(dir.file("named.json"), true).analyticsKey());
 }

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size < 1 || size > (1 << 18))
 		return 0;
-	static const GameSettings settings;
+	static const files::GameSettings settings;
 	const std::vector<unsigned char>& key = settings.bundleKey();
 	const std::string path = fuzz::scratchFolder() + "/bundle.lua";
 
@@ -44,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		fuzz::Bytes archive(rest, rest + restSize);
 		fuzz::fixSevenZipCrcs(archive);
-		if (!encrypt(key, archive, file))
+		if (!files::encrypt(key, archive, file))
 			return 0;
 		break;
 	}
 	default:
-		if (!encrypt(key, fuzz::sevenZipStored("bundle.lua", rest, restSize), file))
+		if (!files::encrypt(key, fuzz::sevenZipStored("bundle.lua", rest, restSize), file))
 			return 0;
 		break;
 	}
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 	try
 	{
-		BundleEntry entry = openBundleFile(path, key);
+		files::BundleEntry entry = files::openBundleFile(path, key);
 		lua::LuaState state;
 		fuzz::ScriptBudget budget(state);
 		lua::LuaTable table(&state);

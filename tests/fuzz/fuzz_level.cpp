@@ -1,10 +1,10 @@
 // libFuzzer target: the level read of the game's loadLevel. The input is a
 // level name, a new line, and the level file's text. The name is checked
-// (levelfiles::refuseLoadName) and resolved below the data folder as
+// (files::refuseLevelLoadName) and resolved below the data folder as
 // App::path does; the text is stored in a 7z archive, enciphered under the
 // bundle key and read back through openBundleFile into a table, whose own
-// "filename" is checked (levelfiles::ownsFileName). The level editor's
-// table of it (levelfiles::levelTable) is then written as the editor saves
+// "filename" is checked (files::ownsFileName). The level editor's
+// table of it (files::levelTable) is then written as the editor saves
 // it and must read back. Any lang::Exception from the level read is a fine
 // answer; a crash, a leak, a hang, undefined behaviour or a saved level that
 // does not read back is a finding. Seeds: seeds/make_text_seeds.py.
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const uint8_t* text = newline == data + size ? newline : newline + 1;
 	const size_t textSize = size_t(data + size - text);
 
-	levelfiles::refuseSaveName(name);
-	if (!levelfiles::refuseLoadName(name).empty())
+	files::refuseLevelSaveName(name);
+	if (!files::refuseLevelLoadName(name).empty())
 		return 0;
 	const std::string file = name + ".lua";
 	const std::string resolved = io::PathName("/data/data_ipad", io::PathName(file).fullPath()).fullPath();
@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		std::abort();
 	}
 
-	static const GameSettings settings;
+	static const files::GameSettings settings;
 	fuzz::Bytes enciphered;
-	if (!encrypt(settings.bundleKey(), fuzz::sevenZipStored("level.lua", text, textSize), enciphered))
+	if (!files::encrypt(settings.bundleKey(), fuzz::sevenZipStored("level.lua", text, textSize), enciphered))
 		return 0;
 	const std::string path = fuzz::scratchFolder() + "/level.lua";
 	fuzz::writeFile(path, enciphered.data(), enciphered.size());
@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	lua::LuaTable level(&state);
 	try
 	{
-		BundleEntry entry = openBundleFile(path, settings.bundleKey());
+		files::BundleEntry entry = files::openBundleFile(path, settings.bundleKey());
 		level.read(*entry.stream);
-		levelfiles::ownsFileName(level, file);
+		files::ownsFileName(level, file);
 	}
 	catch (const lang::Exception&)
 	{
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 	// what the editor would save of it reads back
 	lang::Ptr<io::ByteArrayOutputStream> saved = new io::ByteArrayOutputStream();
-	levelfiles::levelTable(&state, level).write(*saved, 0, false);
+	files::levelTable(&state, level).write(*saved, 0, false);
 	lua::LuaTable back(&state);
 	try
 	{

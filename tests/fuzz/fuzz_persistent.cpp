@@ -46,7 +46,7 @@ const std::string& documents()
 void writeEnciphered(const std::vector<unsigned char>& key, const fuzz::Bytes& plain)
 {
 	fuzz::Bytes file;
-	if (!encrypt(key, plain, file))
+	if (!files::encrypt(key, plain, file))
 		std::abort();
 	fuzz::writeFile(documents() + "/" + FILE_NAME, file.data(), file.size());
 }
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size < 1 || size > (1 << 16))
 		return 0;
-	static const GameSettings settings;
+	static const files::GameSettings settings;
 	const std::string path = documents() + "/" + FILE_NAME;
 	const fuzz::Bytes rest(data + 1, data + size);
 	switch (data[0] % 3)
@@ -69,13 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		writeEnciphered(settings.persistentKey(), rest);
 		break;
 	default:
-		writeEnciphered(GameFiles::deriveDeviceKey(settings.bundleKey(), UNIQUE_ID), rest);
+		writeEnciphered(files::GameFiles::deriveDeviceKey(settings.bundleKey(), UNIQUE_ID), rest);
 		break;
 	}
 
 	lua::LuaState state;
 	fuzz::ScriptBudget budget(state);
-	GameFiles files(nullptr, &state, settings, UNIQUE_ID);
+	files::GameFiles files(nullptr, &state, settings, UNIQUE_ID);
 	std::string failure;
 	lua::LuaTable table = files.loadPersistent(FILE_NAME, &failure);
 

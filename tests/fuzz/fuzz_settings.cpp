@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		{
 			const std::string path = documents() + "/flindor-settings.json";
 			fuzz::writeFile(path, text.data(), text.size());
-			const GameSettings settings = GameSettings::load(path);
+			const files::GameSettings settings = files::GameSettings::load(path);
 			for (const char* key : KEYS)
 				settings.get(key);
 			break;

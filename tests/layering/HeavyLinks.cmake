@@ -1,6 +1,6 @@
 # WebKit (flindor::wpe) and GStreamer (flindor::gstreamer) are linked only by
-# the programs that use them: the game (the library `game` uses the web view
-# and the video) and the test program of the service's own layer
+# the programs that use them: the game (its platform glue, flindor_platform,
+# uses the web view and the video) and the test program of the service's own layer
 # (test_pf_webview, test_pf_video). Everything else, the engine's resource
 # tests above all, links neither.
 #
@@ -11,7 +11,8 @@
 #   cmake -DMANIFEST=<file> -P HeavyLinks.cmake
 #
 # The manifest sets FLINDOR_HEAVY_PROGRAMS (the programs) and, per program,
-# FLINDOR_HEAVY_<program>: which of game, wpe and gstreamer it links.
+# FLINDOR_HEAVY_<program>: which of game (flindor_platform), wpe and gstreamer
+# it links.
 
 cmake_policy(VERSION 3.25)
 
@@ -51,7 +52,7 @@ function(flindor_write_heavy_links manifest)
     flindor_link_closure(${program} closure)
     set(heavy)
     foreach(what game wpe gstreamer)
-      set(name ${what})
+      set(name flindor_platform)
       if(NOT what STREQUAL "game")
         set(name ${${what}})
       endif()

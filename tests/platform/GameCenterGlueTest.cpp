@@ -41,7 +41,7 @@ class GameCenterGlueTest : public GlueTest
 protected:
 	lang::Ptr<GameCenterService> service;
 	std::unique_ptr<TestGame> game;
-	std::unique_ptr<GameCenter> bridge;
+	std::unique_ptr<platform::GameCenter> bridge;
 
 	void SetUp() override
 	{
@@ -67,7 +67,7 @@ protected:
 		GameCenterService::setShared(service.get());
 		game.reset(new TestGame(state.get()));
 		game->run(SCRIPT);
-		bridge.reset(new GameCenter(nullptr, &game->gameCenter, nullptr));
+		bridge.reset(new platform::GameCenter(nullptr, &game->gameCenter, nullptr));
 	}
 
 	std::string events() { return game->getString("events"); }
@@ -218,11 +218,11 @@ TEST(GameCenterScore, PostedValuesTruncateTowardZeroAndRefuseNaN)
 	for (const auto& c : cases)
 	{
 		int64_t score = 42;
-		EXPECT_TRUE(GameCenter::scoreValue(c.value, &score)) << c.value;
+		EXPECT_TRUE(platform::GameCenter::scoreValue(c.value, &score)) << c.value;
 		EXPECT_EQ(c.score, score) << c.value;
 	}
 	int64_t score = 42;
-	EXPECT_FALSE(GameCenter::scoreValue(std::nan(""), &score));
+	EXPECT_FALSE(platform::GameCenter::scoreValue(std::nan(""), &score));
 	EXPECT_EQ(42, score);
 }
 

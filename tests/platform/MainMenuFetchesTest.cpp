@@ -4,7 +4,7 @@
 // the script; garbage, a stall and a huge body leave the game running.
 
 #include "FakeContext.h"
-#include "../flindor/FlindorTestSupport.h"
+#include "../app/FlindorTestSupport.h"
 
 #include "AppState.h"
 #include "GameLua.h"
@@ -124,7 +124,7 @@ protected:
 		std::filesystem::create_directories(root + "/bundle/data_ipad");
 		io::detail::setAppdataPath(root + "/documents");
 		io::detail::setBundlePath(root + "/bundle");
-		setUniqueIDSource([] { return std::string(DEVICE_ID); });
+		files::setUniqueIDSource([] { return std::string(DEVICE_ID); });
 		spawner.installed = {"alphagame", "gammagame"};
 		pf::Launcher::setSpawner(&spawner);
 		state = new lua::LuaState();
@@ -139,14 +139,14 @@ protected:
 		app.reset();
 		state = nullptr;
 		pf::Launcher::setSpawner(nullptr);
-		setUniqueIDSource(nullptr);
+		files::setUniqueIDSource(nullptr);
 	}
 
 	void makeGame(const std::string& server)
 	{
 		const std::string path = root + "/settings.json";
 		testbundle::writeFile(path, std::string("{\"bundleKey\": \"") + BUNDLE_KEY_HEX + "\", \"persistentKey\": \"" + PERSISTENT_KEY_HEX + "\", \"promotionServer\": \"" + server + "\"}\n");
-		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context, GameSettings::load(path));
+		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context, files::GameSettings::load(path));
 		runIn(state.get(), *game, SCRIPT);
 	}
 
@@ -212,12 +212,12 @@ TEST(MainMenuFetchesRules, OnlyAddressesOnTheConfiguredServerAreFetched)
 		{"ftp://promo.example", "/ad.json", ""},
 	};
 	for (const Case& c : cases)
-		EXPECT_EQ(c.address, MainMenuFetches::resolve(c.server, c.url)) << c.server << " + " << c.url;
+		EXPECT_EQ(c.address, platform::MainMenuFetches::resolve(c.server, c.url)) << c.server << " + " << c.url;
 
 	for (const char* good : {"alphagame", "fb123", "com.maker.game", "x-y+z"})
-		EXPECT_TRUE(MainMenuFetches::isSchemeName(good)) << good;
+		EXPECT_TRUE(platform::MainMenuFetches::isSchemeName(good)) << good;
 	for (const char* bad : {"", "1game", "a b", "-x", "a:b", "a/b", "game\n"})
-		EXPECT_FALSE(MainMenuFetches::isSchemeName(bad)) << bad;
+		EXPECT_FALSE(platform::MainMenuFetches::isSchemeName(bad)) << bad;
 }
 
 TEST_F(MainMenuFetchesTest, APromotionBecomesTheSpriteAndReachesTheScript)
@@ -285,7 +285,7 @@ TEST_F(MainMenuFetchesTest, GarbageAStallAHugeBodyOrNoServerLeaveTheGameRunning)
 {
 	makeGame(PromoServer::get().address());
 	LogCatcher log;
-	MainMenuFetches::Limits limits;
+	platform::MainMenuFetches::Limits limits;
 	limits.timeoutMs = 400;
 	game->mainMenuFetches().setLimits(limits);
 
@@ -304,7 +304,7 @@ TEST_F(MainMenuFetchesTest, GarbageAStallAHugeBodyOrNoServerLeaveTheGameRunning)
 	EXPECT_GT(game->getNumber("frames"), 100.0f) << "the frames went on";
 
 	// A stalled fetch ends with the game, at once.
-	game->mainMenuFetches().setLimits(MainMenuFetches::Limits());
+	game->mainMenuFetches().setLimits(platform::MainMenuFetches::Limits());
 	run("checkMainMenuAd('/stall'); checkInstalledAppsOnline('/stall')");
 	game->update(0.016f);
 	const auto start = std::chrono::steady_clock::now();

@@ -3,7 +3,7 @@
 // methods kept for other platforms.
 
 #include "FakeContext.h"
-#include "../flindor/FlindorTestSupport.h"
+#include "../app/FlindorTestSupport.h"
 
 #include "AppState.h"
 #include "GameLua.h"
@@ -62,9 +62,9 @@ private:
 /** UTC and central Europe with its daylight saving (a POSIX rule: no zone files needed). */
 const char* const ZONES[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3"};
 
-LocalTime::Fields at(int year, int month, int day, int hour, int minutes, int seconds)
+platform::LocalTime::Fields at(int year, int month, int day, int hour, int minutes, int seconds)
 {
-	LocalTime::Fields f;
+	platform::LocalTime::Fields f;
 	f.year = year;
 	f.month = month;
 	f.day = day;
@@ -93,7 +93,7 @@ TEST(LocalTimeTest, TheLocalCalendarTimeFollowsTheProcessZone)
 	for (const Case& c : cases)
 	{
 		Zone zone(ZONES[c.zone]);
-		const LocalTime::Fields f = LocalTime::fieldsAt(c.t);
+		const platform::LocalTime::Fields f = platform::LocalTime::fieldsAt(c.t);
 		EXPECT_EQ(c.year, f.year) << c.t << " " << ZONES[c.zone];
 		EXPECT_EQ(c.month, f.month) << c.t;
 		EXPECT_EQ(c.day, f.day) << c.t;
@@ -107,7 +107,7 @@ TEST(LocalTimeTest, DifferencesAreCalendarDifferencesInEveryZone)
 {
 	struct Case
 	{
-		LocalTime::Fields a, b;
+		platform::LocalTime::Fields a, b;
 		double seconds;
 		uint64_t days;
 		int hours, minutes, secs, direction;
@@ -130,9 +130,9 @@ TEST(LocalTimeTest, DifferencesAreCalendarDifferencesInEveryZone)
 		for (const Case& c : cases)
 		{
 			double d = 0;
-			ASSERT_TRUE(LocalTime::differenceSeconds(c.a, c.b, &d)) << tz;
+			ASSERT_TRUE(platform::LocalTime::differenceSeconds(c.a, c.b, &d)) << tz;
 			EXPECT_DOUBLE_EQ(c.seconds, d) << tz << " " << c.a.year << "-" << c.a.month << "-" << c.a.day;
-			const LocalTime::Difference parts = LocalTime::split(d);
+			const platform::LocalTime::Difference parts = platform::LocalTime::split(d);
 			EXPECT_EQ(c.days, parts.days) << tz << " " << d;
 			EXPECT_EQ(c.hours, parts.hours) << d;
 			EXPECT_EQ(c.minutes, parts.minutes) << d;
@@ -150,7 +150,7 @@ TEST(TallyGlueTest, TheTimerRoundsToWholeSecondsHalfUp)
 		const char* text;
 	} const cases[] = {{0, "0"}, {499, "0"}, {500, "1"}, {1499, "1"}, {1500, "2"}, {61499, "61"}};
 	for (const Case& c : cases)
-		EXPECT_EQ(c.text, TallyGlue::secondsText(c.elapsed)) << c.elapsed;
+		EXPECT_EQ(c.text, platform::TallyGlue::secondsText(c.elapsed)) << c.elapsed;
 }
 
 namespace
@@ -167,7 +167,7 @@ int64_t fakeClock()
 TEST(TallyGlueTest, TheTimerEventSendsTheSecondsSinceTheLastResetAndKeepsRunning)
 {
 	g_now = 10000;
-	TallyGlue glue(&fakeClock);
+	platform::TallyGlue glue(&fakeClock);
 	LogCatcher log;
 	g_now = 11499;
 	glue.logTimerEvent("level");
@@ -196,8 +196,8 @@ protected:
 		std::filesystem::create_directories(root + "/bundle/data_ipad");
 		io::detail::setAppdataPath(root + "/documents");
 		io::detail::setBundlePath(root + "/bundle");
-		setUniqueIDSource([] { return std::string(DEVICE_ID); });
-		settings = GameSettings::load(writeTestSettings(root));
+		files::setUniqueIDSource([] { return std::string(DEVICE_ID); });
+		settings = files::GameSettings::load(writeTestSettings(root));
 		state = new lua::LuaState();
 		app.reset(new TestApp(&os));
 		resources.reset(new game::Resources(&context));
@@ -210,7 +210,7 @@ protected:
 		resources.reset();
 		app.reset();
 		state = nullptr;
-		setUniqueIDSource(nullptr);
+		files::setUniqueIDSource(nullptr);
 	}
 
 	void run(const std::string& text) { runIn(state.get(), *game, text); }
@@ -231,7 +231,7 @@ protected:
 	}
 
 	std::string root;
-	GameSettings settings;
+	files::GameSettings settings;
 	FakeOS os;
 	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
 	gr::test::FakeContext& context = *contextPtr;
@@ -260,7 +260,7 @@ TEST_F(PlatformGlueTest, TimeMethodsAnswerWithTablesAndRefuseBrokenTables)
 	EXPECT_EQ(1.0f, game->getTable("back").getNumber("days"));
 	EXPECT_EQ(3600.0f, game->getNumber("s")) << "a field that is not a number counts as 0";
 
-	const LocalTime::Fields now = LocalTime::fieldsAt(time(nullptr));
+	const platform::LocalTime::Fields now = platform::LocalTime::fieldsAt(time(nullptr));
 	const lua::LuaTable t = game->getTable("now");
 	EXPECT_EQ(float(now.year), t.getNumber("year"));
 	EXPECT_EQ(float(now.month), t.getNumber("month"));

@@ -35,22 +35,22 @@ public:
 		purchases(*this),
 		gameCenter(*this)
 	{
-		registerMethod("iapBuyItem", &purchases, &PurchaseGlue::buyItem);
-		registerMethod("iapInitItemPurchase", &purchases, &PurchaseGlue::initItemPurchase);
-		registerMethod("iapGetItemCount", &purchases, &PurchaseGlue::getAvailableItemCount);
-		registerMethod("iapGetItemAt", &purchases, &PurchaseGlue::getItemAt);
-		registerMethod("iapSetItemDescription", &purchases, &PurchaseGlue::setItemDescription);
-		registerMethod("iapRestoreItems", &purchases, &PurchaseGlue::restoreItems);
-		registerMethod("iapIsAllowed", &purchases, &PurchaseGlue::isIapAllowed);
-		registerMethod("isStoreSupported", &purchases, &PurchaseGlue::isStoreSupported);
-		registerMethod("showProductInStore", &purchases, &PurchaseGlue::showProductInStore);
-		registerMethod("initGameCenter", &gameCenter, &GameCenterGlue::initGameCenter);
-		registerMethod("getLeaderboardScoresForPlayers", &gameCenter, &GameCenterGlue::getLeaderboardScoresForPlayers);
-		registerMethod("getLeaderboardScoresForRange", &gameCenter, &GameCenterGlue::getLeaderboardScoresForRange);
-		registerMethod("showLeaderboards", &gameCenter, &GameCenterGlue::showLeaderboards);
-		registerMethod("showAchievements", &gameCenter, &GameCenterGlue::showAchievements);
-		registerMethod("postHighscore", &gameCenter, &GameCenterGlue::postHighscore);
-		registerMethod("unlockAchievement", &gameCenter, &GameCenterGlue::unlockAchievement);
+		registerMethod("iapBuyItem", &purchases, &platform::PurchaseGlue::buyItem);
+		registerMethod("iapInitItemPurchase", &purchases, &platform::PurchaseGlue::initItemPurchase);
+		registerMethod("iapGetItemCount", &purchases, &platform::PurchaseGlue::getAvailableItemCount);
+		registerMethod("iapGetItemAt", &purchases, &platform::PurchaseGlue::getItemAt);
+		registerMethod("iapSetItemDescription", &purchases, &platform::PurchaseGlue::setItemDescription);
+		registerMethod("iapRestoreItems", &purchases, &platform::PurchaseGlue::restoreItems);
+		registerMethod("iapIsAllowed", &purchases, &platform::PurchaseGlue::isIapAllowed);
+		registerMethod("isStoreSupported", &purchases, &platform::PurchaseGlue::isStoreSupported);
+		registerMethod("showProductInStore", &purchases, &platform::PurchaseGlue::showProductInStore);
+		registerMethod("initGameCenter", &gameCenter, &platform::GameCenterGlue::initGameCenter);
+		registerMethod("getLeaderboardScoresForPlayers", &gameCenter, &platform::GameCenterGlue::getLeaderboardScoresForPlayers);
+		registerMethod("getLeaderboardScoresForRange", &gameCenter, &platform::GameCenterGlue::getLeaderboardScoresForRange);
+		registerMethod("showLeaderboards", &gameCenter, &platform::GameCenterGlue::showLeaderboards);
+		registerMethod("showAchievements", &gameCenter, &platform::GameCenterGlue::showAchievements);
+		registerMethod("postHighscore", &gameCenter, &platform::GameCenterGlue::postHighscore);
+		registerMethod("unlockAchievement", &gameCenter, &platform::GameCenterGlue::unlockAchievement);
 	}
 
 	/** Runs Lua text with this table as its globals. */
@@ -60,8 +60,8 @@ public:
 		luaState()->compile(in, "test", this);
 	}
 
-	PurchaseGlue purchases;
-	GameCenterGlue gameCenter;
+	platform::PurchaseGlue purchases;
+	platform::GameCenterGlue gameCenter;
 };
 
 /** Scratch roots, a scripted presenter and an empty queue for each test. */

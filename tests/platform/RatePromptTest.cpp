@@ -3,7 +3,7 @@
 // second alert while one is up, and the game's prompt with the settings
 // file's review page and the build's version.
 
-#include "../flindor/FlindorTestSupport.h"
+#include "../app/FlindorTestSupport.h"
 
 #include "FakeContext.h"
 #include "Flindor.h"
@@ -338,7 +338,7 @@ TEST_F(RatePromptTest, TheGamesPromptAsksThroughTheProgramsAlertPresenter)
 	pf::ScriptedAlertPresenter alerts("Rate Now");
 	pf::AlertPresenter* previous = pf::AlertPresenter::install(&alerts);
 	std::unique_ptr<RatePrompt> prompt(new RatePrompt(*defaults, "1.0", "https://review.example/flindor", &fakeClock, &online,
-		GameRatePrompt::alertPresenter(), [this](const std::string& url) {
+		platform::GameRatePrompt::alertPresenter(), [this](const std::string& url) {
 			opened.push_back(url);
 			return true;
 		}));
@@ -405,7 +405,7 @@ TEST(GameRatePromptVersion, UsesAreCountedForTheBuildsVersion)
 	const std::string cmake = text.str();
 	ASSERT_TRUE(std::regex_search(cmake, match, std::regex("project\\(flindor\\s+VERSION\\s+([0-9.]+)")))
 		<< "the project names its version";
-	EXPECT_EQ(match[1].str(), GameRatePrompt::APP_VERSION);
+	EXPECT_EQ(match[1].str(), platform::GameRatePrompt::APP_VERSION);
 }
 
 namespace
@@ -436,11 +436,11 @@ TEST_F(RatePromptTest, RateNowInTheGameOpensTheSettingsFilesReviewPage)
 	json.insert(json.find('{') + 1, "\"reviewPage\": \"https://review.example/flindor\",");
 	const std::string settingsFile = root + "/settings.json";
 	testbundle::writeFile(settingsFile, json);
-	const GameSettings settings = GameSettings::load(settingsFile);
+	const files::GameSettings settings = files::GameSettings::load(settingsFile);
 
 	// The thresholds are met for the build's version.
 	RatePrompt::Counters c;
-	c.version = GameRatePrompt::APP_VERSION;
+	c.version = platform::GameRatePrompt::APP_VERSION;
 	c.firstUseDate = wallClock() - 5 * DAY;
 	c.useCount = 30;
 	RatePrompt::write(pf::UserDefaults::standard(), c);
@@ -449,7 +449,7 @@ TEST_F(RatePromptTest, RateNowInTheGameOpensTheSettingsFilesReviewPage)
 	pf::AlertPresenter* previous = pf::AlertPresenter::install(&alerts);
 	testspawn::RecordingSpawner spawner;
 	pf::Launcher::setSpawner(&spawner);
-	GameRatePrompt::setConnectivity(&alwaysOnline);
+	platform::GameRatePrompt::setConnectivity(&alwaysOnline);
 	{
 		flindortest::FakeOS os;
 		lang::Ptr<gr::test::FakeContext> context = new gr::test::FakeContext(1024, 768);
@@ -463,7 +463,7 @@ TEST_F(RatePromptTest, RateNowInTheGameOpensTheSettingsFilesReviewPage)
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 	}
-	GameRatePrompt::setConnectivity(nullptr);
+	platform::GameRatePrompt::setConnectivity(nullptr);
 	pf::Launcher::setSpawner(nullptr);
 	pf::AlertPresenter::install(previous);
 

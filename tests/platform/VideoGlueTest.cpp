@@ -3,7 +3,7 @@
 // cancels it, and the game's frames go on after every end.
 
 #include "FakeContext.h"
-#include "../flindor/FlindorTestSupport.h"
+#include "../app/FlindorTestSupport.h"
 #include "TestClip.h"
 
 #include "AppState.h"
@@ -56,12 +56,12 @@ protected:
 			std::filesystem::copy_options::overwrite_existing);
 		io::detail::setAppdataPath(root + "/documents");
 		io::detail::setBundlePath(root + "/bundle");
-		setUniqueIDSource([] { return std::string(DEVICE_ID); });
+		files::setUniqueIDSource([] { return std::string(DEVICE_ID); });
 		state = new lua::LuaState();
 		app.reset(new TestApp(&os));
 		resources.reset(new game::Resources(&context));
 		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context,
-			GameSettings::load(writeTestSettings(root)));
+			files::GameSettings::load(writeTestSettings(root)));
 		runIn(state.get(), *game, "updates = 0; draws = 0; function update() updates = updates + 1 end; function draw() draws = draws + 1 end");
 		game->video().player().addListener(&events);
 	}
@@ -72,7 +72,7 @@ protected:
 		resources.reset();
 		app.reset();
 		state = nullptr;
-		setUniqueIDSource(nullptr);
+		files::setUniqueIDSource(nullptr);
 	}
 
 	/** One frame as the application runs it. */
@@ -142,7 +142,7 @@ TEST_F(VideoGlueTest, TheCloseButtonCancelsAndAMissingFileLetsTheGameGoOn)
 {
 	runIn(state.get(), *game, "playVideo('video/intro.ogg')");
 	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); }));
-	VideoGlue& video = game->video();
+	platform::VideoGlue& video = game->video();
 	video.touchBegan(1, 200, 200);
 	video.touchEnded(1, 10, 10);
 	video.touchBegan(2, 10, 10);

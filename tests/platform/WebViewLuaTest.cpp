@@ -28,9 +28,9 @@
 #include <lua.h>
 #include <sys/stat.h>
 
-using lua::JavaScriptCall;
-using lua::WebViewLuaInterface;
 using pf::WebView;
+using platform::JavaScriptCall;
+using platform::WebViewLuaInterface;
 
 namespace
 {
@@ -110,7 +110,7 @@ class WebViewLuaTest : public ::testing::Test
 protected:
 	std::string bundle;
 	lang::Ptr<lua::LuaState> state;
-	std::unique_ptr<WebViewLuaInterface> library;
+	std::unique_ptr<platform::WebViewLuaInterface> library;
 	std::vector<FakeEngine*> engines;
 	RecordingSpawner spawner;
 	LogLines log;
@@ -128,7 +128,7 @@ protected:
 		pf::Launcher::setSpawner(&spawner);
 		lang::log::addListener(&log);
 		state = new lua::LuaState();
-		library.reset(new WebViewLuaInterface(nullptr, state.get()));
+		library.reset(new platform::WebViewLuaInterface(nullptr, state.get()));
 	}
 
 	void TearDown() override
@@ -213,8 +213,8 @@ TEST(WebViewParseCall, MessagesParseByTheAlgorithm)
 	};
 	for (const Row& row : rows)
 	{
-		JavaScriptCall call;
-		const bool ok = lua::parseCall(row.message, &call);
+		platform::JavaScriptCall call;
+		const bool ok = platform::parseCall(row.message, &call);
 		EXPECT_EQ(row.ok, ok) << row.message;
 		if (!ok || !row.ok)
 			continue;

@@ -174,9 +174,9 @@ TEST_P(HostileHttp, TheMainMenuFetchesFailInTimeAndCallNoScript)
 	game::Resources resources(context.get());
 	Warnings warnings("MainMenu");
 	{
-		std::unique_ptr<MainMenuFetches> owner(new MainMenuFetches(game.get(), &resources, context.get(), server.base()));
-		MainMenuFetches& fetches = *owner;
-		MainMenuFetches::Limits limits;
+		std::unique_ptr<platform::MainMenuFetches> owner(new platform::MainMenuFetches(game.get(), &resources, context.get(), server.base()));
+		platform::MainMenuFetches& fetches = *owner;
+		platform::MainMenuFetches::Limits limits;
 		limits.timeoutMs = TIMEOUT_MS;
 		fetches.setLimits(limits);
 		const auto start = std::chrono::steady_clock::now();

@@ -124,7 +124,7 @@ private:
 using testspawn::RecordingSpawner;
 
 /** Frames of 1/60 s (the engine working between them) until done() or the time is up. */
-bool pumpUntil(WebViewOverlay& overlay, const std::function<bool()>& done, double seconds)
+bool pumpUntil(platform::WebViewOverlay& overlay, const std::function<bool()>& done, double seconds)
 {
 	const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
 	while (std::chrono::steady_clock::now() < end)
@@ -165,8 +165,8 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	RecordingSpawner spawner;
 	pf::Launcher::setSpawner(&spawner);
 	lang::Ptr<lua::LuaState> state = new lua::LuaState();
-	std::unique_ptr<lua::WebViewLuaInterface> library(new lua::WebViewLuaInterface(nullptr, state.get()));
-	WebViewOverlay overlay;
+	std::unique_ptr<platform::WebViewLuaInterface> library(new platform::WebViewLuaInterface(nullptr, state.get()));
+	platform::WebViewOverlay overlay;
 	lua_State* L = state->getLuaState();
 	auto run = [&](const std::string& text) {
 		io::ByteArrayInputStream in(text.data(), int(text.size()));

@@ -117,8 +117,8 @@ const char* const PERSISTENT_FILE = "robust.lua";
 struct Persistent
 {
 	lang::Ptr<lua::LuaState> state = new lua::LuaState();
-	GameSettings settings;
-	std::unique_ptr<GameFiles> files;
+	files::GameSettings settings;
+	std::unique_ptr<files::GameFiles> files;
 
 	explicit Persistent(const std::string& folder)
 	{
@@ -129,8 +129,8 @@ struct Persistent
 				   "\"persistentKey\": \"f0e1d2c3b4a5968778695a4b3c2d1e0fff00ee11dd22cc33bb44aa5599668877\"}\n",
 			f);
 		std::fclose(f);
-		settings = GameSettings::load(path);
-		files.reset(new GameFiles(nullptr, state.get(), settings, "robust-device"));
+		settings = files::GameSettings::load(path);
+		files.reset(new files::GameFiles(nullptr, state.get(), settings, "robust-device"));
 	}
 
 	void save(long n)

@@ -696,13 +696,13 @@ int main(int argc, char** argv)
 
 	io::detail::setAppdataPath(documents);
 	io::detail::setBundlePath(bundle);
-	setUniqueIDSource([] { return std::string("fuzz-device"); });
+	files::setUniqueIDSource([] { return std::string("fuzz-device"); });
 	QuietSpawner spawner;
 	pf::Launcher::setSpawner(&spawner);
 
 	long total = 0;
 	{
-		const GameSettings settings = GameSettings::load(bundle + "/flindor-settings.json");
+		const files::GameSettings settings = files::GameSettings::load(bundle + "/flindor-settings.json");
 		flindortest::FakeOS os;
 		lang::Ptr<gr::test::FakeContext> context = new gr::test::FakeContext(1024, 768);
 		std::unique_ptr<Flindor> app(new Flindor(&os, context.get(), settings));
@@ -742,7 +742,7 @@ int main(int argc, char** argv)
 			return 5;
 	}
 	pf::Launcher::setSpawner(nullptr);
-	setUniqueIDSource(nullptr);
+	files::setUniqueIDSource(nullptr);
 	std::filesystem::remove_all(root);
 	return total > 0 ? 0 : 6;
 }

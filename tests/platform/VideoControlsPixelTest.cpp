@@ -29,7 +29,7 @@ void expectPixel(int es, int x, int y, int grey, const char* what)
 TEST(VideoControlsPixels, TheDoneButtonDrawsAlikeOnBothBuilds)
 {
 	ASSERT_FALSE(testclip::longClip().empty()) << "gst-launch-1.0 made no clip";
-	const gr::Rect done = VideoGlue::doneButton(Session::WIDTH, Session::HEIGHT);
+	const gr::Rect done = platform::VideoGlue::doneButton(Session::WIDTH, Session::HEIGHT);
 	ASSERT_LT(done.left + 50, Session::WIDTH) << "the letters D, O and N are on the test screen";
 	// The word is centred on the button in letters of 12 by 20 pixels, 4 apart.
 	const int left = done.left + (done.right - done.left - 60) / 2;
@@ -43,7 +43,7 @@ TEST(VideoControlsPixels, TheDoneButtonDrawsAlikeOnBothBuilds)
 		lang::Ptr<gr::Context> context =
 			es == 1 ? Build<1>::create(Session::WIDTH, Session::HEIGHT) : Build<2>::create(Session::WIDTH, Session::HEIGHT);
 		context->setShaderPath(Session::shaderDir());
-		VideoGlue video;
+		platform::VideoGlue video;
 		video.playVideo(testclip::longClip());
 		// Once the movie plays there is no busy indicator over the button.
 		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

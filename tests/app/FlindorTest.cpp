@@ -53,7 +53,7 @@ protected:
 	void useBundle(const std::string& bundle)
 	{
 		io::detail::setBundlePath(bundle);
-		settings = GameSettings::load(bundle + "/flindor-settings.json");
+		settings = files::GameSettings::load(bundle + "/flindor-settings.json");
 	}
 
 	/** A bundle of the sample game with some scripts replaced. */
@@ -90,7 +90,7 @@ protected:
 
 	std::string root;
 	std::string documents;
-	GameSettings settings;
+	files::GameSettings settings;
 	FakeOS os;
 	/** Held by a pointer: a scene guard keeps a reference to its context. */
 	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
@@ -501,7 +501,7 @@ TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
 		std::filesystem::copy_options::overwrite_existing);
 	io::detail::setBundlePath(root + "/movies");
 	GameLua& game = *flindor.game();
-	VideoGlue& video = game.video();
+	platform::VideoGlue& video = game.video();
 	pf::VideoPlayer& player = video.player();
 	VideoEvents events;
 	player.addListener(&events);
@@ -523,8 +523,8 @@ TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
 	};
 	const int w = context.width();
 	const int h = context.height();
-	const std::string bar = "fillRect2D 0xb0000000 0 " + std::to_string(h - VideoGlue::CONTROLS_HEIGHT) + " " + std::to_string(w) + " " +
-		std::to_string(VideoGlue::CONTROLS_HEIGHT);
+	const std::string bar = "fillRect2D 0xb0000000 0 " + std::to_string(h - platform::VideoGlue::CONTROLS_HEIGHT) + " " + std::to_string(w) + " " +
+		std::to_string(platform::VideoGlue::CONTROLS_HEIGHT);
 
 	// A movie without the player's own controls shows none, and a touch where they would be does nothing.
 	player.setSource(std::vector<pf::VideoPlayerPlayListItem>{{testclip::longClip(), 0}});
@@ -534,9 +534,9 @@ TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
 	context.log.clear();
 	frame();
 	EXPECT_EQ(0, context.log.count(bar)) << context.log.text();
-	tap(1, VideoGlue::playPauseButton(w, h));
+	tap(1, platform::VideoGlue::playPauseButton(w, h));
 	EXPECT_FALSE(player.isPaused());
-	tap(2, VideoGlue::closeButton());
+	tap(2, platform::VideoGlue::closeButton());
 	EXPECT_EQ((std::vector<std::string>{"started", "cancelled"}), events.seen);
 	events.seen.clear();
 
@@ -548,7 +548,7 @@ TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
 	EXPECT_EQ(1, context.log.count(bar)) << context.log.text();
 
 	// Play/pause stops the movie where it is.
-	tap(3, VideoGlue::playPauseButton(w, h));
+	tap(3, platform::VideoGlue::playPauseButton(w, h));
 	EXPECT_TRUE(player.isPaused());
 	framesUntil([] { return false; }, 0.3);
 	const float pausedAt = player.position();
@@ -558,7 +558,7 @@ TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
 	EXPECT_NEAR(4.0f, player.duration(), 0.3f);
 
 	// A drag along the position bar moves the movie to where it ends: three quarters in.
-	const gr::Rect track = VideoGlue::positionBar(w, h);
+	const gr::Rect track = platform::VideoGlue::positionBar(w, h);
 	const int y = (track.top + track.bottom) / 2;
 	const int length = track.right - track.left;
 	flindor.touchBegan(touchAt(4, track.left + 2, y));
@@ -571,7 +571,7 @@ TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
 	EXPECT_TRUE(events.seen == std::vector<std::string>{"started"}) << testing::PrintToString(events.seen);
 
 	// Done leaves the player: the movie ends as left by the user, where it was, and the game goes on.
-	tap(5, VideoGlue::doneButton(w, h));
+	tap(5, platform::VideoGlue::doneButton(w, h));
 	EXPECT_EQ((std::vector<std::string>{"started", "ended 2", "over"}), events.seen);
 	EXPECT_NEAR(3.0f, events.lastTime, 0.3f);
 	EXPECT_FALSE(video.isShowing());
@@ -586,7 +586,7 @@ TEST_F(FlindorTest, TheVideoControlsHideWhileTheMoviePlaysAndATouchBringsThemBac
 	ASSERT_FALSE(testclip::longClip().empty()) << "gst-launch-1.0 made no clip";
 	Flindor& flindor = start();
 	GameLua& game = *flindor.game();
-	VideoGlue& video = game.video();
+	platform::VideoGlue& video = game.video();
 	pf::VideoPlayer& player = video.player();
 	VideoEvents events;
 	player.addListener(&events);
@@ -599,11 +599,11 @@ TEST_F(FlindorTest, TheVideoControlsHideWhileTheMoviePlaysAndATouchBringsThemBac
 	}
 	ASSERT_EQ((std::vector<std::string>{"started"}), events.seen);
 	EXPECT_TRUE(video.controlsVisible());
-	const gr::Rect button = VideoGlue::playPauseButton(context.width(), context.height());
+	const gr::Rect button = platform::VideoGlue::playPauseButton(context.width(), context.height());
 	const framework::TouchEvent onButton = touchAt(1, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
 
 	// Without a touch for a while, the controls go; the clock is the frames' own.
-	const int hideFrames = int(VideoGlue::CONTROLS_HIDE_SECONDS * 60.0f) + 2;
+	const int hideFrames = int(platform::VideoGlue::CONTROLS_HIDE_SECONDS * 60.0f) + 2;
 	for (int i = 0; i < hideFrames - 4; ++i)
 		frame();
 	EXPECT_TRUE(video.controlsVisible());

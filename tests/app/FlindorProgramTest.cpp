@@ -172,7 +172,7 @@ TEST(FlindorProgram, ASaveThatRunsForeverIsReadAsEmptyAndMovedAsideAtExit)
 		keyBytes.push_back(static_cast<unsigned char>(std::stoi(key.substr(i, 2), nullptr, 16)));
 	const std::string text = "volume = 0.5\nwhile true do end\n";
 	std::vector<unsigned char> cipher;
-	ASSERT_TRUE(encrypt(keyBytes, std::vector<unsigned char>(text.begin(), text.end()), cipher));
+	ASSERT_TRUE(files::encrypt(keyBytes, std::vector<unsigned char>(text.begin(), text.end()), cipher));
 	const std::string saved(cipher.begin(), cipher.end());
 	testbundle::writeFile(documents + "/settings.lua", saved);
 

@@ -262,8 +262,8 @@ protected:
 		std::filesystem::create_directories(bundle + "/data_ipad");
 		io::detail::setAppdataPath(documents);
 		io::detail::setBundlePath(bundle);
-		setUniqueIDSource([] { return std::string(DEVICE_ID); });
-		settings = GameSettings::load(writeTestSettings(root));
+		files::setUniqueIDSource([] { return std::string(DEVICE_ID); });
+		settings = files::GameSettings::load(writeTestSettings(root));
 		state = new lua::LuaState();
 		app.reset(new TestApp(&os));
 		resources.reset(new game::Resources(&context));
@@ -275,7 +275,7 @@ protected:
 		resources.reset();
 		app.reset();
 		state = nullptr;
-		setUniqueIDSource(nullptr);
+		files::setUniqueIDSource(nullptr);
 	}
 
 	GameLua& makeGame()
@@ -297,7 +297,7 @@ protected:
 	void writePersistent(const std::string& name, const std::string& text, const std::vector<unsigned char>& key)
 	{
 		std::vector<unsigned char> cipher;
-		ASSERT_TRUE(encrypt(key, std::vector<unsigned char>(text.begin(), text.end()), cipher));
+		ASSERT_TRUE(files::encrypt(key, std::vector<unsigned char>(text.begin(), text.end()), cipher));
 		testbundle::writeFile(documents + "/" + name, std::string(cipher.begin(), cipher.end()));
 	}
 
@@ -306,20 +306,20 @@ protected:
 	{
 		const std::string bytes = testbundle::readFile(documents + "/" + name);
 		std::vector<unsigned char> plain;
-		if (!decrypt(key, std::vector<unsigned char>(bytes.begin(), bytes.end()), plain))
+		if (!files::decrypt(key, std::vector<unsigned char>(bytes.begin(), bytes.end()), plain))
 			return "";
 		return std::string(plain.begin(), plain.end());
 	}
 
 	std::vector<unsigned char> deviceKey() const
 	{
-		return GameFiles::deriveDeviceKey(keyBytes(BUNDLE_KEY_HEX), DEVICE_ID);
+		return files::GameFiles::deriveDeviceKey(keyBytes(BUNDLE_KEY_HEX), DEVICE_ID);
 	}
 
 	std::string root;
 	std::string documents;
 	std::string bundle;
-	GameSettings settings;
+	files::GameSettings settings;
 	FakeOS os;
 	/** Held by a pointer: a scene guard keeps a reference to its context. */
 	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
@@ -459,7 +459,7 @@ TEST_F(GameLuaTest, DrawingMethodsReachTheirPartsThroughTheWorldsView)
 	// Both limit methods bound the game particles, which draw after the objects unless switched off.
 	run("particleTable = {particles = {dust = {sprites = {'hills'}, lifeTime = 10, minScaleBegin = 1, maxScaleBegin = 1}}}\n"
 		"setParticleSystemLimits(0, 100)");
-	Particles& particles = game->particles();
+	draw::Particles& particles = game->particles();
 	particles.addParticles("dust", 1, 50, -5, 0, 0, 0, 1, false);
 	particles.addParticles("dust", 1, 150, -5, 0, 0, 0, 1, false);
 	EXPECT_EQ(1u, particles.gameParticles().size());
@@ -653,7 +653,7 @@ TEST_F(GameLuaTest, PlatformOutcomesReachTheScriptsAtTheNextFrameAndAFailingCall
 		"iapBuyItem('org.flindor.game.growpodsmall', 'bought')\n"
 		"iapBuyItem('', 'bought')\n");
 	{
-		GameCenter bridge(nullptr, game.get(), &context);
+		platform::GameCenter bridge(nullptr, game.get(), &context);
 		bridge.firstInit();
 		EXPECT_EQ("", game->getString("heard"));
 		game->update(0.1f);
@@ -711,14 +711,14 @@ TEST_F(GameLuaTest, AFileUnderTheDeviceKeyLoadsAndIsRewrittenUnderThePersistentK
 TEST_F(GameLuaTest, TheDeviceKeyIsTheIdentifierXorTheBundleKey)
 {
 	const std::vector<unsigned char> bundleKey = keyBytes(BUNDLE_KEY_HEX);
-	const std::vector<unsigned char> shortKey = GameFiles::deriveDeviceKey(bundleKey, "AB");
+	const std::vector<unsigned char> shortKey = files::GameFiles::deriveDeviceKey(bundleKey, "AB");
 	ASSERT_EQ(32u, shortKey.size());
 	EXPECT_EQ('A' ^ 0x00, shortKey[0]);
 	EXPECT_EQ('B' ^ 0x01, shortKey[1]);
 	for (size_t i = 2; i < 32; ++i)
 		EXPECT_EQ(0, shortKey[i]) << "past a short identifier the key stays zero";
 	const std::string longID(40, 'x');
-	const std::vector<unsigned char> longKey = GameFiles::deriveDeviceKey(bundleKey, longID);
+	const std::vector<unsigned char> longKey = files::GameFiles::deriveDeviceKey(bundleKey, longID);
 	ASSERT_EQ(32u, longKey.size());
 	EXPECT_EQ('x' ^ 0x1f, longKey[31]);
 }
@@ -783,12 +783,12 @@ TEST_F(GameLuaTest, ASaveThatDoesNotReadIsMovedAsideBeforeItIsSavedOver)
 	std::vector<unsigned char> good;
 	{
 		const std::string text = "volume = 0.75\nlevels = {1, 2, 3}\n";
-		ASSERT_TRUE(encrypt(keyBytes(PERSISTENT_KEY_HEX), std::vector<unsigned char>(text.begin(), text.end()), good));
+		ASSERT_TRUE(files::encrypt(keyBytes(PERSISTENT_KEY_HEX), std::vector<unsigned char>(text.begin(), text.end()), good));
 	}
 	std::vector<unsigned char> otherKey;
 	{
 		const std::string text = "volume = 0.75\n";
-		ASSERT_TRUE(encrypt(keyBytes("0f0e0d0c0b0a09080706050403020100ffeeddccbbaa99887766554433221100"), std::vector<unsigned char>(text.begin(), text.end()), otherKey));
+		ASSERT_TRUE(files::encrypt(keyBytes("0f0e0d0c0b0a09080706050403020100ffeeddccbbaa99887766554433221100"), std::vector<unsigned char>(text.begin(), text.end()), otherKey));
 	}
 	std::vector<unsigned char> flipped = good;
 	flipped[flipped.size() - 20] ^= 0x04;
@@ -796,7 +796,7 @@ TEST_F(GameLuaTest, ASaveThatDoesNotReadIsMovedAsideBeforeItIsSavedOver)
 	std::vector<unsigned char> handEdited;
 	{
 		const std::string text = "volume = 0.75\nlevels = {1, 2,, 3}\n";
-		ASSERT_TRUE(encrypt(keyBytes(PERSISTENT_KEY_HEX), std::vector<unsigned char>(text.begin(), text.end()), handEdited));
+		ASSERT_TRUE(files::encrypt(keyBytes(PERSISTENT_KEY_HEX), std::vector<unsigned char>(text.begin(), text.end()), handEdited));
 	}
 	const std::string plainText = "volume = 0.75\n";
 	const struct
