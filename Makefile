@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # The sample game's bundle the start-up comparison loads (make bench).
 BUNDLE ?= $(BUILD)/bundle
 
-.PHONY: all setup configure build run test fuzz-smoke fuzz-long robust-long bench clean
+.PHONY: all setup configure build run test fuzz-smoke fuzz-long robust-long bench bench-memory clean
 
 all: build
 
@@ -47,6 +47,12 @@ bench: setup
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 	-bench/compare/run.py --build $(BUILD) --bundle $(BUNDLE)
+
+# Resident memory over a long session: 300 level starts in one headless run
+# (about 10 minutes); fails above 400 MB.
+LEVEL_STARTS ?= 300
+bench-memory: build
+	bench/level_starts.py --program $(BUILD)/source/flindor --bundle $(BUNDLE) --starts $(LEVEL_STARTS)
 
 clean:
 	rm -rf $(BUILD)

@@ -3,6 +3,8 @@
 #error "include gles1.h or gles2.h of the OpenGL ES back-end"
 #endif
 
+#include "GL_FrameFence.h"
+
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
 #include <gr/SortBuffer.h>
@@ -104,6 +106,11 @@ public:
 	void beginScene() override {}
 	void endScene() override {}
 	void reloadShaders() override {}
+	/**
+	 * Draws what is batched, shows the frame through the present callback,
+	 * then waits until the frame presented before this one is drawn (see
+	 * GL_FrameFence): a queueing driver is never more than one frame behind.
+	 */
 	void present() override;
 	void clear(uint32_t colour, bool clearColour, bool clearDepth, bool clearStencil) override;
 	void capture(const std::string& fileName) override;
@@ -145,6 +152,9 @@ public:
 
 	/** Size of the dynamic primitive pool. */
 	int dynamicPrimitives() const { return int(m_dynamicPrimitives.size()); }
+
+	/** What present() waits for before it returns (see GL_FrameFence). */
+	const GL_FrameFence& frameFence() const { return m_frameFence; }
 
 #if GR_GL_ES == 1
 	/** Stores a fixed-function template under its name. */
@@ -193,6 +203,7 @@ private:
 	PresentCallback m_present;
 	void* m_presentUser;
 	std::string m_extensions;
+	GL_FrameFence m_frameFence;
 
 	Shader* getShader(lang::Ptr<Shader>& slot, const char* name);
 	/** The living textures that keep copies of their uploads, oldest first. */

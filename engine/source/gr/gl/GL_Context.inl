@@ -288,6 +288,8 @@ void GL_Context::present()
 	flush();
 	if (m_present)
 		m_present(m_presentUser);
+	// The driver must not be outrun: at most this frame stays in flight.
+	m_frameFence.framePresented(gl.Finish);
 }
 
 void GL_Context::flush()
