@@ -1,5 +1,31 @@
-// GL context of one build: creation, state, transforms, targets, resources,
-// clear and present; included by gles1.cpp and gles2.cpp.
+// The GL context of one OpenGL ES build: creation, state, transforms,
+// targets, resources, clear and present.
+// Compiled once per build, with GR_GL_ES and GR_GL_NS set by the build.
+
+#include "GL_Context.h"
+
+#include "GL_Api.h"
+#include "GL_Functions.h"
+#include "GL_Image.h"
+#include "GL_Primitive.h"
+#include "GL_Shader.h"
+#include "GL_State.h"
+#include "GL_Texture.h"
+
+#include <gr/GraphicsException.h>
+#include <gr/RenderBatcher.h>
+#include <img/ImageReader.h>
+#include <img/ImageWriter.h>
+#include <io/BundleInputStream.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/FileOutputStream.h>
+#include <io/PathName.h>
+#include <lang/Format.h>
+#include <lang/log.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace gr
 {
