@@ -40,6 +40,11 @@ int roundUp32(int n)
 	return n <= 0 ? 0 : ((n + 31) / 32) * 32;
 }
 
+#if GR_GL_ES == 2
+/** The technique of the 2-D effects for colour saturation 1, which skips the mix towards grey. */
+const char* const FULL_COLOR_TECHNIQUE = "FullColor";
+#endif
+
 } // namespace
 
 GL_Context::GL_Context(int width, int height, OrientationType orientation, PresentCallback present, void* presentUser) :
@@ -89,6 +94,10 @@ GL_Context::~GL_Context()
 	m_plainAlphaShader = nullptr;
 	m_spriteShader = nullptr;
 	m_spriteAlphaShader = nullptr;
+	m_plainFullColorShader = nullptr;
+	m_plainAlphaFullColorShader = nullptr;
+	m_spriteFullColorShader = nullptr;
+	m_spriteAlphaFullColorShader = nullptr;
 	m_dynamicPrimitives.clear();
 	m_shaders.clear();
 	m_cachedStates.clear();
@@ -487,31 +496,55 @@ Shader* GL_Context::getShader(lang::Ptr<Shader>& slot, const char* name)
 	return slot.get();
 }
 
+Shader* GL_Context::get2DShader(lang::Ptr<Shader>& slot, lang::Ptr<Shader>& fullColorSlot, const char* name)
+{
+	Shader* shader = getShader(slot, name);
+#if GR_GL_ES == 2
+	if (m_renderState2D.colorSaturation == 1.0f)
+	{
+		if (!fullColorSlot)
+		{
+			// A clone, so that the shared effect keeps its default technique.
+			fullColorSlot = shader;
+			if (shader->hasTechnique(FULL_COLOR_TECHNIQUE))
+			{
+				fullColorSlot = shader->clone();
+				fullColorSlot->setTechnique(FULL_COLOR_TECHNIQUE);
+			}
+		}
+		return fullColorSlot.get();
+	}
+#else
+	(void)fullColorSlot;
+#endif
+	return shader;
+}
+
 Shader* GL_Context::getPlainShader()
 {
-	return getShader(m_plainShader, "2d-vertexcolor");
+	return get2DShader(m_plainShader, m_plainFullColorShader, "2d-vertexcolor");
 }
 
 Shader* GL_Context::getPlainAlphaShader()
 {
-	return getShader(m_plainAlphaShader, "2d-vertexcolor-alpha");
+	return get2DShader(m_plainAlphaShader, m_plainAlphaFullColorShader, "2d-vertexcolor-alpha");
 }
 
 Shader* GL_Context::getSpriteShader()
 {
 #if GR_GL_ES == 1
-	return getShader(m_spriteShader, "sprite");
+	return get2DShader(m_spriteShader, m_spriteFullColorShader, "sprite");
 #else
-	return getShader(m_spriteShader, "2d-sprite");
+	return get2DShader(m_spriteShader, m_spriteFullColorShader, "2d-sprite");
 #endif
 }
 
 Shader* GL_Context::getSpriteAlphaShader()
 {
 #if GR_GL_ES == 1
-	return getShader(m_spriteAlphaShader, "sprite-alpha");
+	return get2DShader(m_spriteAlphaShader, m_spriteAlphaFullColorShader, "sprite-alpha");
 #else
-	return getShader(m_spriteAlphaShader, "2d-sprite-alpha");
+	return get2DShader(m_spriteAlphaShader, m_spriteAlphaFullColorShader, "2d-sprite-alpha");
 #endif
 }
 

@@ -139,10 +139,16 @@ public:
 	/** The format a texture of `format` is made in on this device. */
 	SurfaceFormat convertToCompatibleSurfaceFormat(const SurfaceFormat& format) const;
 
-	/** The vertex-colour shaders of the 2-D drawing, made on first use. */
+	/**
+	 * The vertex-colour shaders of the 2-D drawing, made on first use. In the
+	 * OpenGL ES 2.0 build, while the 2-D render state's colour saturation is 1
+	 * (nothing to mix towards grey), a clone running the effect's
+	 * "FullColor" technique when the effect has one: the grey mix is most of
+	 * a sprite fragment's shading work on a software rasteriser.
+	 */
 	Shader* getPlainShader();
 	Shader* getPlainAlphaShader();
-	/** The image shaders, made on first use. */
+	/** The image shaders, made on first use; chosen by the colour saturation as above. */
 	Shader* getSpriteShader();
 	Shader* getSpriteAlphaShader();
 
@@ -204,6 +210,11 @@ private:
 	lang::Ptr<Shader> m_plainAlphaShader;
 	lang::Ptr<Shader> m_spriteShader;
 	lang::Ptr<Shader> m_spriteAlphaShader;
+	/** Clones of the four above on their effect's FullColor technique (the shader itself when it has none). */
+	lang::Ptr<Shader> m_plainFullColorShader;
+	lang::Ptr<Shader> m_plainAlphaFullColorShader;
+	lang::Ptr<Shader> m_spriteFullColorShader;
+	lang::Ptr<Shader> m_spriteAlphaFullColorShader;
 #if GR_GL_ES == 1
 	math::float4x4 m_worldMatrix;
 	math::float4x4 m_viewMatrix;
@@ -215,6 +226,8 @@ private:
 	GL_FrameFence m_frameFence;
 
 	Shader* getShader(lang::Ptr<Shader>& slot, const char* name);
+	/** The shader of slot, or its full-colour clone while the 2-D colour saturation is 1. */
+	Shader* get2DShader(lang::Ptr<Shader>& slot, lang::Ptr<Shader>& fullColorSlot, const char* name);
 	/** The living textures that keep copies of their uploads, oldest first. */
 	std::vector<GL_Texture*> shadowedTextures() const;
 	void quad(uint32_t colour, const math::float3* corners, int count);
