@@ -1,9 +1,9 @@
-// Opaque sprite. FULL_COLOR (the FullColor technique, for colour saturation
-// 1) leaves out the mix towards grey.
+// Opaque sprite. With DESATURATE (the "-desaturate" effect, for a colour
+// saturation other than 1) the colour is mixed towards its grey.
 precision mediump float;
 
 uniform sampler2D BASEMAP;
-#ifndef FULL_COLOR
+#ifdef DESATURATE
 uniform float COLOR_SATURATION;
 #endif
 
@@ -12,7 +12,7 @@ varying vec2 v_uv;
 void main()
 {
 	vec4 c = texture2D(BASEMAP, v_uv);
-#ifndef FULL_COLOR
+#ifdef DESATURATE
 	float luma = dot(c.rgb, vec3(0.299, 0.587, 0.114));
 	c.rgb = mix(vec3(luma), c.rgb, COLOR_SATURATION);
 #endif

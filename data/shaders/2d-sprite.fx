@@ -14,19 +14,3 @@ technique Default
 		BlendFuncDst = ZERO;
 	}
 }
-
-technique FullColor
-{
-	#define FULL_COLOR
-	pass P0
-	{
-		VertexShader = 2d-sprite.vert;
-		PixelShader = 2d-sprite.frag;
-		EnableCulling = FALSE;
-		EnableDepthTest = FALSE;
-		EnableDepthMask = FALSE;
-		EnableBlending = FALSE;
-		BlendFuncSrc = ONE;
-		BlendFuncDst = ZERO;
-	}
-}

@@ -1,9 +1,10 @@
-// Vertex colour blended by its alpha times the alpha factor. FULL_COLOR (the
-// FullColor technique, for colour saturation 1) leaves out the mix towards grey.
+// Vertex colour blended by its alpha times the alpha factor. With DESATURATE
+// (the "-desaturate" effect, for a colour saturation other than 1) the colour
+// is mixed towards its grey.
 precision mediump float;
 
 uniform float ALPHA_FACTOR;
-#ifndef FULL_COLOR
+#ifdef DESATURATE
 uniform float COLOR_SATURATION;
 #endif
 
@@ -12,7 +13,7 @@ varying vec4 v_color;
 void main()
 {
 	vec4 c = v_color;
-#ifndef FULL_COLOR
+#ifdef DESATURATE
 	float luma = dot(c.rgb, vec3(0.299, 0.587, 0.114));
 	c.rgb = mix(vec3(luma), c.rgb, COLOR_SATURATION);
 #endif

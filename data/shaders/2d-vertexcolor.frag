@@ -1,8 +1,8 @@
-// Opaque vertex colour. FULL_COLOR (the FullColor technique, for colour
-// saturation 1) leaves out the mix towards grey.
+// Opaque vertex colour. With DESATURATE (the "-desaturate" effect, for a
+// colour saturation other than 1) the colour is mixed towards its grey.
 precision mediump float;
 
-#ifndef FULL_COLOR
+#ifdef DESATURATE
 uniform float COLOR_SATURATION;
 #endif
 
@@ -11,7 +11,7 @@ varying vec4 v_color;
 void main()
 {
 	vec4 c = v_color;
-#ifndef FULL_COLOR
+#ifdef DESATURATE
 	float luma = dot(c.rgb, vec3(0.299, 0.587, 0.114));
 	c.rgb = mix(vec3(luma), c.rgb, COLOR_SATURATION);
 #endif

@@ -14,19 +14,3 @@ technique Default
 		BlendFuncDst = ZERO;
 	}
 }
-
-technique FullColor
-{
-	#define FULL_COLOR
-	pass P0
-	{
-		VertexShader = 2d-vertexcolor.vert;
-		PixelShader = 2d-vertexcolor.frag;
-		EnableCulling = FALSE;
-		EnableDepthTest = FALSE;
-		EnableDepthMask = FALSE;
-		EnableBlending = FALSE;
-		BlendFuncSrc = ONE;
-		BlendFuncDst = ZERO;
-	}
-}

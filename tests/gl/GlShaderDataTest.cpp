@@ -1,5 +1,7 @@
 // The project's 2-D effects (data/shaders): they load on a true OpenGL ES
 // 2.0 and their GLSL, as the loader hands it to GL, passes glslangValidator.
+// The context draws at colour saturation 1 with the five the game names, and
+// otherwise with the four "-desaturate" effects of its 2-D drawing.
 
 #include "GlBuild.h"
 
@@ -12,7 +14,13 @@ using namespace gltest;
 namespace
 {
 
-const char* const EFFECTS[] = {"2d-vertexcolor", "2d-vertexcolor-alpha", "2d-sprite", "2d-sprite-alpha", "2d-sprite-alpha-masked"};
+const char* const EFFECTS[] = {"2d-vertexcolor", "2d-vertexcolor-alpha", "2d-sprite", "2d-sprite-alpha", "2d-sprite-alpha-masked",
+	"2d-vertexcolor-desaturate", "2d-vertexcolor-alpha-desaturate", "2d-sprite-desaturate", "2d-sprite-alpha-desaturate"};
+
+bool desaturates(const std::string& name)
+{
+	return name.find("-desaturate") != std::string::npos;
+}
 
 std::string readText(const std::string& path)
 {
@@ -28,48 +36,38 @@ class GlShaderDataTest : public GlTest<Build<2>>
 
 } // namespace
 
-TEST_F(GlShaderDataTest, AllFiveEffectsLoad)
+TEST_F(GlShaderDataTest, AllEffectsLoad)
 {
 	for (const char* name : EFFECTS)
 	{
 		lang::Ptr<gr::gles2::GL_Shader> s = static_cast<gr::gles2::GL_Shader*>(
 			context->createShader(Session::shaderDir() + "/" + name, 0).get());
-		// The four effects of the context's 2-D drawing also have the technique it runs at colour saturation 1.
-		const bool fullColor = std::string(name) != "2d-sprite-alpha-masked";
-		ASSERT_EQ(fullColor ? 2 : 1, s->techniques()) << name;
+		ASSERT_EQ(1, s->techniques()) << name;
 		EXPECT_EQ("Default", s->technique(0)->name()) << name;
-		if (fullColor)
+		ASSERT_EQ(1, s->technique(0)->passes()) << name;
+		const gr::gles2::GL_Pass* pass = s->technique(0)->pass(0);
+		EXPECT_FALSE(pass->state().cullingEnabled) << name;
+		EXPECT_FALSE(pass->state().depthTestEnabled) << name;
+		EXPECT_FALSE(pass->state().depthMask) << name;
+		EXPECT_NE(0, pass->platform()->attributeLocation(gr::VertexFormat::DT_POSITION) + 1) << name;
+		EXPECT_NE(-1, pass->platform()->getUniformLocation("PROJTM")) << name;
+		EXPECT_NE(-1, pass->platform()->getUniformLocation("WORLDTM")) << name;
+		const bool sprite = std::string(name).find("sprite") != std::string::npos;
+		EXPECT_EQ(sprite, pass->platform()->attributeLocation(gr::VertexFormat::DT_TEX0) >= 0) << name;
+		EXPECT_EQ(!sprite, pass->platform()->attributeLocation(gr::VertexFormat::DT_DIFFUSE) >= 0) << name;
+		// Only the "-desaturate" effects mix towards grey.
+		EXPECT_EQ(desaturates(name), pass->platform()->getUniformLocation("COLOR_SATURATION") != -1) << name;
+		if (desaturates(name))
 		{
-			EXPECT_EQ("FullColor", s->technique(1)->name()) << name;
-		}
-		for (int t = 0; t < s->techniques(); ++t)
-		{
-			ASSERT_EQ(1, s->technique(t)->passes()) << name;
-			const gr::gles2::GL_Pass* pass = s->technique(t)->pass(0);
-			EXPECT_FALSE(pass->state().cullingEnabled) << name;
-			EXPECT_FALSE(pass->state().depthTestEnabled) << name;
-			EXPECT_FALSE(pass->state().depthMask) << name;
-			EXPECT_NE(0, pass->platform()->attributeLocation(gr::VertexFormat::DT_POSITION) + 1) << name;
-			EXPECT_NE(-1, pass->platform()->getUniformLocation("PROJTM")) << name;
-			EXPECT_NE(-1, pass->platform()->getUniformLocation("WORLDTM")) << name;
-			const bool sprite = std::string(name).find("sprite") != std::string::npos;
-			EXPECT_EQ(sprite, pass->platform()->attributeLocation(gr::VertexFormat::DT_TEX0) >= 0) << name;
-			EXPECT_EQ(!sprite, pass->platform()->attributeLocation(gr::VertexFormat::DT_DIFFUSE) >= 0) << name;
-			// Only the default technique mixes towards grey.
-			if (fullColor)
-			{
-				EXPECT_EQ(t == 0, pass->platform()->getUniformLocation("COLOR_SATURATION") != -1) << name << " technique " << t;
-			}
-		}
-		if (fullColor)
-		{
-			// Both techniques blend alike.
-			const gr::gles2::GL_State& a = s->technique(0)->pass(0)->state();
-			const gr::gles2::GL_State& b = s->technique(1)->pass(0)->state();
-			EXPECT_EQ(a.blendingEnabled, b.blendingEnabled) << name;
-			EXPECT_EQ(a.blendEquation, b.blendEquation) << name;
-			EXPECT_EQ(a.blendSrc, b.blendSrc) << name;
-			EXPECT_EQ(a.blendDst, b.blendDst) << name;
+			// ... and blend as the effect they desaturate.
+			const std::string plain = std::string(name).substr(0, std::string(name).find("-desaturate"));
+			lang::Ptr<gr::gles2::GL_Shader> p = static_cast<gr::gles2::GL_Shader*>(
+				context->createShader(Session::shaderDir() + "/" + plain, 0).get());
+			const gr::gles2::GL_State& a = p->technique(0)->pass(0)->state();
+			EXPECT_EQ(a.blendingEnabled, pass->state().blendingEnabled) << name;
+			EXPECT_EQ(a.blendEquation, pass->state().blendEquation) << name;
+			EXPECT_EQ(a.blendSrc, pass->state().blendSrc) << name;
+			EXPECT_EQ(a.blendDst, pass->state().blendDst) << name;
 		}
 	}
 	EXPECT_EQ(0u, glError(2));
@@ -82,35 +80,24 @@ TEST_F(GlShaderDataTest, GLSLPassesTheReferenceCompiler)
 	{
 		const std::string fx = readText(Session::shaderDir() + "/" + name + ".fx");
 		ASSERT_NE(std::string::npos, fx.find("#version 100")) << name;
-		// Each technique's shaders, with the define lines the loader puts in front of them.
-		const std::regex technique("technique\\s+(\\w+)");
+		EXPECT_EQ(desaturates(name), fx.find("#define DESATURATE") != std::string::npos) << name;
 		const std::regex shaderLine("(VertexShader|PixelShader)\\s*=\\s*([^;\\s]+)\\s*;");
-		const std::regex define("#define\\s+(\\w+)");
-		std::vector<std::pair<std::string, size_t>> starts;
-		for (std::sregex_iterator it(fx.begin(), fx.end(), technique), end; it != end; ++it)
-			starts.emplace_back((*it)[1], size_t(it->position()));
-		for (size_t t = 0; t < starts.size(); ++t)
+		for (std::sregex_iterator it(fx.begin(), fx.end(), shaderLine), end; it != end; ++it)
 		{
-			const size_t stop = t + 1 < starts.size() ? starts[t + 1].second : fx.size();
-			const std::string body = fx.substr(starts[t].second, stop - starts[t].second);
+			const std::string file = (*it)[2];
+			const bool vertex = (*it)[1] == "VertexShader";
+			std::vector<char> text;
 			std::vector<std::string> directives = {"#version 100"};
-			for (std::sregex_iterator it(body.begin(), body.end(), define), end; it != end; ++it)
-				directives.push_back("#define " + std::string((*it)[1]));
-			for (std::sregex_iterator it(body.begin(), body.end(), shaderLine), end; it != end; ++it)
-			{
-				const std::string file = (*it)[2];
-				const bool vertex = (*it)[1] == "VertexShader";
-				std::vector<char> text;
-				gr::gles2::GL_EffectParser::loadAndPreProcess(Session::shaderDir() + "/" + file, directives, text);
-				const std::string out = Session::writeFile(std::string("lint/") + name + "-" + starts[t].first + "-" + file + (vertex ? ".vert" : ".frag"),
-					std::string(text.data()));
-				outputs.push_back(out);
-			}
+			if (desaturates(name))
+				directives.push_back("#define DESATURATE");
+			gr::gles2::GL_EffectParser::loadAndPreProcess(Session::shaderDir() + "/" + file, directives, text);
+			const std::string out = Session::writeFile(std::string("lint/") + name + "-" + file + (vertex ? ".vert" : ".frag"),
+				std::string(text.data()));
+			outputs.push_back(out);
 		}
 	}
-	// Four effects of two techniques and the masked sprite's one, a vertex and a fragment shader each.
 	ASSERT_EQ(18u, outputs.size());
-	// One run of the reference compiler over all the files, each compiled on its own.
+	// One run of the reference compiler over all eighteen files, each compiled on its own.
 	std::string cmd = "glslangValidator";
 	for (const std::string& out : outputs)
 		cmd += " '" + out + "'";

@@ -40,11 +40,6 @@ int roundUp32(int n)
 	return n <= 0 ? 0 : ((n + 31) / 32) * 32;
 }
 
-#if GR_GL_ES == 2
-/** The technique of the 2-D effects for colour saturation 1, which skips the mix towards grey. */
-const char* const FULL_COLOR_TECHNIQUE = "FullColor";
-#endif
-
 } // namespace
 
 GL_Context::GL_Context(int width, int height, OrientationType orientation, PresentCallback present, void* presentUser) :
@@ -94,10 +89,10 @@ GL_Context::~GL_Context()
 	m_plainAlphaShader = nullptr;
 	m_spriteShader = nullptr;
 	m_spriteAlphaShader = nullptr;
-	m_plainFullColorShader = nullptr;
-	m_plainAlphaFullColorShader = nullptr;
-	m_spriteFullColorShader = nullptr;
-	m_spriteAlphaFullColorShader = nullptr;
+	m_plainDesaturateShader = nullptr;
+	m_plainAlphaDesaturateShader = nullptr;
+	m_spriteDesaturateShader = nullptr;
+	m_spriteAlphaDesaturateShader = nullptr;
 	m_dynamicPrimitives.clear();
 	m_shaders.clear();
 	m_cachedStates.clear();
@@ -496,55 +491,47 @@ Shader* GL_Context::getShader(lang::Ptr<Shader>& slot, const char* name)
 	return slot.get();
 }
 
-Shader* GL_Context::get2DShader(lang::Ptr<Shader>& slot, lang::Ptr<Shader>& fullColorSlot, const char* name)
+Shader* GL_Context::get2DShader(lang::Ptr<Shader>& slot, lang::Ptr<Shader>& desaturateSlot, const char* name)
 {
-	Shader* shader = getShader(slot, name);
 #if GR_GL_ES == 2
-	if (m_renderState2D.colorSaturation == 1.0f)
+	if (m_renderState2D.colorSaturation != 1.0f)
 	{
-		if (!fullColorSlot)
-		{
-			// A clone, so that the shared effect keeps its default technique.
-			fullColorSlot = shader;
-			if (shader->hasTechnique(FULL_COLOR_TECHNIQUE))
-			{
-				fullColorSlot = shader->clone();
-				fullColorSlot->setTechnique(FULL_COLOR_TECHNIQUE);
-			}
-		}
-		return fullColorSlot.get();
+		if (!desaturateSlot)
+			desaturateSlot = createShader(io::PathName(m_shaderPath, std::string(name) + "-desaturate").fullPath(), 0);
+		return desaturateSlot.get();
 	}
 #else
-	(void)fullColorSlot;
+	// The fixed-function shaders have no colour saturation.
+	(void)desaturateSlot;
 #endif
-	return shader;
+	return getShader(slot, name);
 }
 
 Shader* GL_Context::getPlainShader()
 {
-	return get2DShader(m_plainShader, m_plainFullColorShader, "2d-vertexcolor");
+	return get2DShader(m_plainShader, m_plainDesaturateShader, "2d-vertexcolor");
 }
 
 Shader* GL_Context::getPlainAlphaShader()
 {
-	return get2DShader(m_plainAlphaShader, m_plainAlphaFullColorShader, "2d-vertexcolor-alpha");
+	return get2DShader(m_plainAlphaShader, m_plainAlphaDesaturateShader, "2d-vertexcolor-alpha");
 }
 
 Shader* GL_Context::getSpriteShader()
 {
 #if GR_GL_ES == 1
-	return get2DShader(m_spriteShader, m_spriteFullColorShader, "sprite");
+	return get2DShader(m_spriteShader, m_spriteDesaturateShader, "sprite");
 #else
-	return get2DShader(m_spriteShader, m_spriteFullColorShader, "2d-sprite");
+	return get2DShader(m_spriteShader, m_spriteDesaturateShader, "2d-sprite");
 #endif
 }
 
 Shader* GL_Context::getSpriteAlphaShader()
 {
 #if GR_GL_ES == 1
-	return get2DShader(m_spriteAlphaShader, m_spriteAlphaFullColorShader, "sprite-alpha");
+	return get2DShader(m_spriteAlphaShader, m_spriteAlphaDesaturateShader, "sprite-alpha");
 #else
-	return get2DShader(m_spriteAlphaShader, m_spriteAlphaFullColorShader, "2d-sprite-alpha");
+	return get2DShader(m_spriteAlphaShader, m_spriteAlphaDesaturateShader, "2d-sprite-alpha");
 #endif
 }
 

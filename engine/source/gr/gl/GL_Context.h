@@ -141,14 +141,16 @@ public:
 
 	/**
 	 * The vertex-colour shaders of the 2-D drawing, made on first use. In the
-	 * OpenGL ES 2.0 build, while the 2-D render state's colour saturation is 1
-	 * (nothing to mix towards grey), a clone running the effect's
-	 * "FullColor" technique when the effect has one: the grey mix is most of
-	 * a sprite fragment's shading work on a software rasteriser.
+	 * OpenGL ES 2.0 build the effects "2d-vertexcolor" and
+	 * "2d-vertexcolor-alpha" draw colours as they are; while the 2-D render
+	 * state's colour saturation is not 1 their "-desaturate" effects
+	 * (made on first such use) mix each colour towards its grey instead. The
+	 * mix would be most of a sprite fragment's shading on a software
+	 * rasteriser, and the saturation is nearly always 1.
 	 */
 	Shader* getPlainShader();
 	Shader* getPlainAlphaShader();
-	/** The image shaders, made on first use; chosen by the colour saturation as above. */
+	/** The image shaders ("2d-sprite", "2d-sprite-alpha"), made on first use; chosen by the colour saturation as above. */
 	Shader* getSpriteShader();
 	Shader* getSpriteAlphaShader();
 
@@ -210,11 +212,11 @@ private:
 	lang::Ptr<Shader> m_plainAlphaShader;
 	lang::Ptr<Shader> m_spriteShader;
 	lang::Ptr<Shader> m_spriteAlphaShader;
-	/** Clones of the four above on their effect's FullColor technique (the shader itself when it has none). */
-	lang::Ptr<Shader> m_plainFullColorShader;
-	lang::Ptr<Shader> m_plainAlphaFullColorShader;
-	lang::Ptr<Shader> m_spriteFullColorShader;
-	lang::Ptr<Shader> m_spriteAlphaFullColorShader;
+	/** The four above mixing towards grey by the colour saturation (OpenGL ES 2.0: their "-desaturate" effects). */
+	lang::Ptr<Shader> m_plainDesaturateShader;
+	lang::Ptr<Shader> m_plainAlphaDesaturateShader;
+	lang::Ptr<Shader> m_spriteDesaturateShader;
+	lang::Ptr<Shader> m_spriteAlphaDesaturateShader;
 #if GR_GL_ES == 1
 	math::float4x4 m_worldMatrix;
 	math::float4x4 m_viewMatrix;
@@ -226,8 +228,8 @@ private:
 	GL_FrameFence m_frameFence;
 
 	Shader* getShader(lang::Ptr<Shader>& slot, const char* name);
-	/** The shader of slot, or its full-colour clone while the 2-D colour saturation is 1. */
-	Shader* get2DShader(lang::Ptr<Shader>& slot, lang::Ptr<Shader>& fullColorSlot, const char* name);
+	/** The shader of the effect name, or (OpenGL ES 2.0) of name-desaturate while the 2-D colour saturation is not 1. */
+	Shader* get2DShader(lang::Ptr<Shader>& slot, lang::Ptr<Shader>& desaturateSlot, const char* name);
 	/** The living textures that keep copies of their uploads, oldest first. */
 	std::vector<GL_Texture*> shadowedTextures() const;
 	void quad(uint32_t colour, const math::float3* corners, int count);
