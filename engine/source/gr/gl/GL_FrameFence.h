@@ -36,7 +36,7 @@ extern GL_FenceFunctions eglFence;
  * Keeps a GL context from running ahead of the renderer. A driver that
  * queues frames allocates for every frame in flight: Mesa's llvmpipe bins a
  * frame into a scene of its own while earlier scenes are still being
- * rasterised (up to 64 of them), and a scene keeps the memory of its binned
+ * rasterised (dozens of them), and a scene keeps the memory of its binned
  * triangles until it is reused, so an application that never waits makes it
  * hold hundreds of megabytes. A swap to a window waits for the frame; a swap
  * of SDL's offscreen (pbuffer) surface does not, so the back-end waits
