@@ -7,7 +7,7 @@ BENCH_BUILD ?= build/bench
 # The sample game's bundle the start-up comparison loads (make bench).
 BUNDLE ?= $(BENCH_BUILD)/bundle
 
-.PHONY: all setup configure build run test fuzz-smoke fuzz-long robust-long bench clean
+.PHONY: all setup configure build run test fuzz-smoke fuzz-long robust-long bench bench-memory clean
 
 all: build
 
@@ -52,6 +52,12 @@ bench: setup
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 	-bench/compare/run.py --build $(BENCH_BUILD) --bundle $(BUNDLE)
+
+# Resident memory over a long session: 300 level starts in one headless run
+# (about 10 minutes); fails above 400 MB.
+LEVEL_STARTS ?= 300
+bench-memory: build
+	bench/level_starts.py --program $(BUILD)/source/flindor --bundle $(BUNDLE) --starts $(LEVEL_STARTS)
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD)

@@ -1,13 +1,21 @@
-// Vertex colour blended by its alpha times the alpha factor.
+// Vertex colour blended by its alpha times the alpha factor. With DESATURATE
+// (the "-desaturate" effect, for a colour saturation other than 1) the colour
+// is mixed towards its grey.
 precision mediump float;
 
 uniform float ALPHA_FACTOR;
+#ifdef DESATURATE
 uniform float COLOR_SATURATION;
+#endif
 
 varying vec4 v_color;
 
 void main()
 {
-	float luma = dot(v_color.rgb, vec3(0.299, 0.587, 0.114));
-	gl_FragColor = vec4(mix(vec3(luma), v_color.rgb, COLOR_SATURATION), v_color.a * ALPHA_FACTOR);
+	vec4 c = v_color;
+#ifdef DESATURATE
+	float luma = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+	c.rgb = mix(vec3(luma), c.rgb, COLOR_SATURATION);
+#endif
+	gl_FragColor = vec4(c.rgb, c.a * ALPHA_FACTOR);
 }

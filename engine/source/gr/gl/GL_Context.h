@@ -1,7 +1,18 @@
-// Private to the back-end: included once per OpenGL ES build through gles1.h or gles2.h.
+// Private to the back-end: declares the classes of one OpenGL ES build,
+// chosen by GR_GL_ES (1 or 2) and GR_GL_NS (gles1 or gles2): the build's
+// compile definitions in its own sources, gles1.h and gles2.h elsewhere.
 #if !defined(GR_GL_ES) || !defined(GR_GL_NS)
 #error "include gles1.h or gles2.h of the OpenGL ES back-end"
 #endif
+#if (GR_GL_ES == 1 && !defined(GR_GL_CONTEXT_H_ES1)) || (GR_GL_ES == 2 && !defined(GR_GL_CONTEXT_H_ES2))
+#if GR_GL_ES == 1
+#define GR_GL_CONTEXT_H_ES1
+#else
+#define GR_GL_CONTEXT_H_ES2
+#endif
+
+#include "GL_FrameFence.h"
+#include "GL_State.h"
 
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
@@ -105,6 +116,11 @@ public:
 	void beginScene() override {}
 	void endScene() override {}
 	void reloadShaders() override {}
+	/**
+	 * Draws what is batched, shows the frame through the present callback,
+	 * then waits until the frame presented before this one is drawn (see
+	 * GL_FrameFence): a queueing driver is never more than one frame behind.
+	 */
 	void present() override;
 	void clear(uint32_t colour, bool clearColour, bool clearDepth, bool clearStencil) override;
 	void capture(const std::string& fileName) override;
@@ -124,10 +140,18 @@ public:
 	/** The format a texture of `format` is made in on this device. */
 	SurfaceFormat convertToCompatibleSurfaceFormat(const SurfaceFormat& format) const;
 
-	/** The vertex-colour shaders of the 2-D drawing, made on first use. */
+	/**
+	 * The vertex-colour shaders of the 2-D drawing, made on first use. In the
+	 * OpenGL ES 2.0 build the effects "2d-vertexcolor" and
+	 * "2d-vertexcolor-alpha" draw colours as they are; while the 2-D render
+	 * state's colour saturation is not 1 their "-desaturate" effects
+	 * (made on first such use) mix each colour towards its grey instead. The
+	 * mix would be most of a sprite fragment's shading on a software
+	 * rasteriser, and the saturation is nearly always 1.
+	 */
 	Shader* getPlainShader();
 	Shader* getPlainAlphaShader();
-	/** The image shaders, made on first use. */
+	/** The image shaders ("2d-sprite", "2d-sprite-alpha"), made on first use; chosen by the colour saturation as above. */
 	Shader* getSpriteShader();
 	Shader* getSpriteAlphaShader();
 
@@ -146,6 +170,9 @@ public:
 
 	/** Size of the dynamic primitive pool. */
 	int dynamicPrimitives() const { return int(m_dynamicPrimitives.size()); }
+
+	/** What present() waits for before it returns (see GL_FrameFence). */
+	const GL_FrameFence& frameFence() const { return m_frameFence; }
 
 #if GR_GL_ES == 1
 	/** Stores a fixed-function template under its name. */
@@ -186,6 +213,11 @@ private:
 	lang::Ptr<Shader> m_plainAlphaShader;
 	lang::Ptr<Shader> m_spriteShader;
 	lang::Ptr<Shader> m_spriteAlphaShader;
+	/** The four above mixing towards grey by the colour saturation (OpenGL ES 2.0: their "-desaturate" effects). */
+	lang::Ptr<Shader> m_plainDesaturateShader;
+	lang::Ptr<Shader> m_plainAlphaDesaturateShader;
+	lang::Ptr<Shader> m_spriteDesaturateShader;
+	lang::Ptr<Shader> m_spriteAlphaDesaturateShader;
 #if GR_GL_ES == 1
 	math::float4x4 m_worldMatrix;
 	math::float4x4 m_viewMatrix;
@@ -199,8 +231,11 @@ private:
 	int m_backBufferWidth;
 	int m_backBufferHeight;
 	Rect m_placement;
+	GL_FrameFence m_frameFence;
 
 	Shader* getShader(lang::Ptr<Shader>& slot, const char* name);
+	/** The shader of the effect name, or (OpenGL ES 2.0) of name-desaturate while the 2-D colour saturation is not 1. */
+	Shader* get2DShader(lang::Ptr<Shader>& slot, lang::Ptr<Shader>& desaturateSlot, const char* name);
 	/** A rectangle of the picture (from its top left) as GL's rectangle (from the bottom left) of the buffer drawn into. */
 	void toTargetRect(const Rect& r, int* x, int* y, int* width, int* height) const;
 	/** True while drawing into a back buffer whose picture leaves bars. */
@@ -223,3 +258,5 @@ lang::Ptr<Context> GL_createContext(int width, int height, Context::OrientationT
 
 } // GR_GL_NS
 } // gr
+
+#endif // once per build

@@ -1,6 +1,14 @@
-// Private to the back-end: included once per OpenGL ES build through gles1.h or gles2.h.
+// Private to the back-end: declares the classes of one OpenGL ES build,
+// chosen by GR_GL_ES (1 or 2) and GR_GL_NS (gles1 or gles2): the build's
+// compile definitions in its own sources, gles1.h and gles2.h elsewhere.
 #if !defined(GR_GL_ES) || !defined(GR_GL_NS)
 #error "include gles1.h or gles2.h of the OpenGL ES back-end"
+#endif
+#if (GR_GL_ES == 1 && !defined(GR_GL_PRIMITIVE_H_ES1)) || (GR_GL_ES == 2 && !defined(GR_GL_PRIMITIVE_H_ES2))
+#if GR_GL_ES == 1
+#define GR_GL_PRIMITIVE_H_ES1
+#else
+#define GR_GL_PRIMITIVE_H_ES2
 #endif
 
 #include <gr/Context.h>
@@ -92,3 +100,5 @@ private:
 
 } // GR_GL_NS
 } // gr
+
+#endif // once per build

@@ -1,4 +1,15 @@
-// 2-D drawing of the GL context of one build; included by gles1.cpp and gles2.cpp.
+// The 2-D drawing of the GL context of one OpenGL ES build.
+// Compiled once per build, with GR_GL_ES and GR_GL_NS set by the build.
+
+#include "GL_Context.h"
+
+#include "GL_Api.h"
+
+#include <gr/RenderBatcher.h>
+#include <gr/RenderState2D.h>
+#include <lang/Math.h>
+#include <algorithm>
+#include <cmath>
 
 namespace gr
 {

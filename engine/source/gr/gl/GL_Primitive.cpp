@@ -1,4 +1,17 @@
-// GL primitives of one build; included by gles1.cpp and gles2.cpp.
+// GL primitives of one OpenGL ES build.
+// Compiled once per build, with GR_GL_ES and GR_GL_NS set by the build.
+
+#include "GL_Primitive.h"
+
+#include "GL_Api.h"
+#include "GL_Context.h"
+#include "GL_Functions.h"
+#include "GL_Shader.h"
+#include "GL_State.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace gr
 {

@@ -1,4 +1,16 @@
-// GL images of one build; included by gles1.cpp and gles2.cpp.
+// GL images of one OpenGL ES build.
+// Compiled once per build, with GR_GL_ES and GR_GL_NS set by the build.
+
+#include "GL_Image.h"
+
+#include "GL_Api.h"
+#include "GL_Context.h"
+#include "GL_Texture.h"
+
+#include <gr/RenderBatcher.h>
+#include <gr/RenderState2D.h>
+#include <algorithm>
+#include <cmath>
 
 namespace gr
 {

@@ -1,4 +1,10 @@
-// GL function table of one build; included by gles1.cpp and gles2.cpp.
+// The GL function table of one OpenGL ES build.
+// Compiled once per build, with GR_GL_ES and GR_GL_NS set by the build.
+
+#include "GL_Functions.h"
+
+#include <gr/GraphicsException.h>
+#include <lang/Format.h>
 
 namespace gr
 {

@@ -1,4 +1,18 @@
-// GL textures of one build; included by gles1.cpp and gles2.cpp.
+// GL textures of one OpenGL ES build.
+// Compiled once per build, with GR_GL_ES and GR_GL_NS set by the build.
+
+#include "GL_Texture.h"
+
+#include "GL_Api.h"
+#include "GL_Context.h"
+#include "GL_Functions.h"
+#include "GL_State.h"
+
+#include <gr/GraphicsException.h>
+#include <gr/RenderBatcher.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <algorithm>
 
 namespace gr
 {

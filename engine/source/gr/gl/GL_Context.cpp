@@ -1,5 +1,31 @@
-// GL context of one build: creation, state, transforms, targets, resources,
-// clear and present; included by gles1.cpp and gles2.cpp.
+// The GL context of one OpenGL ES build: creation, state, transforms,
+// targets, resources, clear and present.
+// Compiled once per build, with GR_GL_ES and GR_GL_NS set by the build.
+
+#include "GL_Context.h"
+
+#include "GL_Api.h"
+#include "GL_Functions.h"
+#include "GL_Image.h"
+#include "GL_Primitive.h"
+#include "GL_Shader.h"
+#include "GL_State.h"
+#include "GL_Texture.h"
+
+#include <gr/GraphicsException.h>
+#include <gr/RenderBatcher.h>
+#include <img/ImageReader.h>
+#include <img/ImageWriter.h>
+#include <io/BundleInputStream.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/FileOutputStream.h>
+#include <io/PathName.h>
+#include <lang/Format.h>
+#include <lang/log.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace gr
 {
@@ -67,6 +93,10 @@ GL_Context::~GL_Context()
 	m_plainAlphaShader = nullptr;
 	m_spriteShader = nullptr;
 	m_spriteAlphaShader = nullptr;
+	m_plainDesaturateShader = nullptr;
+	m_plainAlphaDesaturateShader = nullptr;
+	m_spriteDesaturateShader = nullptr;
+	m_spriteAlphaDesaturateShader = nullptr;
 	m_dynamicPrimitives.clear();
 	m_shaders.clear();
 	m_cachedStates.clear();
@@ -349,6 +379,8 @@ void GL_Context::present()
 	flush();
 	if (m_present)
 		m_present(m_presentUser);
+	// The driver must not be outrun: at most this frame stays in flight.
+	m_frameFence.framePresented(gl.Finish);
 }
 
 void GL_Context::flush()
@@ -528,31 +560,47 @@ Shader* GL_Context::getShader(lang::Ptr<Shader>& slot, const char* name)
 	return slot.get();
 }
 
+Shader* GL_Context::get2DShader(lang::Ptr<Shader>& slot, lang::Ptr<Shader>& desaturateSlot, const char* name)
+{
+#if GR_GL_ES == 2
+	if (m_renderState2D.colorSaturation != 1.0f)
+	{
+		if (!desaturateSlot)
+			desaturateSlot = createShader(io::PathName(m_shaderPath, std::string(name) + "-desaturate").fullPath(), 0);
+		return desaturateSlot.get();
+	}
+#else
+	// The fixed-function shaders have no colour saturation.
+	(void)desaturateSlot;
+#endif
+	return getShader(slot, name);
+}
+
 Shader* GL_Context::getPlainShader()
 {
-	return getShader(m_plainShader, "2d-vertexcolor");
+	return get2DShader(m_plainShader, m_plainDesaturateShader, "2d-vertexcolor");
 }
 
 Shader* GL_Context::getPlainAlphaShader()
 {
-	return getShader(m_plainAlphaShader, "2d-vertexcolor-alpha");
+	return get2DShader(m_plainAlphaShader, m_plainAlphaDesaturateShader, "2d-vertexcolor-alpha");
 }
 
 Shader* GL_Context::getSpriteShader()
 {
 #if GR_GL_ES == 1
-	return getShader(m_spriteShader, "sprite");
+	return get2DShader(m_spriteShader, m_spriteDesaturateShader, "sprite");
 #else
-	return getShader(m_spriteShader, "2d-sprite");
+	return get2DShader(m_spriteShader, m_spriteDesaturateShader, "2d-sprite");
 #endif
 }
 
 Shader* GL_Context::getSpriteAlphaShader()
 {
 #if GR_GL_ES == 1
-	return getShader(m_spriteAlphaShader, "sprite-alpha");
+	return get2DShader(m_spriteAlphaShader, m_spriteAlphaDesaturateShader, "sprite-alpha");
 #else
-	return getShader(m_spriteAlphaShader, "2d-sprite-alpha");
+	return get2DShader(m_spriteAlphaShader, m_spriteAlphaDesaturateShader, "2d-sprite-alpha");
 #endif
 }
 

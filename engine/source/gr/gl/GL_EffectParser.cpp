@@ -1,4 +1,26 @@
-// Effect-file loader of the OpenGL ES 2.0 build; included by gles2.cpp.
+// The effect-file reader of the OpenGL ES 2.0 build.
+// Compiled for that build only, with GR_GL_ES and GR_GL_NS set by it.
+#if GR_GL_ES != 2
+#error "GL_EffectParser.cpp belongs to the OpenGL ES 2.0 build"
+#endif
+
+#include "GL_EffectParser.h"
+
+#include "GL_Api.h"
+#include "GL_Context.h"
+#include "GL_Functions.h"
+#include "GL_Shader.h"
+
+#include <gr/GraphicsException.h>
+#include <io/BundleInputStream.h>
+#include <io/IOException.h>
+#include <io/PathName.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace gr
 {

@@ -1,4 +1,20 @@
-// Fixed-function shaders of the OpenGL ES 1.1 build; included by gles1.cpp.
+// The fixed-function shaders of the OpenGL ES 1.1 build.
+// Compiled for that build only, with GR_GL_ES and GR_GL_NS set by it.
+#if GR_GL_ES != 1
+#error "GL_Shader_gles1.cpp belongs to the OpenGL ES 1.1 build"
+#endif
+
+#include "GL_Shader.h"
+
+#include "GL_Api.h"
+#include "GL_Context.h"
+#include "GL_Functions.h"
+#include "GL_State.h"
+#include "GL_Texture.h"
+
+#include <gr/RenderBatcher.h>
+#include <cstring>
+#include <string>
 
 namespace gr
 {

@@ -1,4 +1,15 @@
-// GL state mirror of one build; included by gles1.cpp and gles2.cpp.
+// The GL state mirror of one OpenGL ES build.
+// Compiled once per build, with GR_GL_ES and GR_GL_NS set by the build.
+
+#include "GL_State.h"
+
+#include "GL_Api.h"
+#include "GL_Functions.h"
+
+#include <gr/GraphicsException.h>
+#include <lang/Format.h>
+#include <cstring>
+#include <string>
 
 namespace gr
 {

@@ -1,4 +1,27 @@
-// GLSL shaders, passes and parameters of the OpenGL ES 2.0 build; included by gles2.cpp.
+// GLSL shaders, passes and parameters of the OpenGL ES 2.0 build.
+// Compiled for that build only, with GR_GL_ES and GR_GL_NS set by it.
+#if GR_GL_ES != 2
+#error "GL_Shader_gles2.cpp belongs to the OpenGL ES 2.0 build"
+#endif
+
+#include "GL_Shader.h"
+
+#include "GL_Api.h"
+#include "GL_Context.h"
+#include "GL_EffectParser.h"
+#include "GL_Functions.h"
+#include "GL_State.h"
+#include "GL_Texture.h"
+
+#include <gr/GraphicsException.h>
+#include <gr/RenderBatcher.h>
+#include <lang/Format.h>
+#include <lang/String.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace gr
 {
