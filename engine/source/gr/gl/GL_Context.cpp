@@ -23,6 +23,7 @@
 #include <lang/Format.h>
 #include <lang/log.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
