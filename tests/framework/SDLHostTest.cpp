@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 using framework::App;
 using framework::HostOptions;
@@ -138,6 +137,14 @@ const Lines threeFrames = {
 	"configure", "init 1024x768",
 	"activate 1", "update 0.016667 3", "update 0.016667 3", "update 0.016667 3",
 	"activate 0", "~App"};
+
+const std::string PROGRAM = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
+
+bool programBuilt()
+{
+	struct stat st;
+	return stat(PROGRAM.c_str(), &st) == 0;
+}
 
 } // namespace
 
@@ -379,20 +386,16 @@ TEST_F(SDLHostTest, KeysTheGameTakesForItselfSkipTheKeyPathAndTextInputFollowsIt
 TEST_F(SDLHostTest, ScriptedInputArrivesAtItsFrames)
 {
 	const std::string file = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-scripted-input.txt";
-	FILE* out = std::fopen(file.c_str(), "w");
-	ASSERT_NE(nullptr, out);
-	std::fputs("# drag, a second finger, a key, the wheel\n"
-			   "0 touch 1 down 100 200\n"
-			   "0 key Escape down\n"
-			   "1 touch 1 move 110 210\n"
-			   "1 touch 4 down 5 6\n"
-			   "3 touch 1 up 120 220\n"
-			   "3 key Escape up\n"
-			   "3 key CapsLock down\n"
-			   "3 wheel 0 - 0 -2\n"
-			   "9 key A down\n",
-		out);
-	std::fclose(out);
+	testbundle::writeFile(file, "# drag, a second finger, a key, the wheel\n"
+								"0 touch 1 down 100 200\n"
+								"0 key Escape down\n"
+								"1 touch 1 move 110 210\n"
+								"1 touch 4 down 5 6\n"
+								"3 touch 1 up 120 220\n"
+								"3 key Escape up\n"
+								"3 key CapsLock down\n"
+								"3 wheel 0 - 0 -2\n"
+								"9 key A down\n");
 	options.input = file;
 	options.frames = 5;
 	g_onFrame = [](int frame) { g_calls->add(fmt("frame %d", frame - 1)); };
@@ -410,10 +413,7 @@ TEST_F(SDLHostTest, ScriptedInputArrivesAtItsFrames)
 TEST_F(SDLHostTest, BadScriptedInputStopsTheStart)
 {
 	const std::string file = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-bad-input.txt";
-	FILE* out = std::fopen(file.c_str(), "w");
-	ASSERT_NE(nullptr, out);
-	std::fputs("0 touch 1 down 100 200\n0 swipe 1 down 1 1\n", out);
-	std::fclose(out);
+	testbundle::writeFile(file, "0 touch 1 down 100 200\n0 swipe 1 down 1 1\n");
 	options.input = file;
 	try
 	{
@@ -496,75 +496,42 @@ TEST_F(SDLHostTest, UnfixedFramesArePaced)
 
 TEST(FlindorProgram, ExhaustedRendererListExitsWithStatus1)
 {
-	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
-	struct stat st;
-	if (stat(program.c_str(), &st) != 0)
-		GTEST_SKIP() << program << " is not built";
+	if (!programBuilt())
+		GTEST_SKIP() << PROGRAM << " is not built";
 	// SDL's dummy video driver has no OpenGL: no renderer of the list can start.
-	const std::string command = "SDL_VIDEODRIVER=dummy '" + program + "' --frames 3 --fixed-step --documents '" +
-		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-no-renderer' 2>&1";
-	FILE* pipe = popen(command.c_str(), "r");
-	ASSERT_NE(nullptr, pipe);
+	const std::string command = "SDL_VIDEODRIVER=dummy '" + PROGRAM + "' --frames 3 --fixed-step --documents '" +
+		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-no-renderer'";
 	std::string output;
-	char buffer[512];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, n);
-	const int status = pclose(pipe);
-	ASSERT_TRUE(WIFEXITED(status)) << output;
-	EXPECT_EQ(1, WEXITSTATUS(status)) << output;
+	EXPECT_EQ(1, testbundle::run(command, &output)) << output;
 	EXPECT_NE(std::string::npos, output.find("[ERROR] (main): No renderer was chosen\n")) << output;
 }
 
 TEST(FlindorProgram, BadScriptedInputExitsWithStatus1)
 {
-	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
-	struct stat st;
-	if (stat(program.c_str(), &st) != 0)
-		GTEST_SKIP() << program << " is not built";
+	if (!programBuilt())
+		GTEST_SKIP() << PROGRAM << " is not built";
 	const std::string file = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-backwards-input.txt";
-	FILE* out = std::fopen(file.c_str(), "w");
-	ASSERT_NE(nullptr, out);
-	std::fputs("4 key Space down\n3 key Space up\n", out);
-	std::fclose(out);
-	const std::string command = "'" + program + "' --headless --frames 3 --fixed-step --input '" + file + "' --documents '" +
-		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-bad-input' 2>&1";
-	FILE* pipe = popen(command.c_str(), "r");
-	ASSERT_NE(nullptr, pipe);
+	testbundle::writeFile(file, "4 key Space down\n3 key Space up\n");
+	const std::string command = "'" + PROGRAM + "' --headless --frames 3 --fixed-step --input '" + file + "' --documents '" +
+		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-bad-input'";
 	std::string output;
-	char buffer[512];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, n);
-	const int status = pclose(pipe);
-	ASSERT_TRUE(WIFEXITED(status)) << output;
-	EXPECT_EQ(1, WEXITSTATUS(status)) << output;
+	EXPECT_EQ(1, testbundle::run(command, &output)) << output;
 	EXPECT_NE(std::string::npos, output.find("[ERROR] (main): " + file + ":2: frame 3 comes after frame 4 (frames must not go back)\n")) << output;
 }
 
 TEST(FlindorProgram, ThreeFramesHeadlessOnEachRendererExitWith0)
 {
-	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
-	struct stat st;
-	if (stat(program.c_str(), &st) != 0)
-		GTEST_SKIP() << program << " is not built";
+	if (!programBuilt())
+		GTEST_SKIP() << PROGRAM << " is not built";
 	for (const char* renderer : {"es1", "es2"})
 	{
 		const std::string documents = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-three-frames";
 		std::remove((documents + "/settings.lua").c_str());
-		const std::string command = "'" + program + "' --headless --frames 3 --fixed-step --renderer " + renderer +
-			" --data " + testbundle::quote(testbundle::sampleBundle()) + " --documents '" + documents + "' 2>&1";
-		FILE* pipe = popen(command.c_str(), "r");
-		ASSERT_NE(nullptr, pipe);
+		const std::string command = "'" + PROGRAM + "' --headless --frames 3 --fixed-step --renderer " + renderer +
+			" --data " + testbundle::quote(testbundle::sampleBundle()) + " --documents '" + documents + "'";
 		std::string output;
-		char buffer[512];
-		size_t n;
-		while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-			output.append(buffer, n);
-		const int status = pclose(pipe);
-		ASSERT_TRUE(WIFEXITED(status)) << output;
-		EXPECT_EQ(0, WEXITSTATUS(status)) << renderer << "\n"
-										  << output;
+		EXPECT_EQ(0, testbundle::run(command, &output)) << renderer << "\n"
+														<< output;
 		EXPECT_EQ(std::string::npos, output.find("[ERROR]")) << output;
 		const std::string chosen = std::string("[INFO] (GLView): Renderer ") + (renderer[2] == '1' ? "0" : "1") + ": OpenGL ES";
 		EXPECT_NE(std::string::npos, output.find(chosen)) << output;
