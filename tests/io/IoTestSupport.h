@@ -5,6 +5,8 @@
 // directly, the message of an io::IOException, and a fresh folder for each
 // test.
 
+#include "TestBundle.h"
+
 #include <io/IOException.h>
 
 #include <gtest/gtest.h>
@@ -12,20 +14,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace iotest
 {
 
-inline std::string readFile(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream ss;
-	ss << in.rdbuf();
-	return ss.str();
-}
+using testbundle::readFile;
 
 inline void writeFile(const std::string& path, const std::string& content)
 {
