@@ -45,8 +45,6 @@ const framework::App::KeyType FRAME_KEYS[] = {
 	framework::App::KEY_VOLUME_DOWN,
 };
 
-std::string g_settingsFile;
-
 /** True when the table's field holds the boolean true. */
 bool isTrue(const lua::LuaTable& table, const char* name)
 {
@@ -81,24 +79,17 @@ void configure(App::Configuration& config, OSInterface&)
 
 App* init(OSInterface* os, gr::Context* context)
 {
-	// A settings file named on the command line must be there; the bundle's own may be missing.
-	std::string settings = Flindor::settingsFile();
-	const bool named = !settings.empty();
-	if (!named)
-		settings = io::PathName(io::detail::bundlePath(), "flindor-settings.json").fullPath();
-	return new Flindor(os, context, files::GameSettings::load(settings, named));
+	return Flindor::create(os, context, std::string());
 }
 
 } // framework
 
-void Flindor::setSettingsFile(const std::string& path)
+Flindor* Flindor::create(framework::OSInterface* os, gr::Context* context, const std::string& settingsFile)
 {
-	g_settingsFile = path;
-}
-
-std::string Flindor::settingsFile()
-{
-	return g_settingsFile;
+	// A settings file named on the command line must be there; the bundle's own may be missing.
+	const bool named = !settingsFile.empty();
+	const std::string settings = named ? settingsFile : io::PathName(io::detail::bundlePath(), "flindor-settings.json").fullPath();
+	return new Flindor(os, context, files::GameSettings::load(settings, named));
 }
 
 Flindor::Flindor(framework::OSInterface* os, gr::Context* context, const files::GameSettings& settings) :

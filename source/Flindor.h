@@ -101,9 +101,12 @@ public:
 	lua::LuaState* luaState() const { return m_luaState.get(); }
 	AppState& state() { return m_state; }
 
-	/** The settings file framework::init reads; "" (the default) means flindor-settings.json in the bundle root. */
-	static void setSettingsFile(const std::string& path);
-	static std::string settingsFile();
+	/**
+	 * The game on the settings of settingsFile, which must be there; with ""
+	 * on those of flindor-settings.json in the bundle root, which may be
+	 * missing (framework::init).
+	 */
+	static Flindor* create(framework::OSInterface* os, gr::Context* context, const std::string& settingsFile);
 
 private:
 	enum FrameState

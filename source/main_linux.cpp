@@ -167,7 +167,6 @@ int main(int argc, char** argv)
 		std::fputs(SETTINGS_USAGE, stdout);
 		return 0;
 	}
-	Flindor::setSettingsFile(settings);
 
 	try
 	{
@@ -197,7 +196,11 @@ int main(int argc, char** argv)
 			LANG_LOG_INFO("main", "Removed %d unfinished save(s) of an earlier run", leftovers);
 		io::detail::setBundlePath(bundle);
 
-		framework::SDLHost host(options, framework::GameHooks(&framework::configure, &framework::init));
+		// The settings file reaches the game through its creation hook.
+		const framework::GameHooks hooks(&framework::configure, [settings](framework::OSInterface* os, gr::Context* context) -> framework::App* {
+			return Flindor::create(os, context, settings);
+		});
+		framework::SDLHost host(options, hooks);
 		return host.run();
 	}
 	catch (const std::exception& e)

@@ -38,6 +38,252 @@ std::string requiredString(PhysicsWorld& world, const lua::LuaTable& table, cons
 	return stringOr(table, key, "");
 }
 
+/** A joint table read and checked: every value a joint of its type needs, with the defaults of that type. */
+struct JointSpec
+{
+	float type = 0;
+	std::string name;
+	std::string end1;
+	std::string end2;
+	int coordType = 0;
+	/** The anchors as given; a distance joint between the body origins shows the body positions here once made. */
+	float x1 = 0;
+	float y1 = 0;
+	float x2 = 0;
+	float y2 = 0;
+	float frequency = 0;
+	float dampingRatio = 0;
+	bool collideConnected = false;
+	bool motor = false;
+	float motorSpeed = 0;
+	float maxTorque = 0;
+	bool limit = false;
+	float lowerLimit = 0;
+	float upperLimit = 0;
+	float axisX = 0;
+	float axisY = 0;
+	bool backAndForth = false;
+	float destroyTimer = 0;
+	bool recreate = false;
+};
+
+/** Reads every value of a joint table and checks it before anything is made. */
+JointSpec readJointSpec(PhysicsWorld& world, const lua::LuaTable& table)
+{
+	JointSpec spec;
+	spec.type = numberOr(table, "type", 0.0f);
+	spec.name = requiredString(world, table, "name");
+	spec.end1 = requiredString(world, table, "end1");
+	spec.end2 = requiredString(world, table, "end2");
+	const float coordValue = numberOr(table, "coordType", 0.0f);
+	spec.x1 = numberOr(table, "x1", 0.0f);
+	spec.y1 = numberOr(table, "y1", 0.0f);
+	spec.x2 = numberOr(table, "x2", 0.0f);
+	spec.y2 = numberOr(table, "y2", 0.0f);
+	world.requireFinite("createJoint", {spec.type, coordValue, spec.x1, spec.y1, spec.x2, spec.y2});
+	world.requireWithin("createJoint", {spec.x1, spec.y1, spec.x2, spec.y2}, compat::MAX_COORDINATE);
+	spec.coordType = truncateToInt(std::floor(coordValue + 0.5f));
+	const float type = spec.type;
+	if (type != WELD && type != DISTANCE && type != REVOLUTE && type != PRISMATIC && type != TIMED_LINK)
+		world.scriptError(lang::Format("createJoint: \"{0}\" has the unknown type {1}", spec.name, type));
+	if (type == DISTANCE && (spec.coordType < 0 || spec.coordType > 2))
+		world.scriptError(lang::Format("createJoint: \"{0}\" has the unknown coordType {1}", spec.name, spec.coordType));
+	if (spec.end1 == spec.end2)
+		world.scriptError(lang::Format("createJoint: \"{0}\" joins \"{1}\" to itself", spec.name, spec.end1));
+
+	spec.frequency = numberOr(table, "frequency", 4.0f);
+	spec.dampingRatio = numberOr(table, "dampingRatio", 0.5f);
+	spec.collideConnected = booleanOr(table, "collideConnected", false);
+	spec.motor = booleanOr(table, "motor", type == PRISMATIC);
+	spec.motorSpeed = numberOr(table, "motorSpeed", 0.0f);
+	spec.maxTorque = numberOr(table, "maxTorque", 10000.0f);
+	spec.limit = booleanOr(table, "limit", type == PRISMATIC);
+	spec.lowerLimit = numberOr(table, "lowerLimit", 0.0f);
+	spec.upperLimit = numberOr(table, "upperLimit", type == PRISMATIC ? 5.0f : b2_pi);
+	spec.axisX = numberOr(table, "worldAxisX", 0.0f);
+	spec.axisY = numberOr(table, "worldAxisY", 0.0f);
+	spec.backAndForth = booleanOr(table, "backAndForth", type == PRISMATIC);
+	spec.destroyTimer = numberOr(table, "destroyTimer", 1.0f);
+	spec.recreate = booleanOr(table, "recreate", false);
+	world.requireFinite("createJoint", {spec.frequency, spec.dampingRatio, spec.motorSpeed, spec.maxTorque, spec.lowerLimit, spec.upperLimit, spec.axisX, spec.axisY, spec.destroyTimer});
+	world.requireWithin("createJoint", {spec.frequency, spec.dampingRatio}, compat::MAX_SPRING_FACTOR);
+	world.requireWithin("createJoint", {spec.motorSpeed}, compat::MAX_SPEED);
+	world.requireWithin("createJoint", {spec.lowerLimit, spec.upperLimit, spec.axisX, spec.axisY}, compat::MAX_COORDINATE);
+	if ((type == REVOLUTE || type == PRISMATIC) && spec.lowerLimit > spec.upperLimit)
+		world.scriptError(lang::Format("createJoint: \"{0}\" has its lower limit {1} above its upper limit {2}", spec.name, spec.lowerLimit, spec.upperLimit));
+	return spec;
+}
+
+// One builder per kind of physics joint: each makes the library's joint
+// between the two bodies and calls nothing in the interpreter.
+
+b2Joint* buildWeld(b2World& world, b2Body* bodyA, b2Body* bodyB, const JointSpec& spec)
+{
+	const b2Vec2 anchor = 0.5f * (bodyA->GetWorldPoint(b2Vec2(spec.x1, spec.y1)) + bodyB->GetWorldPoint(b2Vec2(spec.x2, spec.y2)));
+	b2WeldJointDef def;
+	def.Initialize(bodyA, bodyB, anchor);
+	def.collideConnected = spec.collideConnected;
+	return world.CreateJoint(&def);
+}
+
+/** Between the body origins (coordType 0) the spec's anchors become the body positions. */
+b2Joint* buildDistance(b2World& world, b2Body* bodyA, b2Body* bodyB, JointSpec& spec)
+{
+	const b2Vec2 local1(spec.x1, spec.y1);
+	const b2Vec2 local2(spec.x2, spec.y2);
+	b2DistanceJointDef def;
+	def.bodyA = bodyA;
+	def.bodyB = bodyB;
+	def.collideConnected = spec.collideConnected;
+	const b2Vec2& pA = bodyA->GetPosition();
+	const b2Vec2& pB = bodyB->GetPosition();
+	if (spec.coordType == 0)
+	{
+		def.localAnchorA.SetZero();
+		def.localAnchorB.SetZero();
+		def.length = (pB - pA).Length();
+		spec.x1 = pA.x;
+		spec.y1 = pA.y;
+		spec.x2 = pB.x;
+		spec.y2 = pB.y;
+	}
+	else if (spec.coordType == 1)
+	{
+		// World points, taken as offsets from the body positions (not turned into the body frames).
+		def.localAnchorA = local1 - pA;
+		def.localAnchorB = local2 - pB;
+		def.length = (local2 - local1).Length();
+	}
+	else
+	{
+		def.localAnchorA = local1;
+		def.localAnchorB = local2;
+		def.length = (bodyB->GetWorldPoint(local2) - bodyA->GetWorldPoint(local1)).Length();
+	}
+	def.minLength = def.length;
+	def.maxLength = def.length;
+	b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(world.CreateJoint(&def));
+	compat::Spring spring;
+	spring.frequency = spec.frequency;
+	spring.dampingRatio = spec.dampingRatio;
+	compat::applySpring(*joint, spring);
+	return joint;
+}
+
+b2Joint* buildRevolute(b2World& world, b2Body* bodyA, b2Body* bodyB, const JointSpec& spec)
+{
+	b2RevoluteJointDef def;
+	def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(b2Vec2(spec.x1, spec.y1)));
+	def.enableMotor = spec.motor;
+	def.motorSpeed = spec.motorSpeed;
+	def.maxMotorTorque = spec.maxTorque;
+	def.enableLimit = spec.limit;
+	def.lowerAngle = spec.lowerLimit;
+	def.upperAngle = spec.upperLimit;
+	def.collideConnected = spec.collideConnected;
+	return world.CreateJoint(&def);
+}
+
+b2Joint* buildPrismatic(b2World& world, b2Body* bodyA, b2Body* bodyB, const JointSpec& spec)
+{
+	b2PrismaticJointDef def;
+	def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(b2Vec2(spec.x1, spec.y1)), b2Vec2(spec.axisX, spec.axisY));
+	def.enableLimit = spec.limit;
+	def.lowerTranslation = spec.lowerLimit;
+	def.upperTranslation = spec.upperLimit;
+	def.enableMotor = spec.motor;
+	def.motorSpeed = spec.motorSpeed;
+	def.maxMotorForce = spec.maxTorque;
+	def.collideConnected = spec.collideConnected;
+	return world.CreateJoint(&def);
+}
+
+/** The physics joint of the spec's type; none for a timed link. */
+b2Joint* buildJoint(b2World& world, b2Body* bodyA, b2Body* bodyB, JointSpec& spec)
+{
+	if (spec.type == WELD)
+		return buildWeld(world, bodyA, bodyB, spec);
+	if (spec.type == DISTANCE)
+		return buildDistance(world, bodyA, bodyB, spec);
+	if (spec.type == REVOLUTE)
+		return buildRevolute(world, bodyA, bodyB, spec);
+	if (spec.type == PRISMATIC)
+		return buildPrismatic(world, bodyA, bodyB, spec);
+	return nullptr;
+}
+
+// The joint's script table: the keys go in in a fixed order per type, which
+// the order of a traversal of the table follows.
+
+void setAnchors(lua::LuaTable& script, const JointSpec& spec)
+{
+	script.setNumber("x1", spec.x1);
+	script.setNumber("x2", spec.x2);
+	script.setNumber("y1", spec.y1);
+	script.setNumber("y2", spec.y2);
+}
+
+void setMotor(lua::LuaTable& script, const JointSpec& spec)
+{
+	script.setBoolean("motor", spec.motor);
+	script.setNumber("motorSpeed", spec.motorSpeed);
+	script.setNumber("maxTorque", spec.maxTorque);
+}
+
+void setLimits(lua::LuaTable& script, const JointSpec& spec)
+{
+	script.setBoolean("limit", spec.limit);
+	script.setNumber("lowerLimit", spec.lowerLimit);
+	script.setNumber("upperLimit", spec.upperLimit);
+}
+
+lua::LuaTable scriptTable(lua::LuaState* state, const JointSpec& spec)
+{
+	lua::LuaTable script(state);
+	script.setString("name", spec.name);
+	script.setString("end1", spec.end1);
+	script.setString("end2", spec.end2);
+	script.setNumber("type", spec.type);
+	script.setNumber("coordType", static_cast<float>(spec.coordType));
+	if (spec.type == WELD)
+	{
+		setAnchors(script, spec);
+		script.setBoolean("collideConnected", spec.collideConnected);
+	}
+	else if (spec.type == DISTANCE)
+	{
+		setAnchors(script, spec);
+		script.setNumber("frequency", spec.frequency);
+		script.setNumber("dampingRatio", spec.dampingRatio);
+		script.setNumber("collideConnected", spec.collideConnected ? 1.0f : 0.0f);
+	}
+	else if (spec.type == REVOLUTE)
+	{
+		setMotor(script, spec);
+		setLimits(script, spec);
+		script.setBoolean("backAndForth", spec.backAndForth);
+		setAnchors(script, spec);
+		script.setBoolean("collideConnected", spec.collideConnected);
+	}
+	else if (spec.type == PRISMATIC)
+	{
+		setLimits(script, spec);
+		setMotor(script, spec);
+		setAnchors(script, spec);
+		script.setNumber("worldAxisX", spec.axisX);
+		script.setNumber("worldAxisY", spec.axisY);
+		script.setBoolean("collideConnected", spec.collideConnected);
+		script.setBoolean("backAndForth", spec.backAndForth);
+	}
+	else
+	{
+		setAnchors(script, spec);
+		script.setNumber("destroyTimer", spec.destroyTimer);
+		script.setBoolean("recreate", spec.recreate);
+	}
+	return script;
+}
+
 /** New limits of a revolute or prismatic joint from a parameter table. */
 struct LimitChange
 {
@@ -93,151 +339,38 @@ int JointSet::createJoints(lua::LuaState* state)
 void JointSet::createJoint(const lua::LuaTable& table)
 {
 	m_world.requireUnlocked("createJoint");
-	float type = numberOr(table, "type", 0.0f);
-	std::string name = requiredString(m_world, table, "name");
-	std::string end1 = requiredString(m_world, table, "end1");
-	std::string end2 = requiredString(m_world, table, "end2");
-	float coordValue = numberOr(table, "coordType", 0.0f);
-	float x1 = numberOr(table, "x1", 0.0f);
-	float y1 = numberOr(table, "y1", 0.0f);
-	float x2 = numberOr(table, "x2", 0.0f);
-	float y2 = numberOr(table, "y2", 0.0f);
-	m_world.requireFinite("createJoint", {type, coordValue, x1, y1, x2, y2});
-	m_world.requireWithin("createJoint", {x1, y1, x2, y2}, compat::MAX_COORDINATE);
-	int coordType = truncateToInt(std::floor(coordValue + 0.5f));
-	if (type != WELD && type != DISTANCE && type != REVOLUTE && type != PRISMATIC && type != TIMED_LINK)
-		m_world.scriptError(lang::Format("createJoint: \"{0}\" has the unknown type {1}", name, type));
-	if (type == DISTANCE && (coordType < 0 || coordType > 2))
-		m_world.scriptError(lang::Format("createJoint: \"{0}\" has the unknown coordType {1}", name, coordType));
-	if (end1 == end2)
-		m_world.scriptError(lang::Format("createJoint: \"{0}\" joins \"{1}\" to itself", name, end1));
-
-	// Every value is read and checked before anything is made.
-	float frequency = numberOr(table, "frequency", 4.0f);
-	float dampingRatio = numberOr(table, "dampingRatio", 0.5f);
-	bool collideConnected = booleanOr(table, "collideConnected", false);
-	bool motor = booleanOr(table, "motor", type == PRISMATIC);
-	float motorSpeed = numberOr(table, "motorSpeed", 0.0f);
-	float maxTorque = numberOr(table, "maxTorque", 10000.0f);
-	bool limit = booleanOr(table, "limit", type == PRISMATIC);
-	float lowerLimit = numberOr(table, "lowerLimit", 0.0f);
-	float upperLimit = numberOr(table, "upperLimit", type == PRISMATIC ? 5.0f : b2_pi);
-	float axisX = numberOr(table, "worldAxisX", 0.0f);
-	float axisY = numberOr(table, "worldAxisY", 0.0f);
-	bool backAndForth = booleanOr(table, "backAndForth", type == PRISMATIC);
-	float destroyTimer = numberOr(table, "destroyTimer", 1.0f);
-	bool recreate = booleanOr(table, "recreate", false);
-	m_world.requireFinite("createJoint", {frequency, dampingRatio, motorSpeed, maxTorque, lowerLimit, upperLimit, axisX, axisY, destroyTimer});
-	m_world.requireWithin("createJoint", {frequency, dampingRatio}, compat::MAX_SPRING_FACTOR);
-	m_world.requireWithin("createJoint", {motorSpeed}, compat::MAX_SPEED);
-	m_world.requireWithin("createJoint", {lowerLimit, upperLimit, axisX, axisY}, compat::MAX_COORDINATE);
-	if ((type == REVOLUTE || type == PRISMATIC) && lowerLimit > upperLimit)
-		m_world.scriptError(lang::Format("createJoint: \"{0}\" has its lower limit {1} above its upper limit {2}", name, lowerLimit, upperLimit));
+	JointSpec spec = readJointSpec(m_world, table);
 	lua::LuaTable joints = m_world.jointsTable();
 
 	// The joint is made with no call into the interpreter in between (a
 	// finaliser running there may remove its bodies); its script table is
 	// made of plain values afterwards.
-	b2Body* bodyA = m_world.getBody(end1);
-	b2Body* bodyB = m_world.getBody(end2);
+	b2Body* bodyA = m_world.getBody(spec.end1);
+	b2Body* bodyB = m_world.getBody(spec.end2);
 	if (!bodyA || !bodyB)
 		return;
 
 	jointData record;
-	record.name = name;
-	record.end1 = end1;
-	record.end2 = end2;
-	record.coordType = coordType;
-
-	b2World& world = m_world.world();
-	b2Vec2 local1(x1, y1);
-	b2Vec2 local2(x2, y2);
-	if (type == WELD)
+	record.name = spec.name;
+	record.end1 = spec.end1;
+	record.end2 = spec.end2;
+	record.coordType = spec.coordType;
+	record.joint = buildJoint(m_world.world(), bodyA, bodyB, spec);
+	if (spec.type == DISTANCE)
 	{
-		b2Vec2 anchor = 0.5f * (bodyA->GetWorldPoint(local1) + bodyB->GetWorldPoint(local2));
-		b2WeldJointDef def;
-		def.Initialize(bodyA, bodyB, anchor);
-		def.collideConnected = collideConnected;
-		record.joint = world.CreateJoint(&def);
-	}
-	else if (type == DISTANCE)
-	{
-		b2DistanceJointDef def;
-		def.bodyA = bodyA;
-		def.bodyB = bodyB;
-		def.collideConnected = collideConnected;
-		const b2Vec2& pA = bodyA->GetPosition();
-		const b2Vec2& pB = bodyB->GetPosition();
-		if (coordType == 0)
-		{
-			def.localAnchorA.SetZero();
-			def.localAnchorB.SetZero();
-			def.length = (pB - pA).Length();
-			x1 = pA.x;
-			y1 = pA.y;
-			x2 = pB.x;
-			y2 = pB.y;
-		}
-		else if (coordType == 1)
-		{
-			// World points, taken as offsets from the body positions (not turned into the body frames).
-			def.localAnchorA = local1 - pA;
-			def.localAnchorB = local2 - pB;
-			def.length = (local2 - local1).Length();
-		}
-		else
-		{
-			def.localAnchorA = local1;
-			def.localAnchorB = local2;
-			def.length = (bodyB->GetWorldPoint(local2) - bodyA->GetWorldPoint(local1)).Length();
-		}
-		def.minLength = def.length;
-		def.maxLength = def.length;
-		b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(world.CreateJoint(&def));
-		record.joint = joint;
-		record.frequency = frequency;
-		record.dampingRatio = dampingRatio;
-		compat::Spring spring;
-		spring.frequency = frequency;
-		spring.dampingRatio = dampingRatio;
-		compat::applySpring(*joint, spring);
-	}
-	else if (type == REVOLUTE)
-	{
-		b2RevoluteJointDef def;
-		def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(local1));
-		def.enableMotor = motor;
-		def.motorSpeed = motorSpeed;
-		def.maxMotorTorque = maxTorque;
-		def.enableLimit = limit;
-		def.lowerAngle = lowerLimit;
-		def.upperAngle = upperLimit;
-		def.collideConnected = collideConnected;
-		record.joint = world.CreateJoint(&def);
-	}
-	else if (type == PRISMATIC)
-	{
-		b2PrismaticJointDef def;
-		def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(local1), b2Vec2(axisX, axisY));
-		def.enableLimit = limit;
-		def.lowerTranslation = lowerLimit;
-		def.upperTranslation = upperLimit;
-		def.enableMotor = motor;
-		def.motorSpeed = motorSpeed;
-		def.maxMotorForce = maxTorque;
-		def.collideConnected = collideConnected;
-		record.joint = world.CreateJoint(&def);
+		record.frequency = spec.frequency;
+		record.dampingRatio = spec.dampingRatio;
 	}
 
-	if (type == TIMED_LINK)
+	if (spec.type == TIMED_LINK)
 	{
 		m_timedLinks.push_back(record);
 	}
 	else
 	{
 		m_joints.push_back(record);
-		RenderObjectData* a = m_world.findObject(end1);
-		RenderObjectData* b = m_world.findObject(end2);
+		RenderObjectData* a = m_world.findObject(spec.end1);
+		RenderObjectData* b = m_world.findObject(spec.end2);
 		if (!a->controllable && !b->controllable)
 		{
 			a->jointed = true;
@@ -245,72 +378,7 @@ void JointSet::createJoint(const lua::LuaTable& table)
 		}
 	}
 
-	lua::LuaTable script(m_world.luaState());
-	script.setString("name", name);
-	script.setString("end1", end1);
-	script.setString("end2", end2);
-	script.setNumber("type", type);
-	script.setNumber("coordType", static_cast<float>(coordType));
-	if (type == WELD)
-	{
-		script.setNumber("x1", x1);
-		script.setNumber("x2", x2);
-		script.setNumber("y1", y1);
-		script.setNumber("y2", y2);
-		script.setBoolean("collideConnected", collideConnected);
-	}
-	else if (type == DISTANCE)
-	{
-		script.setNumber("x1", x1);
-		script.setNumber("x2", x2);
-		script.setNumber("y1", y1);
-		script.setNumber("y2", y2);
-		script.setNumber("frequency", frequency);
-		script.setNumber("dampingRatio", dampingRatio);
-		script.setNumber("collideConnected", collideConnected ? 1.0f : 0.0f);
-	}
-	else if (type == REVOLUTE)
-	{
-		script.setBoolean("motor", motor);
-		script.setNumber("motorSpeed", motorSpeed);
-		script.setNumber("maxTorque", maxTorque);
-		script.setBoolean("limit", limit);
-		script.setNumber("lowerLimit", lowerLimit);
-		script.setNumber("upperLimit", upperLimit);
-		script.setBoolean("backAndForth", backAndForth);
-		script.setNumber("x1", x1);
-		script.setNumber("x2", x2);
-		script.setNumber("y1", y1);
-		script.setNumber("y2", y2);
-		script.setBoolean("collideConnected", collideConnected);
-	}
-	else if (type == PRISMATIC)
-	{
-		script.setBoolean("limit", limit);
-		script.setNumber("lowerLimit", lowerLimit);
-		script.setNumber("upperLimit", upperLimit);
-		script.setBoolean("motor", motor);
-		script.setNumber("motorSpeed", motorSpeed);
-		script.setNumber("maxTorque", maxTorque);
-		script.setNumber("x1", x1);
-		script.setNumber("x2", x2);
-		script.setNumber("y1", y1);
-		script.setNumber("y2", y2);
-		script.setNumber("worldAxisX", axisX);
-		script.setNumber("worldAxisY", axisY);
-		script.setBoolean("collideConnected", collideConnected);
-		script.setBoolean("backAndForth", backAndForth);
-	}
-	else
-	{
-		script.setNumber("x1", x1);
-		script.setNumber("x2", x2);
-		script.setNumber("y1", y1);
-		script.setNumber("y2", y2);
-		script.setNumber("destroyTimer", destroyTimer);
-		script.setBoolean("recreate", recreate);
-	}
-	joints.setTable(name, script);
+	joints.setTable(spec.name, scriptTable(m_world.luaState(), spec));
 }
 
 void JointSet::removeTableEntry(const std::string& name)

@@ -14,6 +14,7 @@
 
 #include <game/LuaResources.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <pf/WebView.h>
 #include <tally/agent/Tally.h>
@@ -247,6 +248,46 @@ TEST_F(FlindorTest, AGameLogicThatDoesNotLoadFailsTheStartUp)
 	catch (const lang::Exception& e)
 	{
 		EXPECT_NE(std::string::npos, std::string(e.what()).find("Loading gamelogic failed")) << e.what();
+	}
+}
+
+TEST_F(FlindorTest, TheSettingsFileGoesWithTheCallThatCreatesTheGame)
+{
+	// The bundle's settings with a bundle key of another game: its scripts do not decipher.
+	const std::string bundleKey = testbundle::keyFromSettings(testbundle::sampleBundle() + "/flindor-settings.json", "bundleKey");
+	std::string text = testbundle::readFile(testbundle::sampleBundle() + "/flindor-settings.json");
+	text.replace(text.find(bundleKey), bundleKey.size(), std::string(64, bundleKey[0] == '0' ? '1' : '0'));
+	const std::string otherGame = root + "/other-game.json";
+	testbundle::writeFile(otherGame, text);
+
+	app.reset(Flindor::create(&os, &context, otherGame));
+	try
+	{
+		frame();
+		FAIL() << "start-up succeeded with another game's bundle key";
+	}
+	catch (const lang::Exception& e)
+	{
+		EXPECT_NE(std::string::npos, std::string(e.what()).find("Loading gamelogic failed")) << e.what();
+	}
+	app.reset();
+
+	// The plain hook reads the bundle's own file: nothing of the earlier call stays behind.
+	app.reset(static_cast<Flindor*>(framework::init(&os, &context)));
+	frame();
+	ASSERT_NE(nullptr, app->game());
+	EXPECT_TRUE(app->game()->isScriptLoaded());
+	app.reset();
+
+	const std::string missing = root + "/missing.json";
+	try
+	{
+		app.reset(Flindor::create(&os, &context, missing));
+		FAIL() << "a named settings file that is missing was taken";
+	}
+	catch (const io::IOException& e)
+	{
+		EXPECT_EQ("Cannot read the settings file " + missing + ": No such file or directory", std::string(e.what()));
 	}
 }
 

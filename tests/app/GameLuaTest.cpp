@@ -4,6 +4,7 @@
 
 #include "FakeContext.h"
 #include "FlindorTestSupport.h"
+#include "GameLuaFixture.h"
 
 #include "AppState.h"
 #include "GameLua.h"
@@ -248,44 +249,16 @@ std::vector<std::string> namesStartingWith(const std::string& folder, const std:
 	return names;
 }
 
-using flindortest::TestApp;
-
-class GameLuaTest : public testing::Test
+class GameLuaTest : public GameLuaFixture
 {
 protected:
 	void SetUp() override
 	{
-		root = testbundle::scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-		documents = root + "/documents";
-		bundle = root + "/bundle";
-		std::filesystem::create_directories(documents);
-		std::filesystem::create_directories(bundle + "/data_ipad");
-		io::detail::setAppdataPath(documents);
-		io::detail::setBundlePath(bundle);
-		files::setUniqueIDSource([] { return std::string(DEVICE_ID); });
+		GameLuaFixture::SetUp();
 		settings = files::GameSettings::load(writeTestSettings(root));
-		state = new lua::LuaState();
-		app.reset(new TestApp(&os));
-		resources.reset(new game::Resources(&context));
 	}
 
-	void TearDown() override
-	{
-		game = nullptr;
-		resources.reset();
-		app.reset();
-		state = nullptr;
-		files::setUniqueIDSource(nullptr);
-	}
-
-	GameLua& makeGame()
-	{
-		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context, settings);
-		return *game;
-	}
-
-	/** Runs Lua text with the game table as its globals. */
-	void run(const std::string& text) { runIn(state.get(), *game, text); }
+	GameLua& makeGame() { return createGame(settings); }
 
 	/** Packs Lua text as the bundle file at the data-folder name. */
 	void pack(const std::string& name, const std::string& text)
@@ -316,19 +289,7 @@ protected:
 		return files::GameFiles::deriveDeviceKey(keyBytes(BUNDLE_KEY_HEX), DEVICE_ID);
 	}
 
-	std::string root;
-	std::string documents;
-	std::string bundle;
 	files::GameSettings settings;
-	FakeOS os;
-	/** Held by a pointer: a scene guard keeps a reference to its context. */
-	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
-	gr::test::FakeContext& context = *contextPtr;
-	AppState appState;
-	lang::Ptr<lua::LuaState> state;
-	std::unique_ptr<TestApp> app;
-	std::unique_ptr<game::Resources> resources;
-	lang::Ptr<GameLua> game;
 };
 
 TEST_F(GameLuaTest, TheTableHoldsExactlyTheGamesNativeMethods)

@@ -8,6 +8,7 @@
 // carries the drawing methods, and readers of the recorded draws.
 
 #include "FakeContext.h"
+#include "QX4FBytes.h"
 #include "TestBundle.h"
 
 #include <game/Resources.h>
@@ -34,43 +35,7 @@ namespace drawtest
 {
 
 /** Big-endian bytes of the QX4F data files. */
-class Bytes
-{
-public:
-	Bytes& raw(const std::string& s)
-	{
-		m_s += s;
-		return *this;
-	}
-	Bytes& i16(int v)
-	{
-		m_s += char(uint8_t(v >> 8));
-		m_s += char(uint8_t(v));
-		return *this;
-	}
-	Bytes& i32(int32_t v)
-	{
-		i16(int(uint32_t(v) >> 16));
-		return i16(v & 0xFFFF);
-	}
-	Bytes& utf(const std::string& s)
-	{
-		i16(int(s.size()));
-		return raw(s);
-	}
-	const std::string& str() const { return m_s; }
-
-	/** "QX4F", the length of the rest, one chunk (tag, size, payload). */
-	static std::string file(const char* tag, const Bytes& payload)
-	{
-		Bytes chunk;
-		chunk.raw(std::string(tag, 4)).i32(int32_t(payload.str().size())).raw(payload.str());
-		return Bytes().raw("QX4F").i32(int32_t(chunk.str().size())).raw(chunk.str()).str();
-	}
-
-private:
-	std::string m_s;
-};
+using Bytes = testsupport::Bytes;
 
 /** A composite: its name and entries (sprite name, x, y). */
 struct Composite

@@ -4,6 +4,8 @@
 // Temporary folders, whole-file reads and writes, and the command-line tools
 // (openssl, tools/bundle) that the cipher and bundle tests compare against.
 
+#include "TempFolder.h"
+
 #include <lang/log.h>
 
 #include <gtest/gtest.h>
@@ -24,28 +26,12 @@ namespace files_test
 typedef std::vector<unsigned char> Bytes;
 
 /** A fresh folder, removed with its contents at the end of the scope. */
-class TempDir
+class TempDir : public testsupport::TempFolder
 {
 public:
-	TempDir()
-	{
-		char pattern[] = "/tmp/flindor-files-XXXXXX";
-		const char* made = mkdtemp(pattern);
-		EXPECT_NE(made, nullptr);
-		m_path = made ? made : "/tmp";
-	}
-
-	~TempDir()
-	{
-		const std::string command = "rm -rf '" + m_path + "'";
-		if (std::system(command.c_str()) != 0)
-			std::perror("rm");
-	}
-
-	std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-	std::string m_path;
+	TempDir() :
+		testsupport::TempFolder("flindor-files")
+	{}
 };
 
 inline Bytes readFile(const std::string& path)

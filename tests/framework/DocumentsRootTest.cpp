@@ -1,12 +1,12 @@
 // The flindor program makes the folders of its --documents root after
 // normalising the path, so a "dir/.." step leaves no stray folder behind.
 
+#include "TestBundle.h"
+
 #include <gtest/gtest.h>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -52,15 +52,9 @@ TEST(FlindorProgram, DocumentsRootIsNormalisedBeforeItsFoldersAreMade)
 		SCOPED_TRACE(c.documents);
 		// SDL's dummy video driver has no OpenGL: the program ends right after making the folders.
 		const std::string command = "cd '" + scratch + "' && SDL_VIDEODRIVER=dummy '" + program +
-			"' --frames 1 --fixed-step --documents '" + c.documents + "' 2>&1";
-		FILE* pipe = popen(command.c_str(), "r");
-		ASSERT_NE(nullptr, pipe);
+			"' --frames 1 --fixed-step --documents '" + c.documents + "'";
 		std::string output;
-		char buffer[512];
-		size_t n;
-		while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-			output.append(buffer, n);
-		pclose(pipe);
+		EXPECT_EQ(1, testbundle::run(command, &output)) << output;
 		EXPECT_NE(std::string::npos, output.find("No renderer was chosen")) << output;
 		EXPECT_TRUE(isFolder(scratch + "/" + c.made)) << output;
 		for (const std::string& stray : c.stray)

@@ -2,6 +2,7 @@
 // (SDL's offscreen driver with Mesa), on both renderers.
 
 #include "Recording.h"
+#include "SDLTestEvents.h"
 #include "TestBundle.h"
 
 #include <framework/AppController.h>
@@ -20,11 +21,12 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 using framework::App;
 using framework::HostOptions;
 using framework::SDLHost;
+using sdltest::currentWindowID;
+using sdltest::push;
 using shelltest::Calls;
 using shelltest::fmt;
 using shelltest::RecordingApp;
@@ -76,28 +78,9 @@ App* initHook(framework::OSInterface* os, gr::Context* context)
 	return app;
 }
 
-uint32_t currentWindowID()
-{
-	SDL_Window* window = SDL_GL_GetCurrentWindow();
-	return window ? SDL_GetWindowID(window) : 0;
-}
-
 void pushWindowEvent(Uint8 what)
 {
-	SDL_Event e;
-	SDL_zero(e);
-	e.type = SDL_WINDOWEVENT;
-	e.window.windowID = currentWindowID();
-	e.window.event = what;
-	SDL_PushEvent(&e);
-}
-
-void pushQuit()
-{
-	SDL_Event e;
-	SDL_zero(e);
-	e.type = SDL_QUIT;
-	SDL_PushEvent(&e);
+	push(sdltest::windowEvent(currentWindowID(), what));
 }
 
 class SDLHostTest : public ::testing::Test
@@ -154,6 +137,14 @@ const Lines threeFrames = {
 	"configure", "init 1024x768",
 	"activate 1", "update 0.016667 3", "update 0.016667 3", "update 0.016667 3",
 	"activate 0", "~App"};
+
+const std::string PROGRAM = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
+
+bool programBuilt()
+{
+	struct stat st;
+	return stat(PROGRAM.c_str(), &st) == 0;
+}
 
 } // namespace
 
@@ -223,7 +214,7 @@ TEST_F(SDLHostTest, FocusLostGainedAndQuit)
 			pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
 		}
 		if (frame == 3)
-			pushQuit();
+			push(sdltest::quitEvent());
 	};
 	EXPECT_EQ(0, run());
 	EXPECT_EQ((Lines{"configure", "init 1024x768", "activate 1", "update 0.016667 3", "update 0.016667 3",
@@ -296,71 +287,15 @@ TEST_F(SDLHostTest, MouseAndFingersBecomeTouches)
 		if (frame != 1)
 			return;
 		const uint32_t window = currentWindowID();
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = SDL_MOUSEBUTTONDOWN;
-		e.button.windowID = window;
-		e.button.which = 0;
-		e.button.button = SDL_BUTTON_LEFT;
-		e.button.x = 10;
-		e.button.y = 20;
-		SDL_PushEvent(&e);
-
-		SDL_zero(e);
-		e.type = SDL_FINGERDOWN;
-		e.tfinger.touchId = 3;
-		e.tfinger.fingerId = 9;
-		e.tfinger.windowID = window;
-		e.tfinger.x = 0.5f;
-		e.tfinger.y = 0.25f;
-		SDL_PushEvent(&e);
-
+		push(sdltest::leftButton(SDL_MOUSEBUTTONDOWN, window, 10, 20));
+		push(sdltest::finger(SDL_FINGERDOWN, window, 3, 9, 0.5f, 0.25f));
 		// Mouse events made from touches, and another window's events, are ignored.
-		SDL_zero(e);
-		e.type = SDL_MOUSEBUTTONDOWN;
-		e.button.windowID = window;
-		e.button.which = SDL_TOUCH_MOUSEID;
-		e.button.button = SDL_BUTTON_LEFT;
-		SDL_PushEvent(&e);
-		SDL_zero(e);
-		e.type = SDL_FINGERDOWN;
-		e.tfinger.touchId = 4;
-		e.tfinger.windowID = window + 100;
-		SDL_PushEvent(&e);
-
-		SDL_zero(e);
-		e.type = SDL_MOUSEMOTION;
-		e.motion.windowID = window;
-		e.motion.which = 0;
-		e.motion.state = SDL_BUTTON_LMASK;
-		e.motion.x = 15;
-		e.motion.y = 25;
-		SDL_PushEvent(&e);
-
-		SDL_zero(e);
-		e.type = SDL_FINGERUP;
-		e.tfinger.touchId = 3;
-		e.tfinger.fingerId = 9;
-		e.tfinger.windowID = window;
-		e.tfinger.x = 1.0f;
-		e.tfinger.y = 1.0f;
-		SDL_PushEvent(&e);
-
-		SDL_zero(e);
-		e.type = SDL_MOUSEBUTTONUP;
-		e.button.windowID = window;
-		e.button.which = 0;
-		e.button.button = SDL_BUTTON_LEFT;
-		e.button.x = 16;
-		e.button.y = 26;
-		SDL_PushEvent(&e);
-
-		SDL_zero(e);
-		e.type = SDL_MOUSEWHEEL;
-		e.wheel.windowID = window;
-		e.wheel.which = 0;
-		e.wheel.y = -2;
-		SDL_PushEvent(&e);
+		push(sdltest::leftButton(SDL_MOUSEBUTTONDOWN, window, 0, 0, SDL_TOUCH_MOUSEID));
+		push(sdltest::finger(SDL_FINGERDOWN, window + 100, 4, 0, 0.0f, 0.0f));
+		push(sdltest::mouseMotion(window, SDL_BUTTON_LMASK, 15, 25));
+		push(sdltest::finger(SDL_FINGERUP, window, 3, 9, 1.0f, 1.0f));
+		push(sdltest::leftButton(SDL_MOUSEBUTTONUP, window, 16, 26));
+		push(sdltest::wheel(window, -2));
 	};
 	EXPECT_EQ(0, run());
 	EXPECT_EQ((Lines{
@@ -388,31 +323,12 @@ TEST_F(SDLHostTest, AfterAResizeClicksAndFingersLandWhereThePictureShowsThem)
 		if (frame != 2)
 			return;
 		g_calls->add(fmt("picture %dx%d", g_app->lastContext->width(), g_app->lastContext->height()));
-		SDL_Event e;
-		SDL_zero(e);
-		e.type = SDL_MOUSEBUTTONDOWN;
-		e.button.windowID = id;
-		e.button.button = SDL_BUTTON_LEFT;
-		e.button.x = 133; // where the picture's (56, 56) is shown
-		e.button.y = 33;
-		SDL_PushEvent(&e);
-		e.type = SDL_MOUSEBUTTONUP;
-		e.button.x = 700; // the picture's bottom right corner
-		e.button.y = 450;
-		SDL_PushEvent(&e);
-
-		SDL_zero(e);
-		e.type = SDL_FINGERDOWN;
-		e.tfinger.touchId = 3;
-		e.tfinger.fingerId = 1;
-		e.tfinger.windowID = id;
-		e.tfinger.x = 0.5f; // the middle of the window is the middle of the picture
-		e.tfinger.y = 0.5f;
-		SDL_PushEvent(&e);
-		e.type = SDL_FINGERUP;
-		e.tfinger.x = 0.0625f; // 50 pixels in, on the left bar: left of the picture
-		e.tfinger.y = 0.0f;
-		SDL_PushEvent(&e);
+		push(sdltest::leftButton(SDL_MOUSEBUTTONDOWN, id, 133, 33)); // where the picture's (56, 56) is shown
+		push(sdltest::leftButton(SDL_MOUSEBUTTONUP, id, 700, 450)); // the picture's bottom right corner
+		// The middle of the window is the middle of the picture.
+		push(sdltest::finger(SDL_FINGERDOWN, id, 3, 1, 0.5f, 0.5f));
+		// 50 pixels in, on the left bar: left of the picture.
+		push(sdltest::finger(SDL_FINGERUP, id, 3, 1, 0.0625f, 0.0f));
 	};
 	EXPECT_EQ(0, run());
 	EXPECT_EQ((Lines{"picture 1024x768", "touchBegan 1 56 56", "touchEnded 1 1024 768", "touchBegan 1 512 384", "touchEnded 1 -85 0"}),
@@ -425,24 +341,8 @@ TEST_F(SDLHostTest, KeysTheGameTakesForItselfSkipTheKeyPathAndTextInputFollowsIt
 	g_onFrame = [](int frame) {
 		const uint32_t window = currentWindowID();
 		g_calls->add(fmt("frame %d text input %d", frame, int(SDL_IsTextInputActive())));
-		auto key = [window](Uint32 type, SDL_Keycode sym, Uint16 mod, Uint8 repeat) {
-			SDL_Event e;
-			SDL_zero(e);
-			e.type = type;
-			e.key.windowID = window;
-			e.key.keysym.sym = sym;
-			e.key.keysym.mod = mod;
-			e.key.repeat = repeat;
-			SDL_PushEvent(&e);
-		};
-		auto text = [window](const char* utf8) {
-			SDL_Event e;
-			SDL_zero(e);
-			e.type = SDL_TEXTINPUT;
-			e.text.windowID = window;
-			std::snprintf(e.text.text, sizeof(e.text.text), "%s", utf8);
-			SDL_PushEvent(&e);
-		};
+		auto key = [window](Uint32 type, SDL_Keycode sym, Uint16 mod, Uint8 repeat) { push(sdltest::key(type, window, sym, mod, repeat)); };
+		auto text = [window](const char* utf8) { push(sdltest::textInput(window, utf8)); };
 		if (frame == 1)
 		{
 			// The game takes every key and wants text.
@@ -486,20 +386,16 @@ TEST_F(SDLHostTest, KeysTheGameTakesForItselfSkipTheKeyPathAndTextInputFollowsIt
 TEST_F(SDLHostTest, ScriptedInputArrivesAtItsFrames)
 {
 	const std::string file = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-scripted-input.txt";
-	FILE* out = std::fopen(file.c_str(), "w");
-	ASSERT_NE(nullptr, out);
-	std::fputs("# drag, a second finger, a key, the wheel\n"
-			   "0 touch 1 down 100 200\n"
-			   "0 key Escape down\n"
-			   "1 touch 1 move 110 210\n"
-			   "1 touch 4 down 5 6\n"
-			   "3 touch 1 up 120 220\n"
-			   "3 key Escape up\n"
-			   "3 key CapsLock down\n"
-			   "3 wheel 0 - 0 -2\n"
-			   "9 key A down\n",
-		out);
-	std::fclose(out);
+	testbundle::writeFile(file, "# drag, a second finger, a key, the wheel\n"
+								"0 touch 1 down 100 200\n"
+								"0 key Escape down\n"
+								"1 touch 1 move 110 210\n"
+								"1 touch 4 down 5 6\n"
+								"3 touch 1 up 120 220\n"
+								"3 key Escape up\n"
+								"3 key CapsLock down\n"
+								"3 wheel 0 - 0 -2\n"
+								"9 key A down\n");
 	options.input = file;
 	options.frames = 5;
 	g_onFrame = [](int frame) { g_calls->add(fmt("frame %d", frame - 1)); };
@@ -517,10 +413,7 @@ TEST_F(SDLHostTest, ScriptedInputArrivesAtItsFrames)
 TEST_F(SDLHostTest, BadScriptedInputStopsTheStart)
 {
 	const std::string file = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-bad-input.txt";
-	FILE* out = std::fopen(file.c_str(), "w");
-	ASSERT_NE(nullptr, out);
-	std::fputs("0 touch 1 down 100 200\n0 swipe 1 down 1 1\n", out);
-	std::fclose(out);
+	testbundle::writeFile(file, "0 touch 1 down 100 200\n0 swipe 1 down 1 1\n");
 	options.input = file;
 	try
 	{
@@ -583,14 +476,7 @@ TEST_F(SDLHostTest, RotateKeyTurnsTheScreen)
 			return;
 		// Portrait start: landscape left (current), upside down (not allowed), landscape right.
 		for (int i = 0; i < 3; ++i)
-		{
-			SDL_Event e;
-			SDL_zero(e);
-			e.type = SDL_KEYDOWN;
-			e.key.windowID = currentWindowID();
-			e.key.keysym.sym = SDLK_F5;
-			SDL_PushEvent(&e);
-		}
+			push(sdltest::key(SDL_KEYDOWN, currentWindowID(), SDLK_F5));
 	};
 	EXPECT_EQ(0, run());
 	EXPECT_EQ((Lines{"resolutionChanged", "orientationChanged"}), calls.only({"resolutionChanged", "orientationChanged"}));
@@ -610,75 +496,42 @@ TEST_F(SDLHostTest, UnfixedFramesArePaced)
 
 TEST(FlindorProgram, ExhaustedRendererListExitsWithStatus1)
 {
-	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
-	struct stat st;
-	if (stat(program.c_str(), &st) != 0)
-		GTEST_SKIP() << program << " is not built";
+	if (!programBuilt())
+		GTEST_SKIP() << PROGRAM << " is not built";
 	// SDL's dummy video driver has no OpenGL: no renderer of the list can start.
-	const std::string command = "SDL_VIDEODRIVER=dummy '" + program + "' --frames 3 --fixed-step --documents '" +
-		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-no-renderer' 2>&1";
-	FILE* pipe = popen(command.c_str(), "r");
-	ASSERT_NE(nullptr, pipe);
+	const std::string command = "SDL_VIDEODRIVER=dummy '" + PROGRAM + "' --frames 3 --fixed-step --documents '" +
+		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-no-renderer'";
 	std::string output;
-	char buffer[512];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, n);
-	const int status = pclose(pipe);
-	ASSERT_TRUE(WIFEXITED(status)) << output;
-	EXPECT_EQ(1, WEXITSTATUS(status)) << output;
+	EXPECT_EQ(1, testbundle::run(command, &output)) << output;
 	EXPECT_NE(std::string::npos, output.find("[ERROR] (main): No renderer was chosen\n")) << output;
 }
 
 TEST(FlindorProgram, BadScriptedInputExitsWithStatus1)
 {
-	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
-	struct stat st;
-	if (stat(program.c_str(), &st) != 0)
-		GTEST_SKIP() << program << " is not built";
+	if (!programBuilt())
+		GTEST_SKIP() << PROGRAM << " is not built";
 	const std::string file = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-backwards-input.txt";
-	FILE* out = std::fopen(file.c_str(), "w");
-	ASSERT_NE(nullptr, out);
-	std::fputs("4 key Space down\n3 key Space up\n", out);
-	std::fclose(out);
-	const std::string command = "'" + program + "' --headless --frames 3 --fixed-step --input '" + file + "' --documents '" +
-		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-bad-input' 2>&1";
-	FILE* pipe = popen(command.c_str(), "r");
-	ASSERT_NE(nullptr, pipe);
+	testbundle::writeFile(file, "4 key Space down\n3 key Space up\n");
+	const std::string command = "'" + PROGRAM + "' --headless --frames 3 --fixed-step --input '" + file + "' --documents '" +
+		std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-bad-input'";
 	std::string output;
-	char buffer[512];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, n);
-	const int status = pclose(pipe);
-	ASSERT_TRUE(WIFEXITED(status)) << output;
-	EXPECT_EQ(1, WEXITSTATUS(status)) << output;
+	EXPECT_EQ(1, testbundle::run(command, &output)) << output;
 	EXPECT_NE(std::string::npos, output.find("[ERROR] (main): " + file + ":2: frame 3 comes after frame 4 (frames must not go back)\n")) << output;
 }
 
 TEST(FlindorProgram, ThreeFramesHeadlessOnEachRendererExitWith0)
 {
-	const std::string program = std::string(FLINDOR_BINARY_DIR) + "/source/flindor";
-	struct stat st;
-	if (stat(program.c_str(), &st) != 0)
-		GTEST_SKIP() << program << " is not built";
+	if (!programBuilt())
+		GTEST_SKIP() << PROGRAM << " is not built";
 	for (const char* renderer : {"es1", "es2"})
 	{
 		const std::string documents = std::string(FLINDOR_BINARY_DIR) + "/tests/framework-documents-three-frames";
 		std::remove((documents + "/settings.lua").c_str());
-		const std::string command = "'" + program + "' --headless --frames 3 --fixed-step --renderer " + renderer +
-			" --data " + testbundle::quote(testbundle::sampleBundle()) + " --documents '" + documents + "' 2>&1";
-		FILE* pipe = popen(command.c_str(), "r");
-		ASSERT_NE(nullptr, pipe);
+		const std::string command = "'" + PROGRAM + "' --headless --frames 3 --fixed-step --renderer " + renderer +
+			" --data " + testbundle::quote(testbundle::sampleBundle()) + " --documents '" + documents + "'";
 		std::string output;
-		char buffer[512];
-		size_t n;
-		while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-			output.append(buffer, n);
-		const int status = pclose(pipe);
-		ASSERT_TRUE(WIFEXITED(status)) << output;
-		EXPECT_EQ(0, WEXITSTATUS(status)) << renderer << "\n"
-										  << output;
+		EXPECT_EQ(0, testbundle::run(command, &output)) << renderer << "\n"
+														<< output;
 		EXPECT_EQ(std::string::npos, output.find("[ERROR]")) << output;
 		const std::string chosen = std::string("[INFO] (GLView): Renderer ") + (renderer[2] == '1' ? "0" : "1") + ": OpenGL ES";
 		EXPECT_NE(std::string::npos, output.find(chosen)) << output;

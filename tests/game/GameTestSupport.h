@@ -11,6 +11,8 @@
 // scratch folder of the process below it ("scratch-<pid>"), removed at exit.
 
 #include "FakeContext.h"
+#include "QX4FBytes.h"
+#include "TestBundle.h"
 
 #include <gtest/gtest.h>
 #include <io/detail/detail.h>
@@ -52,21 +54,7 @@ inline std::string toolPath()
 }
 
 /** Runs a shell command; returns its exit status and its output in *output. */
-inline int run(const std::string& command, std::string* output = nullptr)
-{
-	std::string text;
-	FILE* p = popen((command + " 2>&1").c_str(), "r");
-	if (!p)
-		return -1;
-	char buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-		text.append(buf, n);
-	const int status = pclose(p);
-	if (output)
-		*output = text;
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testbundle::run;
 
 /** The fixture folder, made on first use. */
 inline const std::string& fixtureDir()
@@ -127,54 +115,7 @@ inline std::string writeScratch(const std::string& name, const std::string& byte
 }
 
 /** Big-endian byte builder for hand-made files. */
-class Bytes
-{
-public:
-	Bytes& raw(const std::string& s)
-	{
-		m_s += s;
-		return *this;
-	}
-	Bytes& i8(int v)
-	{
-		m_s += char(uint8_t(v));
-		return *this;
-	}
-	Bytes& i16(int v)
-	{
-		i8(v >> 8);
-		return i8(v);
-	}
-	Bytes& i32(int32_t v)
-	{
-		i16(int(uint32_t(v) >> 16));
-		return i16(v & 0xFFFF);
-	}
-	Bytes& utf(const std::string& s)
-	{
-		i16(int(s.size()));
-		return raw(s);
-	}
-	Bytes& tag(const char* t) { return raw(std::string(t, 4)); }
-	/** A chunk: tag, size of payload, payload. */
-	Bytes& chunk(const char* t, const Bytes& payload)
-	{
-		tag(t);
-		i32(int32_t(payload.size()));
-		return raw(payload.str());
-	}
-	const std::string& str() const { return m_s; }
-	size_t size() const { return m_s.size(); }
-
-	/** "QX4F", the length (the rest's size plus lengthDelta), the chunks. */
-	static std::string container(const Bytes& chunks, int lengthDelta = 0)
-	{
-		return Bytes().tag("QX4F").i32(int32_t(chunks.size()) + lengthDelta).raw(chunks.str()).str();
-	}
-
-private:
-	std::string m_s;
-};
+using Bytes = testsupport::Bytes;
 
 /** Points the bundle root at the fixtures. */
 class Environment : public ::testing::Environment

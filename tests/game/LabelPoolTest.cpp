@@ -2,6 +2,7 @@
 // rasteriser (no platform fonts) and through LabelPool directly.
 
 #include "FakeContext.h"
+#include "GameTestSupport.h"
 #include "LabelFake.h"
 
 #include <game/Anchor.h>
@@ -60,19 +61,6 @@ protected:
 	std::vector<std::string> draws() const { return context->log.matching("Image::draw "); }
 	int imagesMade() const { return context->log.count("createImage"); }
 };
-
-std::string exceptionText(const std::function<void()>& fn)
-{
-	try
-	{
-		fn();
-	}
-	catch (const lang::Exception& e)
-	{
-		return e.what();
-	}
-	return std::string();
-}
 
 TEST_F(LabelPoolTest, SameTextTwiceRendersOnceAndDrawsTwiceAtItsOwnSize)
 {
@@ -348,7 +336,7 @@ TEST_F(LabelPoolTest, UnknownFontsAndStylesRaiseTheirMessages)
 	};
 	for (const Case& c : cases)
 	{
-		EXPECT_EQ(c.message, exceptionText([&] { lang::Ptr<SystemFont> f = new SystemFont(context.get(), c.name, 12, 0, c.style); }));
+		EXPECT_EQ(c.message, gametest::messageOf([&] { lang::Ptr<SystemFont> f = new SystemFont(context.get(), c.name, 12, 0, c.style); }));
 		EXPECT_EQ(0, SystemFont::liveFonts());
 	}
 }

@@ -181,8 +181,8 @@ TEST_F(ResourcesTest, SpritesAndCompositesByName)
 {
 	res.createSpriteSheet("sheet.qx4f", false);
 	res.createCompoSpriteSet("comp.qx4f", false);
-	EXPECT_EQ(game::Resources::SPRITE_SHEET_SPRITE, res.getSpriteEntry("box")->kind);
-	EXPECT_EQ(game::Resources::COMPO_SPRITE, res.getSpriteEntry("pair")->kind);
+	EXPECT_EQ(game::Resources::SPRITE_SHEET_SPRITE, res.getSpriteEntry("box")->kind());
+	EXPECT_EQ(game::Resources::COMPO_SPRITE, res.getSpriteEntry("pair")->kind());
 	EXPECT_EQ(nullptr, res.getSprite("pair"));
 	EXPECT_EQ(nullptr, res.getCompoSprite("box"));
 	EXPECT_EQ(res.getCompoSpriteSet("comp"), res.findCompoSpriteSet("pair"));

@@ -3,6 +3,7 @@
 // (tests/data/fonts/fonts.conf), so results do not depend on the machine.
 
 #include "FakeContext.h"
+#include "GameTestSupport.h"
 
 #include <game/Anchor.h>
 #include <game/FreeTypeFontRasterizer.h>
@@ -58,19 +59,6 @@ protected:
 	}
 };
 
-std::string exceptionText(const std::function<void()>& fn)
-{
-	try
-	{
-		fn();
-	}
-	catch (const lang::Exception& e)
-	{
-		return e.what();
-	}
-	return std::string();
-}
-
 TEST_F(SystemFontTest, AvailableNamesArePostScriptNamesSorted)
 {
 	const std::vector<std::string> expected = {"DejaVuSans", "DejaVuSans-Bold"};
@@ -88,7 +76,7 @@ TEST_F(SystemFontTest, NamesMustMatchExactly)
 	for (const char* name : missing)
 	{
 		EXPECT_EQ(std::string("Font ") + name + " is not available.",
-			exceptionText([&] { lang::Ptr<SystemFont> f = new SystemFont(context.get(), name, 12, -1, 0); }));
+			gametest::messageOf([&] { lang::Ptr<SystemFont> f = new SystemFont(context.get(), name, 12, -1, 0); }));
 	}
 	EXPECT_EQ(0, SystemFont::liveFonts());
 }

@@ -4,6 +4,8 @@
 // Helpers of the image tests: a scratch folder, ImageMagick runs that make
 // fixtures and decode files for comparison, and a reader over memory.
 
+#include "TempFolder.h"
+
 #include <gr/SurfaceFormat.h>
 #include <img/ImageReader.h>
 #include <io/ByteArrayInputStream.h>
@@ -25,25 +27,12 @@ namespace imgtest
 typedef std::vector<uint8_t> Bytes;
 
 /** A scratch folder, removed at exit of the test. */
-class TempDir
+class TempDir : public testsupport::TempFolder
 {
 public:
-	TempDir()
-	{
-		char name[] = "/tmp/flindor-img-XXXXXX";
-		const char* p = mkdtemp(name);
-		m_path = p ? p : "/tmp";
-	}
-	~TempDir()
-	{
-		const std::string cmd = "rm -rf '" + m_path + "'";
-		if (std::system(cmd.c_str()) != 0)
-			std::fprintf(stderr, "could not remove %s\n", m_path.c_str());
-	}
-	std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-	std::string m_path;
+	TempDir() :
+		testsupport::TempFolder("flindor-img")
+	{}
 };
 
 inline bool run(const std::string& cmd)

@@ -6,6 +6,8 @@
 #include <io/AtomicFile.h>
 #include <io/IOException.h>
 
+#include "IoTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +27,9 @@
 #include <vector>
 
 using io::AtomicFile;
+using iotest::messageOf;
+using iotest::readFile;
+using iotest::writeFile;
 
 namespace
 {
@@ -33,20 +38,6 @@ bool exists(const std::string& path)
 {
 	struct stat st;
 	return lstat(path.c_str(), &st) == 0;
-}
-
-std::string readFile(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream ss;
-	ss << in.rdbuf();
-	return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-	std::ofstream out(path, std::ios::binary);
-	out << content;
 }
 
 /** The names in the folder, sorted. */
@@ -67,36 +58,8 @@ std::vector<std::string> listFolder(const std::string& folder)
 	return names;
 }
 
-std::string messageOf(const std::function<void()>& f)
+class AtomicFileTest : public iotest::FolderTest
 {
-	try
-	{
-		f();
-	}
-	catch (const io::IOException& e)
-	{
-		return e.what();
-	}
-	return "(no exception)";
-}
-
-class AtomicFileTest : public ::testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		char tmpl[] = "/tmp/flindor_atomic_XXXXXX";
-		ASSERT_NE(nullptr, mkdtemp(tmpl));
-		dir = tmpl;
-	}
-
-	void TearDown() override
-	{
-		const std::string cmd = "rm -rf '" + dir + "'";
-		ASSERT_EQ(0, system(cmd.c_str()));
-	}
-
-	std::string dir;
 };
 
 } // namespace

@@ -1,12 +1,16 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/DataInputStream.h>
 #include <io/IOException.h>
+
+#include "IoTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
 #include <string>
 
 using namespace io;
+using iotest::messageOf;
 
 namespace
 {
@@ -32,19 +36,6 @@ std::string bytes(std::initializer_list<int> values)
 	for (int v : values)
 		s += static_cast<char>(v);
 	return s;
-}
-
-std::string messageOf(const std::function<void()>& f)
-{
-	try
-	{
-		f();
-	}
-	catch (const IOException& e)
-	{
-		return e.what();
-	}
-	return "(no exception)";
 }
 
 } // namespace

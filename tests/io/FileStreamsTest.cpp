@@ -6,6 +6,9 @@
 #include <io/FileOutputStream.h>
 #include <io/IOException.h>
 #include <io/detail/detail.h>
+
+#include "IoTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -24,6 +27,9 @@
 #include <unistd.h>
 
 using namespace io;
+using iotest::messageOf;
+using iotest::readFile;
+using iotest::writeFile;
 
 namespace
 {
@@ -32,20 +38,6 @@ bool exists(const std::string& path)
 {
 	struct stat st;
 	return stat(path.c_str(), &st) == 0;
-}
-
-std::string readFile(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream ss;
-	ss << in.rdbuf();
-	return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-	std::ofstream out(path, std::ios::binary);
-	out << content;
 }
 
 /** How many names in the folder begin with the prefix. */
@@ -64,39 +56,16 @@ int countWithPrefix(const std::string& folder, const std::string& prefix)
 	return n;
 }
 
-std::string messageOf(const std::function<void()>& f)
-{
-	try
-	{
-		f();
-	}
-	catch (const IOException& e)
-	{
-		return e.what();
-	}
-	return "(no exception)";
-}
-
 /** A fresh folder used as both roots. */
-class FileStreams : public ::testing::Test
+class FileStreams : public iotest::FolderTest
 {
 protected:
 	void SetUp() override
 	{
-		char tmpl[] = "/tmp/flindor_io_XXXXXX";
-		ASSERT_NE(nullptr, mkdtemp(tmpl));
-		dir = tmpl;
+		iotest::FolderTest::SetUp();
 		detail::setBundlePath(dir);
 		detail::setAppdataPath(dir);
 	}
-
-	void TearDown() override
-	{
-		const std::string cmd = "rm -rf '" + dir + "'";
-		ASSERT_EQ(0, system(cmd.c_str()));
-	}
-
-	std::string dir;
 };
 
 } // namespace

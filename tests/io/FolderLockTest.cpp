@@ -4,6 +4,8 @@
 #include <io/FolderLock.h>
 #include <io/IOException.h>
 
+#include "IoTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,23 +20,8 @@ using io::FolderLock;
 namespace
 {
 
-class FolderLockTest : public ::testing::Test
+class FolderLockTest : public iotest::FolderTest
 {
-protected:
-	void SetUp() override
-	{
-		char tmpl[] = "/tmp/flindor_lock_XXXXXX";
-		ASSERT_NE(nullptr, mkdtemp(tmpl));
-		dir = tmpl;
-	}
-
-	void TearDown() override
-	{
-		const std::string cmd = "rm -rf '" + dir + "'";
-		ASSERT_EQ(0, system(cmd.c_str()));
-	}
-
-	std::string dir;
 };
 
 } // namespace

@@ -178,7 +178,7 @@ TEST(JSONExporter, OutputIsValidJSON)
 	luatest::TempFile file(lines, ".jsonl");
 	std::string output;
 	// One validator run for all documents (one per line).
-	EXPECT_EQ(0, luatest::command("python3 -S -m json.tool --json-lines '" + file.path() + "' >/dev/null", &output)) << output << lines;
+	EXPECT_EQ(0, testbundle::run("python3 -S -m json.tool --json-lines '" + file.path() + "' >/dev/null", &output)) << output << lines;
 }
 
 TEST(JSONImporter, Examples)

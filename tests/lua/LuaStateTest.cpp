@@ -363,7 +363,7 @@ TEST(LuaState, NumbersAreSinglePrecision)
 
 	// The same facts from the stand-alone float interpreter built from the same sources.
 	std::string output;
-	ASSERT_EQ(0, luatest::command(std::string("'") + FLINDOR_LUA_INTERPRETER + "' -e 'print(tostring(16777217), tostring(0.1), 16777216 + 1 == 16777216)'", &output));
+	ASSERT_EQ(0, testbundle::run(std::string("'") + FLINDOR_LUA_INTERPRETER + "' -e 'print(tostring(16777217), tostring(0.1), 16777216 + 1 == 16777216)'", &output));
 	EXPECT_EQ("16777216\t0.100000001\ttrue\n", output);
 }
 

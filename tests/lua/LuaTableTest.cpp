@@ -299,13 +299,13 @@ TEST(LuaTable, SavedTextPassesTheStockCompilerAndTheFloatInterpreter)
 	luatest::TempFile file(text);
 
 	std::string output;
-	int status = luatest::command("command -v luac5.1 >/dev/null", &output);
+	int status = testbundle::run("command -v luac5.1 >/dev/null", &output);
 	if (status == 0)
 	{
-		EXPECT_EQ(0, luatest::command("luac5.1 -p '" + file.path() + "'", &output)) << output << "\n"
-																					<< text;
+		EXPECT_EQ(0, testbundle::run("luac5.1 -p '" + file.path() + "'", &output)) << output << "\n"
+																				   << text;
 	}
-	ASSERT_EQ(0, luatest::command(std::string("'") + FLINDOR_LUA_INTERPRETER + "' -e \"dofile('" + file.path() + "') print(score, tenth, list[3].x, map['with space'], map[2.5], s == 'a\\\"b\\\\\\\\c\\\\n\\\\0d')\"", &output)) << output;
+	ASSERT_EQ(0, testbundle::run(std::string("'") + FLINDOR_LUA_INTERPRETER + "' -e \"dofile('" + file.path() + "') print(score, tenth, list[3].x, map['with space'], map[2.5], s == 'a\\\"b\\\\\\\\c\\\\n\\\\0d')\"", &output)) << output;
 	EXPECT_EQ("1234567\t0.100000001\tinf\t2\t4\ttrue\n", output) << text;
 }
 

@@ -1,6 +1,8 @@
 #ifndef TESTS_LUA_LUATESTSUPPORT_H
 #define TESTS_LUA_LUATESTSUPPORT_H
 
+#include "TestBundle.h"
+
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <lua/LuaException.h>
@@ -89,23 +91,6 @@ public:
 private:
 	std::string m_path;
 };
-
-/** Runs a command; returns its exit status and fills output with what it printed. */
-inline int command(const std::string& line, std::string* output = nullptr)
-{
-	FILE* pipe = popen((line + " 2>&1").c_str(), "r");
-	if (!pipe)
-		return -1;
-	std::string text;
-	char buffer[512];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		text.append(buffer, n);
-	int status = pclose(pipe);
-	if (output)
-		*output = text;
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 } // luatest
 

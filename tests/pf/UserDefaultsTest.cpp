@@ -1,3 +1,5 @@
+#include "TempFolder.h"
+
 #include <pf/AppSettings.h>
 #include <pf/UserDefaults.h>
 #include <io/detail/detail.h>
@@ -24,30 +26,20 @@ namespace
 {
 
 /** A fresh documents root for each test, removed afterwards. */
-class DocumentsRoot
+class DocumentsRoot : public testsupport::TempFolder
 {
 public:
-	DocumentsRoot()
+	DocumentsRoot() :
+		testsupport::TempFolder("pf-defaults")
 	{
-		char pattern[] = "/tmp/pf-defaults-XXXXXX";
-		m_path = mkdtemp(pattern);
-		io::detail::setAppdataPath(m_path);
+		io::detail::setAppdataPath(path());
 	}
-
-	~DocumentsRoot()
-	{
-		const std::string command = "rm -rf '" + m_path + "'";
-		if (std::system(command.c_str()) != 0)
-			std::perror("rm");
-	}
-
-	std::string file(const std::string& name) const { return m_path + "/" + name; }
 
 	/** The names in the folder, sorted. */
 	std::vector<std::string> names() const
 	{
 		std::vector<std::string> all;
-		if (DIR* dir = opendir(m_path.c_str()))
+		if (DIR* dir = opendir(path().c_str()))
 		{
 			while (struct dirent* e = readdir(dir))
 			{
@@ -76,9 +68,6 @@ public:
 		s << in.rdbuf();
 		return s.str();
 	}
-
-private:
-	std::string m_path;
 };
 
 struct CaptureLog : lang::log::Listener

@@ -2,6 +2,8 @@
 // root outlives the program, due entries are delivered once on the main
 // thread, and an entry replaced or cancelled before its delivery is not delivered.
 
+#include "TempFolder.h"
+
 #include <pf/LocalNotifications.h>
 #include <pf/LocalNotificationsListener.h>
 #include <pf/UserDefaults.h>
@@ -28,25 +30,14 @@ using pf::detail::NotificationScheduler;
 namespace
 {
 
-class DocumentsRoot
+class DocumentsRoot : public testsupport::TempFolder
 {
 public:
-	DocumentsRoot()
+	DocumentsRoot() :
+		testsupport::TempFolder("pf-notifications")
 	{
-		char pattern[] = "/tmp/pf-notifications-XXXXXX";
-		m_path = mkdtemp(pattern);
-		io::detail::setAppdataPath(m_path);
+		io::detail::setAppdataPath(path());
 	}
-	~DocumentsRoot()
-	{
-		const std::string command = "rm -rf '" + m_path + "'";
-		if (std::system(command.c_str()) != 0)
-			std::perror("rm");
-	}
-	std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-	std::string m_path;
 };
 
 double g_now = 1.0e9;

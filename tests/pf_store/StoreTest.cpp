@@ -1,3 +1,5 @@
+#include "../pf/ServiceTestSupport.h"
+
 #include <pf/AlertPresenter.h>
 #include <pf/Commerce.h>
 #include <pf/CommerceListener.h>
@@ -80,56 +82,9 @@ const char* const CATALOGUE = R"({
 })";
 
 /** Fresh documents and bundle roots, a scripted presenter and an empty queue for each test. */
-class StoreTest : public ::testing::Test
+class StoreTest : public pftest::ServiceTest
 {
 protected:
-	std::string documents;
-	std::string bundle;
-	pf::ScriptedAlertPresenter alerts;
-	pf::AlertPresenter* previous = nullptr;
-
-	void SetUp() override
-	{
-		char d[] = "/tmp/pf-store-docs-XXXXXX";
-		char b[] = "/tmp/pf-store-bundle-XXXXXX";
-		documents = mkdtemp(d);
-		bundle = mkdtemp(b);
-		io::detail::setAppdataPath(documents);
-		io::detail::setBundlePath(bundle);
-		previous = pf::AlertPresenter::install(&alerts);
-		drain();
-	}
-
-	void TearDown() override
-	{
-		drain();
-		pf::AlertPresenter::install(previous);
-		const std::string command = "rm -rf '" + documents + "' '" + bundle + "'";
-		if (std::system(command.c_str()) != 0)
-			std::perror("rm");
-	}
-
-	static void drain()
-	{
-		while (MainQueue::pending() > 0)
-			MainQueue::poll();
-	}
-
-	static void write(const std::string& path, const std::string& text)
-	{
-		// Another name first, then moved: the file's identity changes as an editor's save would.
-		std::ofstream(path + ".new") << text;
-		std::rename((path + ".new").c_str(), path.c_str());
-	}
-
-	static std::string read(const std::string& path)
-	{
-		std::ifstream in(path);
-		std::stringstream s;
-		s << in.rdbuf();
-		return s.str();
-	}
-
 	void writeCatalogue(const std::string& text) { write(documents + "/" + StoreCatalogue::FILE_NAME, text); }
 
 	lang::Ptr<Commerce> newCommerce() { return new Commerce(3, const_cast<const char**>(IDS), nullptr); }

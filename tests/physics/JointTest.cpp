@@ -66,6 +66,33 @@ TEST_F(Joints, DistanceAnchorsAndRestLengthByCoordType)
 	EXPECT_TRUE(host.record("b")->jointed);
 }
 
+TEST_F(Joints, EachTypesScriptTableHoldsItsKeysAndValues)
+{
+	// The keys in the order a traversal of objects.joints[name] meets them, with their values.
+	struct Case
+	{
+		const char* keys;
+		const char* table;
+	};
+	const Case cases[] = {
+		{"type = 0, x1 = 1, y1 = 2, x2 = 3, y2 = 4, collideConnected = true", "type=0 end2=b x2=3 y2=4 y1=2 coordType=0 name=j end1=a collideConnected=true x1=1"},
+		{"type = 1, coordType = 2, x1 = 1, y1 = 2, x2 = 3, y2 = 4, frequency = 2, dampingRatio = 0.25", "type=1 end2=b x2=3 y2=4 y1=2 coordType=2 name=j collideConnected=0 x1=1 end1=a dampingRatio=0.25 frequency=2"},
+		{"type = 3, x1 = 1, motor = true, motorSpeed = 2, maxTorque = 30, limit = true, lowerLimit = -1, upperLimit = 1", "end2=b maxTorque=30 x2=0 y2=0 y1=0 x1=1 limit=true backAndForth=false end1=a motorSpeed=2 type=3 motor=true "
+																														  "lowerLimit=-1 upperLimit=1 name=j collideConnected=false coordType=0"},
+		{"type = 4, x2 = 1, worldAxisX = 1, lowerLimit = -2, backAndForth = false", "end2=b maxTorque=10000 x2=1 y2=0 y1=0 x1=0 limit=true backAndForth=false end1=a motorSpeed=0 type=4 worldAxisY=0 "
+																					"motor=true lowerLimit=-2 upperLimit=5 worldAxisX=1 name=j collideConnected=false coordType=0"},
+		{"type = 5, x1 = 1, y2 = 4, destroyTimer = 2, recreate = true", "type=5 end2=b destroyTimer=2 x2=0 y2=4 y1=0 coordType=0 name=j end1=a x1=1 recreate=true"},
+	};
+	for (const Case& c : cases)
+	{
+		host.run(std::string("game.destroyAllJoints() game.createJoint{name = 'j', end1 = 'a', end2 = 'b', ") + c.keys + "}\n" +
+			"local seen = {}\n"
+			"for k, v in pairs(game.objects.joints.j) do seen[#seen + 1] = k .. '=' .. tostring(v) end\n"
+			"game.seen = table.concat(seen, ' ')");
+		EXPECT_EQ(c.table, host.getString("seen")) << c.keys;
+	}
+}
+
 TEST_F(Joints, DefaultsOfHingesAndSliders)
 {
 	host.run("game.createJoint{type = 4, name = 'p', end1 = 's', end2 = 'a'}\n"

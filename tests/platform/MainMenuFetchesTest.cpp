@@ -5,6 +5,7 @@
 
 #include "FakeContext.h"
 #include "../app/FlindorTestSupport.h"
+#include "../app/GameLuaFixture.h"
 
 #include "AppState.h"
 #include "GameLua.h"
@@ -103,8 +104,6 @@ public:
 	}
 };
 
-using flindortest::TestApp;
-
 const char* const SCRIPT =
 	"calls = {}\n"
 	"function update() frames = (frames or 0) + 1 end\n"
@@ -113,44 +112,30 @@ const char* const SCRIPT =
 	"function setInstalledApps(names, ttl, answer) calls[#calls + 1] = 'apps [' .. names .. '] ' .. ttl .. ' ' .. #answer end\n"
 	"function setInstalledAppsOffline(names) calls[#calls + 1] = 'offline [' .. names .. ']' end\n";
 
-class MainMenuFetchesTest : public testing::Test
+class MainMenuFetchesTest : public GameLuaFixture
 {
 protected:
 	void SetUp() override
 	{
 		ASSERT_GT(PromoServer::get().port(), 0) << "the local server did not start";
-		root = testbundle::scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::create_directories(root + "/documents");
-		std::filesystem::create_directories(root + "/bundle/data_ipad");
-		io::detail::setAppdataPath(root + "/documents");
-		io::detail::setBundlePath(root + "/bundle");
-		files::setUniqueIDSource([] { return std::string(DEVICE_ID); });
+		GameLuaFixture::SetUp();
 		spawner.installed = {"alphagame", "gammagame"};
 		pf::Launcher::setSpawner(&spawner);
-		state = new lua::LuaState();
-		app.reset(new TestApp(&os));
-		resources.reset(new game::Resources(&context));
 	}
 
 	void TearDown() override
 	{
-		game = nullptr;
-		resources.reset();
-		app.reset();
-		state = nullptr;
+		GameLuaFixture::TearDown();
 		pf::Launcher::setSpawner(nullptr);
-		files::setUniqueIDSource(nullptr);
 	}
 
 	void makeGame(const std::string& server)
 	{
 		const std::string path = root + "/settings.json";
 		testbundle::writeFile(path, std::string("{\"bundleKey\": \"") + BUNDLE_KEY_HEX + "\", \"persistentKey\": \"" + PERSISTENT_KEY_HEX + "\", \"promotionServer\": \"" + server + "\"}\n");
-		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context, files::GameSettings::load(path));
-		runIn(state.get(), *game, SCRIPT);
+		createGame(files::GameSettings::load(path));
+		run(SCRIPT);
 	}
-
-	void run(const std::string& text) { runIn(state.get(), *game, text); }
 
 	/** The script's record of calls. */
 	std::vector<std::string> calls()
@@ -176,16 +161,7 @@ protected:
 		return false;
 	}
 
-	std::string root;
-	FakeOS os;
 	FakeSpawner spawner;
-	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
-	gr::test::FakeContext& context = *contextPtr;
-	AppState appState;
-	lang::Ptr<lua::LuaState> state;
-	std::unique_ptr<TestApp> app;
-	std::unique_ptr<game::Resources> resources;
-	lang::Ptr<GameLua> game;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "FakeContext.h"
 #include "../app/FlindorTestSupport.h"
+#include "../app/GameLuaFixture.h"
 
 #include "AppState.h"
 #include "GameLua.h"
@@ -184,36 +185,15 @@ TEST(TallyGlueTest, TheTimerEventSendsTheSecondsSinceTheLastResetAndKeepsRunning
 namespace
 {
 
-using flindortest::TestApp;
-
-class PlatformGlueTest : public testing::Test
+class PlatformGlueTest : public GameLuaFixture
 {
 protected:
 	void SetUp() override
 	{
-		root = testbundle::scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::create_directories(root + "/documents");
-		std::filesystem::create_directories(root + "/bundle/data_ipad");
-		io::detail::setAppdataPath(root + "/documents");
-		io::detail::setBundlePath(root + "/bundle");
-		files::setUniqueIDSource([] { return std::string(DEVICE_ID); });
+		GameLuaFixture::SetUp();
 		settings = files::GameSettings::load(writeTestSettings(root));
-		state = new lua::LuaState();
-		app.reset(new TestApp(&os));
-		resources.reset(new game::Resources(&context));
-		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context, settings);
+		createGame(settings);
 	}
-
-	void TearDown() override
-	{
-		game = nullptr;
-		resources.reset();
-		app.reset();
-		state = nullptr;
-		files::setUniqueIDSource(nullptr);
-	}
-
-	void run(const std::string& text) { runIn(state.get(), *game, text); }
 
 	/** Runs the text and expects a script error whose message has the text and the call stack. */
 	void expectScriptError(const std::string& text, const std::string& message)
@@ -230,16 +210,7 @@ protected:
 		}
 	}
 
-	std::string root;
 	files::GameSettings settings;
-	FakeOS os;
-	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
-	gr::test::FakeContext& context = *contextPtr;
-	AppState appState;
-	lang::Ptr<lua::LuaState> state;
-	std::unique_ptr<TestApp> app;
-	std::unique_ptr<game::Resources> resources;
-	lang::Ptr<GameLua> game;
 };
 
 } // namespace

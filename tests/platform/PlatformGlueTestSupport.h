@@ -5,6 +5,7 @@
 // script methods, over scratch documents and bundle roots, with a scripted
 // alert presenter and an empty main queue.
 
+#include "../pf/ServiceTestSupport.h"
 #include "platform/GameCenterGlue.h"
 #include "platform/PurchaseGlue.h"
 
@@ -64,55 +65,16 @@ public:
 	platform::GameCenterGlue gameCenter;
 };
 
-/** Scratch roots, a scripted presenter and an empty queue for each test. */
-class GlueTest : public ::testing::Test
+/** Scratch roots, a scripted presenter, an empty queue and a script state for each test. */
+class GlueTest : public pftest::ServiceTest
 {
 protected:
-	std::string documents;
-	std::string bundle;
-	pf::ScriptedAlertPresenter alerts;
-	pf::AlertPresenter* previous = nullptr;
 	lang::Ptr<lua::LuaState> state;
 
 	void SetUp() override
 	{
-		char d[] = "/tmp/glue-docs-XXXXXX";
-		char b[] = "/tmp/glue-bundle-XXXXXX";
-		documents = mkdtemp(d);
-		bundle = mkdtemp(b);
-		io::detail::setAppdataPath(documents);
-		io::detail::setBundlePath(bundle);
-		previous = pf::AlertPresenter::install(&alerts);
-		drain();
+		pftest::ServiceTest::SetUp();
 		state = new lua::LuaState();
-	}
-
-	void TearDown() override
-	{
-		drain();
-		pf::AlertPresenter::install(previous);
-		const std::string command = "rm -rf '" + documents + "' '" + bundle + "'";
-		if (std::system(command.c_str()) != 0)
-			std::perror("rm");
-	}
-
-	/** Delivers everything queued, also what the deliveries queue. */
-	static void drain()
-	{
-		for (int i = 0; i < 100 && pf::MainQueue::pending() > 0; ++i)
-			pf::MainQueue::poll();
-	}
-
-	static void write(const std::string& path, const std::string& text)
-	{
-		std::ofstream(path + ".new") << text;
-		std::rename((path + ".new").c_str(), path.c_str());
-	}
-
-	static std::string read(const std::string& path)
-	{
-		std::ifstream in(path);
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}
 
 	/** "title|message" of each alert shown. */

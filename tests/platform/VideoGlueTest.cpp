@@ -4,6 +4,7 @@
 
 #include "FakeContext.h"
 #include "../app/FlindorTestSupport.h"
+#include "../app/GameLuaFixture.h"
 #include "TestClip.h"
 
 #include "AppState.h"
@@ -27,8 +28,6 @@ using namespace flindortest;
 namespace
 {
 
-using flindortest::TestApp;
-
 /** Counts the frames the script sees and the events of the player. */
 class Events : public pf::VideoPlayerListener
 {
@@ -43,36 +42,19 @@ public:
 	void onVideoPlaylistEnded(pf::VideoPlayer&, std::vector<pf::VideoPlayerPlayListItem>) override { seen.push_back("over"); }
 };
 
-class VideoGlueTest : public testing::Test
+class VideoGlueTest : public GameLuaFixture
 {
 protected:
 	void SetUp() override
 	{
 		ASSERT_FALSE(testclip::clip().empty());
-		root = testbundle::scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::create_directories(root + "/documents");
-		std::filesystem::create_directories(root + "/bundle/data_ipad/video");
-		std::filesystem::copy_file(testclip::clip(), root + "/bundle/data_ipad/video/intro.ogg",
+		GameLuaFixture::SetUp();
+		std::filesystem::create_directories(bundle + "/data_ipad/video");
+		std::filesystem::copy_file(testclip::clip(), bundle + "/data_ipad/video/intro.ogg",
 			std::filesystem::copy_options::overwrite_existing);
-		io::detail::setAppdataPath(root + "/documents");
-		io::detail::setBundlePath(root + "/bundle");
-		files::setUniqueIDSource([] { return std::string(DEVICE_ID); });
-		state = new lua::LuaState();
-		app.reset(new TestApp(&os));
-		resources.reset(new game::Resources(&context));
-		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context,
-			files::GameSettings::load(writeTestSettings(root)));
-		runIn(state.get(), *game, "updates = 0; draws = 0; function update() updates = updates + 1 end; function draw() draws = draws + 1 end");
+		createGame(files::GameSettings::load(writeTestSettings(root)));
+		run("updates = 0; draws = 0; function update() updates = updates + 1 end; function draw() draws = draws + 1 end");
 		game->video().player().addListener(&events);
-	}
-
-	void TearDown() override
-	{
-		game = nullptr;
-		resources.reset();
-		app.reset();
-		state = nullptr;
-		files::setUniqueIDSource(nullptr);
 	}
 
 	/** One frame as the application runs it. */
@@ -97,15 +79,6 @@ protected:
 
 	float number(const char* name) { return game->getNumber(name); }
 
-	std::string root;
-	FakeOS os;
-	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
-	gr::test::FakeContext& context = *contextPtr;
-	AppState appState;
-	lang::Ptr<lua::LuaState> state;
-	std::unique_ptr<TestApp> app;
-	std::unique_ptr<game::Resources> resources;
-	lang::Ptr<GameLua> game;
 	Events events;
 };
 

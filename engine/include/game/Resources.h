@@ -70,7 +70,7 @@ public:
 	static constexpr QueueKind QUEUE_TEXTGROUPSET = LoadQueue::QUEUE_TEXTGROUPSET;
 	static constexpr QueueKind QUEUE_AUDIO = LoadQueue::QUEUE_AUDIO;
 
-	/** One registry entry: the holder's kind and key, and the sprite or composite (owned by the holder). */
+	/** One registry entry: the holder's key, and the sprite or composite (owned by the holder). */
 	using SpriteEntry = SpriteRegistry::Entry;
 	using QueueEntry = LoadQueue::Entry;
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <variant>
 
 namespace gr
 {
@@ -43,13 +44,18 @@ public:
 		COMPO_SPRITE = 2,
 	};
 
-	/** One registry entry: the holder's kind and key, and the sprite or composite (owned by the holder). */
+	/**
+	 * One registry entry: the holder's key, and the sprite of a sheet or the
+	 * composite of a set (owned by the holder).
+	 */
 	class Entry
 	{
 	public:
-		int kind;
 		std::string owner;
-		lang::Object* object;
+		std::variant<Sprite*, CompoSprite*> object;
+
+		/** The kind of holder, told by the alternative the entry holds. */
+		Kind kind() const { return std::holds_alternative<CompoSprite*>(object) ? COMPO_SPRITE : SPRITE_SHEET_SPRITE; }
 	};
 
 	/** Sheets are read, captured and drawn with context (not owned). */

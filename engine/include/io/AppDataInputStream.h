@@ -1,8 +1,7 @@
 #ifndef IO_APPDATAINPUTSTREAM_H
 #define IO_APPDATAINPUTSTREAM_H
 
-#include <io/InputStream.h>
-#include <lang/Ptr.h>
+#include <io/FileInputStream.h>
 #include <string>
 
 namespace io
@@ -10,24 +9,13 @@ namespace io
 
 /**
  * Reads a file named relative to the application-data (documents) root
- * (one leading '/' of the name is dropped). toString() is the resolved path.
+ * (one leading '/' of the name is dropped): a file stream over the
+ * resolved path, which toString() gives.
  */
-class AppDataInputStream : public InputStream
+class AppDataInputStream : public FileInputStream
 {
 public:
 	explicit AppDataInputStream(const std::string& name);
-	~AppDataInputStream() override;
-
-	int read(void* buffer, int count) override;
-	int skip(int count) override;
-	bool seek(int offset, SeekMode mode) override;
-	int available() const override;
-	std::string toString() const override;
-
-	class Impl;
-
-private:
-	lang::Ptr<Impl> m_impl;
 };
 
 } // io

@@ -1,8 +1,7 @@
 #ifndef IO_BUNDLEINPUTSTREAM_H
 #define IO_BUNDLEINPUTSTREAM_H
 
-#include <io/InputStream.h>
-#include <lang/Ptr.h>
+#include <io/FileInputStream.h>
 #include <string>
 
 namespace io
@@ -10,24 +9,13 @@ namespace io
 
 /**
  * Reads a read-only resource named relative to the application-bundle root
- * (one leading '/' of the name is dropped). toString() is the resolved path.
+ * (one leading '/' of the name is dropped): a file stream over the
+ * resolved path, which toString() gives.
  */
-class BundleInputStream : public InputStream
+class BundleInputStream : public FileInputStream
 {
 public:
 	explicit BundleInputStream(const std::string& name);
-	~BundleInputStream() override;
-
-	int read(void* buffer, int count) override;
-	int skip(int count) override;
-	bool seek(int offset, SeekMode mode) override;
-	int available() const override;
-	std::string toString() const override;
-
-	class Impl;
-
-private:
-	lang::Ptr<Impl> m_impl;
 };
 
 } // io

@@ -10,6 +10,26 @@
 namespace game
 {
 
+namespace
+{
+
+/** The entry's object when it is a T, else null (also for no entry). */
+template<class T>
+T* held(const SpriteRegistry::Entry* entry)
+{
+	T* const* object = entry ? std::get_if<T*>(&entry->object) : nullptr;
+	return object ? *object : nullptr;
+}
+
+/** What measure reads of the entry's sprite or composite; 0 for no entry. */
+template<class Measure>
+int measured(const SpriteRegistry::Entry* entry, Measure measure)
+{
+	return entry ? std::visit(measure, entry->object) : 0;
+}
+
+} // namespace
+
 SpriteRegistry::SpriteRegistry(gr::Context* context) :
 	m_context(context)
 {
@@ -29,7 +49,7 @@ SpriteRegistry::~SpriteRegistry()
 void SpriteRegistry::enterSheet(const std::string& key, SpriteSheet* sheet)
 {
 	for (const auto& item : sheet->getSprites())
-		m_entries[item.first] = Entry{SPRITE_SHEET_SPRITE, key, item.second.get()};
+		m_entries[item.first] = Entry{key, item.second.get()};
 }
 
 void SpriteRegistry::removeSheet(SpriteSheet* sheet)
@@ -42,7 +62,7 @@ void SpriteRegistry::removeSheet(SpriteSheet* sheet)
 void SpriteRegistry::enterCompoSpriteSet(const std::string& key, CompoSpriteSet* set)
 {
 	for (const auto& item : set->getCompoSprites())
-		m_entries[item.first] = Entry{COMPO_SPRITE, key, item.second.get()};
+		m_entries[item.first] = Entry{key, item.second.get()};
 }
 
 void SpriteRegistry::removeCompoSpriteSet(CompoSpriteSet* set)
@@ -136,14 +156,12 @@ void SpriteRegistry::releaseCompoSpriteSet(const std::string& key)
 
 Sprite* SpriteRegistry::getSprite(const std::string& name)
 {
-	const Entry* e = getEntry(name);
-	return e && e->kind == SPRITE_SHEET_SPRITE ? static_cast<Sprite*>(e->object) : nullptr;
+	return held<Sprite>(getEntry(name));
 }
 
 CompoSprite* SpriteRegistry::getCompoSprite(const std::string& name) const
 {
-	const Entry* e = getEntry(name);
-	return e && e->kind == COMPO_SPRITE ? static_cast<CompoSprite*>(e->object) : nullptr;
+	return held<CompoSprite>(getEntry(name));
 }
 
 SpriteSheet* SpriteRegistry::getSpriteSheet(const std::string& key) const
@@ -161,13 +179,13 @@ CompoSpriteSet* SpriteRegistry::getCompoSpriteSet(const std::string& key) const
 SpriteSheet* SpriteRegistry::findSpriteSheet(const std::string& spriteName) const
 {
 	const Entry* e = getEntry(spriteName);
-	return e && e->kind == SPRITE_SHEET_SPRITE ? getSpriteSheet(e->owner) : nullptr;
+	return held<Sprite>(e) ? getSpriteSheet(e->owner) : nullptr;
 }
 
 CompoSpriteSet* SpriteRegistry::findCompoSpriteSet(const std::string& name) const
 {
 	const Entry* e = getEntry(name);
-	return e && e->kind == COMPO_SPRITE ? getCompoSpriteSet(e->owner) : nullptr;
+	return held<CompoSprite>(e) ? getCompoSpriteSet(e->owner) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -177,55 +195,37 @@ CompoSpriteSet* SpriteRegistry::findCompoSpriteSet(const std::string& name) cons
 void SpriteRegistry::drawSprite(const std::string& name, float x, float y, Anchor anchor) const
 {
 	const Entry* e = getEntry(name);
-	if (!e)
-		return;
-	if (e->kind == COMPO_SPRITE)
-		static_cast<CompoSprite*>(e->object)->draw(m_context, x, y, anchor);
-	else if (e->kind == SPRITE_SHEET_SPRITE)
-		static_cast<Sprite*>(e->object)->draw(m_context, x, y, anchor);
+	if (e)
+		std::visit([&](auto* object) { object->draw(m_context, x, y, anchor); }, e->object);
 }
 
 void SpriteRegistry::drawSprite(const std::string& name, float x, float y, float w, float h, Anchor anchor) const
 {
 	const Entry* e = getEntry(name);
-	if (!e)
-		return;
-	if (e->kind == COMPO_SPRITE)
-		static_cast<CompoSprite*>(e->object)->draw(m_context, x, y, anchor);
-	else if (e->kind == SPRITE_SHEET_SPRITE)
-		static_cast<Sprite*>(e->object)->draw(m_context, x, y, w, h, anchor);
+	if (Sprite* sprite = held<Sprite>(e))
+		sprite->draw(m_context, x, y, w, h, anchor);
+	else if (CompoSprite* composite = held<CompoSprite>(e))
+		composite->draw(m_context, x, y, anchor);
 }
 
 int SpriteRegistry::getSpriteWidth(const std::string& name) const
 {
-	const Entry* e = getEntry(name);
-	if (!e)
-		return 0;
-	return e->kind == COMPO_SPRITE ? static_cast<CompoSprite*>(e->object)->getWidth() : static_cast<Sprite*>(e->object)->getWidth();
+	return measured(getEntry(name), [](auto* object) { return object->getWidth(); });
 }
 
 int SpriteRegistry::getSpriteHeight(const std::string& name) const
 {
-	const Entry* e = getEntry(name);
-	if (!e)
-		return 0;
-	return e->kind == COMPO_SPRITE ? static_cast<CompoSprite*>(e->object)->getHeight() : static_cast<Sprite*>(e->object)->getHeight();
+	return measured(getEntry(name), [](auto* object) { return object->getHeight(); });
 }
 
 int SpriteRegistry::getSpritePivotX(const std::string& name) const
 {
-	const Entry* e = getEntry(name);
-	if (!e)
-		return 0;
-	return e->kind == COMPO_SPRITE ? static_cast<CompoSprite*>(e->object)->getPivotX() : static_cast<Sprite*>(e->object)->getPivotX();
+	return measured(getEntry(name), [](auto* object) { return object->getPivotX(); });
 }
 
 int SpriteRegistry::getSpritePivotY(const std::string& name) const
 {
-	const Entry* e = getEntry(name);
-	if (!e)
-		return 0;
-	return e->kind == COMPO_SPRITE ? static_cast<CompoSprite*>(e->object)->getPivotY() : static_cast<Sprite*>(e->object)->getPivotY();
+	return measured(getEntry(name), [](auto* object) { return object->getPivotY(); });
 }
 
 } // game
