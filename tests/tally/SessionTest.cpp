@@ -300,6 +300,13 @@ TEST_F(TallyTest, FileCacheAndImageCacheKeepTheMostRecentlyUsedImages)
 	EXPECT_EQ(cJSON_GetArrayItem(at(report[0].get(), "imageIds"), 2)->valuedouble, 4.0);
 	EXPECT_EQ(num(report[0].get(), "imageTime"), double(images->cacheUpdateTimestamp()));
 
+	// An index whose entry names a path is refused: its names become file names in the cache folder.
+	ASSERT_FALSE(files->save(R"({"index":{"7":"..\/..\/elsewhere"},"maxImageCached":5,"lru":["7"],"cacheUpdateTimestamp":"1"})",
+						  "imageCache", false)
+					 .empty());
+	images = TallyImageCache::recreateInstanceWithFileCache(files);
+	EXPECT_TRUE(images->storedIds().empty());
+
 	files->removeCache();
 	EXPECT_FALSE(fileExists(files->folder()));
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace tally
@@ -268,7 +269,9 @@ bool TallyImageCache::unarchive(const std::string& text)
 	for (const cJSON* e = index->child; e; e = e->next)
 	{
 		int64_t id;
-		if (!number(e->string, &id) || !cJSON_IsString(e) || !e->valuestring)
+		// The entry's name becomes part of a file name in the cache folder: a
+		// path (a "/", written "\/" in JSON) would lead out of it.
+		if (!number(e->string, &id) || !cJSON_IsString(e) || !e->valuestring || std::strchr(e->valuestring, '/'))
 			return false;
 		m_index[id] = e->valuestring;
 	}
