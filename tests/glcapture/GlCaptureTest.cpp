@@ -2,7 +2,7 @@
 // without texture shadowing, named cached states and the winding flip, on
 // both builds.
 
-#include "../gl/GlBuild.h"
+#include "GlBuild.h"
 
 #include <gr/Image.h>
 #include <img/ImageReader.h>

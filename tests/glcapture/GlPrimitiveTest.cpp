@@ -2,7 +2,7 @@
 // uploads by lock type, statistics, vertex components per build, and the
 // pixels that each primitive type draws.
 
-#include "../gl/GlBuild.h"
+#include "GlBuild.h"
 
 #include <gr/ContextObject.h>
 #include <gr/Shader.h>

@@ -1,5 +1,5 @@
-#ifndef TESTS_GL_GLTESTSUPPORT_H
-#define TESTS_GL_GLTESTSUPPORT_H
+#ifndef TESTS_GL_SUPPORT_GLTESTSUPPORT_H
+#define TESTS_GL_SUPPORT_GLTESTSUPPORT_H
 
 // Helpers of the GL back-end tests: headless GL contexts through SDL's
 // offscreen driver, a recorder of the GL calls made through a build's

@@ -1,5 +1,5 @@
-#ifndef TESTS_GL_GLBUILD_H
-#define TESTS_GL_GLBUILD_H
+#ifndef TESTS_GL_SUPPORT_GLBUILD_H
+#define TESTS_GL_SUPPORT_GLBUILD_H
 
 // The two builds of the GL back-end as types, for typed tests that run the
 // same case on OpenGL ES 1.1 and 2.0.
