@@ -25,6 +25,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+#include <lua/ScriptError.h>
 #include <pf/DeviceID.h>
 #include <pf/MainQueue.h>
 #include <pf/DeviceInfo.h>
@@ -284,16 +285,11 @@ void GameLua::registerMethods()
 	registerMethod("showProductInStore", &m_purchases, &platform::PurchaseGlue::showProductInStore);
 }
 
-void GameLua::scriptError(const lang::Format& message)
-{
-	throw lua::LuaException(lang::Format("{0}{1}", message.format(), lua::LuaState::getStackTrace(luaState()->getLuaState())));
-}
-
 void GameLua::checkFileName(const char* method, const std::string& name)
 {
 	const std::string refused = files::refuseFileName(name);
 	if (!refused.empty())
-		scriptError(lang::Format("{0}: {1}: \"{2}\"", method, refused, name));
+		lua::scriptError(luaState(), lang::Format("{0}: {1}: \"{2}\"", method, refused, name));
 }
 
 void GameLua::saveOnExit(const char* file, const char* table)
@@ -644,8 +640,7 @@ void GameLua::setFullScreenMode(bool fullscreen)
 void GameLua::setResolution(int width, int height)
 {
 	if (width < 1 || height < 1 || width > MAX_RESOLUTION || height > MAX_RESOLUTION)
-		scriptError(lang::Format("setResolution: {0} x {1} is not a screen size (1 to {2} pixels a side)", width, height,
-			MAX_RESOLUTION));
+		lua::scriptError(luaState(), lang::Format("setResolution: {0} x {1} is not a screen size (1 to {2} pixels a side)", width, height, MAX_RESOLUTION));
 	m_app->os()->setResolution(width, height);
 }
 
@@ -702,7 +697,7 @@ void GameLua::drawMenuParticles()
 void GameLua::updateMenuParticles(float dt)
 {
 	if (!std::isfinite(dt))
-		scriptError(lang::Format("updateMenuParticlesNative: the time step {0} is not finite", dt));
+		lua::scriptError(luaState(), lang::Format("updateMenuParticlesNative: the time step {0} is not finite", dt));
 	m_particles->updateMenuParticles(dt, m_context);
 }
 
@@ -719,9 +714,9 @@ void GameLua::enableInGameParticles(bool enabled)
 void GameLua::createDynamicHandler(std::string name)
 {
 	if (m_dynamicHandler)
-		scriptError(lang::Format("Dynamic asset handler already initialized"));
+		lua::scriptError(luaState(), lang::Format("Dynamic asset handler already initialized"));
 	if (!isNil(name))
-		scriptError(lang::Format("createDynamicHandler: the game table already has a value \"{0}\"", name));
+		lua::scriptError(luaState(), lang::Format("createDynamicHandler: the game table already has a value \"{0}\"", name));
 	m_dynamicHandler = new draw::DynamicHandler(*luaState(), *m_resources, getString("imagePath"));
 	setTable(name, *m_dynamicHandler);
 }
@@ -831,7 +826,7 @@ void GameLua::loadLevel(std::string name)
 {
 	const std::string refused = files::refuseLevelLoadName(name);
 	if (!refused.empty())
-		scriptError(lang::Format("loadLevel: {0}: \"{1}\"", refused, name));
+		lua::scriptError(luaState(), lang::Format("loadLevel: {0}: \"{1}\"", refused, name));
 	m_physics.requireUnlocked("loadLevel");
 
 	m_frame.resetForLevel();
@@ -890,7 +885,7 @@ void GameLua::saveLevel(std::string name)
 {
 	const std::string refused = files::refuseLevelSaveName(name);
 	if (!refused.empty())
-		scriptError(lang::Format("saveLevel: {0}: \"{1}\"", refused, name));
+		lua::scriptError(luaState(), lang::Format("saveLevel: {0}: \"{1}\"", refused, name));
 	const lua::LuaTable objects = isTable("objects") ? getTable("objects") : lua::LuaTable(luaState());
 	files::saveLevel(name, files::levelTable(luaState(), objects));
 }
@@ -925,7 +920,7 @@ bool GameLua::checkDirectory(std::string path)
 int GameLua::loadLuaFileToObject(lua::LuaState* state)
 {
 	if (state->top() != 3)
-		scriptError(lang::Format("loadLuaFileToObject takes 3 arguments (file, table, field name), not {0}", state->top()));
+		lua::scriptError(luaState(), lang::Format("loadLuaFileToObject takes 3 arguments (file, table, field name), not {0}", state->top()));
 	state->checkType(1, lua::LuaState::STRING);
 	state->checkType(2, lua::LuaState::TABLE);
 	state->checkType(3, lua::LuaState::STRING);
@@ -1016,7 +1011,7 @@ void GameLua::logTallyEventWithParam(std::string name, std::string parameter, st
 void GameLua::logTallyEventWithParams(std::string name, std::string table)
 {
 	if (!isTable(table))
-		scriptError(lang::Format("logTallyEventWithParams: the game table has no table \"{0}\"", table));
+		lua::scriptError(luaState(), lang::Format("logTallyEventWithParams: the game table has no table \"{0}\"", table));
 	m_tallyGlue.logEvent(name, getTable(table));
 }
 
@@ -1114,6 +1109,6 @@ void GameLua::checkInstalledAppsOffline(std::string json)
 	}
 	catch (const lang::Exception& e)
 	{
-		scriptError(lang::Format("checkInstalledAppsOffline: {0}", std::string(e.what())));
+		lua::scriptError(luaState(), lang::Format("checkInstalledAppsOffline: {0}", std::string(e.what())));
 	}
 }

@@ -305,8 +305,6 @@ private:
 	/** Registers the 153 methods in their fixed order. */
 	void registerMethods();
 
-	/** Ends the calling script with the message and its call stack. */
-	[[noreturn]] void scriptError(const lang::Format& message);
 	/** A script error "{method}: {reason}: \"{name}\"" when a file name from a script would leave its folder. */
 	void checkFileName(const char* method, const std::string& name);
 
