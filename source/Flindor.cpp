@@ -2,6 +2,7 @@
 
 #include "GameLua.h"
 #include "platform/GameCenter.h"
+#include "platform/GameCenterGlue.h"
 #include "platform/GameRatePrompt.h"
 
 #include <framework/OSInterface.h>
@@ -243,7 +244,7 @@ void Flindor::initialize(gr::Context* context)
 		}
 	}
 
-	m_gameCenter.reset(new platform::GameCenter(this, m_game.get(), context));
+	m_gameCenter.reset(new platform::GameCenter(this, &game.gameCenter(), context));
 	if (platform::GameCenter::isGameCenterAvailable())
 	{
 		game.setBoolean("gameCenterSupported", true);

@@ -376,67 +376,6 @@ void GameLua::pollServices()
 	}
 }
 
-void GameLua::prepareGameCenter(platform::GameCenter* gc, const std::string& playerId, const std::string& alias)
-{
-	m_gameCenterGlue.prepareGameCenter(gc, playerId, alias);
-}
-
-void GameLua::hideLoadingInitGameCenter()
-{
-	m_gameCenterGlue.hideLoadingInitGameCenter();
-}
-
-void GameLua::removeGameCenter()
-{
-	m_gameCenterGlue.removeGameCenter();
-}
-
-void GameLua::removeSupport()
-{
-	m_gameCenterGlue.removeSupport();
-}
-
-void GameLua::setLeaderboardCategories(std::map<std::string, std::string>& titles)
-{
-	m_gameCenterGlue.setLeaderboardCategories(titles);
-}
-
-void GameLua::setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
-	int localScore)
-{
-	m_gameCenterGlue.setLeaderboardScores(scores, category, range, localRank, localScore);
-}
-
-void GameLua::setAchievementMetaData(std::vector<AchievementData> descriptions)
-{
-	m_gameCenterGlue.setAchievementMetaData(descriptions);
-}
-
-void GameLua::setAchievements(std::vector<AchievementData> progress)
-{
-	m_gameCenterGlue.setAchievements(progress);
-}
-
-void GameLua::setAchievementsLoading(bool loading)
-{
-	m_gameCenterGlue.setAchievementsLoading(loading);
-}
-
-void GameLua::achievementRegistered(std::string identifier)
-{
-	m_gameCenterGlue.achievementRegistered(identifier);
-}
-
-void GameLua::highScoresPosted(std::string category)
-{
-	m_gameCenterGlue.highScoresPosted(category);
-}
-
-void GameLua::stopMainMenuAnimation(std::string which)
-{
-	m_gameCenterGlue.stopMainMenuAnimation(which);
-}
-
 void GameLua::activate(bool active)
 {
 	if (!m_scriptLoaded)

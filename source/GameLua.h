@@ -15,7 +15,6 @@
 #include "frame/FrameStep.h"
 #include "frame/RollingSounds.h"
 #include "platform/GameCenterGlue.h"
-#include "platform/GameCenterListener.h"
 #include "platform/PurchaseGlue.h"
 #include "physics/ContactScript.h"
 #include "physics/PhysicsWorld.h"
@@ -77,14 +76,13 @@ class Tally;
  * calls the scripts' "blockCollision" and "projectileCollision" on this
  * table.
  *
- * It is the listener of the Game Center bridge and forwards each result to
- * the Game Center glue; purchases and the store page report to their own
- * glue. Their outcomes arrive at the frame's poll of pf::MainQueue.
+ * The Game Center bridge, purchases and the store page report to their own
+ * glue; their outcomes arrive at the frame's poll of pf::MainQueue.
  *
  * Main thread only. Script errors raised by the script functions it calls
  * ("update", "draw", "gamePaused", ...) reach the caller as lua::LuaException.
  */
-class GameLua : public lua::LuaObject, public platform::GameCenterListener
+class GameLua : public lua::LuaObject
 {
 public:
 	/** Number of native methods in the game table. */
@@ -255,20 +253,8 @@ public:
 	std::string exportLuaTableAsJSON(std::string table);
 	void importJSONToLuaTable(std::string json, std::string table);
 
-	// Results of the Game Center bridge, forwarded to the Game Center glue.
-	void prepareGameCenter(platform::GameCenter* gc, const std::string& playerId, const std::string& alias) override;
-	void hideLoadingInitGameCenter() override;
-	void removeGameCenter() override;
-	void removeSupport() override;
-	void setLeaderboardCategories(std::map<std::string, std::string>& titles) override;
-	void setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
-		int localScore) override;
-	void setAchievementMetaData(std::vector<AchievementData> descriptions) override;
-	void setAchievements(std::vector<AchievementData> progress) override;
-	void setAchievementsLoading(bool loading) override;
-	void achievementRegistered(std::string identifier) override;
-	void highScoresPosted(std::string category) override;
-	void stopMainMenuAnimation(std::string which) override;
+	/** The Game Center glue: the script methods and the listener of the bridge. */
+	platform::GameCenterGlue& gameCenter() { return m_gameCenterGlue; }
 
 	/** Purchases and the store page. */
 	platform::PurchaseGlue& purchases() { return m_purchases; }

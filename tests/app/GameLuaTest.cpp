@@ -614,7 +614,7 @@ TEST_F(GameLuaTest, PlatformOutcomesReachTheScriptsAtTheNextFrameAndAFailingCall
 		"iapBuyItem('org.flindor.game.growpodsmall', 'bought')\n"
 		"iapBuyItem('', 'bought')\n");
 	{
-		platform::GameCenter bridge(nullptr, game.get(), &context);
+		platform::GameCenter bridge(nullptr, &game->gameCenter(), &context);
 		bridge.firstInit();
 		EXPECT_EQ("", game->getString("heard"));
 		game->update(0.1f);
