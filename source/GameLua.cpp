@@ -1,5 +1,8 @@
 #include "GameLua.h"
 
+#include "GameMethods.h"
+#include "GameParts.h"
+
 #include "AppState.h"
 #include "files/DeviceIdentity.h"
 #include "files/FileNames.h"
@@ -18,6 +21,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <io/detail/detail.h>
+#include <lang/Assert.h>
 #include <lang/Debug.h>
 #include <lang/Functor.h>
 #include <lang/log.h>
@@ -52,6 +56,8 @@ uint32_t colourChannel(float value)
 }
 
 } // namespace
+
+const int GameLua::METHOD_COUNT = GAME_METHOD_COUNT;
 
 GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state,
 	gr::Context* context, const files::GameSettings& settings) :
@@ -130,159 +136,21 @@ GameLua::~GameLua()
 
 void GameLua::registerMethods()
 {
-	registerMethod("requestExit", this, &GameLua::requestExit);
-	registerMethod("print", this, &GameLua::print);
-	registerMethod("setBGColor", this, &GameLua::setBGColor);
-	registerMethod("captureMouse", this, &GameLua::captureMouse);
-	registerMethod("isMouseCaptured", this, &GameLua::isMouseCaptured);
-	registerMethod("setFullScreenMode", this, &GameLua::setFullScreenMode);
-	registerMethod("setResolution", this, &GameLua::setResolution);
-	registerMethod("setRetinaResolution", this, &GameLua::setRetinaResolution);
-	registerMethod("isInFullScreenMode", this, &GameLua::isInFullScreenMode);
-	registerMethod("setIsMultitouchMouseWheelSimulationEnabled", this, &GameLua::setIsMultitouchMouseWheelSimulationEnabled);
-	registerMethod("doesMouseClickSetsTouchCount", this, &GameLua::doesMouseClickSetsTouchCount);
-	registerMethod("enableSmoothZooming", this, &GameLua::enableSmoothZooming);
-	registerMethod("checkForUpdates", this, &GameLua::checkForUpdates);
-	registerMethod("callVersionUpdater", this, &GameLua::callVersionUpdater);
-	registerMethod("createDynamicHandler", this, &GameLua::createDynamicHandler);
-	registerMethod("createBox", &m_physics, &physics::PhysicsWorld::createBox);
-	registerLuaMethod("createBlock", &m_physics, &physics::PhysicsWorld::createBlock);
-	registerMethod("createCircle", &m_physics, &physics::PhysicsWorld::createCircle);
-	registerMethod("createPolygon", &m_physics, &physics::PhysicsWorld::createPolygon);
-	registerLuaMethod("createJoint", &m_physics.joints(), &physics::JointSet::createJoint);
-	registerLuaMethod("createJoints", &m_physics.joints(), &physics::JointSet::createJoints);
-	registerMethod("createThemeSprite", &m_theme, &draw::Theme::createThemeSprite);
-	registerMethod("removeThemeSprite", &m_theme, &draw::Theme::removeThemeSprite);
-	registerMethod("modifyThemeSprite", &m_theme, &draw::Theme::modifyThemeSprite);
-	registerMethod("rotateThemeSprites", &m_theme, &draw::Theme::rotateThemeSprites);
-	registerMethod("setThemeSprite", &m_theme, &draw::Theme::setThemeSprite);
-	registerMethod("destroyJoint", &m_physics.joints(), &physics::JointSet::destroyJoint);
-	registerMethod("destroyAllJoints", &m_physics.joints(), &physics::JointSet::destroyAllJoints);
-	registerLuaMethod("setJointParameters", &m_physics.joints(), &physics::JointSet::setJointParameters);
-	registerMethod("clearVertices", &m_physics, &physics::PhysicsWorld::clearVertices);
-	registerMethod("addVertex", &m_physics, &physics::PhysicsWorld::addVertex);
-	registerMethod("applyImpulse", &m_physics.bodies(), &physics::BodyMethods::applyImpulse);
-	registerMethod("applyForce", &m_physics.bodies(), &physics::BodyMethods::applyForce);
-	registerMethod("setPosition", &m_physics.bodies(), &physics::BodyMethods::setPosition);
-	registerMethod("setRotation", &m_physics.bodies(), &physics::BodyMethods::setRotation);
-	registerMethod("setVelocity", &m_physics.bodies(), &physics::BodyMethods::setVelocity);
-	registerMethod("setAngularVelocity", &m_physics.bodies(), &physics::BodyMethods::setAngularVelocity);
-	registerMethod("getAngularVelocity", &m_physics.bodies(), &physics::BodyMethods::getAngularVelocity);
-	registerMethod("getVelocity", &m_physics.bodies(), &physics::BodyMethods::getVelocity);
-	registerLuaMethod("getLinearVelocity", &m_physics.bodies(), &physics::BodyMethods::getLinearVelocity);
-	registerMethod("setPhysicsSimulationScale", &m_physics, &physics::PhysicsWorld::setPhysicsSimulationScale);
-	registerMethod("setPhysicsEnabled", &m_physics, &physics::PhysicsWorld::setPhysicsEnabled);
-	registerMethod("isPhysicsEnabled", &m_physics, &physics::PhysicsWorld::isPhysicsEnabled);
-	registerMethod("setTopLeft", &m_physics, &physics::PhysicsWorld::setTopLeft);
-	registerMethod("setMaxWorldScale", this, &GameLua::setMaxWorldScale);
-	registerMethod("removeObject", &m_physics, &physics::PhysicsWorld::removeObject);
-	registerMethod("setEditing", &m_physics, &physics::PhysicsWorld::setEditing);
-	registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-	registerMethod("drawRect", &m_scriptDrawing, &draw::ScriptDrawing::drawRect);
-	registerMethod("drawTexturedRect", &m_scriptDrawing, &draw::ScriptDrawing::drawTexturedRect);
-	registerMethod("removeJointsFromObject", &m_physics.joints(), &physics::JointSet::removeJointsFromObject);
-	registerLuaMethod("setRenderState", &m_scriptDrawing, &draw::ScriptDrawing::setRenderState);
-	registerMethod("loadLevel", this, &GameLua::loadLevel);
-	registerMethod("saveLevel", this, &GameLua::saveLevel);
-	registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
-	registerMethod("createDirectory", this, &GameLua::createDirectory);
-	registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-	registerMethod("drawGameNative", this, &GameLua::drawGame);
-	registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
-	registerMethod("updateBackgroundAndForegroundScrollingNative", this, &GameLua::updateBackgroundAndForegroundScrolling);
-	registerMethod("drawLayer", this, &GameLua::drawLayer);
-	registerMethod("drawAimglassNative", this, &GameLua::drawAimglass);
-	registerMethod("drawLevelParticlesNative", this, &GameLua::drawLevelParticles);
-	registerMethod("drawMenuParticlesNative", this, &GameLua::drawMenuParticles);
-	registerMethod("updateMenuParticlesNative", this, &GameLua::updateMenuParticles);
-	registerMethod("setMenuParticlesScale", this, &GameLua::setMenuParticlesScale);
-	registerMethod("enableInGameParticlesNative", this, &GameLua::enableInGameParticles);
-	registerMethod("setSprite", &m_objectDrawer, &draw::ObjectDrawer::setSprite);
-	registerMethod("setMaterial", &m_physics, &physics::PhysicsWorld::setMaterial);
-	registerMethod("setTexture", &m_objectDrawer, &draw::ObjectDrawer::setTexture);
-	registerMethod("setTheme", &m_theme, &draw::Theme::setTheme);
-	registerMethod("setSleeping", &m_physics.bodies(), &physics::BodyMethods::setSleeping);
-	registerMethod("drawLine2D", &m_scriptDrawing, &draw::ScriptDrawing::drawLine2D);
-	registerMethod("drawCompoSprite", &m_scriptDrawing, &draw::ScriptDrawing::drawCompoSprite);
-	registerMethod("throwException", &m_scriptDrawing, &draw::ScriptDrawing::throwException);
-	registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
-	registerMethod("setObjectParameter", &m_physics, &physics::PhysicsWorld::setObjectParameter);
-	registerMethod("setStatic", &m_physics, &physics::PhysicsWorld::setStatic);
-	registerMethod("setCollisionEnabled", &m_physics, &physics::PhysicsWorld::setCollisionEnabled);
-	registerMethod("clipText", &m_textClipper, &draw::TextClipper::clipText);
-	registerMethod("startNewTrajectory", &m_trajectories, &draw::Trajectories::startNewTrajectory);
-	registerMethod("addToTrajectory", &m_trajectories, &draw::Trajectories::addToTrajectory);
-	registerMethod("addPuffToTrajectory", &m_trajectories, &draw::Trajectories::addPuffToTrajectory);
-	registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-	registerMethod("setParticleSystemLimits", this, &GameLua::setParticleSystemLimits);
-	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
-	registerMethod("setGameOn", this, &GameLua::setGameOn);
-	registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-	registerMethod("initGameCenter", &m_gameCenterGlue, &platform::GameCenterGlue::initGameCenter);
-	registerMethod("getLeaderboardScoresForPlayers", &m_gameCenterGlue, &platform::GameCenterGlue::getLeaderboardScoresForPlayers);
-	registerMethod("getLeaderboardScoresForRange", &m_gameCenterGlue, &platform::GameCenterGlue::getLeaderboardScoresForRange);
-	registerMethod("showLeaderboards", &m_gameCenterGlue, &platform::GameCenterGlue::showLeaderboards);
-	registerMethod("showAchievements", &m_gameCenterGlue, &platform::GameCenterGlue::showAchievements);
-	registerMethod("postHighscore", &m_gameCenterGlue, &platform::GameCenterGlue::postHighscore);
-	registerMethod("unlockAchievement", &m_gameCenterGlue, &platform::GameCenterGlue::unlockAchievement);
-	registerMethod("showBannerAd", this, &GameLua::doNothing);
-	registerMethod("hideBannerAd", this, &GameLua::doNothing);
-	registerMethod("requestBannerAd", this, &GameLua::doNothing);
-	registerMethod("showInterstitialAd", this, &GameLua::doNothing);
-	registerMethod("requestInterstitialAd", this, &GameLua::doNothing);
-	registerMethod("stopAds", this, &GameLua::doNothing);
-	registerMethod("showExpandableAd", this, &GameLua::doNothing);
-	registerMethod("requestExpandableAd", this, &GameLua::doNothing);
-	registerMethod("hideExpandableAd", this, &GameLua::doNothing);
-	registerMethod("logTallyEvent", this, &GameLua::logTallyEvent);
-	registerMethod("logTallyEventWithParam", this, &GameLua::logTallyEventWithParam);
-	registerMethod("logTallyEventWithParams", this, &GameLua::logTallyEventWithParams);
-	registerMethod("enableiAds", this, &GameLua::doNothing);
-	registerMethod("disableiAds", this, &GameLua::doNothing);
-	registerMethod("requestInterstitial", this, &GameLua::doNothing);
-	registerMethod("showInterstitial", this, &GameLua::doNothing);
-	registerMethod("addNotificationAfter", this, &GameLua::addNotificationAfter);
-	registerMethod("removeNotification", this, &GameLua::removeNotification);
-	registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
-	registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
-	registerMethod("enableMotion", this, &GameLua::enableMotion);
-	registerMethod("isMotionEnabled", this, &GameLua::isMotionEnabled);
-	registerMethod("iapBuyItem", &m_purchases, &platform::PurchaseGlue::buyItem);
-	registerMethod("iapInitItemPurchase", &m_purchases, &platform::PurchaseGlue::initItemPurchase);
-	registerMethod("iapGetItemCount", &m_purchases, &platform::PurchaseGlue::getAvailableItemCount);
-	registerMethod("iapGetItemAt", &m_purchases, &platform::PurchaseGlue::getItemAt);
-	registerMethod("iapSetItemDescription", &m_purchases, &platform::PurchaseGlue::setItemDescription);
-	registerMethod("iapRestoreItems", &m_purchases, &platform::PurchaseGlue::restoreItems);
-	registerMethod("iapIsAllowed", &m_purchases, &platform::PurchaseGlue::isIapAllowed);
-	registerMethod("toggleNFC", this, &GameLua::toggleNFC);
-	registerMethod("playVideo", this, &GameLua::playVideo);
-	registerMethod("getAngle", &m_physics.bodies(), &physics::BodyMethods::getAngle);
-	registerLuaMethod("getIntersectingObjects", &m_physics.bodies(), &physics::BodyMethods::getIntersectingObjects);
-	registerLuaMethod("getRayCastedObjects", &m_physics.bodies(), &physics::BodyMethods::getRayCastedObjects);
-	registerMethod("checkJointLimits", &m_physics.joints(), &physics::JointSet::checkJointLimits);
-	registerLuaMethod("getWorldPoint", &m_physics.bodies(), &physics::BodyMethods::getWorldPoint);
-	registerLuaMethod("getLocalPoint", &m_physics.bodies(), &physics::BodyMethods::getLocalPoint);
-	registerMethod("printGlobals", this, &GameLua::printGlobals);
-	registerLuaMethod("setGameParameters", &m_physics, &physics::PhysicsWorld::setGameParameters);
-	registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
-	registerMethod("loadLuaFile", this, &GameLua::lua_loadLuaFile);
-	registerMethod("setMaxTranslation", &m_physics, &physics::PhysicsWorld::setMaxTranslation);
-	registerMethod("checkMainMenuAd", this, &GameLua::checkMainMenuAd);
-	registerMethod("checkInstalledAppsOnline", this, &GameLua::checkInstalledAppsOnline);
-	registerMethod("checkInstalledAppsOffline", this, &GameLua::checkInstalledAppsOffline);
-	registerMethod("getOSName", this, &GameLua::getOSName);
-	registerMethod("getOSVersion", this, &GameLua::getOSVersion);
-	registerMethod("getModel", this, &GameLua::getModel);
-	registerMethod("getManufacturer", this, &GameLua::getManufacturer);
-	registerMethod("getCurrentTime", this, &GameLua::getCurrentTime);
-	registerLuaMethod("getTimeDifference", this, &GameLua::getTimeDifference);
-	registerLuaMethod("getTimeDifferenceInSeconds", this, &GameLua::getTimeDifferenceInSeconds);
-	registerMethod("exportLuaTableAsJSON", this, &GameLua::exportLuaTableAsJSON);
-	registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
-	registerMethod("resetTimer", this, &GameLua::resetTimer);
-	registerMethod("logTallyTimerEvent", this, &GameLua::logTallyTimerEvent);
-	registerMethod("isStoreSupported", &m_purchases, &platform::PurchaseGlue::isStoreSupported);
-	registerMethod("showProductInStore", &m_purchases, &platform::PurchaseGlue::showProductInStore);
+	GameParts parts;
+	parts.game = this;
+	parts.physics = &m_physics;
+	parts.joints = &m_physics.joints();
+	parts.bodies = &m_physics.bodies();
+	parts.theme = &m_theme;
+	parts.scriptDrawing = &m_scriptDrawing;
+	parts.objectDrawer = &m_objectDrawer;
+	parts.textClipper = &m_textClipper;
+	parts.trajectories = &m_trajectories;
+	parts.gameCenter = &m_gameCenterGlue;
+	parts.purchases = &m_purchases;
+	const int registered = registerGameMethods(*this, parts);
+	LANG_ASSERT(registered == METHOD_COUNT);
+	(void)registered;
 }
 
 void GameLua::checkFileName(const char* method, const std::string& name)

@@ -85,8 +85,8 @@ class Tally;
 class GameLua : public lua::LuaObject
 {
 public:
-	/** Number of native methods in the game table. */
-	static const int METHOD_COUNT = 153;
+	/** Number of native methods in the game table (the rows of GameMethods.cpp). */
+	static const int METHOD_COUNT;
 
 	/**
 	 * Registers the methods, publishes the tables and reads the three
@@ -288,7 +288,7 @@ public:
 	static const int MAX_RESOLUTION = 16384;
 
 private:
-	/** Registers the 153 methods in their fixed order. */
+	/** Registers the game table's methods, each on the part that does the work (GameMethods.cpp). */
 	void registerMethods();
 
 	/** A script error "{method}: {reason}: \"{name}\"" when a file name from a script would leave its folder. */

@@ -310,7 +310,7 @@ JointSet::JointSet(PhysicsWorld& world) :
 
 int JointSet::createJoint(lua::LuaState* state)
 {
-	createJoint(tableOnTop(m_world, state, "createJoint"));
+	createJointFromTable(tableOnTop(m_world, state, "createJoint"));
 	return 0;
 }
 
@@ -333,11 +333,11 @@ int JointSet::createJoints(lua::LuaState* state)
 		}
 	}
 	for (const lua::LuaTable& table : tables)
-		createJoint(table);
+		createJointFromTable(table);
 	return 0;
 }
 
-void JointSet::createJoint(const lua::LuaTable& table)
+void JointSet::createJointFromTable(const lua::LuaTable& table)
 {
 	m_world.requireUnlocked("createJoint");
 	JointSpec spec = readJointSpec(m_world, table);

@@ -8,6 +8,9 @@
 
 #include "AppState.h"
 #include "GameLua.h"
+#include "GameMethods.h"
+#include "GameParts.h"
+#include "draw/Trajectories.h"
 #include "files/Cipher.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameFiles.h"
@@ -316,6 +319,36 @@ TEST_F(GameLuaTest, TheTableHoldsExactlyTheGamesNativeMethods)
 	EXPECT_EQ(expected, natives);
 	EXPECT_EQ(1u, natives.count("drawAimglassNative"));
 	EXPECT_EQ(1u, natives.count("checkInstalledAppsOnline"));
+}
+
+TEST(GameMethodsTest, TheRowsAreTheMethodsInTheirOrder)
+{
+	ASSERT_EQ(GameLua::METHOD_COUNT, GAME_METHOD_COUNT);
+	ASSERT_EQ(std::size(METHOD_NAMES), size_t(GAME_METHOD_COUNT));
+	for (int i = 0; i < GAME_METHOD_COUNT; ++i)
+		EXPECT_STREQ(METHOD_NAMES[i], GAME_METHODS[i].name) << "row " << i + 1;
+}
+
+TEST(GameMethodsTest, OnlyTheRowsOfThePartsGivenAreRegistered)
+{
+	lang::Ptr<lua::LuaState> state = new lua::LuaState();
+	lua::LuaObject table(state.get());
+	draw::Trajectories trajectories(state.get());
+	GameParts parts;
+	parts.trajectories = &trajectories;
+	EXPECT_EQ(3, registerGameMethods(table, parts));
+	runIn(state.get(), table, "startNewTrajectory(); addToTrajectory(1, 5, 6); addPuffToTrajectory(1, 7, 8)");
+	size_t points = 0;
+	size_t puffs = 0;
+	for (int list = 0; list < draw::Trajectories::LISTS; ++list)
+	{
+		points += trajectories.points(list).size();
+		puffs += trajectories.puffs(list).size();
+	}
+	EXPECT_EQ(1u, points);
+	EXPECT_EQ(1u, puffs);
+	EXPECT_TRUE(table.isNil("createBox")) << "the physics was not given";
+	EXPECT_EQ(0, registerGameMethods(table, GameParts()));
 }
 
 TEST_F(GameLuaTest, EveryMethodNotBuiltYetEndsTheScriptWithNotImplemented)

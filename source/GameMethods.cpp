@@ -1,0 +1,235 @@
+// The game table's native methods: one row per method, in the order the
+// game registers them, each naming the member of the part that does the
+// work. A new method is a member of its part and a row here.
+
+#include "GameMethods.h"
+
+#include "GameLua.h"
+#include "GameParts.h"
+#include "draw/ObjectDrawer.h"
+#include "draw/ScriptDrawing.h"
+#include "draw/TextClipper.h"
+#include "draw/Theme.h"
+#include "draw/Trajectories.h"
+#include "physics/BodyMethods.h"
+#include "physics/JointSet.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/GameCenterGlue.h"
+#include "platform/PurchaseGlue.h"
+
+#include <lua/LuaObject.h>
+
+#include <iterator>
+#include <type_traits>
+
+namespace
+{
+
+/** The class of a member function, and whether it is a raw method (one that reads the script stack itself). */
+template<class Method>
+struct MethodOf;
+
+template<class T, class R, class... Args>
+struct MethodOf<R (T::*)(Args...)>
+{
+	typedef T Class;
+	static constexpr bool RAW = std::is_same<R(Args...), int(lua::LuaState*)>::value;
+};
+
+template<class T, class R, class... Args>
+struct MethodOf<R (T::*)(Args...) const>
+{
+	typedef T Class;
+	static constexpr bool RAW = false;
+};
+
+/** The binder of a row: Method, a member of the part that the member Part of GameParts points to. */
+template<auto Part, auto Method>
+bool bind(lua::LuaObject& table, const GameParts& parts, const char* name)
+{
+	typedef MethodOf<decltype(Method)> Of;
+	typename Of::Class* part = parts.*Part;
+	if (!part)
+		return false;
+	if constexpr (Of::RAW)
+		table.registerLuaMethod(name, part, Method);
+	else
+		table.registerMethod(name, part, Method);
+	return true;
+}
+
+/** The size of the scripts' interface: a row added or lost by mistake fails the build. */
+constexpr int METHOD_COUNT = 153;
+
+} // namespace
+
+const GameMethod GAME_METHODS[] = {
+	{"requestExit", bind<&GameParts::game, &GameLua::requestExit>},
+	{"print", bind<&GameParts::game, &GameLua::print>},
+	{"setBGColor", bind<&GameParts::game, &GameLua::setBGColor>},
+	{"captureMouse", bind<&GameParts::game, &GameLua::captureMouse>},
+	{"isMouseCaptured", bind<&GameParts::game, &GameLua::isMouseCaptured>},
+	{"setFullScreenMode", bind<&GameParts::game, &GameLua::setFullScreenMode>},
+	{"setResolution", bind<&GameParts::game, &GameLua::setResolution>},
+	{"setRetinaResolution", bind<&GameParts::game, &GameLua::setRetinaResolution>},
+	{"isInFullScreenMode", bind<&GameParts::game, &GameLua::isInFullScreenMode>},
+	{"setIsMultitouchMouseWheelSimulationEnabled", bind<&GameParts::game, &GameLua::setIsMultitouchMouseWheelSimulationEnabled>},
+	{"doesMouseClickSetsTouchCount", bind<&GameParts::game, &GameLua::doesMouseClickSetsTouchCount>},
+	{"enableSmoothZooming", bind<&GameParts::game, &GameLua::enableSmoothZooming>},
+	{"checkForUpdates", bind<&GameParts::game, &GameLua::checkForUpdates>},
+	{"callVersionUpdater", bind<&GameParts::game, &GameLua::callVersionUpdater>},
+	{"createDynamicHandler", bind<&GameParts::game, &GameLua::createDynamicHandler>},
+	{"createBox", bind<&GameParts::physics, &physics::PhysicsWorld::createBox>},
+	{"createBlock", bind<&GameParts::physics, &physics::PhysicsWorld::createBlock>},
+	{"createCircle", bind<&GameParts::physics, &physics::PhysicsWorld::createCircle>},
+	{"createPolygon", bind<&GameParts::physics, &physics::PhysicsWorld::createPolygon>},
+	{"createJoint", bind<&GameParts::joints, &physics::JointSet::createJoint>},
+	{"createJoints", bind<&GameParts::joints, &physics::JointSet::createJoints>},
+	{"createThemeSprite", bind<&GameParts::theme, &draw::Theme::createThemeSprite>},
+	{"removeThemeSprite", bind<&GameParts::theme, &draw::Theme::removeThemeSprite>},
+	{"modifyThemeSprite", bind<&GameParts::theme, &draw::Theme::modifyThemeSprite>},
+	{"rotateThemeSprites", bind<&GameParts::theme, &draw::Theme::rotateThemeSprites>},
+	{"setThemeSprite", bind<&GameParts::theme, &draw::Theme::setThemeSprite>},
+	{"destroyJoint", bind<&GameParts::joints, &physics::JointSet::destroyJoint>},
+	{"destroyAllJoints", bind<&GameParts::joints, &physics::JointSet::destroyAllJoints>},
+	{"setJointParameters", bind<&GameParts::joints, &physics::JointSet::setJointParameters>},
+	{"clearVertices", bind<&GameParts::physics, &physics::PhysicsWorld::clearVertices>},
+	{"addVertex", bind<&GameParts::physics, &physics::PhysicsWorld::addVertex>},
+	{"applyImpulse", bind<&GameParts::bodies, &physics::BodyMethods::applyImpulse>},
+	{"applyForce", bind<&GameParts::bodies, &physics::BodyMethods::applyForce>},
+	{"setPosition", bind<&GameParts::bodies, &physics::BodyMethods::setPosition>},
+	{"setRotation", bind<&GameParts::bodies, &physics::BodyMethods::setRotation>},
+	{"setVelocity", bind<&GameParts::bodies, &physics::BodyMethods::setVelocity>},
+	{"setAngularVelocity", bind<&GameParts::bodies, &physics::BodyMethods::setAngularVelocity>},
+	{"getAngularVelocity", bind<&GameParts::bodies, &physics::BodyMethods::getAngularVelocity>},
+	{"getVelocity", bind<&GameParts::bodies, &physics::BodyMethods::getVelocity>},
+	{"getLinearVelocity", bind<&GameParts::bodies, &physics::BodyMethods::getLinearVelocity>},
+	{"setPhysicsSimulationScale", bind<&GameParts::physics, &physics::PhysicsWorld::setPhysicsSimulationScale>},
+	{"setPhysicsEnabled", bind<&GameParts::physics, &physics::PhysicsWorld::setPhysicsEnabled>},
+	{"isPhysicsEnabled", bind<&GameParts::physics, &physics::PhysicsWorld::isPhysicsEnabled>},
+	{"setTopLeft", bind<&GameParts::physics, &physics::PhysicsWorld::setTopLeft>},
+	{"setMaxWorldScale", bind<&GameParts::game, &GameLua::setMaxWorldScale>},
+	{"removeObject", bind<&GameParts::physics, &physics::PhysicsWorld::removeObject>},
+	{"setEditing", bind<&GameParts::physics, &physics::PhysicsWorld::setEditing>},
+	{"setWorldScale", bind<&GameParts::game, &GameLua::setWorldScale>},
+	{"drawRect", bind<&GameParts::scriptDrawing, &draw::ScriptDrawing::drawRect>},
+	{"drawTexturedRect", bind<&GameParts::scriptDrawing, &draw::ScriptDrawing::drawTexturedRect>},
+	{"removeJointsFromObject", bind<&GameParts::joints, &physics::JointSet::removeJointsFromObject>},
+	{"setRenderState", bind<&GameParts::scriptDrawing, &draw::ScriptDrawing::setRenderState>},
+	{"loadLevel", bind<&GameParts::game, &GameLua::loadLevel>},
+	{"saveLevel", bind<&GameParts::game, &GameLua::saveLevel>},
+	{"saveLuaFile", bind<&GameParts::game, &GameLua::saveLuaFile>},
+	{"createDirectory", bind<&GameParts::game, &GameLua::createDirectory>},
+	{"checkDirectory", bind<&GameParts::game, &GameLua::checkDirectory>},
+	{"drawGameNative", bind<&GameParts::game, &GameLua::drawGame>},
+	{"drawBackgroundNative", bind<&GameParts::game, &GameLua::drawBackground>},
+	{"updateBackgroundAndForegroundScrollingNative", bind<&GameParts::game, &GameLua::updateBackgroundAndForegroundScrolling>},
+	{"drawLayer", bind<&GameParts::game, &GameLua::drawLayer>},
+	{"drawAimglassNative", bind<&GameParts::game, &GameLua::drawAimglass>},
+	{"drawLevelParticlesNative", bind<&GameParts::game, &GameLua::drawLevelParticles>},
+	{"drawMenuParticlesNative", bind<&GameParts::game, &GameLua::drawMenuParticles>},
+	{"updateMenuParticlesNative", bind<&GameParts::game, &GameLua::updateMenuParticles>},
+	{"setMenuParticlesScale", bind<&GameParts::game, &GameLua::setMenuParticlesScale>},
+	{"enableInGameParticlesNative", bind<&GameParts::game, &GameLua::enableInGameParticles>},
+	{"setSprite", bind<&GameParts::objectDrawer, &draw::ObjectDrawer::setSprite>},
+	{"setMaterial", bind<&GameParts::physics, &physics::PhysicsWorld::setMaterial>},
+	{"setTexture", bind<&GameParts::objectDrawer, &draw::ObjectDrawer::setTexture>},
+	{"setTheme", bind<&GameParts::theme, &draw::Theme::setTheme>},
+	{"setSleeping", bind<&GameParts::bodies, &physics::BodyMethods::setSleeping>},
+	{"drawLine2D", bind<&GameParts::scriptDrawing, &draw::ScriptDrawing::drawLine2D>},
+	{"drawCompoSprite", bind<&GameParts::scriptDrawing, &draw::ScriptDrawing::drawCompoSprite>},
+	{"throwException", bind<&GameParts::scriptDrawing, &draw::ScriptDrawing::throwException>},
+	{"drawForegroundNative", bind<&GameParts::game, &GameLua::drawForegroundNative>},
+	{"setObjectParameter", bind<&GameParts::physics, &physics::PhysicsWorld::setObjectParameter>},
+	{"setStatic", bind<&GameParts::physics, &physics::PhysicsWorld::setStatic>},
+	{"setCollisionEnabled", bind<&GameParts::physics, &physics::PhysicsWorld::setCollisionEnabled>},
+	{"clipText", bind<&GameParts::textClipper, &draw::TextClipper::clipText>},
+	{"startNewTrajectory", bind<&GameParts::trajectories, &draw::Trajectories::startNewTrajectory>},
+	{"addToTrajectory", bind<&GameParts::trajectories, &draw::Trajectories::addToTrajectory>},
+	{"addPuffToTrajectory", bind<&GameParts::trajectories, &draw::Trajectories::addPuffToTrajectory>},
+	{"setLevelLimits", bind<&GameParts::game, &GameLua::setLevelLimits>},
+	{"setParticleSystemLimits", bind<&GameParts::game, &GameLua::setParticleSystemLimits>},
+	{"goToTaskSwitcherLua", bind<&GameParts::game, &GameLua::goToTaskSwitcherLua>},
+	{"setGameOn", bind<&GameParts::game, &GameLua::setGameOn>},
+	{"checkForLuaFile", bind<&GameParts::game, &GameLua::checkForLuaFile>},
+	{"initGameCenter", bind<&GameParts::gameCenter, &platform::GameCenterGlue::initGameCenter>},
+	{"getLeaderboardScoresForPlayers", bind<&GameParts::gameCenter, &platform::GameCenterGlue::getLeaderboardScoresForPlayers>},
+	{"getLeaderboardScoresForRange", bind<&GameParts::gameCenter, &platform::GameCenterGlue::getLeaderboardScoresForRange>},
+	{"showLeaderboards", bind<&GameParts::gameCenter, &platform::GameCenterGlue::showLeaderboards>},
+	{"showAchievements", bind<&GameParts::gameCenter, &platform::GameCenterGlue::showAchievements>},
+	{"postHighscore", bind<&GameParts::gameCenter, &platform::GameCenterGlue::postHighscore>},
+	{"unlockAchievement", bind<&GameParts::gameCenter, &platform::GameCenterGlue::unlockAchievement>},
+	{"showBannerAd", bind<&GameParts::game, &GameLua::doNothing>},
+	{"hideBannerAd", bind<&GameParts::game, &GameLua::doNothing>},
+	{"requestBannerAd", bind<&GameParts::game, &GameLua::doNothing>},
+	{"showInterstitialAd", bind<&GameParts::game, &GameLua::doNothing>},
+	{"requestInterstitialAd", bind<&GameParts::game, &GameLua::doNothing>},
+	{"stopAds", bind<&GameParts::game, &GameLua::doNothing>},
+	{"showExpandableAd", bind<&GameParts::game, &GameLua::doNothing>},
+	{"requestExpandableAd", bind<&GameParts::game, &GameLua::doNothing>},
+	{"hideExpandableAd", bind<&GameParts::game, &GameLua::doNothing>},
+	{"logTallyEvent", bind<&GameParts::game, &GameLua::logTallyEvent>},
+	{"logTallyEventWithParam", bind<&GameParts::game, &GameLua::logTallyEventWithParam>},
+	{"logTallyEventWithParams", bind<&GameParts::game, &GameLua::logTallyEventWithParams>},
+	{"enableiAds", bind<&GameParts::game, &GameLua::doNothing>},
+	{"disableiAds", bind<&GameParts::game, &GameLua::doNothing>},
+	{"requestInterstitial", bind<&GameParts::game, &GameLua::doNothing>},
+	{"showInterstitial", bind<&GameParts::game, &GameLua::doNothing>},
+	{"addNotificationAfter", bind<&GameParts::game, &GameLua::addNotificationAfter>},
+	{"removeNotification", bind<&GameParts::game, &GameLua::removeNotification>},
+	{"removeAllNotifications", bind<&GameParts::game, &GameLua::removeAllNotifications>},
+	{"setNotificationCallback", bind<&GameParts::game, &GameLua::setNotificationCallback>},
+	{"enableMotion", bind<&GameParts::game, &GameLua::enableMotion>},
+	{"isMotionEnabled", bind<&GameParts::game, &GameLua::isMotionEnabled>},
+	{"iapBuyItem", bind<&GameParts::purchases, &platform::PurchaseGlue::buyItem>},
+	{"iapInitItemPurchase", bind<&GameParts::purchases, &platform::PurchaseGlue::initItemPurchase>},
+	{"iapGetItemCount", bind<&GameParts::purchases, &platform::PurchaseGlue::getAvailableItemCount>},
+	{"iapGetItemAt", bind<&GameParts::purchases, &platform::PurchaseGlue::getItemAt>},
+	{"iapSetItemDescription", bind<&GameParts::purchases, &platform::PurchaseGlue::setItemDescription>},
+	{"iapRestoreItems", bind<&GameParts::purchases, &platform::PurchaseGlue::restoreItems>},
+	{"iapIsAllowed", bind<&GameParts::purchases, &platform::PurchaseGlue::isIapAllowed>},
+	{"toggleNFC", bind<&GameParts::game, &GameLua::toggleNFC>},
+	{"playVideo", bind<&GameParts::game, &GameLua::playVideo>},
+	{"getAngle", bind<&GameParts::bodies, &physics::BodyMethods::getAngle>},
+	{"getIntersectingObjects", bind<&GameParts::bodies, &physics::BodyMethods::getIntersectingObjects>},
+	{"getRayCastedObjects", bind<&GameParts::bodies, &physics::BodyMethods::getRayCastedObjects>},
+	{"checkJointLimits", bind<&GameParts::joints, &physics::JointSet::checkJointLimits>},
+	{"getWorldPoint", bind<&GameParts::bodies, &physics::BodyMethods::getWorldPoint>},
+	{"getLocalPoint", bind<&GameParts::bodies, &physics::BodyMethods::getLocalPoint>},
+	{"printGlobals", bind<&GameParts::game, &GameLua::printGlobals>},
+	{"setGameParameters", bind<&GameParts::physics, &physics::PhysicsWorld::setGameParameters>},
+	{"loadLuaFileToObject", bind<&GameParts::game, &GameLua::loadLuaFileToObject>},
+	{"loadLuaFile", bind<&GameParts::game, &GameLua::lua_loadLuaFile>},
+	{"setMaxTranslation", bind<&GameParts::physics, &physics::PhysicsWorld::setMaxTranslation>},
+	{"checkMainMenuAd", bind<&GameParts::game, &GameLua::checkMainMenuAd>},
+	{"checkInstalledAppsOnline", bind<&GameParts::game, &GameLua::checkInstalledAppsOnline>},
+	{"checkInstalledAppsOffline", bind<&GameParts::game, &GameLua::checkInstalledAppsOffline>},
+	{"getOSName", bind<&GameParts::game, &GameLua::getOSName>},
+	{"getOSVersion", bind<&GameParts::game, &GameLua::getOSVersion>},
+	{"getModel", bind<&GameParts::game, &GameLua::getModel>},
+	{"getManufacturer", bind<&GameParts::game, &GameLua::getManufacturer>},
+	{"getCurrentTime", bind<&GameParts::game, &GameLua::getCurrentTime>},
+	{"getTimeDifference", bind<&GameParts::game, &GameLua::getTimeDifference>},
+	{"getTimeDifferenceInSeconds", bind<&GameParts::game, &GameLua::getTimeDifferenceInSeconds>},
+	{"exportLuaTableAsJSON", bind<&GameParts::game, &GameLua::exportLuaTableAsJSON>},
+	{"importJSONToLuaTable", bind<&GameParts::game, &GameLua::importJSONToLuaTable>},
+	{"resetTimer", bind<&GameParts::game, &GameLua::resetTimer>},
+	{"logTallyTimerEvent", bind<&GameParts::game, &GameLua::logTallyTimerEvent>},
+	{"isStoreSupported", bind<&GameParts::purchases, &platform::PurchaseGlue::isStoreSupported>},
+	{"showProductInStore", bind<&GameParts::purchases, &platform::PurchaseGlue::showProductInStore>},
+};
+
+static_assert(std::size(GAME_METHODS) == METHOD_COUNT, "the game table has 153 methods");
+
+const int GAME_METHOD_COUNT = METHOD_COUNT;
+
+int registerGameMethods(lua::LuaObject& table, const GameParts& parts)
+{
+	int registered = 0;
+	for (const GameMethod& method : GAME_METHODS)
+	{
+		if (method.bind(table, parts, method.name))
+			++registered;
+	}
+	return registered;
+}
