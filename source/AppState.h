@@ -1,7 +1,7 @@
 #ifndef APPSTATE_H
 #define APPSTATE_H
 
-#include "ZoomControl.h"
+#include "input/ZoomControl.h"
 
 /**
  * What the application object shares with the game object besides

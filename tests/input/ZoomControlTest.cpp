@@ -1,7 +1,7 @@
 // The zoom rules of the application: wheel steps (immediate and eased),
 // the ease, pinches and the bounds; and the volume keys.
 
-#include "ZoomControl.h"
+#include "input/ZoomControl.h"
 
 #include <gtest/gtest.h>
 

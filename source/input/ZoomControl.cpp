@@ -1,4 +1,4 @@
-#include "ZoomControl.h"
+#include "input/ZoomControl.h"
 
 #include <cfloat>
 #include <cmath>
