@@ -1,6 +1,7 @@
 #include "Flindor.h"
 
 #include "GameLua.h"
+#include "input/GameInput.h"
 #include "platform/GameCenter.h"
 #include "platform/GameCenterGlue.h"
 #include "platform/GameRatePrompt.h"
@@ -35,15 +36,6 @@ const char* const SHADERS_TO_PRELOAD[] = {
 	"/2d-sprite-alpha",
 	"/2d-vertexcolor-alpha",
 	"/2d-vertexcolor",
-};
-
-/** The keys whose tables every frame refreshes, in order. */
-const framework::App::KeyType FRAME_KEYS[] = {
-	framework::App::KEY_LBUTTON,
-	framework::App::KEY_BACK,
-	framework::App::KEY_MENU,
-	framework::App::KEY_VOLUME_UP,
-	framework::App::KEY_VOLUME_DOWN,
 };
 
 /** True when the table's field holds the boolean true. */
@@ -96,15 +88,12 @@ Flindor* Flindor::create(framework::OSInterface* os, gr::Context* context, const
 Flindor::Flindor(framework::OSInterface* os, gr::Context* context, const files::GameSettings& settings) :
 	framework::App(os),
 	m_settings(settings),
+	m_audioActive(false),
 	m_context(context),
 	m_frameState(NOT_STARTED),
-	m_luaState(new lua::LuaState())
+	m_luaState(new lua::LuaState()),
+	m_input(new input::GameInput(m_luaState.get()))
 {
-	for (int i = 0; i < KEY_COUNT; ++i)
-	{
-		m_keyHit[i] = false;
-		m_keyReleased[i] = false;
-	}
 	m_resources = new game::LuaResources(m_luaState.get(), context);
 	// Before the launch activation, which already reports to the prompt.
 	platform::GameRatePrompt::configure(m_settings.get("reviewPage"));
@@ -123,6 +112,7 @@ Flindor::~Flindor()
 	// the script state last.
 	m_game = nullptr;
 	m_resources = nullptr;
+	m_input.reset();
 	m_luaState = nullptr;
 }
 
@@ -166,8 +156,9 @@ void Flindor::initialize(gr::Context* context)
 	lang::Debug::printf("Setting shader path to: %s\n", SHADER_FOLDER);
 	context->setShaderPath(path(SHADER_FOLDER) + "/");
 
-	m_game = new GameLua(this, &m_state, m_resources->getResources(), m_luaState.get(), context, m_settings);
+	m_game = new GameLua(this, m_input.get(), m_resources->getResources(), m_luaState.get(), context, m_settings);
 	GameLua& game = *m_game;
+	game.setAudioActive(m_audioActive);
 	game.setTable("res", *m_resources);
 	game.setString("imagePath", IMAGE_FOLDER);
 	game.setString("fontPath", FONT_FOLDER);
@@ -199,15 +190,7 @@ void Flindor::initialize(gr::Context* context)
 			lang::Ptr<gr::Shader> shader = context->createShader(path(SHADER_FOLDER) + name, 0);
 	}
 
-	for (int i = 0; i < KEY_COUNT; ++i)
-	{
-		m_keyHit[i] = false;
-		m_keyReleased[i] = false;
-		const char* name = toString(KeyType(i));
-		game.keyPressed().setBoolean(name, false);
-		game.keyReleased().setBoolean(name, false);
-		game.keyHold().setBoolean(name, false);
-	}
+	m_input->resetKeys();
 
 	// Reports go to the server of the settings file's "analyticsServer"; without one nothing is sent.
 	m_tally = new tally::Tally(m_settings.get("analyticsServer"));
@@ -272,7 +255,7 @@ void Flindor::initialize(gr::Context* context)
 
 	platform::GameRatePrompt::appStarted();
 
-	m_state.zoom.reset();
+	m_input->zoom().reset();
 }
 
 void Flindor::updateGame(float dt, gr::Context* context)
@@ -282,27 +265,15 @@ void Flindor::updateGame(float dt, gr::Context* context)
 	if (touches().size() >= 4)
 		framework::App::activate(true);
 
-	m_state.zoom.advanceEase(dt);
-	m_state.zoom.pinch(touches());
+	m_input->beginFrame(dt, *this);
 
-	for (KeyType key : FRAME_KEYS)
-	{
-		const char* name = toString(key);
-		game.keyPressed().setBoolean(name, m_keyHit[key]);
-		game.keyReleased().setBoolean(name, m_keyReleased[key]);
-		game.keyHold().setBoolean(name, isKeyDown(key));
-		m_keyHit[key] = false;
-		m_keyReleased[key] = false;
-	}
-
-	const lua::LuaTable& pressed = game.keyPressed();
-	const bool up = isTrue(pressed, "VOLUME_UP") || isTrue(pressed, "ADD");
-	const bool down = isTrue(pressed, "VOLUME_DOWN") || isTrue(pressed, "SUBTRACT");
+	const bool up = m_input->volumeUpPressed();
+	const bool down = m_input->volumeDownPressed();
 	for (int i = 0; i < 2; ++i)
 	{
 		if (!(i == 0 ? up : down))
 			continue;
-		const float volume = volumeAfterKeys(m_resources->getMasterVolume(), i == 0, i == 1);
+		const float volume = input::volumeAfterKeys(m_resources->getMasterVolume(), i == 0, i == 1);
 		m_resources->setMasterVolume(volume);
 		if (game.isTable("settings"))
 			game.getTable("settings").setNumber("volume", volume);
@@ -320,7 +291,7 @@ void Flindor::updateGame(float dt, gr::Context* context)
 
 	runScript("update", [&] { game.update(dt); });
 	context->stats.reset();
-	game.cursor().setBoolean("wheelTriggered", false);
+	m_input->endFrame();
 }
 
 void Flindor::drawGame(gr::Context* context)
@@ -335,23 +306,14 @@ void Flindor::drawGame(gr::Context* context)
 
 void Flindor::mouseWheel(int delta)
 {
-	const bool animLevel = m_game && m_game->isBoolean("g_animLevel") && m_game->getBoolean("g_animLevel");
-	if (!m_state.zoom.wheel(delta, isKeyDown(KEY_SHIFT), isKeyDown(KEY_CONTROL), animLevel))
-		return;
-	if (m_game)
-	{
-		m_game->cursor().setNumber("wheel", float(delta));
-		m_game->cursor().setBoolean("wheelTriggered", true);
-	}
+	m_input->mouseWheel(delta, isKeyDown(KEY_SHIFT), isKeyDown(KEY_CONTROL));
 }
 
 void Flindor::mouseMove(int x, int y)
 {
-	if (!m_game)
-		return;
-	m_game->cursor().setNumber("x", float(x));
-	m_game->cursor().setNumber("y", float(y));
-	m_game->webViews().mouseMove(x, y);
+	m_input->mouseMove(x, y);
+	if (m_game)
+		m_game->webViews().mouseMove(x, y);
 }
 
 void Flindor::touchBegan(const framework::TouchEvent& touch)
@@ -389,14 +351,12 @@ void Flindor::touchEnded(const framework::TouchEvent& touch)
 
 void Flindor::keyDown(KeyType key)
 {
-	if (key >= 0 && key < KEY_COUNT)
-		m_keyHit[key] = true;
+	m_input->keyDown(key);
 }
 
 void Flindor::keyUp(KeyType key)
 {
-	if (key >= 0 && key < KEY_COUNT)
-		m_keyReleased[key] = true;
+	m_input->keyUp(key);
 }
 
 static_assert(int(framework::App::MODIFIER_CONTROL) == int(pf::WebView::KEY_MODIFIER_CONTROL) &&
@@ -447,7 +407,9 @@ void Flindor::activate(bool active)
 
 bool Flindor::activateAudio(bool active)
 {
-	m_state.audioActive = active;
+	m_audioActive = active;
+	if (m_game)
+		m_game->setAudioActive(active);
 	game::Resources* resources = m_resources->getResources();
 	if (!active)
 	{

@@ -3,11 +3,11 @@
 #include "GameMethods.h"
 #include "GameParts.h"
 
-#include "AppState.h"
 #include "files/DeviceIdentity.h"
 #include "files/FileNames.h"
 #include "files/GameSettings.h"
 #include "files/LevelFiles.h"
+#include "input/GameInput.h"
 #include "platform/GameRatePrompt.h"
 #include "platform/LocalTime.h"
 
@@ -59,20 +59,15 @@ uint32_t colourChannel(float value)
 
 const int GameLua::METHOD_COUNT = GAME_METHOD_COUNT;
 
-GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state,
+GameLua::GameLua(framework::App* app, input::GameInput* input, game::Resources* resources, lua::LuaState* state,
 	gr::Context* context, const files::GameSettings& settings) :
 	lua::LuaObject(state),
 	m_context(context),
 	m_app(app),
-	m_appState(appState),
+	m_input(input),
+	m_audioActive(false),
 	m_resources(resources),
 	m_files(app, state, settings, files::getUniqueID()),
-	m_keyPressed(state),
-	m_keyReleased(state),
-	m_keyHold(state),
-	m_cursor(state),
-	m_multitouchSweep(state),
-	m_multitouchZoom(state),
 	m_bgColor(0xFFFFFFFFu),
 	m_objects(state),
 	m_clippedText(state),
@@ -109,13 +104,7 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
 
-	setTable("keyPressed", m_keyPressed);
-	setTable("keyReleased", m_keyReleased);
-	setTable("keyHold", m_keyHold);
-	setTable("cursor", m_cursor);
-	setTable("multitouchSweep", m_multitouchSweep);
-	setTable("multitouchZoom", m_multitouchZoom);
-	m_multitouchZoom.setNumber("zoomCoolingTime", -1.0f);
+	m_input->attach(*this);
 	setTable("clippedText", m_clippedText);
 	setTable("objects", m_objects);
 
@@ -138,6 +127,7 @@ void GameLua::registerMethods()
 {
 	GameParts parts;
 	parts.game = this;
+	parts.input = m_input;
 	parts.physics = &m_physics;
 	parts.joints = &m_physics.joints();
 	parts.bodies = &m_physics.bodies();
@@ -182,7 +172,7 @@ void GameLua::update(float dt)
 {
 	m_fetches.finishPromotion();
 
-	if (m_appState->audioActive && isTable("settings") && m_resources->getAudioOutput())
+	if (m_audioActive && isTable("settings") && m_resources->getAudioOutput())
 	{
 		lua::LuaTable settings = getTable("settings");
 		if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))
@@ -200,22 +190,7 @@ void GameLua::update(float dt)
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
 
-	const ZoomControl& zoom = m_appState->zoom;
-	if (zoom.zoom != zoom.previousZoom)
-		setNumber("zoomLevel", getNumber("zoomLevel") + (zoom.zoom - zoom.previousZoom) * 0.5f);
-
-	lua::LuaTable touches(luaState());
-	for (const framework::TouchEvent& touch : m_app->touches())
-	{
-		lua::LuaTable entry(luaState());
-		entry.setNumber("x", float(touch.x));
-		entry.setNumber("y", float(touch.y));
-		char key[16];
-		std::snprintf(key, sizeof(key), "%d", int(touch.id));
-		touches.setTable(key, entry);
-	}
-	setTable("touches", touches);
-	setNumber("touchcount", float(m_app->touches().size()));
+	m_input->publishTouches(m_app->touches());
 
 	if (m_physics.isPhysicsEnabled())
 		m_frame.simulate(dt);
@@ -404,14 +379,7 @@ void GameLua::setParticleSystemLimits(float minX, float maxX)
 void GameLua::setWorldScale(float scale)
 {
 	m_physics.setWorldScale(scale);
-	m_appState->zoom.zoom = scale;
-	m_appState->zoom.previousZoom = scale;
-}
-
-void GameLua::setMaxWorldScale(float scale)
-{
-	m_physics.requireFinite("setMaxWorldScale", {scale});
-	m_appState->zoom.maxWorldScale = scale;
+	m_input->setZoom(scale);
 }
 
 void GameLua::requestExit()
@@ -469,19 +437,9 @@ bool GameLua::isInFullScreenMode()
 	return m_app->os()->isFullscreen();
 }
 
-void GameLua::setIsMultitouchMouseWheelSimulationEnabled(bool enabled)
-{
-	m_appState->zoom.multitouchWheelSimulation = enabled;
-}
-
 bool GameLua::doesMouseClickSetsTouchCount()
 {
 	return false;
-}
-
-void GameLua::enableSmoothZooming(bool enabled)
-{
-	m_appState->zoom.smoothZooming = enabled;
 }
 
 draw::Particles::View GameLua::particleView() const

@@ -36,8 +36,6 @@
 #include <string>
 #include <vector>
 
-struct AppState;
-
 namespace files
 {
 class GameSettings;
@@ -56,6 +54,11 @@ class Resources;
 namespace gr
 {
 class Context;
+}
+
+namespace input
+{
+class GameInput;
 }
 
 namespace tally
@@ -92,7 +95,7 @@ public:
 	 * Registers the methods, publishes the tables and reads the three
 	 * persistent tables. The keys of the game's files come from settings.
 	 */
-	GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state, gr::Context* context,
+	GameLua(framework::App* app, input::GameInput* input, game::Resources* resources, lua::LuaState* state, gr::Context* context,
 		const files::GameSettings& settings);
 
 	/** Joins a running background thread, then saves "bi_data.lua" and "settings.lua" (failures are logged). */
@@ -180,10 +183,11 @@ public:
 	/** The simulation part of the frame (its clock, level limits and rolling sounds). */
 	frame::FrameStep& frameStep() { return m_frame; }
 
-	lua::LuaTable& keyPressed() { return m_keyPressed; }
-	lua::LuaTable& keyReleased() { return m_keyReleased; }
-	lua::LuaTable& keyHold() { return m_keyHold; }
-	lua::LuaTable& cursor() { return m_cursor; }
+	/** The input the scripts read (the application's, borrowed). */
+	input::GameInput& input() { return *m_input; }
+
+	/** Whether the application's audio is active: while it is, each frame restarts a stopped output the settings want on. */
+	void setAudioActive(bool active) { m_audioActive = active; }
 
 	// Script methods of the game itself
 	void requestExit();
@@ -195,9 +199,7 @@ public:
 	void setResolution(int width, int height);
 	void setRetinaResolution(bool retina);
 	bool isInFullScreenMode();
-	void setIsMultitouchMouseWheelSimulationEnabled(bool enabled);
 	bool doesMouseClickSetsTouchCount();
-	void enableSmoothZooming(bool enabled);
 	void checkForUpdates();
 	void callVersionUpdater();
 	void goToTaskSwitcherLua();
@@ -218,10 +220,8 @@ public:
 	void setParticleSystemLimits(float minX, float maxX);
 
 	// Script methods of the physics that also reach the application
-	/** The world scale; the application's zoom and previous zoom take it too. */
+	/** The world scale; the zoom and previous zoom of the input take it too. */
 	void setWorldScale(float scale);
-	/** The application's bound for continuing an eased wheel zoom. */
-	void setMaxWorldScale(float scale);
 
 	// Script methods of the particles
 	void drawLevelParticles(float layer);
@@ -308,15 +308,10 @@ private:
 
 	gr::Context* m_context;
 	framework::App* m_app;
-	AppState* m_appState;
+	input::GameInput* m_input;
+	bool m_audioActive;
 	game::Resources* m_resources;
 	files::GameFiles m_files;
-	lua::LuaTable m_keyPressed;
-	lua::LuaTable m_keyReleased;
-	lua::LuaTable m_keyHold;
-	lua::LuaTable m_cursor;
-	lua::LuaTable m_multitouchSweep;
-	lua::LuaTable m_multitouchZoom;
 	uint32_t m_bgColor;
 	lua::LuaTable m_objects;
 	lua::LuaTable m_clippedText;

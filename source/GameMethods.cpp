@@ -11,6 +11,7 @@
 #include "draw/TextClipper.h"
 #include "draw/Theme.h"
 #include "draw/Trajectories.h"
+#include "input/GameInput.h"
 #include "physics/BodyMethods.h"
 #include "physics/JointSet.h"
 #include "physics/PhysicsWorld.h"
@@ -73,9 +74,9 @@ const GameMethod GAME_METHODS[] = {
 	{"setResolution", bind<&GameParts::game, &GameLua::setResolution>},
 	{"setRetinaResolution", bind<&GameParts::game, &GameLua::setRetinaResolution>},
 	{"isInFullScreenMode", bind<&GameParts::game, &GameLua::isInFullScreenMode>},
-	{"setIsMultitouchMouseWheelSimulationEnabled", bind<&GameParts::game, &GameLua::setIsMultitouchMouseWheelSimulationEnabled>},
+	{"setIsMultitouchMouseWheelSimulationEnabled", bind<&GameParts::input, &input::GameInput::setIsMultitouchMouseWheelSimulationEnabled>},
 	{"doesMouseClickSetsTouchCount", bind<&GameParts::game, &GameLua::doesMouseClickSetsTouchCount>},
-	{"enableSmoothZooming", bind<&GameParts::game, &GameLua::enableSmoothZooming>},
+	{"enableSmoothZooming", bind<&GameParts::input, &input::GameInput::enableSmoothZooming>},
 	{"checkForUpdates", bind<&GameParts::game, &GameLua::checkForUpdates>},
 	{"callVersionUpdater", bind<&GameParts::game, &GameLua::callVersionUpdater>},
 	{"createDynamicHandler", bind<&GameParts::game, &GameLua::createDynamicHandler>},
@@ -108,7 +109,7 @@ const GameMethod GAME_METHODS[] = {
 	{"setPhysicsEnabled", bind<&GameParts::physics, &physics::PhysicsWorld::setPhysicsEnabled>},
 	{"isPhysicsEnabled", bind<&GameParts::physics, &physics::PhysicsWorld::isPhysicsEnabled>},
 	{"setTopLeft", bind<&GameParts::physics, &physics::PhysicsWorld::setTopLeft>},
-	{"setMaxWorldScale", bind<&GameParts::game, &GameLua::setMaxWorldScale>},
+	{"setMaxWorldScale", bind<&GameParts::input, &input::GameInput::setMaxWorldScale>},
 	{"removeObject", bind<&GameParts::physics, &physics::PhysicsWorld::removeObject>},
 	{"setEditing", bind<&GameParts::physics, &physics::PhysicsWorld::setEditing>},
 	{"setWorldScale", bind<&GameParts::game, &GameLua::setWorldScale>},

@@ -12,6 +12,11 @@ class Theme;
 class Trajectories;
 } // namespace draw
 
+namespace input
+{
+class GameInput;
+} // namespace input
+
 namespace physics
 {
 class BodyMethods;
@@ -34,6 +39,8 @@ struct GameParts
 {
 	/** The frame and the drawing that combines parts. */
 	GameLua* game = nullptr;
+
+	input::GameInput* input = nullptr;
 
 	physics::PhysicsWorld* physics = nullptr;
 	physics::JointSet* joints = nullptr;

@@ -6,7 +6,6 @@
 #include "FlindorTestSupport.h"
 #include "GameLuaFixture.h"
 
-#include "AppState.h"
 #include "GameLua.h"
 #include "GameMethods.h"
 #include "GameParts.h"
@@ -393,9 +392,9 @@ TEST_F(GameLuaTest, PhysicsMethodsReachTheWorldAndCollisionsReachTheScript)
 		"_G.assert(deadBlocks.K == objects.world.K)");
 
 	run("setWorldScale(2) setMaxWorldScale(3)");
-	EXPECT_EQ(2.0f, appState.zoom.zoom);
-	EXPECT_EQ(2.0f, appState.zoom.previousZoom);
-	EXPECT_EQ(3.0f, appState.zoom.maxWorldScale);
+	EXPECT_EQ(2.0f, input->zoom().zoom);
+	EXPECT_EQ(2.0f, input->zoom().previousZoom);
+	EXPECT_EQ(3.0f, input->zoom().maxWorldScale);
 	EXPECT_EQ(2.0f, game->physicsWorld().worldScale());
 }
 
@@ -522,8 +521,8 @@ TEST_F(GameLuaTest, HostMethodsReachTheOSInterfaceAndRefuseImpossibleSizes)
 	EXPECT_EQ((std::vector<std::string>{"setResolution 800x600", "allowSleep false", "allowSleep true"}), os.calls);
 	EXPECT_TRUE(game->getBoolean("full"));
 	EXPECT_TRUE(game->getBoolean("captured"));
-	EXPECT_TRUE(appState.zoom.multitouchWheelSimulation);
-	EXPECT_FALSE(appState.zoom.smoothZooming);
+	EXPECT_TRUE(input->zoom().multitouchWheelSimulation);
+	EXPECT_FALSE(input->zoom().smoothZooming);
 	EXPECT_TRUE(game->isBoolean("touchCount") && !game->getBoolean("touchCount"));
 	for (const char* call : {"setResolution(0, 600)", "setResolution(800, -1)", "setResolution(100000, 600)"})
 	{
@@ -616,8 +615,8 @@ TEST_F(GameLuaTest, TheGameLogicRunsWithTheGameTableAsItsGlobals)
 	touch.id = -3;
 	touch.x = 30;
 	app->touchBegan(touch);
-	appState.zoom.zoom = 2.0f;
-	appState.zoom.previousZoom = 1.0f;
+	input->zoom().zoom = 2.0f;
+	input->zoom().previousZoom = 1.0f;
 	game->update(0.25f);
 	EXPECT_FLOAT_EQ(1.0f, game->getNumber("steps"));
 	EXPECT_FLOAT_EQ(0.25f, game->getNumber("lastDt"));

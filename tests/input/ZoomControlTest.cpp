@@ -8,6 +8,9 @@
 #include <cmath>
 #include <vector>
 
+using input::volumeAfterKeys;
+using input::ZoomControl;
+
 namespace
 {
 

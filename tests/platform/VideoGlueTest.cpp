@@ -7,7 +7,6 @@
 #include "../app/GameLuaFixture.h"
 #include "TestClip.h"
 
-#include "AppState.h"
 #include "GameLua.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
