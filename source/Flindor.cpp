@@ -1,6 +1,7 @@
 #include "Flindor.h"
 
 #include "GameLua.h"
+#include "files/ScriptSettings.h"
 #include "input/GameInput.h"
 #include "platform/GameCenter.h"
 #include "platform/GameCenterGlue.h"
@@ -37,12 +38,6 @@ const char* const SHADERS_TO_PRELOAD[] = {
 	"/2d-vertexcolor-alpha",
 	"/2d-vertexcolor",
 };
-
-/** True when the table's field holds the boolean true. */
-bool isTrue(const lua::LuaTable& table, const char* name)
-{
-	return table.isBoolean(name) && table.getBoolean(name);
-}
 
 } // namespace
 
@@ -215,15 +210,10 @@ void Flindor::initialize(gr::Context* context)
 		game.setString("iosHardwareModel", facts.at("Hardware Model"));
 		game.setString("iosVersion", facts.at("OS Version"));
 		m_tally->logEvent("Device Info", facts);
-		if (game.isTable("settings"))
+		if (files::ScriptSettings(game).collectUniqueDeviceInfo())
 		{
-			lua::LuaTable settings = game.getTable("settings");
-			if (!isTrue(settings, "uniqueDeviceInfoCollected"))
-			{
-				lang::Debug::printf("Tally Event: uniqueDeviceInfoCollected\n");
-				settings.setBoolean("uniqueDeviceInfoCollected", true);
-				m_tally->logEvent("Unique Device Info", facts);
-			}
+			lang::Debug::printf("Tally Event: uniqueDeviceInfoCollected\n");
+			m_tally->logEvent("Unique Device Info", facts);
 		}
 	}
 
@@ -244,14 +234,7 @@ void Flindor::initialize(gr::Context* context)
 	m_resources->getResources()->loadLocale("TEXTS_BASIC", "en_EN");
 	m_resources->getResources()->useLocale("en_EN");
 
-	float volume = 1.0f;
-	if (game.isTable("settings"))
-	{
-		const lua::LuaTable settings = game.getTable("settings");
-		if (settings.isNumber("volume"))
-			volume = settings.getNumber("volume");
-	}
-	m_resources->getResources()->setMasterVolume(volume);
+	m_resources->getResources()->setMasterVolume(files::ScriptSettings(game).volume());
 
 	platform::GameRatePrompt::appStarted();
 
@@ -275,8 +258,7 @@ void Flindor::updateGame(float dt, gr::Context* context)
 			continue;
 		const float volume = input::volumeAfterKeys(m_resources->getMasterVolume(), i == 0, i == 1);
 		m_resources->setMasterVolume(volume);
-		if (game.isTable("settings"))
-			game.getTable("settings").setNumber("volume", volume);
+		files::ScriptSettings(game).setVolume(volume);
 	}
 
 	if (game.getString("deviceModel") == "iphone4" && game.isBoolean("changeResolution") && game.getBoolean("changeResolution"))
@@ -417,13 +399,7 @@ bool Flindor::activateAudio(bool active)
 		resources->stopAudioOutput();
 		return true;
 	}
-	bool audioEnabled = true;
-	if (m_game && m_game->isTable("settings"))
-	{
-		const lua::LuaTable settings = m_game->getTable("settings");
-		if (settings.isBoolean("audioEnabled"))
-			audioEnabled = settings.getBoolean("audioEnabled");
-	}
+	const bool audioEnabled = !m_game || files::ScriptSettings(*m_game).audioEnabledOnActivation();
 	if (audioEnabled && resources->getAudioOutput())
 	{
 		resources->startAudioOutput();

@@ -7,6 +7,7 @@
 #include "files/FileNames.h"
 #include "files/GameSettings.h"
 #include "files/LevelFiles.h"
+#include "files/ScriptSettings.h"
 #include "input/GameInput.h"
 #include "platform/GameRatePrompt.h"
 #include "platform/LocalTime.h"
@@ -172,12 +173,8 @@ void GameLua::update(float dt)
 {
 	m_fetches.finishPromotion();
 
-	if (m_audioActive && isTable("settings") && m_resources->getAudioOutput())
-	{
-		lua::LuaTable settings = getTable("settings");
-		if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))
-			m_resources->startAudioOutput();
-	}
+	if (m_audioActive && m_resources->getAudioOutput() && files::ScriptSettings(*this).audioEnabledEachFrame())
+		m_resources->startAudioOutput();
 
 	pollServices();
 	m_notifications.poll();
