@@ -1,6 +1,7 @@
 #include "Flindor.h"
 
 #include "GameLua.h"
+#include "WindowControl.h"
 #include "files/ScriptSettings.h"
 #include "input/GameInput.h"
 #include "platform/GameCenter.h"
@@ -261,15 +262,7 @@ void Flindor::updateGame(float dt, gr::Context* context)
 		files::ScriptSettings(game).setVolume(volume);
 	}
 
-	if (game.getString("deviceModel") == "iphone4" && game.isBoolean("changeResolution") && game.getBoolean("changeResolution"))
-	{
-		const bool full = game.getString("wantedResolution") == "FULL";
-		const int width = context->width();
-		const int height = context->height();
-		os()->setResolution(full ? width : width / 2, full ? height : height / 2);
-		lang::Debug::printf(full ? "Retina resolution\n" : "Half resolution\n");
-		game.setBoolean("changeResolution", false);
-	}
+	game.window().followResolutionRequest();
 
 	runScript("update", [&] { game.update(dt); });
 	context->stats.reset();

@@ -2,6 +2,7 @@
 
 #include "GameMethods.h"
 #include "GameParts.h"
+#include "WindowControl.h"
 
 #include "files/DeviceIdentity.h"
 #include "files/FileNames.h"
@@ -96,6 +97,8 @@ GameLua::GameLua(framework::App* app, input::GameInput* input, game::Resources* 
 	m_physics.setGameTable(*this);
 	m_physics.setObjectsTable(m_objects);
 	m_physics.setDefinitions(m_definitions);
+	m_particles = new draw::Particles(state, *this, resources);
+	m_window.reset(new WindowControl(app, context, *this, *m_particles));
 	registerMethods();
 
 	{
@@ -112,8 +115,6 @@ GameLua::GameLua(framework::App* app, input::GameInput* input, game::Resources* 
 	setTable("highscores", loadPersistentFile("highscores.lua"));
 	setTable("settings", loadPersistentFile("settings.lua"));
 	setTable("bi_data", loadPersistentFile("bi_data.lua"));
-
-	m_particles = new draw::Particles(state, *this, resources);
 }
 
 GameLua::~GameLua()
@@ -129,6 +130,7 @@ void GameLua::registerMethods()
 	GameParts parts;
 	parts.game = this;
 	parts.input = m_input;
+	parts.window = m_window.get();
 	parts.physics = &m_physics;
 	parts.joints = &m_physics.joints();
 	parts.bodies = &m_physics.bodies();
@@ -379,10 +381,6 @@ void GameLua::setWorldScale(float scale)
 	m_input->setZoom(scale);
 }
 
-void GameLua::requestExit()
-{
-	m_app->quit(0);
-}
 
 void GameLua::print(std::string text)
 {
@@ -394,45 +392,6 @@ void GameLua::setBGColor(float r, float g, float b)
 	m_bgColor = colourChannel(r) << 16 | colourChannel(g) << 8 | colourChannel(b);
 }
 
-void GameLua::captureMouse(bool capture)
-{
-	m_app->os()->captureMouse(capture);
-}
-
-bool GameLua::isMouseCaptured()
-{
-	return m_app->os()->isMouseCaptured();
-}
-
-void GameLua::setFullScreenMode(bool fullscreen)
-{
-	m_app->os()->setFullscreen(fullscreen);
-}
-
-void GameLua::setResolution(int width, int height)
-{
-	if (width < 1 || height < 1 || width > MAX_RESOLUTION || height > MAX_RESOLUTION)
-		lua::scriptError(luaState(), lang::Format("setResolution: {0} x {1} is not a screen size (1 to {2} pixels a side)", width, height, MAX_RESOLUTION));
-	m_app->os()->setResolution(width, height);
-}
-
-void GameLua::setRetinaResolution(bool retina)
-{
-	if (getString("deviceModel") != "iphone4")
-		return;
-	const int width = m_context->width();
-	const int height = m_context->height();
-	m_app->os()->setResolution(retina ? width : width / 2, retina ? height : height / 2);
-	m_particles->setMenuScale(retina ? 2.0f : 1.0f);
-	lang::Debug::printf(retina ? "Retina resolution\n" : "Half retina resolution\n");
-	setNumber("screenWidth", float(m_context->width()));
-	setNumber("screenHeight", float(m_context->height()));
-}
-
-bool GameLua::isInFullScreenMode()
-{
-	return m_app->os()->isFullscreen();
-}
 
 bool GameLua::doesMouseClickSetsTouchCount()
 {
@@ -501,10 +460,6 @@ void GameLua::goToTaskSwitcherLua()
 {
 }
 
-void GameLua::setGameOn(bool on)
-{
-	m_app->os()->allowSleep(!on);
-}
 
 bool GameLua::checkForLuaFile(std::string file)
 {

@@ -85,6 +85,8 @@ class Tally;
  * Main thread only. Script errors raised by the script functions it calls
  * ("update", "draw", "gamePaused", ...) reach the caller as lua::LuaException.
  */
+class WindowControl;
+
 class GameLua : public lua::LuaObject
 {
 public:
@@ -121,6 +123,9 @@ public:
 
 	/** The script function "draw" and the web views over it (not while a video covers the game), then the video. */
 	void draw();
+
+	/** The scripts' control of the application's window. */
+	WindowControl& window() { return *m_window; }
 
 	/** The full-screen video and its drawing. */
 	platform::VideoGlue& video() { return m_video; }
@@ -190,20 +195,12 @@ public:
 	void setAudioActive(bool active) { m_audioActive = active; }
 
 	// Script methods of the game itself
-	void requestExit();
 	void print(std::string text);
 	void setBGColor(float r, float g, float b);
-	void captureMouse(bool capture);
-	bool isMouseCaptured();
-	void setFullScreenMode(bool fullscreen);
-	void setResolution(int width, int height);
-	void setRetinaResolution(bool retina);
-	bool isInFullScreenMode();
 	bool doesMouseClickSetsTouchCount();
 	void checkForUpdates();
 	void callVersionUpdater();
 	void goToTaskSwitcherLua();
-	void setGameOn(bool on);
 	bool checkForLuaFile(std::string file);
 	void printGlobals();
 
@@ -284,9 +281,6 @@ public:
 	void checkInstalledAppsOnline(std::string url);
 	void checkInstalledAppsOffline(std::string json);
 
-	/** Largest size "setResolution" accepts per side. */
-	static const int MAX_RESOLUTION = 16384;
-
 private:
 	/** Registers the game table's methods, each on the part that does the work (GameMethods.cpp). */
 	void registerMethods();
@@ -334,6 +328,7 @@ private:
 	platform::PurchaseGlue m_purchases;
 	platform::GameCenterGlue m_gameCenterGlue;
 	lang::Ptr<draw::Particles> m_particles;
+	std::unique_ptr<WindowControl> m_window;
 	bool m_inGameParticlesEnabled;
 	lang::Ptr<draw::DynamicHandler> m_dynamicHandler;
 	platform::TallyGlue m_tallyGlue;

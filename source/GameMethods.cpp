@@ -6,6 +6,7 @@
 
 #include "GameLua.h"
 #include "GameParts.h"
+#include "WindowControl.h"
 #include "draw/ObjectDrawer.h"
 #include "draw/ScriptDrawing.h"
 #include "draw/TextClipper.h"
@@ -65,15 +66,15 @@ constexpr int METHOD_COUNT = 153;
 } // namespace
 
 const GameMethod GAME_METHODS[] = {
-	{"requestExit", bind<&GameParts::game, &GameLua::requestExit>},
+	{"requestExit", bind<&GameParts::window, &WindowControl::requestExit>},
 	{"print", bind<&GameParts::game, &GameLua::print>},
 	{"setBGColor", bind<&GameParts::game, &GameLua::setBGColor>},
-	{"captureMouse", bind<&GameParts::game, &GameLua::captureMouse>},
-	{"isMouseCaptured", bind<&GameParts::game, &GameLua::isMouseCaptured>},
-	{"setFullScreenMode", bind<&GameParts::game, &GameLua::setFullScreenMode>},
-	{"setResolution", bind<&GameParts::game, &GameLua::setResolution>},
-	{"setRetinaResolution", bind<&GameParts::game, &GameLua::setRetinaResolution>},
-	{"isInFullScreenMode", bind<&GameParts::game, &GameLua::isInFullScreenMode>},
+	{"captureMouse", bind<&GameParts::window, &WindowControl::captureMouse>},
+	{"isMouseCaptured", bind<&GameParts::window, &WindowControl::isMouseCaptured>},
+	{"setFullScreenMode", bind<&GameParts::window, &WindowControl::setFullScreenMode>},
+	{"setResolution", bind<&GameParts::window, &WindowControl::setResolution>},
+	{"setRetinaResolution", bind<&GameParts::window, &WindowControl::setRetinaResolution>},
+	{"isInFullScreenMode", bind<&GameParts::window, &WindowControl::isInFullScreenMode>},
 	{"setIsMultitouchMouseWheelSimulationEnabled", bind<&GameParts::input, &input::GameInput::setIsMultitouchMouseWheelSimulationEnabled>},
 	{"doesMouseClickSetsTouchCount", bind<&GameParts::game, &GameLua::doesMouseClickSetsTouchCount>},
 	{"enableSmoothZooming", bind<&GameParts::input, &input::GameInput::enableSmoothZooming>},
@@ -151,7 +152,7 @@ const GameMethod GAME_METHODS[] = {
 	{"setLevelLimits", bind<&GameParts::game, &GameLua::setLevelLimits>},
 	{"setParticleSystemLimits", bind<&GameParts::game, &GameLua::setParticleSystemLimits>},
 	{"goToTaskSwitcherLua", bind<&GameParts::game, &GameLua::goToTaskSwitcherLua>},
-	{"setGameOn", bind<&GameParts::game, &GameLua::setGameOn>},
+	{"setGameOn", bind<&GameParts::window, &WindowControl::setGameOn>},
 	{"checkForLuaFile", bind<&GameParts::game, &GameLua::checkForLuaFile>},
 	{"initGameCenter", bind<&GameParts::gameCenter, &platform::GameCenterGlue::initGameCenter>},
 	{"getLeaderboardScoresForPlayers", bind<&GameParts::gameCenter, &platform::GameCenterGlue::getLeaderboardScoresForPlayers>},

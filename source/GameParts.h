@@ -2,6 +2,7 @@
 #define GAMEPARTS_H
 
 class GameLua;
+class WindowControl;
 
 namespace draw
 {
@@ -40,6 +41,7 @@ struct GameParts
 	/** The frame and the drawing that combines parts. */
 	GameLua* game = nullptr;
 
+	WindowControl* window = nullptr;
 	input::GameInput* input = nullptr;
 
 	physics::PhysicsWorld* physics = nullptr;
