@@ -370,10 +370,6 @@ void GameLua::setLevelLimits(float left, float top, float right, float)
 	m_particles->setLevelLimits(left, right);
 }
 
-void GameLua::setParticleSystemLimits(float minX, float maxX)
-{
-	m_particles->setLevelLimits(minX, maxX);
-}
 
 void GameLua::setWorldScale(float scale)
 {
@@ -382,10 +378,6 @@ void GameLua::setWorldScale(float scale)
 }
 
 
-void GameLua::print(std::string text)
-{
-	lang::Debug::printf("%s", text.c_str());
-}
 
 void GameLua::setBGColor(float r, float g, float b)
 {
@@ -393,72 +385,17 @@ void GameLua::setBGColor(float r, float g, float b)
 }
 
 
-bool GameLua::doesMouseClickSetsTouchCount()
-{
-	return false;
-}
 
-draw::Particles::View GameLua::particleView() const
-{
-	const b2Vec2 topLeft = m_physics.topLeft();
-	return draw::Particles::View{m_physics.worldScale(), topLeft.x, topLeft.y};
-}
 
-void GameLua::drawLevelParticles(float layer)
-{
-	if (m_inGameParticlesEnabled)
-		m_particles->drawLevelParticles(m_context, lua::toInteger(std::floor(layer)), particleView());
-}
 
-void GameLua::drawMenuParticles()
-{
-	m_particles->drawMenuParticles(m_context);
-}
 
-void GameLua::updateMenuParticles(float dt)
-{
-	if (!std::isfinite(dt))
-		lua::scriptError(luaState(), lang::Format("updateMenuParticlesNative: the time step {0} is not finite", dt));
-	m_particles->updateMenuParticles(dt, m_context);
-}
 
-void GameLua::setMenuParticlesScale(float scale)
-{
-	m_particles->setMenuScale(scale);
-}
 
-void GameLua::enableInGameParticles(bool enabled)
-{
-	m_inGameParticlesEnabled = enabled;
-}
 
-void GameLua::createDynamicHandler(std::string name)
-{
-	if (m_dynamicHandler)
-		lua::scriptError(luaState(), lang::Format("Dynamic asset handler already initialized"));
-	if (!isNil(name))
-		lua::scriptError(luaState(), lang::Format("createDynamicHandler: the game table already has a value \"{0}\"", name));
-	m_dynamicHandler = new draw::DynamicHandler(*luaState(), *m_resources, getString("imagePath"));
-	setTable(name, *m_dynamicHandler);
-}
 
-void GameLua::noUpdateCheck()
-{
-}
 
-void GameLua::checkForUpdates()
-{
-	// Replacing the thread joins the previous one.
-	m_thread = new lang::Thread(lang::Functor(&GameLua::noUpdateCheck, this), true);
-}
 
-void GameLua::callVersionUpdater()
-{
-}
 
-void GameLua::goToTaskSwitcherLua()
-{
-}
 
 
 bool GameLua::checkForLuaFile(std::string file)
@@ -475,24 +412,6 @@ bool GameLua::checkForLuaFile(std::string file)
 	}
 }
 
-void GameLua::printGlobals()
-{
-	lua_State* L = luaState()->getLuaState();
-	lua::LuaStackRestore restore(luaState());
-	lua_rawgeti(L, LUA_REGISTRYINDEX, registryReference());
-	lua_pushnil(L);
-	while (lua_next(L, -2))
-	{
-		if (lua_type(L, -1) != LUA_TFUNCTION)
-		{
-			if (lua_type(L, -2) == LUA_TNUMBER)
-				lang::Debug::printf("Number: %f\n", double(lua_tonumber(L, -2)));
-			else if (lua_type(L, -2) == LUA_TSTRING)
-				lang::Debug::printf("Name: %s\n", lua_tostring(L, -2));
-		}
-		lua_pop(L, 1);
-	}
-}
 
 namespace
 {
@@ -696,136 +615,26 @@ void GameLua::importJSONToLuaTable(std::string json, std::string table)
 	}
 }
 
-void GameLua::doNothing()
-{
-}
 
-void GameLua::enableMotion(bool)
-{
-}
 
-bool GameLua::isMotionEnabled()
-{
-	return false;
-}
 
-void GameLua::toggleNFC(bool)
-{
-	setBoolean("nfcEnabled", false);
-	lang::Debug::printf("toggleNFC called, but NFC not in build \n");
-}
 
-void GameLua::logTallyEvent(std::string name)
-{
-	m_tallyGlue.logEvent(name);
-}
 
-void GameLua::logTallyEventWithParam(std::string name, std::string parameter, std::string value)
-{
-	m_tallyGlue.logEvent(name, parameter, value);
-}
 
-void GameLua::logTallyEventWithParams(std::string name, std::string table)
-{
-	if (!isTable(table))
-		lua::scriptError(luaState(), lang::Format("logTallyEventWithParams: the game table has no table \"{0}\"", table));
-	m_tallyGlue.logEvent(name, getTable(table));
-}
 
-void GameLua::resetTimer()
-{
-	m_tallyGlue.resetTimer();
-}
 
-void GameLua::logTallyTimerEvent(std::string name)
-{
-	m_tallyGlue.logTimerEvent(name);
-}
 
-bool GameLua::addNotificationAfter(std::string eventName, float seconds, std::string message)
-{
-	return m_notifications.addNotificationAfter(eventName, seconds, message);
-}
 
-bool GameLua::removeNotification(std::string eventName)
-{
-	return m_notifications.removeNotification(eventName);
-}
 
-void GameLua::removeAllNotifications()
-{
-	m_notifications.removeAllNotifications();
-}
 
-void GameLua::setNotificationCallback(std::string functionName)
-{
-	m_notifications.setCallback(functionName);
-}
 
-void GameLua::playVideo(std::string file)
-{
-	// Data paths are below the bundle root unless the host gives an absolute one.
-	const std::string path = m_app->path(file);
-	m_video.playVideo(!path.empty() && path[0] == '/' ? path : io::PathName(io::detail::bundlePath(), path).fullPath());
-}
 
-std::string GameLua::getOSName()
-{
-	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getOSName();
-}
 
-std::string GameLua::getOSVersion()
-{
-	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getOSVersion();
-}
 
-std::string GameLua::getModel()
-{
-	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getModel();
-}
 
-std::string GameLua::getManufacturer()
-{
-	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getManufacturer();
-}
 
-lua::LuaTable GameLua::getCurrentTime()
-{
-	return platform::LocalTime::currentTime(luaState());
-}
 
-int GameLua::getTimeDifference(lua::LuaState* state)
-{
-	return platform::LocalTime::timeDifference(state);
-}
 
-int GameLua::getTimeDifferenceInSeconds(lua::LuaState* state)
-{
-	return platform::LocalTime::timeDifferenceInSeconds(state);
-}
 
-void GameLua::checkMainMenuAd(std::string url)
-{
-	m_fetches.checkMainMenuAd(url);
-}
 
-void GameLua::checkInstalledAppsOnline(std::string url)
-{
-	m_fetches.checkInstalledAppsOnline(url);
-}
 
-void GameLua::checkInstalledAppsOffline(std::string json)
-{
-	try
-	{
-		m_fetches.checkInstalledAppsOffline(json);
-	}
-	catch (const lua::LuaException&)
-	{
-		throw;
-	}
-	catch (const lang::Exception& e)
-	{
-		lua::scriptError(luaState(), lang::Format("checkInstalledAppsOffline: {0}", std::string(e.what())));
-	}
-}

@@ -128,9 +128,14 @@ LocalTime::Fields LocalTime::read(lua::LuaState* state, int index, const char* m
 	return f;
 }
 
-lua::LuaTable LocalTime::currentTime(lua::LuaState* state)
+LocalTime::LocalTime(lua::LuaState* state) :
+	m_state(state)
 {
-	return table(state, time(nullptr));
+}
+
+lua::LuaTable LocalTime::currentTime()
+{
+	return table(m_state, time(nullptr));
 }
 
 namespace
