@@ -1,7 +1,10 @@
 #include "Flindor.h"
 
 #include "GameLua.h"
+#include "ScriptFiles.h"
 #include "WindowControl.h"
+#include "platform/VideoGlue.h"
+#include "platform/WebViewOverlay.h"
 #include "files/ScriptSettings.h"
 #include "input/GameInput.h"
 #include "platform/GameCenter.h"
@@ -169,15 +172,15 @@ void Flindor::initialize(gr::Context* context)
 
 	const std::string scripts = SCRIPT_FOLDER;
 	lang::Debug::printf("Loading starLimits...\n");
-	game.loadLuaFile(scripts + "/starLimits.lua", "starTable", false);
+	game.files().loadLuaFile(scripts + "/starLimits.lua", "starTable", false);
 	lang::Debug::printf("Loading particles...\n");
-	game.loadLuaFile(scripts + "/particles.lua", "particleTable", false);
-	game.loadLuaFile(scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards", false);
-	game.loadLuaFile(scripts + "/gamecenter/ipad/achievements.lua", "", false);
+	game.files().loadLuaFile(scripts + "/particles.lua", "particleTable", false);
+	game.files().loadLuaFile(scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards", false);
+	game.files().loadLuaFile(scripts + "/gamecenter/ipad/achievements.lua", "", false);
 
-	game.compile(scripts + "/gamelogic.lua");
-	if (!game.isScriptLoaded())
-		throw lang::Exception(lang::Format("Loading gamelogic failed: {0}", game.compileFailure()));
+	game.files().compile(scripts + "/gamelogic.lua");
+	if (!game.files().isScriptLoaded())
+		throw lang::Exception(lang::Format("Loading gamelogic failed: {0}", game.files().compileFailure()));
 
 	if (context->platform() == gr::Context::PLATFORM_GLES2 || context->platform() == 3)
 	{

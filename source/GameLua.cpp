@@ -2,47 +2,54 @@
 
 #include "GameMethods.h"
 #include "GameParts.h"
+#include "LevelLoader.h"
+#include "ScriptConsole.h"
+#include "ScriptFiles.h"
 #include "WindowControl.h"
 
-#include "files/DeviceIdentity.h"
-#include "files/FileNames.h"
+#include "draw/AimGuide.h"
+#include "draw/DynamicAssets.h"
+#include "draw/GameParticles.h"
+#include "draw/MaskedImage.h"
+#include "draw/ObjectDrawer.h"
+#include "draw/Particles.h"
+#include "draw/ScriptDrawing.h"
+#include "draw/TextClipper.h"
+#include "draw/Theme.h"
+#include "draw/Trajectories.h"
+#include "draw/WorldView.h"
 #include "files/GameSettings.h"
-#include "files/LevelFiles.h"
 #include "files/ScriptSettings.h"
+#include "frame/FrameStep.h"
+#include "frame/RollingSounds.h"
 #include "input/GameInput.h"
+#include "physics/ContactScript.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/GameCenterGlue.h"
 #include "platform/GameRatePrompt.h"
 #include "platform/LocalTime.h"
+#include "platform/MainMenuFetches.h"
+#include "platform/NotificationGlue.h"
+#include "platform/OtherPlatformMethods.h"
+#include "platform/PurchaseGlue.h"
+#include "platform/TallyGlue.h"
+#include "platform/VideoGlue.h"
+#include "platform/WebViewLuaInterface.h"
+#include "platform/WebViewOverlay.h"
 
 #include <audio/AudioOutput.h>
 #include <box2d/b2_common.h>
 #include <framework/App.h>
-#include <framework/OSInterface.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
-#include <io/BundleInputStream.h>
-#include <io/IOException.h>
-#include <io/PathName.h>
-#include <io/detail/detail.h>
 #include <lang/Assert.h>
-#include <lang/Debug.h>
-#include <lang/Functor.h>
+#include <lang/Ptr.h>
 #include <lang/log.h>
 #include <lua/LuaArguments.h>
-#include <lua/LuaException.h>
-#include <lua/LuaStackRestore.h>
-#include <lua/LuaState.h>
-#include <lua/ScriptError.h>
+#include <lua/LuaTable.h>
 #include <pf/DeviceID.h>
-#include <pf/MainQueue.h>
 #include <pf/DeviceInfo.h>
-#include <tally/Tally.h>
-
-#include <lauxlib.h>
-#include <lua.h>
-
-#include <cmath>
-#include <cstdio>
-#include <map>
+#include <pf/MainQueue.h>
 
 namespace
 {
@@ -59,6 +66,88 @@ uint32_t colourChannel(float value)
 
 } // namespace
 
+struct GameLua::Parts
+{
+	Parts(GameLua& game, framework::App* app, game::Resources* resources, lua::LuaState* state, gr::Context* context,
+		const files::GameSettings& settings) :
+		objects(state),
+		clippedText(state),
+		definitions(state),
+		contactScript(game),
+		physics(state, resources, contactScript),
+		files(app, game, settings, physics, definitions),
+		sounds(resources),
+		frame(physics, game, sounds),
+		scriptDrawing(context, resources),
+		trajectories(state),
+		textClipper(resources, clippedText),
+		maskedImage(new draw::MaskedImage(context)),
+		theme(context, resources, state, definitions),
+		aimGuide(context, resources, game),
+		objectDrawer(context, resources, physics, trajectories, *maskedImage),
+		purchases(game),
+		gameCenter(game),
+		particles(makeParticles(game, state, resources)),
+		gameParticles(*particles, context, physics),
+		window(app, context, game, *particles),
+		dynamicAssets(game, *resources),
+		console(game),
+		levels(game, files, definitions, physics, frame, *particles, trajectories),
+		otherPlatforms(game),
+		tally(game),
+		notifications(&game),
+		video([app](const std::string& name) { return app->path(name); }),
+		fetches(&game, resources, context, settings.get("promotionServer")),
+		time(state),
+		deviceInfo(new pf::DeviceInfo()),
+		webViewLibrary(new platform::WebViewLuaInterface(app, state))
+	{
+	}
+
+	/** The particle system, once the world knows the game's tables. */
+	draw::Particles* makeParticles(GameLua& game, lua::LuaState* state, game::Resources* resources)
+	{
+		physics.setGameTable(game);
+		physics.setObjectsTable(objects);
+		physics.setDefinitions(definitions);
+		return new draw::Particles(state, game, resources);
+	}
+
+	lua::LuaTable objects;
+	lua::LuaTable clippedText;
+	lua::LuaTable definitions;
+	physics::TableContactScript contactScript;
+	physics::PhysicsWorld physics;
+	ScriptFiles files;
+	frame::ResourceSoundSink sounds;
+	frame::FrameStep frame;
+	draw::ScriptDrawing scriptDrawing;
+	draw::Trajectories trajectories;
+	draw::TextClipper textClipper;
+	lang::Ptr<draw::MaskedImage> maskedImage;
+	draw::Theme theme;
+	draw::AimGuide aimGuide;
+	draw::ObjectDrawer objectDrawer;
+	platform::PurchaseGlue purchases;
+	platform::GameCenterGlue gameCenter;
+	lang::Ptr<draw::Particles> particles;
+	draw::GameParticles gameParticles;
+	WindowControl window;
+	draw::DynamicAssets dynamicAssets;
+	ScriptConsole console;
+	LevelLoader levels;
+	platform::OtherPlatformMethods otherPlatforms;
+	platform::TallyGlue tally;
+	platform::NotificationGlue notifications;
+	platform::VideoGlue video;
+	platform::MainMenuFetches fetches;
+	platform::LocalTime time;
+	lang::Ptr<pf::DeviceInfo> deviceInfo;
+	platform::WebViewOverlay webViews;
+	/** The script library "WebView"; its views go with it. */
+	std::unique_ptr<platform::WebViewLuaInterface> webViewLibrary;
+};
+
 const int GameLua::METHOD_COUNT = GAME_METHOD_COUNT;
 
 GameLua::GameLua(framework::App* app, input::GameInput* input, game::Resources* resources, lua::LuaState* state,
@@ -67,38 +156,11 @@ GameLua::GameLua(framework::App* app, input::GameInput* input, game::Resources* 
 	m_context(context),
 	m_app(app),
 	m_input(input),
-	m_audioActive(false),
 	m_resources(resources),
-	m_files(app, state, settings, files::getUniqueID()),
+	m_audioActive(false),
 	m_bgColor(0xFFFFFFFFu),
-	m_objects(state),
-	m_clippedText(state),
-	m_definitions(state),
-	m_contactScript(*this),
-	m_physics(state, resources, m_contactScript),
-	m_sounds(resources),
-	m_frame(m_physics, *this, m_sounds),
-	m_scriptDrawing(context, resources),
-	m_trajectories(state),
-	m_textClipper(resources, m_clippedText),
-	m_maskedImage(new draw::MaskedImage(context)),
-	m_theme(context, resources, state, m_definitions),
-	m_aimGuide(context, resources, *this),
-	m_objectDrawer(context, resources, m_physics, m_trajectories, *m_maskedImage),
-	m_scriptLoaded(false),
-	m_tally(nullptr),
-	m_purchases(*this),
-	m_gameCenterGlue(*this),
-	m_inGameParticlesEnabled(true),
-	m_notifications(this),
-	m_fetches(this, resources, context, settings.get("promotionServer")),
-	m_webViewLibrary(new platform::WebViewLuaInterface(app, state))
+	m_parts(new Parts(*this, app, resources, state, context, settings))
 {
-	m_physics.setGameTable(*this);
-	m_physics.setObjectsTable(m_objects);
-	m_physics.setDefinitions(m_definitions);
-	m_particles = new draw::Particles(state, *this, resources);
-	m_window.reset(new WindowControl(app, context, *this, *m_particles));
 	registerMethods();
 
 	{
@@ -109,81 +171,150 @@ GameLua::GameLua(framework::App* app, input::GameInput* input, game::Resources* 
 	setNumber("screenHeight", float(m_context->height()));
 
 	m_input->attach(*this);
-	setTable("clippedText", m_clippedText);
-	setTable("objects", m_objects);
+	setTable("clippedText", m_parts->clippedText);
+	setTable("objects", m_parts->objects);
 
-	setTable("highscores", loadPersistentFile("highscores.lua"));
-	setTable("settings", loadPersistentFile("settings.lua"));
-	setTable("bi_data", loadPersistentFile("bi_data.lua"));
+	setTable("highscores", m_parts->files.loadPersistentFile("highscores.lua"));
+	setTable("settings", m_parts->files.loadPersistentFile("settings.lua"));
+	setTable("bi_data", m_parts->files.loadPersistentFile("bi_data.lua"));
 }
 
 GameLua::~GameLua()
 {
-	// A running background thread ends before anything it could reach goes.
-	m_thread = nullptr;
-	saveOnExit("bi_data.lua", "bi_data");
-	saveOnExit("settings.lua", "settings");
+	m_parts->files.saveOnExit("bi_data.lua", "bi_data");
+	m_parts->files.saveOnExit("settings.lua", "settings");
+}
+
+ScriptFiles& GameLua::files()
+{
+	return m_parts->files;
+}
+
+WindowControl& GameLua::window()
+{
+	return m_parts->window;
+}
+
+physics::PhysicsWorld& GameLua::physicsWorld()
+{
+	return m_parts->physics;
+}
+
+frame::FrameStep& GameLua::frameStep()
+{
+	return m_parts->frame;
+}
+
+draw::Particles& GameLua::particles()
+{
+	return *m_parts->particles;
+}
+
+draw::GameParticles& GameLua::gameParticles()
+{
+	return m_parts->gameParticles;
+}
+
+draw::Trajectories& GameLua::trajectories()
+{
+	return m_parts->trajectories;
+}
+
+draw::Theme& GameLua::theme()
+{
+	return m_parts->theme;
+}
+
+draw::MaskedImage& GameLua::maskedImage()
+{
+	return *m_parts->maskedImage;
+}
+
+platform::VideoGlue& GameLua::video()
+{
+	return m_parts->video;
+}
+
+platform::WebViewOverlay& GameLua::webViews()
+{
+	return m_parts->webViews;
+}
+
+const platform::WebViewOverlay& GameLua::webViews() const
+{
+	return m_parts->webViews;
+}
+
+platform::MainMenuFetches& GameLua::mainMenuFetches()
+{
+	return m_parts->fetches;
+}
+
+platform::PurchaseGlue& GameLua::purchases()
+{
+	return m_parts->purchases;
+}
+
+platform::GameCenterGlue& GameLua::gameCenter()
+{
+	return m_parts->gameCenter;
 }
 
 void GameLua::registerMethods()
 {
+	Parts& p = *m_parts;
 	GameParts parts;
 	parts.game = this;
+	parts.console = &p.console;
+	parts.files = &p.files;
+	parts.levels = &p.levels;
+	parts.window = &p.window;
 	parts.input = m_input;
-	parts.window = m_window.get();
-	parts.physics = &m_physics;
-	parts.joints = &m_physics.joints();
-	parts.bodies = &m_physics.bodies();
-	parts.theme = &m_theme;
-	parts.scriptDrawing = &m_scriptDrawing;
-	parts.objectDrawer = &m_objectDrawer;
-	parts.textClipper = &m_textClipper;
-	parts.trajectories = &m_trajectories;
-	parts.gameCenter = &m_gameCenterGlue;
-	parts.purchases = &m_purchases;
+	parts.physics = &p.physics;
+	parts.joints = &p.physics.joints();
+	parts.bodies = &p.physics.bodies();
+	parts.theme = &p.theme;
+	parts.scriptDrawing = &p.scriptDrawing;
+	parts.objectDrawer = &p.objectDrawer;
+	parts.textClipper = &p.textClipper;
+	parts.trajectories = &p.trajectories;
+	parts.particles = p.particles.get();
+	parts.gameParticles = &p.gameParticles;
+	parts.dynamicAssets = &p.dynamicAssets;
+	parts.gameCenter = &p.gameCenter;
+	parts.purchases = &p.purchases;
+	parts.tally = &p.tally;
+	parts.notifications = &p.notifications;
+	parts.video = &p.video;
+	parts.fetches = &p.fetches;
+	parts.time = &p.time;
+	parts.deviceInfo = p.deviceInfo.get();
+	parts.otherPlatforms = &p.otherPlatforms;
 	const int registered = registerGameMethods(*this, parts);
 	LANG_ASSERT(registered == METHOD_COUNT);
 	(void)registered;
 }
 
-void GameLua::checkFileName(const char* method, const std::string& name)
-{
-	const std::string refused = files::refuseFileName(name);
-	if (!refused.empty())
-		lua::scriptError(luaState(), lang::Format("{0}: {1}: \"{2}\"", method, refused, name));
-}
-
-void GameLua::saveOnExit(const char* file, const char* table)
-{
-	try
-	{
-		saveLuaFile(file, table, true);
-	}
-	catch (const std::exception& e)
-	{
-		LANG_LOG_ERROR(TAG, "Saving %s failed: %s", file, e.what());
-	}
-}
-
 void GameLua::prepareTally(tally::Tally* tally)
 {
-	m_tally = tally;
-	m_tallyGlue.setTally(tally);
+	m_parts->files.setTally(tally);
+	m_parts->tally.setTally(tally);
 }
 
 void GameLua::update(float dt)
 {
-	m_fetches.finishPromotion();
+	Parts& p = *m_parts;
+	p.fetches.finishPromotion();
 
 	if (m_audioActive && m_resources->getAudioOutput() && files::ScriptSettings(*this).audioEnabledEachFrame())
 		m_resources->startAudioOutput();
 
 	pollServices();
-	m_notifications.poll();
+	p.notifications.poll();
 	platform::GameRatePrompt::update();
-	m_webViews.update(dt);
-	m_video.update(dt);
-	if (m_video.isShowing())
+	p.webViews.update(dt);
+	p.video.update(dt);
+	if (p.video.isShowing())
 		return;
 
 	setNumber("screenWidth", float(m_context->width()));
@@ -191,17 +322,17 @@ void GameLua::update(float dt)
 
 	m_input->publishTouches(m_app->touches());
 
-	if (m_physics.isPhysicsEnabled())
-		m_frame.simulate(dt);
+	if (p.physics.isPhysicsEnabled())
+		p.frame.simulate(dt);
 	else
-		m_frame.stopSounds();
+		p.frame.stopSounds();
 
-	m_fetches.finishInstalledApps();
+	p.fetches.finishInstalledApps();
 	call("update", dt, dt);
 
 	// The game and level particles live in game time: they stand still while the simulation does.
-	if (m_physics.isPhysicsEnabled())
-		m_particles->updateGameParticles(dt, m_context);
+	if (p.physics.isPhysicsEnabled())
+		p.particles->updateGameParticles(dt, m_context);
 }
 
 void GameLua::pollServices()
@@ -220,21 +351,22 @@ void GameLua::pollServices()
 
 void GameLua::activate(bool active)
 {
-	if (!m_scriptLoaded)
+	if (!m_parts->files.isScriptLoaded())
 		return;
 	// A player who switched notifications off gets none of those still pending.
-	m_notifications.cancelAllWhenSwitchedOff();
+	m_parts->notifications.cancelAllWhenSwitchedOff();
 	call(active ? "gameResumed" : "gamePaused");
 }
 
 void GameLua::draw()
 {
-	if (!m_video.isShowing())
+	Parts& p = *m_parts;
+	if (!p.video.isShowing())
 	{
 		call("draw");
-		m_webViews.draw(m_context);
+		p.webViews.draw(m_context);
 	}
-	m_video.draw(m_context);
+	p.video.draw(m_context);
 }
 
 void GameLua::createAssets()
@@ -250,114 +382,49 @@ void GameLua::createAssets()
 	}
 }
 
-void GameLua::loadLuaFile(const std::string& file, const std::string& table, bool definition, bool blocks)
-{
-	try
-	{
-		if (blocks)
-		{
-			lua::LuaTable groups(luaState());
-			m_files.readInto(file, groups);
-			m_physics.addToBlocksTable(groups);
-			return;
-		}
-		if (table.empty())
-		{
-			m_files.readInto(file, *this);
-			return;
-		}
-		lua::LuaTable loaded(luaState());
-		m_files.readInto(file, loaded);
-		if (definition)
-		{
-			if (table == "materials")
-				physics::PhysicsWorld::removeUnsimulatableMaterials(loaded, file);
-			m_definitions.setTable(table.c_str(), loaded);
-		}
-		else
-			setTable(table.c_str(), loaded);
-	}
-	catch (const lang::Exception& e)
-	{
-		LANG_LOG_WARNING(TAG, "Unable to load lua file %s: %s", file.c_str(), e.what());
-	}
-}
-
-void GameLua::compile(const std::string& file)
-{
-	try
-	{
-		m_files.compile(file, *this);
-		call("updateValues");
-		m_scriptLoaded = true;
-		m_compileFailure.clear();
-	}
-	catch (const lang::Exception& e)
-	{
-		m_compileFailure = e.what();
-		LANG_LOG_WARNING(TAG, "Loading gamelogic failed: %s", e.what());
-		if (m_tally)
-			m_tally->logEvent("Loading gamelogic failed", "Reason", m_compileFailure);
-	}
-}
-
-lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
-{
-	std::string failure;
-	lua::LuaTable table = m_files.loadPersistent(file, &failure);
-	if (!failure.empty())
-	{
-		LANG_LOG_WARNING(TAG, "Load failed: %s: %s", file.c_str(), failure.c_str());
-		if (m_tally)
-			m_tally->logEvent("Load failed", std::map<std::string, std::string>{{"Filename", file}, {"Reason", failure}});
-	}
-	return table;
-}
-
 draw::WorldView GameLua::worldView()
 {
 	draw::WorldView view;
-	view.topLeftX = m_physics.topLeft().x;
-	view.topLeftY = m_physics.topLeft().y;
-	view.worldScale = m_physics.worldScale();
-	view.simulationScale = m_physics.simulationScale();
-	view.editing = m_physics.isEditing();
-	view.physicsEnabled = m_physics.isPhysicsEnabled();
+	view.topLeftX = m_parts->physics.topLeft().x;
+	view.topLeftY = m_parts->physics.topLeft().y;
+	view.worldScale = m_parts->physics.worldScale();
+	view.simulationScale = m_parts->physics.simulationScale();
+	view.editing = m_parts->physics.isEditing();
+	view.physicsEnabled = m_parts->physics.isPhysicsEnabled();
 	return view;
 }
 
 void GameLua::drawGame()
 {
-	m_objectDrawer.drawGame(worldView());
-	if (m_inGameParticlesEnabled)
-		m_particles->draw(m_context, particleView());
+	m_parts->objectDrawer.drawGame(worldView());
+	m_parts->gameParticles.drawGameParticles();
 }
 
 void GameLua::drawBackground()
 {
-	m_bgColor = m_theme.skyColour();
-	m_theme.drawBackground(worldView());
+	m_bgColor = m_parts->theme.skyColour();
+	m_parts->theme.drawBackground(worldView());
 }
 
 void GameLua::drawForegroundNative()
 {
-	m_theme.drawForeground(worldView());
+	m_parts->theme.drawForeground(worldView());
 }
 
 void GameLua::drawLayer(float layer)
 {
-	m_bgColor = m_theme.skyColour();
-	m_theme.drawLayer(worldView(), layer);
+	m_bgColor = m_parts->theme.skyColour();
+	m_parts->theme.drawLayer(worldView(), layer);
 }
 
 void GameLua::updateBackgroundAndForegroundScrolling(float dt, bool force)
 {
-	m_theme.updateScrolling(worldView(), dt, force);
+	m_parts->theme.updateScrolling(worldView(), dt, force);
 }
 
 void GameLua::drawAimglass(float vx, float vy)
 {
-	m_aimGuide.draw(vx, vy, m_physics.world().GetGravity().y, b2_maxTranslation);
+	m_parts->aimGuide.draw(vx, vy, m_parts->physics.world().GetGravity().y, b2_maxTranslation);
 }
 
 void GameLua::setLevelLimits(float left, float top, float right, float)
@@ -366,275 +433,17 @@ void GameLua::setLevelLimits(float left, float top, float right, float)
 	limits.left = lua::toInteger(left);
 	limits.right = lua::toInteger(right);
 	limits.top = lua::toInteger(top);
-	m_frame.setLevelLimits(limits);
-	m_particles->setLevelLimits(left, right);
+	m_parts->frame.setLevelLimits(limits);
+	m_parts->particles->setLevelLimits(left, right);
 }
-
 
 void GameLua::setWorldScale(float scale)
 {
-	m_physics.setWorldScale(scale);
+	m_parts->physics.setWorldScale(scale);
 	m_input->setZoom(scale);
 }
-
-
 
 void GameLua::setBGColor(float r, float g, float b)
 {
 	m_bgColor = colourChannel(r) << 16 | colourChannel(g) << 8 | colourChannel(b);
 }
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-bool GameLua::checkForLuaFile(std::string file)
-{
-	checkFileName("checkForLuaFile", file);
-	try
-	{
-		lang::Ptr<io::BundleInputStream> in = new io::BundleInputStream(m_app->path(file));
-		return true;
-	}
-	catch (const io::IOException&)
-	{
-		return false;
-	}
-}
-
-
-namespace
-{
-
-/** Clears the level-loading flag however loading ends. */
-class LevelLoadingScope
-{
-public:
-	explicit LevelLoadingScope(physics::PhysicsWorld& world) :
-		m_world(world)
-	{
-		m_world.setLevelLoading(true);
-	}
-	~LevelLoadingScope() { m_world.setLevelLoading(false); }
-
-private:
-	physics::PhysicsWorld& m_world;
-};
-
-/** The definition files of a level in the order they load: log line, file, definitions field ("" for blocks). */
-const struct
-{
-	const char* log;
-	const char* file;
-	const char* table;
-} DEFINITION_FILES[] = {
-	{"Loading materials...\n", "/materials.lua", "materials"},
-	{"Loading damageFactors...\n", "/damagefactors.lua", "damageFactors"},
-	{"Loading targets...\n", "/targets.lua", ""},
-	{"Loading levelgoals...\n", "/levelgoals.lua", ""},
-	{"Loading scoreobjects...\n", "/scoreobjects.lua", ""},
-	{"Loading projectiles...\n", "/projectiles.lua", ""},
-	{"Loading hazard blocks...\n", "/blocks_hazard.lua", ""},
-	{"Loading wood blocks...\n", "/blocks_wood.lua", ""},
-	{"Loading stone blocks...\n", "/blocks_stone.lua", ""},
-	{"Loading glass blocks...\n", "/blocks_glass.lua", ""},
-	{"Loading misc blocks...\n", "/blocks_misc.lua", ""},
-	{"Loading static blocks...\n", "/blocks_static.lua", ""},
-	{"Loading static fragile blocks...\n", "/blocks_staticfragile.lua", ""},
-	{"Loading decoration blocks...\n", "/blocks_decorations.lua", ""},
-	{"Loading themes...\n", "/themes.lua", "themes"},
-	{"Loading groups...\n", "/groups.lua", "groups"},
-};
-
-} // namespace
-
-void GameLua::loadLevel(std::string name)
-{
-	const std::string refused = files::refuseLevelLoadName(name);
-	if (!refused.empty())
-		lua::scriptError(luaState(), lang::Format("loadLevel: {0}: \"{1}\"", refused, name));
-	m_physics.requireUnlocked("loadLevel");
-
-	m_frame.resetForLevel();
-	LevelLoadingScope loading(m_physics);
-
-	lua::LuaTable blocks(luaState());
-	lua::LuaTable ground(luaState());
-	ground.setString("type", "box");
-	ground.setString("sprite", "");
-	ground.setString("texture", "");
-	ground.setString("theme", "");
-	ground.setString("material", "immovable");
-	blocks.setTable("Ground", ground);
-	setTable("blockTable", m_definitions);
-	m_definitions.setTable("blocks", blocks);
-	if (isTable("deadBlocks"))
-		m_physics.setDeadList(getTable("deadBlocks"));
-
-	const std::string scriptPath = isString("scriptPath") ? getString("scriptPath") : std::string();
-	for (const auto& definition : DEFINITION_FILES)
-	{
-		lang::Debug::printf("%s", definition.log);
-		const bool isBlocks = definition.table[0] == 0;
-		loadLuaFile(scriptPath + definition.file, definition.table, true, isBlocks);
-	}
-
-	physics::PhysicsWorld::resetMaxTranslation();
-
-	lang::Debug::printf("Removing physics objects...\n");
-	if (m_physics.deterministicPhysics())
-		m_physics.renewWorld();
-	else
-		m_physics.clearObjects();
-	m_particles->clearGameParticles();
-	m_particles->clearMenuParticles();
-	m_trajectories.clear();
-
-	lang::Debug::printf("Loading level from file...\n");
-	const std::string file = name + ".lua";
-	try
-	{
-		lua::LuaTable level(luaState());
-		m_files.readInto(file, level);
-		if (!files::ownsFileName(level, file))
-			throw lang::Exception(lang::Format("the level file {0} says it is {1}", file, level.getString("filename")));
-		setTable("loadedObjects", level);
-	}
-	catch (const lang::Exception& e)
-	{
-		lang::Debug::printf("Unable to load level.\n");
-		LANG_LOG_WARNING(TAG, "Level %s: %s", file.c_str(), e.what());
-	}
-}
-
-void GameLua::saveLevel(std::string name)
-{
-	const std::string refused = files::refuseLevelSaveName(name);
-	if (!refused.empty())
-		lua::scriptError(luaState(), lang::Format("saveLevel: {0}: \"{1}\"", refused, name));
-	const lua::LuaTable objects = isTable("objects") ? getTable("objects") : lua::LuaTable(luaState());
-	files::saveLevel(name, files::levelTable(luaState(), objects));
-}
-
-void GameLua::saveLuaFile(std::string file, std::string table, bool persistent)
-{
-	checkFileName("saveLuaFile", file);
-	// Without the table the old file stays as it is.
-	if (!isTable(table))
-	{
-		LANG_LOG_WARNING(TAG, "Not saving %s: the game table has no table \"%s\"", file.c_str(), table.c_str());
-		return;
-	}
-	const lua::LuaTable source = getTable(table);
-	if (persistent)
-		m_files.savePersistent(file, source);
-	else
-		m_files.savePlain(file, source);
-}
-
-void GameLua::createDirectory(std::string path)
-{
-	checkFileName("createDirectory", path);
-}
-
-bool GameLua::checkDirectory(std::string path)
-{
-	checkFileName("checkDirectory", path);
-	return false;
-}
-
-int GameLua::loadLuaFileToObject(lua::LuaState* state)
-{
-	if (state->top() != 3)
-		lua::scriptError(luaState(), lang::Format("loadLuaFileToObject takes 3 arguments (file, table, field name), not {0}", state->top()));
-	state->checkType(1, lua::LuaState::STRING);
-	state->checkType(2, lua::LuaState::TABLE);
-	state->checkType(3, lua::LuaState::STRING);
-	const std::string file = state->toString(1);
-	lua::LuaTable target = state->toTable(2);
-	const std::string field = state->toString(3);
-	checkFileName("loadLuaFileToObject", file);
-	try
-	{
-		// A table like every native object's, which sees the game while it is read and afterwards.
-		lua::LuaObject object(luaState());
-		object.setTable("gamelua", *this);
-		m_files.readInto(file, object);
-		target.setTable(field, object);
-	}
-	catch (const lang::Exception& e)
-	{
-		LANG_LOG_WARNING(TAG, "Unable to load lua file %s: %s", file.c_str(), e.what());
-	}
-	return 0;
-}
-
-void GameLua::lua_loadLuaFile(std::string file, std::string table)
-{
-	checkFileName("loadLuaFile", file);
-	loadLuaFile(file, table, false);
-}
-
-std::string GameLua::exportLuaTableAsJSON(std::string table)
-{
-	if (!isTable(table))
-		return "";
-	try
-	{
-		return files::GameFiles::exportJSON(getTable(table));
-	}
-	catch (const lang::Exception& e)
-	{
-		LANG_LOG_WARNING(TAG, "AN EXCEPTION WAS THROWN: %s", e.what());
-		return "";
-	}
-}
-
-void GameLua::importJSONToLuaTable(std::string json, std::string table)
-{
-	if (!isTable(table))
-		return;
-	try
-	{
-		lua::LuaTable target = getTable(table);
-		files::GameFiles::importJSON(json, target);
-	}
-	catch (const lang::Exception& e)
-	{
-		LANG_LOG_WARNING(TAG, "JSON import to lua table failed!: %s", e.what());
-	}
-}
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-

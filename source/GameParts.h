@@ -2,11 +2,17 @@
 #define GAMEPARTS_H
 
 class GameLua;
+class LevelLoader;
+class ScriptConsole;
+class ScriptFiles;
 class WindowControl;
 
 namespace draw
 {
+class DynamicAssets;
+class GameParticles;
 class ObjectDrawer;
+class Particles;
 class ScriptDrawing;
 class TextClipper;
 class Theme;
@@ -18,6 +24,11 @@ namespace input
 class GameInput;
 } // namespace input
 
+namespace pf
+{
+class DeviceInfo;
+}
+
 namespace physics
 {
 class BodyMethods;
@@ -28,7 +39,13 @@ class PhysicsWorld;
 namespace platform
 {
 class GameCenterGlue;
+class LocalTime;
+class MainMenuFetches;
+class NotificationGlue;
+class OtherPlatformMethods;
 class PurchaseGlue;
+class TallyGlue;
+class VideoGlue;
 } // namespace platform
 
 /**
@@ -38,9 +55,12 @@ class PurchaseGlue;
  */
 struct GameParts
 {
-	/** The frame and the drawing that combines parts. */
+	/** The drawing that combines parts. */
 	GameLua* game = nullptr;
 
+	ScriptConsole* console = nullptr;
+	ScriptFiles* files = nullptr;
+	LevelLoader* levels = nullptr;
 	WindowControl* window = nullptr;
 	input::GameInput* input = nullptr;
 
@@ -53,9 +73,20 @@ struct GameParts
 	draw::ObjectDrawer* objectDrawer = nullptr;
 	draw::TextClipper* textClipper = nullptr;
 	draw::Trajectories* trajectories = nullptr;
+	draw::Particles* particles = nullptr;
+	draw::GameParticles* gameParticles = nullptr;
+	draw::DynamicAssets* dynamicAssets = nullptr;
 
 	platform::GameCenterGlue* gameCenter = nullptr;
 	platform::PurchaseGlue* purchases = nullptr;
+	platform::TallyGlue* tally = nullptr;
+	platform::NotificationGlue* notifications = nullptr;
+	platform::VideoGlue* video = nullptr;
+	platform::MainMenuFetches* fetches = nullptr;
+	platform::LocalTime* time = nullptr;
+	pf::DeviceInfo* deviceInfo = nullptr;
+	/** The methods kept for the other platforms the game ships on. */
+	platform::OtherPlatformMethods* otherPlatforms = nullptr;
 };
 
 #endif // GAMEPARTS_H
