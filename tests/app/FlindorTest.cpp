@@ -9,9 +9,11 @@
 
 #include "Flindor.h"
 #include "GameLua.h"
+#include "ScriptFiles.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
 #include "input/GameInput.h"
+#include "platform/VideoGlue.h"
 
 #include <game/LuaResources.h>
 #include <io/ByteArrayInputStream.h>
@@ -106,7 +108,7 @@ TEST_F(FlindorTest, TheFirstFrameStartsTheGameAndDrawsNothing)
 	ASSERT_NE(nullptr, flindor.game());
 	EXPECT_EQ((std::vector<std::string>{}), drawing());
 	GameLua& game = *flindor.game();
-	EXPECT_TRUE(game.isScriptLoaded());
+	EXPECT_TRUE(game.files().isScriptLoaded());
 	EXPECT_EQ("scripts", game.getString("scriptPath"));
 	EXPECT_EQ("ipad", game.getString("deviceModel"));
 	EXPECT_TRUE(game.isTable("res"));
@@ -277,7 +279,7 @@ TEST_F(FlindorTest, TheSettingsFileGoesWithTheCallThatCreatesTheGame)
 	app.reset(static_cast<Flindor*>(framework::init(&os, &context)));
 	frame();
 	ASSERT_NE(nullptr, app->game());
-	EXPECT_TRUE(app->game()->isScriptLoaded());
+	EXPECT_TRUE(app->game()->files().isScriptLoaded());
 	app.reset();
 
 	const std::string missing = root + "/missing.json";

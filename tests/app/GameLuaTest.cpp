@@ -9,11 +9,17 @@
 #include "GameLua.h"
 #include "GameMethods.h"
 #include "GameParts.h"
+#include "ScriptFiles.h"
+#include "draw/GameParticles.h"
+#include "draw/Particles.h"
 #include "draw/Trajectories.h"
 #include "files/Cipher.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameFiles.h"
 #include "files/GameSettings.h"
+#include "frame/FrameStep.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/GameCenterGlue.h"
 #include "platform/GameCenter.h"
 
 #include <framework/App.h>
@@ -418,7 +424,7 @@ TEST_F(GameLuaTest, DrawingMethodsReachTheirPartsThroughTheWorldsView)
 
 	// The theme comes from the definitions; drawing the background clears with the sky.
 	pack("themes.lua", "day = {skyColor = {r = 300, g = -5, b = 128}, bgLayers = {{'far', 'hills'}}}");
-	game->loadLuaFile("themes.lua", "themes", true);
+	game->files().loadLuaFile("themes.lua", "themes", true);
 	run("setTheme('day') drawBackgroundNative()");
 	EXPECT_EQ(0xFF0080u, game->getBGColor());
 
@@ -558,7 +564,7 @@ TEST_F(GameLuaTest, BundleTableFilesLoadIntoNamedTablesOrTheGameTable)
 	EXPECT_FLOAT_EQ(3.0f, game->getTable("starTable").getTable("level1").getNumber(3));
 	EXPECT_TRUE(game->isNil("name"));
 
-	game->loadLuaFile("scripts/stars.lua", "", false);
+	game->files().loadLuaFile("scripts/stars.lua", "", false);
 	EXPECT_EQ("stars", game->getString("name")) << "an empty table name reads into the game table";
 
 	run("loadLuaFile('scripts/missing.lua', 'other')");
@@ -599,8 +605,8 @@ TEST_F(GameLuaTest, TheGameLogicRunsWithTheGameTableAsItsGlobals)
 	makeGame();
 	game->activate(false);
 	EXPECT_TRUE(game->isNil("paused")) << "no pause before the game logic runs";
-	game->compile("scripts/gamelogic.lua");
-	ASSERT_TRUE(game->isScriptLoaded()) << game->compileFailure();
+	game->files().compile("scripts/gamelogic.lua");
+	ASSERT_TRUE(game->files().isScriptLoaded()) << game->files().compileFailure();
 	EXPECT_FLOAT_EQ(1024.0f, game->getNumber("valuesUpdated"));
 	game->activate(false);
 	EXPECT_TRUE(game->getBoolean("paused"));
@@ -669,13 +675,13 @@ TEST_F(GameLuaTest, AGameLogicThatFailsIsNotLoaded)
 	makeGame();
 	for (const char* file : {"scripts/broken.lua", "scripts/missing.lua"})
 	{
-		game->compile(file);
-		EXPECT_FALSE(game->isScriptLoaded()) << file;
-		EXPECT_FALSE(game->compileFailure().empty()) << file;
+		game->files().compile(file);
+		EXPECT_FALSE(game->files().isScriptLoaded()) << file;
+		EXPECT_FALSE(game->files().compileFailure().empty()) << file;
 	}
-	game->compile("scripts/broken.lua");
-	EXPECT_NE(std::string::npos, game->compileFailure().find("no values")) << game->compileFailure();
-	EXPECT_NE(std::string::npos, game->compileFailure().find("Call stack")) << game->compileFailure();
+	game->files().compile("scripts/broken.lua");
+	EXPECT_NE(std::string::npos, game->files().compileFailure().find("no values")) << game->files().compileFailure();
+	EXPECT_NE(std::string::npos, game->files().compileFailure().find("Call stack")) << game->files().compileFailure();
 }
 
 TEST_F(GameLuaTest, AMissingPersistentFileGivesAnEmptyTable)
@@ -683,7 +689,7 @@ TEST_F(GameLuaTest, AMissingPersistentFileGivesAnEmptyTable)
 	makeGame();
 	for (const char* table : {"highscores", "settings", "bi_data"})
 		EXPECT_EQ(0, game->getTable(table).size()) << table;
-	EXPECT_EQ(0, game->loadPersistentFile("nothing.lua").size());
+	EXPECT_EQ(0, game->files().loadPersistentFile("nothing.lua").size());
 }
 
 TEST_F(GameLuaTest, AFileUnderTheDeviceKeyLoadsAndIsRewrittenUnderThePersistentKey)
@@ -998,7 +1004,7 @@ TEST_F(GameLuaTest, ParticleMethodsReachTheParticleSystem)
 	EXPECT_EQ(10, context.log.count("Image::drawUV"));
 	run("enableInGameParticlesNative(false); drawLevelParticlesNative(1); drawLevelParticlesNative(2)");
 	EXPECT_EQ(10, context.log.count("Image::drawUV")) << "switched off";
-	EXPECT_FALSE(game->inGameParticlesEnabled());
+	EXPECT_FALSE(game->gameParticles().inGameParticlesEnabled());
 
 	run("setMenuParticlesScale(2); drawMenuParticlesNative()");
 	EXPECT_EQ(2.0f, game->particles().getMenuScale());

@@ -8,6 +8,7 @@
 #include "TestClip.h"
 
 #include "GameLua.h"
+#include "platform/VideoGlue.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
 
