@@ -204,7 +204,7 @@ const GameMethod GAME_METHODS[] = {
 	{"iapRestoreItems", bind<&GameParts::purchases, &platform::PurchaseGlue::restoreItems>},
 	{"iapIsAllowed", bind<&GameParts::purchases, &platform::PurchaseGlue::isIapAllowed>},
 	{"toggleNFC", bind<&GameParts::otherPlatforms, &platform::OtherPlatformMethods::toggleNFC>},
-	{"playVideo", bind<&GameParts::video, &platform::VideoGlue::playVideo>},
+	{"playVideo", bind<&GameParts::video, &platform::VideoGlue::playDataVideo>},
 	{"getAngle", bind<&GameParts::bodies, &physics::BodyMethods::getAngle>},
 	{"getIntersectingObjects", bind<&GameParts::bodies, &physics::BodyMethods::getIntersectingObjects>},
 	{"getRayCastedObjects", bind<&GameParts::bodies, &physics::BodyMethods::getRayCastedObjects>},

@@ -85,13 +85,17 @@ VideoGlue::~VideoGlue()
 	m_player->removeListener(this);
 }
 
-void VideoGlue::playVideo(const std::string& name)
+void VideoGlue::playDataVideo(const std::string& name)
+{
+	// Data paths are below the bundle root unless the host gives an absolute one.
+	const std::string dataPath = m_dataPath ? m_dataPath(name) : name;
+	playVideo(!dataPath.empty() && dataPath[0] == '/' ? dataPath : io::PathName(io::detail::bundlePath(), dataPath).fullPath());
+}
+
+void VideoGlue::playVideo(const std::string& path)
 {
 	if (!pf::VideoPlayer::isSupported())
 		return;
-	// Data paths are below the bundle root unless the host gives an absolute one.
-	const std::string dataPath = m_dataPath ? m_dataPath(name) : name;
-	const std::string path = !dataPath.empty() && dataPath[0] == '/' ? dataPath : io::PathName(io::detail::bundlePath(), dataPath).fullPath();
 	m_player->addListener(this);
 	m_player->setSource(path);
 	m_player->play();

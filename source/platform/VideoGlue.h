@@ -58,11 +58,13 @@ public:
 	~VideoGlue();
 
 	/**
-	 * "playVideo": plays the movie file full screen; the data path of a name
-	 * that is not absolute lies below the bundle root. Nothing when video is
-	 * not supported.
+	 * "playVideo": plays the data file full screen (playVideo); the data path
+	 * of a name that is not absolute lies below the bundle root.
 	 */
-	void playVideo(const std::string& name);
+	void playDataVideo(const std::string& name);
+
+	/** Plays the movie file (a path) full screen. Nothing when video is not supported. */
+	void playVideo(const std::string& path);
 
 	/** Per frame, dt seconds after the last: the player's events and newest picture, the controls' hiding. */
 	void update(float dt);
