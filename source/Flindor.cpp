@@ -1,7 +1,14 @@
 #include "Flindor.h"
 
 #include "GameLua.h"
+#include "ScriptFiles.h"
+#include "WindowControl.h"
+#include "platform/VideoGlue.h"
+#include "platform/WebViewOverlay.h"
+#include "files/ScriptSettings.h"
+#include "input/GameInput.h"
 #include "platform/GameCenter.h"
+#include "platform/GameCenterGlue.h"
 #include "platform/GameRatePrompt.h"
 
 #include <framework/OSInterface.h>
@@ -35,21 +42,6 @@ const char* const SHADERS_TO_PRELOAD[] = {
 	"/2d-vertexcolor-alpha",
 	"/2d-vertexcolor",
 };
-
-/** The keys whose tables every frame refreshes, in order. */
-const framework::App::KeyType FRAME_KEYS[] = {
-	framework::App::KEY_LBUTTON,
-	framework::App::KEY_BACK,
-	framework::App::KEY_MENU,
-	framework::App::KEY_VOLUME_UP,
-	framework::App::KEY_VOLUME_DOWN,
-};
-
-/** True when the table's field holds the boolean true. */
-bool isTrue(const lua::LuaTable& table, const char* name)
-{
-	return table.isBoolean(name) && table.getBoolean(name);
-}
 
 } // namespace
 
@@ -95,15 +87,12 @@ Flindor* Flindor::create(framework::OSInterface* os, gr::Context* context, const
 Flindor::Flindor(framework::OSInterface* os, gr::Context* context, const files::GameSettings& settings) :
 	framework::App(os),
 	m_settings(settings),
+	m_audioActive(false),
 	m_context(context),
 	m_frameState(NOT_STARTED),
-	m_luaState(new lua::LuaState())
+	m_luaState(new lua::LuaState()),
+	m_input(new input::GameInput(m_luaState.get()))
 {
-	for (int i = 0; i < KEY_COUNT; ++i)
-	{
-		m_keyHit[i] = false;
-		m_keyReleased[i] = false;
-	}
 	m_resources = new game::LuaResources(m_luaState.get(), context);
 	// Before the launch activation, which already reports to the prompt.
 	platform::GameRatePrompt::configure(m_settings.get("reviewPage"));
@@ -122,6 +111,7 @@ Flindor::~Flindor()
 	// the script state last.
 	m_game = nullptr;
 	m_resources = nullptr;
+	m_input.reset();
 	m_luaState = nullptr;
 }
 
@@ -165,8 +155,9 @@ void Flindor::initialize(gr::Context* context)
 	lang::Debug::printf("Setting shader path to: %s\n", SHADER_FOLDER);
 	context->setShaderPath(path(SHADER_FOLDER) + "/");
 
-	m_game = new GameLua(this, &m_state, m_resources->getResources(), m_luaState.get(), context, m_settings);
+	m_game = new GameLua(this, m_input.get(), m_resources->getResources(), m_luaState.get(), context, m_settings);
 	GameLua& game = *m_game;
+	game.setAudioActive(m_audioActive);
 	game.setTable("res", *m_resources);
 	game.setString("imagePath", IMAGE_FOLDER);
 	game.setString("fontPath", FONT_FOLDER);
@@ -181,15 +172,15 @@ void Flindor::initialize(gr::Context* context)
 
 	const std::string scripts = SCRIPT_FOLDER;
 	lang::Debug::printf("Loading starLimits...\n");
-	game.loadLuaFile(scripts + "/starLimits.lua", "starTable", false);
+	game.files().loadLuaFile(scripts + "/starLimits.lua", "starTable", false);
 	lang::Debug::printf("Loading particles...\n");
-	game.loadLuaFile(scripts + "/particles.lua", "particleTable", false);
-	game.loadLuaFile(scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards", false);
-	game.loadLuaFile(scripts + "/gamecenter/ipad/achievements.lua", "", false);
+	game.files().loadLuaFile(scripts + "/particles.lua", "particleTable", false);
+	game.files().loadLuaFile(scripts + "/gamecenter/ipad/leaderboards.lua", "leaderboards", false);
+	game.files().loadLuaFile(scripts + "/gamecenter/ipad/achievements.lua", "", false);
 
-	game.compile(scripts + "/gamelogic.lua");
-	if (!game.isScriptLoaded())
-		throw lang::Exception(lang::Format("Loading gamelogic failed: {0}", game.compileFailure()));
+	game.files().compile(scripts + "/gamelogic.lua");
+	if (!game.files().isScriptLoaded())
+		throw lang::Exception(lang::Format("Loading gamelogic failed: {0}", game.files().compileFailure()));
 
 	if (context->platform() == gr::Context::PLATFORM_GLES2 || context->platform() == 3)
 	{
@@ -198,15 +189,7 @@ void Flindor::initialize(gr::Context* context)
 			lang::Ptr<gr::Shader> shader = context->createShader(path(SHADER_FOLDER) + name, 0);
 	}
 
-	for (int i = 0; i < KEY_COUNT; ++i)
-	{
-		m_keyHit[i] = false;
-		m_keyReleased[i] = false;
-		const char* name = toString(KeyType(i));
-		game.keyPressed().setBoolean(name, false);
-		game.keyReleased().setBoolean(name, false);
-		game.keyHold().setBoolean(name, false);
-	}
+	m_input->resetKeys();
 
 	// Reports go to the server of the settings file's "analyticsServer"; without one nothing is sent.
 	m_tally = new tally::Tally(m_settings.get("analyticsServer"));
@@ -231,19 +214,14 @@ void Flindor::initialize(gr::Context* context)
 		game.setString("iosHardwareModel", facts.at("Hardware Model"));
 		game.setString("iosVersion", facts.at("OS Version"));
 		m_tally->logEvent("Device Info", facts);
-		if (game.isTable("settings"))
+		if (files::ScriptSettings(game).collectUniqueDeviceInfo())
 		{
-			lua::LuaTable settings = game.getTable("settings");
-			if (!isTrue(settings, "uniqueDeviceInfoCollected"))
-			{
-				lang::Debug::printf("Tally Event: uniqueDeviceInfoCollected\n");
-				settings.setBoolean("uniqueDeviceInfoCollected", true);
-				m_tally->logEvent("Unique Device Info", facts);
-			}
+			lang::Debug::printf("Tally Event: uniqueDeviceInfoCollected\n");
+			m_tally->logEvent("Unique Device Info", facts);
 		}
 	}
 
-	m_gameCenter.reset(new platform::GameCenter(this, m_game.get(), context));
+	m_gameCenter.reset(new platform::GameCenter(this, &game.gameCenter(), context));
 	if (platform::GameCenter::isGameCenterAvailable())
 	{
 		game.setBoolean("gameCenterSupported", true);
@@ -260,18 +238,11 @@ void Flindor::initialize(gr::Context* context)
 	m_resources->getResources()->loadLocale("TEXTS_BASIC", "en_EN");
 	m_resources->getResources()->useLocale("en_EN");
 
-	float volume = 1.0f;
-	if (game.isTable("settings"))
-	{
-		const lua::LuaTable settings = game.getTable("settings");
-		if (settings.isNumber("volume"))
-			volume = settings.getNumber("volume");
-	}
-	m_resources->getResources()->setMasterVolume(volume);
+	m_resources->getResources()->setMasterVolume(files::ScriptSettings(game).volume());
 
 	platform::GameRatePrompt::appStarted();
 
-	m_state.zoom.reset();
+	m_input->zoom().reset();
 }
 
 void Flindor::updateGame(float dt, gr::Context* context)
@@ -281,45 +252,24 @@ void Flindor::updateGame(float dt, gr::Context* context)
 	if (touches().size() >= 4)
 		framework::App::activate(true);
 
-	m_state.zoom.advanceEase(dt);
-	m_state.zoom.pinch(touches());
+	m_input->beginFrame(dt, *this);
 
-	for (KeyType key : FRAME_KEYS)
-	{
-		const char* name = toString(key);
-		game.keyPressed().setBoolean(name, m_keyHit[key]);
-		game.keyReleased().setBoolean(name, m_keyReleased[key]);
-		game.keyHold().setBoolean(name, isKeyDown(key));
-		m_keyHit[key] = false;
-		m_keyReleased[key] = false;
-	}
-
-	const lua::LuaTable& pressed = game.keyPressed();
-	const bool up = isTrue(pressed, "VOLUME_UP") || isTrue(pressed, "ADD");
-	const bool down = isTrue(pressed, "VOLUME_DOWN") || isTrue(pressed, "SUBTRACT");
+	const bool up = m_input->volumeUpPressed();
+	const bool down = m_input->volumeDownPressed();
 	for (int i = 0; i < 2; ++i)
 	{
 		if (!(i == 0 ? up : down))
 			continue;
-		const float volume = volumeAfterKeys(m_resources->getMasterVolume(), i == 0, i == 1);
+		const float volume = input::volumeAfterKeys(m_resources->getMasterVolume(), i == 0, i == 1);
 		m_resources->setMasterVolume(volume);
-		if (game.isTable("settings"))
-			game.getTable("settings").setNumber("volume", volume);
+		files::ScriptSettings(game).setVolume(volume);
 	}
 
-	if (game.getString("deviceModel") == "iphone4" && game.isBoolean("changeResolution") && game.getBoolean("changeResolution"))
-	{
-		const bool full = game.getString("wantedResolution") == "FULL";
-		const int width = context->width();
-		const int height = context->height();
-		os()->setResolution(full ? width : width / 2, full ? height : height / 2);
-		lang::Debug::printf(full ? "Retina resolution\n" : "Half resolution\n");
-		game.setBoolean("changeResolution", false);
-	}
+	game.window().followResolutionRequest();
 
 	runScript("update", [&] { game.update(dt); });
 	context->stats.reset();
-	game.cursor().setBoolean("wheelTriggered", false);
+	m_input->endFrame();
 }
 
 void Flindor::drawGame(gr::Context* context)
@@ -334,23 +284,14 @@ void Flindor::drawGame(gr::Context* context)
 
 void Flindor::mouseWheel(int delta)
 {
-	const bool animLevel = m_game && m_game->isBoolean("g_animLevel") && m_game->getBoolean("g_animLevel");
-	if (!m_state.zoom.wheel(delta, isKeyDown(KEY_SHIFT), isKeyDown(KEY_CONTROL), animLevel))
-		return;
-	if (m_game)
-	{
-		m_game->cursor().setNumber("wheel", float(delta));
-		m_game->cursor().setBoolean("wheelTriggered", true);
-	}
+	m_input->mouseWheel(delta, isKeyDown(KEY_SHIFT), isKeyDown(KEY_CONTROL));
 }
 
 void Flindor::mouseMove(int x, int y)
 {
-	if (!m_game)
-		return;
-	m_game->cursor().setNumber("x", float(x));
-	m_game->cursor().setNumber("y", float(y));
-	m_game->webViews().mouseMove(x, y);
+	m_input->mouseMove(x, y);
+	if (m_game)
+		m_game->webViews().mouseMove(x, y);
 }
 
 void Flindor::touchBegan(const framework::TouchEvent& touch)
@@ -388,14 +329,12 @@ void Flindor::touchEnded(const framework::TouchEvent& touch)
 
 void Flindor::keyDown(KeyType key)
 {
-	if (key >= 0 && key < KEY_COUNT)
-		m_keyHit[key] = true;
+	m_input->keyDown(key);
 }
 
 void Flindor::keyUp(KeyType key)
 {
-	if (key >= 0 && key < KEY_COUNT)
-		m_keyReleased[key] = true;
+	m_input->keyUp(key);
 }
 
 static_assert(int(framework::App::MODIFIER_CONTROL) == int(pf::WebView::KEY_MODIFIER_CONTROL) &&
@@ -446,7 +385,9 @@ void Flindor::activate(bool active)
 
 bool Flindor::activateAudio(bool active)
 {
-	m_state.audioActive = active;
+	m_audioActive = active;
+	if (m_game)
+		m_game->setAudioActive(active);
 	game::Resources* resources = m_resources->getResources();
 	if (!active)
 	{
@@ -454,13 +395,7 @@ bool Flindor::activateAudio(bool active)
 		resources->stopAudioOutput();
 		return true;
 	}
-	bool audioEnabled = true;
-	if (m_game && m_game->isTable("settings"))
-	{
-		const lua::LuaTable settings = m_game->getTable("settings");
-		if (settings.isBoolean("audioEnabled"))
-			audioEnabled = settings.getBoolean("audioEnabled");
-	}
+	const bool audioEnabled = !m_game || files::ScriptSettings(*m_game).audioEnabledOnActivation();
 	if (audioEnabled && resources->getAudioOutput())
 	{
 		resources->startAudioOutput();

@@ -1,7 +1,6 @@
 #ifndef FLINDOR_H
 #define FLINDOR_H
 
-#include "AppState.h"
 #include "files/GameSettings.h"
 
 #include <framework/App.h>
@@ -20,6 +19,11 @@ class GameCenter;
 namespace game
 {
 class LuaResources;
+}
+
+namespace input
+{
+class GameInput;
 }
 
 namespace lua
@@ -99,7 +103,8 @@ public:
 	GameLua* game() const { return m_game.get(); }
 	game::LuaResources* resources() const { return m_resources.get(); }
 	lua::LuaState* luaState() const { return m_luaState.get(); }
-	AppState& state() { return m_state; }
+	/** The input the scripts read, with the zoom: the host's events go there. */
+	input::GameInput& input() { return *m_input; }
 
 	/**
 	 * The game on the settings of settingsFile, which must be there; with ""
@@ -122,12 +127,12 @@ private:
 	void runScript(const char* what, F step);
 
 	files::GameSettings m_settings;
-	AppState m_state;
-	bool m_keyHit[KEY_COUNT];
-	bool m_keyReleased[KEY_COUNT];
+	/** The last value given to activateAudio. */
+	bool m_audioActive;
 	gr::Context* m_context;
 	FrameState m_frameState;
 	lang::Ptr<lua::LuaState> m_luaState;
+	std::unique_ptr<input::GameInput> m_input;
 	lang::Ptr<game::LuaResources> m_resources;
 	lang::Ptr<GameLua> m_game;
 	lang::Ptr<tally::Tally> m_tally;

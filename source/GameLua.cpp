@@ -1,41 +1,55 @@
 #include "GameLua.h"
 
-#include "AppState.h"
-#include "files/DeviceIdentity.h"
-#include "files/FileNames.h"
+#include "GameMethods.h"
+#include "GameParts.h"
+#include "LevelLoader.h"
+#include "ScriptConsole.h"
+#include "ScriptFiles.h"
+#include "WindowControl.h"
+
+#include "draw/AimGuide.h"
+#include "draw/DynamicAssets.h"
+#include "draw/GameParticles.h"
+#include "draw/MaskedImage.h"
+#include "draw/ObjectDrawer.h"
+#include "draw/Particles.h"
+#include "draw/ScriptDrawing.h"
+#include "draw/TextClipper.h"
+#include "draw/Theme.h"
+#include "draw/Trajectories.h"
+#include "draw/WorldView.h"
 #include "files/GameSettings.h"
-#include "files/LevelFiles.h"
+#include "files/ScriptSettings.h"
+#include "frame/FrameStep.h"
+#include "frame/RollingSounds.h"
+#include "input/GameInput.h"
+#include "physics/ContactScript.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/GameCenterGlue.h"
 #include "platform/GameRatePrompt.h"
 #include "platform/LocalTime.h"
+#include "platform/MainMenuFetches.h"
+#include "platform/NotificationGlue.h"
+#include "platform/OtherPlatformMethods.h"
+#include "platform/PurchaseGlue.h"
+#include "platform/TallyGlue.h"
+#include "platform/VideoGlue.h"
+#include "platform/WebViewLuaInterface.h"
+#include "platform/WebViewOverlay.h"
 
 #include <audio/AudioOutput.h>
 #include <box2d/b2_common.h>
 #include <framework/App.h>
-#include <framework/OSInterface.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
-#include <io/BundleInputStream.h>
-#include <io/IOException.h>
-#include <io/PathName.h>
-#include <io/detail/detail.h>
-#include <lang/Debug.h>
-#include <lang/Functor.h>
+#include <lang/Assert.h>
+#include <lang/Ptr.h>
 #include <lang/log.h>
 #include <lua/LuaArguments.h>
-#include <lua/LuaException.h>
-#include <lua/LuaStackRestore.h>
-#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
 #include <pf/DeviceID.h>
-#include <pf/MainQueue.h>
 #include <pf/DeviceInfo.h>
-#include <tally/Tally.h>
-
-#include <lauxlib.h>
-#include <lua.h>
-
-#include <cmath>
-#include <cstdio>
-#include <map>
+#include <pf/MainQueue.h>
 
 namespace
 {
@@ -52,47 +66,101 @@ uint32_t colourChannel(float value)
 
 } // namespace
 
-GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state,
+struct GameLua::Parts
+{
+	Parts(GameLua& game, framework::App* app, game::Resources* resources, lua::LuaState* state, gr::Context* context,
+		const files::GameSettings& settings) :
+		objects(state),
+		clippedText(state),
+		definitions(state),
+		contactScript(game),
+		physics(state, resources, contactScript),
+		files(app, game, settings, physics, definitions),
+		sounds(resources),
+		frame(physics, game, sounds),
+		scriptDrawing(context, resources),
+		trajectories(state),
+		textClipper(resources, clippedText),
+		maskedImage(new draw::MaskedImage(context)),
+		theme(context, resources, state, definitions),
+		aimGuide(context, resources, game),
+		objectDrawer(context, resources, physics, trajectories, *maskedImage),
+		purchases(game),
+		gameCenter(game),
+		particles(makeParticles(game, state, resources)),
+		gameParticles(*particles, context, physics),
+		window(app, context, game, *particles),
+		dynamicAssets(game, *resources),
+		console(game),
+		levels(game, files, definitions, physics, frame, *particles, trajectories),
+		otherPlatforms(game),
+		tally(game),
+		notifications(&game),
+		video([app](const std::string& name) { return app->path(name); }),
+		fetches(&game, resources, context, settings.get("promotionServer")),
+		time(state),
+		deviceInfo(new pf::DeviceInfo()),
+		webViewLibrary(new platform::WebViewLuaInterface(app, state))
+	{
+	}
+
+	/** The particle system, once the world knows the game's tables. */
+	draw::Particles* makeParticles(GameLua& game, lua::LuaState* state, game::Resources* resources)
+	{
+		physics.setGameTable(game);
+		physics.setObjectsTable(objects);
+		physics.setDefinitions(definitions);
+		return new draw::Particles(state, game, resources);
+	}
+
+	lua::LuaTable objects;
+	lua::LuaTable clippedText;
+	lua::LuaTable definitions;
+	physics::TableContactScript contactScript;
+	physics::PhysicsWorld physics;
+	ScriptFiles files;
+	frame::ResourceSoundSink sounds;
+	frame::FrameStep frame;
+	draw::ScriptDrawing scriptDrawing;
+	draw::Trajectories trajectories;
+	draw::TextClipper textClipper;
+	lang::Ptr<draw::MaskedImage> maskedImage;
+	draw::Theme theme;
+	draw::AimGuide aimGuide;
+	draw::ObjectDrawer objectDrawer;
+	platform::PurchaseGlue purchases;
+	platform::GameCenterGlue gameCenter;
+	lang::Ptr<draw::Particles> particles;
+	draw::GameParticles gameParticles;
+	WindowControl window;
+	draw::DynamicAssets dynamicAssets;
+	ScriptConsole console;
+	LevelLoader levels;
+	platform::OtherPlatformMethods otherPlatforms;
+	platform::TallyGlue tally;
+	platform::NotificationGlue notifications;
+	platform::VideoGlue video;
+	platform::MainMenuFetches fetches;
+	platform::LocalTime time;
+	lang::Ptr<pf::DeviceInfo> deviceInfo;
+	platform::WebViewOverlay webViews;
+	/** The script library "WebView"; its views go with it. */
+	std::unique_ptr<platform::WebViewLuaInterface> webViewLibrary;
+};
+
+const int GameLua::METHOD_COUNT = GAME_METHOD_COUNT;
+
+GameLua::GameLua(framework::App* app, input::GameInput* input, game::Resources* resources, lua::LuaState* state,
 	gr::Context* context, const files::GameSettings& settings) :
 	lua::LuaObject(state),
 	m_context(context),
 	m_app(app),
-	m_appState(appState),
+	m_input(input),
 	m_resources(resources),
-	m_files(app, state, settings, files::getUniqueID()),
-	m_keyPressed(state),
-	m_keyReleased(state),
-	m_keyHold(state),
-	m_cursor(state),
-	m_multitouchSweep(state),
-	m_multitouchZoom(state),
+	m_audioActive(false),
 	m_bgColor(0xFFFFFFFFu),
-	m_objects(state),
-	m_clippedText(state),
-	m_definitions(state),
-	m_contactScript(*this),
-	m_physics(state, resources, m_contactScript),
-	m_sounds(resources),
-	m_frame(m_physics, *this, m_sounds),
-	m_scriptDrawing(context, resources),
-	m_trajectories(state),
-	m_textClipper(resources, m_clippedText),
-	m_maskedImage(new draw::MaskedImage(context)),
-	m_theme(context, resources, state, m_definitions),
-	m_aimGuide(context, resources, *this),
-	m_objectDrawer(context, resources, m_physics, m_trajectories, *m_maskedImage),
-	m_scriptLoaded(false),
-	m_tally(nullptr),
-	m_purchases(*this),
-	m_gameCenterGlue(*this),
-	m_inGameParticlesEnabled(true),
-	m_notifications(this),
-	m_fetches(this, resources, context, settings.get("promotionServer")),
-	m_webViewLibrary(new platform::WebViewLuaInterface(app, state))
+	m_parts(new Parts(*this, app, resources, state, context, settings))
 {
-	m_physics.setGameTable(*this);
-	m_physics.setObjectsTable(m_objects);
-	m_physics.setDefinitions(m_definitions);
 	registerMethods();
 
 	{
@@ -102,268 +170,169 @@ GameLua::GameLua(framework::App* app, AppState* appState, game::Resources* resou
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
 
-	setTable("keyPressed", m_keyPressed);
-	setTable("keyReleased", m_keyReleased);
-	setTable("keyHold", m_keyHold);
-	setTable("cursor", m_cursor);
-	setTable("multitouchSweep", m_multitouchSweep);
-	setTable("multitouchZoom", m_multitouchZoom);
-	m_multitouchZoom.setNumber("zoomCoolingTime", -1.0f);
-	setTable("clippedText", m_clippedText);
-	setTable("objects", m_objects);
+	m_input->attach(*this);
+	setTable("clippedText", m_parts->clippedText);
+	setTable("objects", m_parts->objects);
 
-	setTable("highscores", loadPersistentFile("highscores.lua"));
-	setTable("settings", loadPersistentFile("settings.lua"));
-	setTable("bi_data", loadPersistentFile("bi_data.lua"));
-
-	m_particles = new draw::Particles(state, *this, resources);
+	setTable("highscores", m_parts->files.loadPersistentFile("highscores.lua"));
+	setTable("settings", m_parts->files.loadPersistentFile("settings.lua"));
+	setTable("bi_data", m_parts->files.loadPersistentFile("bi_data.lua"));
 }
 
 GameLua::~GameLua()
 {
-	// A running background thread ends before anything it could reach goes.
-	m_thread = nullptr;
-	saveOnExit("bi_data.lua", "bi_data");
-	saveOnExit("settings.lua", "settings");
+	m_parts->files.saveOnExit("bi_data.lua", "bi_data");
+	m_parts->files.saveOnExit("settings.lua", "settings");
+}
+
+ScriptFiles& GameLua::files()
+{
+	return m_parts->files;
+}
+
+WindowControl& GameLua::window()
+{
+	return m_parts->window;
+}
+
+physics::PhysicsWorld& GameLua::physicsWorld()
+{
+	return m_parts->physics;
+}
+
+frame::FrameStep& GameLua::frameStep()
+{
+	return m_parts->frame;
+}
+
+draw::Particles& GameLua::particles()
+{
+	return *m_parts->particles;
+}
+
+draw::GameParticles& GameLua::gameParticles()
+{
+	return m_parts->gameParticles;
+}
+
+draw::Trajectories& GameLua::trajectories()
+{
+	return m_parts->trajectories;
+}
+
+draw::Theme& GameLua::theme()
+{
+	return m_parts->theme;
+}
+
+draw::MaskedImage& GameLua::maskedImage()
+{
+	return *m_parts->maskedImage;
+}
+
+platform::VideoGlue& GameLua::video()
+{
+	return m_parts->video;
+}
+
+platform::WebViewOverlay& GameLua::webViews()
+{
+	return m_parts->webViews;
+}
+
+const platform::WebViewOverlay& GameLua::webViews() const
+{
+	return m_parts->webViews;
+}
+
+platform::MainMenuFetches& GameLua::mainMenuFetches()
+{
+	return m_parts->fetches;
+}
+
+platform::PurchaseGlue& GameLua::purchases()
+{
+	return m_parts->purchases;
+}
+
+platform::GameCenterGlue& GameLua::gameCenter()
+{
+	return m_parts->gameCenter;
 }
 
 void GameLua::registerMethods()
 {
-	registerMethod("requestExit", this, &GameLua::requestExit);
-	registerMethod("print", this, &GameLua::print);
-	registerMethod("setBGColor", this, &GameLua::setBGColor);
-	registerMethod("captureMouse", this, &GameLua::captureMouse);
-	registerMethod("isMouseCaptured", this, &GameLua::isMouseCaptured);
-	registerMethod("setFullScreenMode", this, &GameLua::setFullScreenMode);
-	registerMethod("setResolution", this, &GameLua::setResolution);
-	registerMethod("setRetinaResolution", this, &GameLua::setRetinaResolution);
-	registerMethod("isInFullScreenMode", this, &GameLua::isInFullScreenMode);
-	registerMethod("setIsMultitouchMouseWheelSimulationEnabled", this, &GameLua::setIsMultitouchMouseWheelSimulationEnabled);
-	registerMethod("doesMouseClickSetsTouchCount", this, &GameLua::doesMouseClickSetsTouchCount);
-	registerMethod("enableSmoothZooming", this, &GameLua::enableSmoothZooming);
-	registerMethod("checkForUpdates", this, &GameLua::checkForUpdates);
-	registerMethod("callVersionUpdater", this, &GameLua::callVersionUpdater);
-	registerMethod("createDynamicHandler", this, &GameLua::createDynamicHandler);
-	registerMethod("createBox", &m_physics, &physics::PhysicsWorld::createBox);
-	registerLuaMethod("createBlock", &m_physics, &physics::PhysicsWorld::createBlock);
-	registerMethod("createCircle", &m_physics, &physics::PhysicsWorld::createCircle);
-	registerMethod("createPolygon", &m_physics, &physics::PhysicsWorld::createPolygon);
-	registerLuaMethod("createJoint", &m_physics.joints(), &physics::JointSet::createJoint);
-	registerLuaMethod("createJoints", &m_physics.joints(), &physics::JointSet::createJoints);
-	registerMethod("createThemeSprite", &m_theme, &draw::Theme::createThemeSprite);
-	registerMethod("removeThemeSprite", &m_theme, &draw::Theme::removeThemeSprite);
-	registerMethod("modifyThemeSprite", &m_theme, &draw::Theme::modifyThemeSprite);
-	registerMethod("rotateThemeSprites", &m_theme, &draw::Theme::rotateThemeSprites);
-	registerMethod("setThemeSprite", &m_theme, &draw::Theme::setThemeSprite);
-	registerMethod("destroyJoint", &m_physics.joints(), &physics::JointSet::destroyJoint);
-	registerMethod("destroyAllJoints", &m_physics.joints(), &physics::JointSet::destroyAllJoints);
-	registerLuaMethod("setJointParameters", &m_physics.joints(), &physics::JointSet::setJointParameters);
-	registerMethod("clearVertices", &m_physics, &physics::PhysicsWorld::clearVertices);
-	registerMethod("addVertex", &m_physics, &physics::PhysicsWorld::addVertex);
-	registerMethod("applyImpulse", &m_physics.bodies(), &physics::BodyMethods::applyImpulse);
-	registerMethod("applyForce", &m_physics.bodies(), &physics::BodyMethods::applyForce);
-	registerMethod("setPosition", &m_physics.bodies(), &physics::BodyMethods::setPosition);
-	registerMethod("setRotation", &m_physics.bodies(), &physics::BodyMethods::setRotation);
-	registerMethod("setVelocity", &m_physics.bodies(), &physics::BodyMethods::setVelocity);
-	registerMethod("setAngularVelocity", &m_physics.bodies(), &physics::BodyMethods::setAngularVelocity);
-	registerMethod("getAngularVelocity", &m_physics.bodies(), &physics::BodyMethods::getAngularVelocity);
-	registerMethod("getVelocity", &m_physics.bodies(), &physics::BodyMethods::getVelocity);
-	registerLuaMethod("getLinearVelocity", &m_physics.bodies(), &physics::BodyMethods::getLinearVelocity);
-	registerMethod("setPhysicsSimulationScale", &m_physics, &physics::PhysicsWorld::setPhysicsSimulationScale);
-	registerMethod("setPhysicsEnabled", &m_physics, &physics::PhysicsWorld::setPhysicsEnabled);
-	registerMethod("isPhysicsEnabled", &m_physics, &physics::PhysicsWorld::isPhysicsEnabled);
-	registerMethod("setTopLeft", &m_physics, &physics::PhysicsWorld::setTopLeft);
-	registerMethod("setMaxWorldScale", this, &GameLua::setMaxWorldScale);
-	registerMethod("removeObject", &m_physics, &physics::PhysicsWorld::removeObject);
-	registerMethod("setEditing", &m_physics, &physics::PhysicsWorld::setEditing);
-	registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-	registerMethod("drawRect", &m_scriptDrawing, &draw::ScriptDrawing::drawRect);
-	registerMethod("drawTexturedRect", &m_scriptDrawing, &draw::ScriptDrawing::drawTexturedRect);
-	registerMethod("removeJointsFromObject", &m_physics.joints(), &physics::JointSet::removeJointsFromObject);
-	registerLuaMethod("setRenderState", &m_scriptDrawing, &draw::ScriptDrawing::setRenderState);
-	registerMethod("loadLevel", this, &GameLua::loadLevel);
-	registerMethod("saveLevel", this, &GameLua::saveLevel);
-	registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
-	registerMethod("createDirectory", this, &GameLua::createDirectory);
-	registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-	registerMethod("drawGameNative", this, &GameLua::drawGame);
-	registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
-	registerMethod("updateBackgroundAndForegroundScrollingNative", this, &GameLua::updateBackgroundAndForegroundScrolling);
-	registerMethod("drawLayer", this, &GameLua::drawLayer);
-	registerMethod("drawAimglassNative", this, &GameLua::drawAimglass);
-	registerMethod("drawLevelParticlesNative", this, &GameLua::drawLevelParticles);
-	registerMethod("drawMenuParticlesNative", this, &GameLua::drawMenuParticles);
-	registerMethod("updateMenuParticlesNative", this, &GameLua::updateMenuParticles);
-	registerMethod("setMenuParticlesScale", this, &GameLua::setMenuParticlesScale);
-	registerMethod("enableInGameParticlesNative", this, &GameLua::enableInGameParticles);
-	registerMethod("setSprite", &m_objectDrawer, &draw::ObjectDrawer::setSprite);
-	registerMethod("setMaterial", &m_physics, &physics::PhysicsWorld::setMaterial);
-	registerMethod("setTexture", &m_objectDrawer, &draw::ObjectDrawer::setTexture);
-	registerMethod("setTheme", &m_theme, &draw::Theme::setTheme);
-	registerMethod("setSleeping", &m_physics.bodies(), &physics::BodyMethods::setSleeping);
-	registerMethod("drawLine2D", &m_scriptDrawing, &draw::ScriptDrawing::drawLine2D);
-	registerMethod("drawCompoSprite", &m_scriptDrawing, &draw::ScriptDrawing::drawCompoSprite);
-	registerMethod("throwException", &m_scriptDrawing, &draw::ScriptDrawing::throwException);
-	registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
-	registerMethod("setObjectParameter", &m_physics, &physics::PhysicsWorld::setObjectParameter);
-	registerMethod("setStatic", &m_physics, &physics::PhysicsWorld::setStatic);
-	registerMethod("setCollisionEnabled", &m_physics, &physics::PhysicsWorld::setCollisionEnabled);
-	registerMethod("clipText", &m_textClipper, &draw::TextClipper::clipText);
-	registerMethod("startNewTrajectory", &m_trajectories, &draw::Trajectories::startNewTrajectory);
-	registerMethod("addToTrajectory", &m_trajectories, &draw::Trajectories::addToTrajectory);
-	registerMethod("addPuffToTrajectory", &m_trajectories, &draw::Trajectories::addPuffToTrajectory);
-	registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-	registerMethod("setParticleSystemLimits", this, &GameLua::setParticleSystemLimits);
-	registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
-	registerMethod("setGameOn", this, &GameLua::setGameOn);
-	registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-	registerMethod("initGameCenter", &m_gameCenterGlue, &platform::GameCenterGlue::initGameCenter);
-	registerMethod("getLeaderboardScoresForPlayers", &m_gameCenterGlue, &platform::GameCenterGlue::getLeaderboardScoresForPlayers);
-	registerMethod("getLeaderboardScoresForRange", &m_gameCenterGlue, &platform::GameCenterGlue::getLeaderboardScoresForRange);
-	registerMethod("showLeaderboards", &m_gameCenterGlue, &platform::GameCenterGlue::showLeaderboards);
-	registerMethod("showAchievements", &m_gameCenterGlue, &platform::GameCenterGlue::showAchievements);
-	registerMethod("postHighscore", &m_gameCenterGlue, &platform::GameCenterGlue::postHighscore);
-	registerMethod("unlockAchievement", &m_gameCenterGlue, &platform::GameCenterGlue::unlockAchievement);
-	registerMethod("showBannerAd", this, &GameLua::doNothing);
-	registerMethod("hideBannerAd", this, &GameLua::doNothing);
-	registerMethod("requestBannerAd", this, &GameLua::doNothing);
-	registerMethod("showInterstitialAd", this, &GameLua::doNothing);
-	registerMethod("requestInterstitialAd", this, &GameLua::doNothing);
-	registerMethod("stopAds", this, &GameLua::doNothing);
-	registerMethod("showExpandableAd", this, &GameLua::doNothing);
-	registerMethod("requestExpandableAd", this, &GameLua::doNothing);
-	registerMethod("hideExpandableAd", this, &GameLua::doNothing);
-	registerMethod("logTallyEvent", this, &GameLua::logTallyEvent);
-	registerMethod("logTallyEventWithParam", this, &GameLua::logTallyEventWithParam);
-	registerMethod("logTallyEventWithParams", this, &GameLua::logTallyEventWithParams);
-	registerMethod("enableiAds", this, &GameLua::doNothing);
-	registerMethod("disableiAds", this, &GameLua::doNothing);
-	registerMethod("requestInterstitial", this, &GameLua::doNothing);
-	registerMethod("showInterstitial", this, &GameLua::doNothing);
-	registerMethod("addNotificationAfter", this, &GameLua::addNotificationAfter);
-	registerMethod("removeNotification", this, &GameLua::removeNotification);
-	registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
-	registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
-	registerMethod("enableMotion", this, &GameLua::enableMotion);
-	registerMethod("isMotionEnabled", this, &GameLua::isMotionEnabled);
-	registerMethod("iapBuyItem", &m_purchases, &platform::PurchaseGlue::buyItem);
-	registerMethod("iapInitItemPurchase", &m_purchases, &platform::PurchaseGlue::initItemPurchase);
-	registerMethod("iapGetItemCount", &m_purchases, &platform::PurchaseGlue::getAvailableItemCount);
-	registerMethod("iapGetItemAt", &m_purchases, &platform::PurchaseGlue::getItemAt);
-	registerMethod("iapSetItemDescription", &m_purchases, &platform::PurchaseGlue::setItemDescription);
-	registerMethod("iapRestoreItems", &m_purchases, &platform::PurchaseGlue::restoreItems);
-	registerMethod("iapIsAllowed", &m_purchases, &platform::PurchaseGlue::isIapAllowed);
-	registerMethod("toggleNFC", this, &GameLua::toggleNFC);
-	registerMethod("playVideo", this, &GameLua::playVideo);
-	registerMethod("getAngle", &m_physics.bodies(), &physics::BodyMethods::getAngle);
-	registerLuaMethod("getIntersectingObjects", &m_physics.bodies(), &physics::BodyMethods::getIntersectingObjects);
-	registerLuaMethod("getRayCastedObjects", &m_physics.bodies(), &physics::BodyMethods::getRayCastedObjects);
-	registerMethod("checkJointLimits", &m_physics.joints(), &physics::JointSet::checkJointLimits);
-	registerLuaMethod("getWorldPoint", &m_physics.bodies(), &physics::BodyMethods::getWorldPoint);
-	registerLuaMethod("getLocalPoint", &m_physics.bodies(), &physics::BodyMethods::getLocalPoint);
-	registerMethod("printGlobals", this, &GameLua::printGlobals);
-	registerLuaMethod("setGameParameters", &m_physics, &physics::PhysicsWorld::setGameParameters);
-	registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
-	registerMethod("loadLuaFile", this, &GameLua::lua_loadLuaFile);
-	registerMethod("setMaxTranslation", &m_physics, &physics::PhysicsWorld::setMaxTranslation);
-	registerMethod("checkMainMenuAd", this, &GameLua::checkMainMenuAd);
-	registerMethod("checkInstalledAppsOnline", this, &GameLua::checkInstalledAppsOnline);
-	registerMethod("checkInstalledAppsOffline", this, &GameLua::checkInstalledAppsOffline);
-	registerMethod("getOSName", this, &GameLua::getOSName);
-	registerMethod("getOSVersion", this, &GameLua::getOSVersion);
-	registerMethod("getModel", this, &GameLua::getModel);
-	registerMethod("getManufacturer", this, &GameLua::getManufacturer);
-	registerMethod("getCurrentTime", this, &GameLua::getCurrentTime);
-	registerLuaMethod("getTimeDifference", this, &GameLua::getTimeDifference);
-	registerLuaMethod("getTimeDifferenceInSeconds", this, &GameLua::getTimeDifferenceInSeconds);
-	registerMethod("exportLuaTableAsJSON", this, &GameLua::exportLuaTableAsJSON);
-	registerMethod("importJSONToLuaTable", this, &GameLua::importJSONToLuaTable);
-	registerMethod("resetTimer", this, &GameLua::resetTimer);
-	registerMethod("logTallyTimerEvent", this, &GameLua::logTallyTimerEvent);
-	registerMethod("isStoreSupported", &m_purchases, &platform::PurchaseGlue::isStoreSupported);
-	registerMethod("showProductInStore", &m_purchases, &platform::PurchaseGlue::showProductInStore);
-}
-
-void GameLua::scriptError(const lang::Format& message)
-{
-	throw lua::LuaException(lang::Format("{0}{1}", message.format(), lua::LuaState::getStackTrace(luaState()->getLuaState())));
-}
-
-void GameLua::checkFileName(const char* method, const std::string& name)
-{
-	const std::string refused = files::refuseFileName(name);
-	if (!refused.empty())
-		scriptError(lang::Format("{0}: {1}: \"{2}\"", method, refused, name));
-}
-
-void GameLua::saveOnExit(const char* file, const char* table)
-{
-	try
-	{
-		saveLuaFile(file, table, true);
-	}
-	catch (const std::exception& e)
-	{
-		LANG_LOG_ERROR(TAG, "Saving %s failed: %s", file, e.what());
-	}
+	Parts& p = *m_parts;
+	GameParts parts;
+	parts.game = this;
+	parts.console = &p.console;
+	parts.files = &p.files;
+	parts.levels = &p.levels;
+	parts.window = &p.window;
+	parts.input = m_input;
+	parts.physics = &p.physics;
+	parts.joints = &p.physics.joints();
+	parts.bodies = &p.physics.bodies();
+	parts.theme = &p.theme;
+	parts.scriptDrawing = &p.scriptDrawing;
+	parts.objectDrawer = &p.objectDrawer;
+	parts.textClipper = &p.textClipper;
+	parts.trajectories = &p.trajectories;
+	parts.particles = p.particles.get();
+	parts.gameParticles = &p.gameParticles;
+	parts.dynamicAssets = &p.dynamicAssets;
+	parts.gameCenter = &p.gameCenter;
+	parts.purchases = &p.purchases;
+	parts.tally = &p.tally;
+	parts.notifications = &p.notifications;
+	parts.video = &p.video;
+	parts.fetches = &p.fetches;
+	parts.time = &p.time;
+	parts.deviceInfo = p.deviceInfo.get();
+	parts.otherPlatforms = &p.otherPlatforms;
+	const int registered = registerGameMethods(*this, parts);
+	LANG_ASSERT(registered == METHOD_COUNT);
+	(void)registered;
 }
 
 void GameLua::prepareTally(tally::Tally* tally)
 {
-	m_tally = tally;
-	m_tallyGlue.setTally(tally);
+	m_parts->files.setTally(tally);
+	m_parts->tally.setTally(tally);
 }
 
 void GameLua::update(float dt)
 {
-	m_fetches.finishPromotion();
+	Parts& p = *m_parts;
+	p.fetches.finishPromotion();
 
-	if (m_appState->audioActive && isTable("settings") && m_resources->getAudioOutput())
-	{
-		lua::LuaTable settings = getTable("settings");
-		if (settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))
-			m_resources->startAudioOutput();
-	}
+	if (m_audioActive && m_resources->getAudioOutput() && files::ScriptSettings(*this).audioEnabledEachFrame())
+		m_resources->startAudioOutput();
 
 	pollServices();
-	m_notifications.poll();
+	p.notifications.poll();
 	platform::GameRatePrompt::update();
-	m_webViews.update(dt);
-	m_video.update(dt);
-	if (m_video.isShowing())
+	p.webViews.update(dt);
+	p.video.update(dt);
+	if (p.video.isShowing())
 		return;
 
 	setNumber("screenWidth", float(m_context->width()));
 	setNumber("screenHeight", float(m_context->height()));
 
-	const ZoomControl& zoom = m_appState->zoom;
-	if (zoom.zoom != zoom.previousZoom)
-		setNumber("zoomLevel", getNumber("zoomLevel") + (zoom.zoom - zoom.previousZoom) * 0.5f);
+	m_input->publishTouches(m_app->touches());
 
-	lua::LuaTable touches(luaState());
-	for (const framework::TouchEvent& touch : m_app->touches())
-	{
-		lua::LuaTable entry(luaState());
-		entry.setNumber("x", float(touch.x));
-		entry.setNumber("y", float(touch.y));
-		char key[16];
-		std::snprintf(key, sizeof(key), "%d", int(touch.id));
-		touches.setTable(key, entry);
-	}
-	setTable("touches", touches);
-	setNumber("touchcount", float(m_app->touches().size()));
-
-	if (m_physics.isPhysicsEnabled())
-		m_frame.simulate(dt);
+	if (p.physics.isPhysicsEnabled())
+		p.frame.simulate(dt);
 	else
-		m_frame.stopSounds();
+		p.frame.stopSounds();
 
-	m_fetches.finishInstalledApps();
+	p.fetches.finishInstalledApps();
 	call("update", dt, dt);
 
 	// The game and level particles live in game time: they stand still while the simulation does.
-	if (m_physics.isPhysicsEnabled())
-		m_particles->updateGameParticles(dt, m_context);
+	if (p.physics.isPhysicsEnabled())
+		p.particles->updateGameParticles(dt, m_context);
 }
 
 void GameLua::pollServices()
@@ -380,84 +349,24 @@ void GameLua::pollServices()
 	}
 }
 
-void GameLua::prepareGameCenter(platform::GameCenter* gc, const std::string& playerId, const std::string& alias)
-{
-	m_gameCenterGlue.prepareGameCenter(gc, playerId, alias);
-}
-
-void GameLua::hideLoadingInitGameCenter()
-{
-	m_gameCenterGlue.hideLoadingInitGameCenter();
-}
-
-void GameLua::removeGameCenter()
-{
-	m_gameCenterGlue.removeGameCenter();
-}
-
-void GameLua::removeSupport()
-{
-	m_gameCenterGlue.removeSupport();
-}
-
-void GameLua::setLeaderboardCategories(std::map<std::string, std::string>& titles)
-{
-	m_gameCenterGlue.setLeaderboardCategories(titles);
-}
-
-void GameLua::setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
-	int localScore)
-{
-	m_gameCenterGlue.setLeaderboardScores(scores, category, range, localRank, localScore);
-}
-
-void GameLua::setAchievementMetaData(std::vector<AchievementData> descriptions)
-{
-	m_gameCenterGlue.setAchievementMetaData(descriptions);
-}
-
-void GameLua::setAchievements(std::vector<AchievementData> progress)
-{
-	m_gameCenterGlue.setAchievements(progress);
-}
-
-void GameLua::setAchievementsLoading(bool loading)
-{
-	m_gameCenterGlue.setAchievementsLoading(loading);
-}
-
-void GameLua::achievementRegistered(std::string identifier)
-{
-	m_gameCenterGlue.achievementRegistered(identifier);
-}
-
-void GameLua::highScoresPosted(std::string category)
-{
-	m_gameCenterGlue.highScoresPosted(category);
-}
-
-void GameLua::stopMainMenuAnimation(std::string which)
-{
-	m_gameCenterGlue.stopMainMenuAnimation(which);
-}
-
 void GameLua::activate(bool active)
 {
-	if (!m_scriptLoaded)
+	if (!m_parts->files.isScriptLoaded())
 		return;
 	// A player who switched notifications off gets none of those still pending.
-	m_notifications.cancelAllWhenSwitchedOff();
+	m_parts->notifications.cancelAllWhenSwitchedOff();
 	call(active ? "gameResumed" : "gamePaused");
 }
 
 void GameLua::draw()
 {
-	if (!m_video.isShowing())
+	Parts& p = *m_parts;
+	if (!p.video.isShowing())
 	{
 		call("draw");
-		m_webViews.draw(m_context);
+		p.webViews.draw(m_context);
 	}
-	m_video.draw(m_context);
+	p.video.draw(m_context);
 }
 
 void GameLua::createAssets()
@@ -473,114 +382,49 @@ void GameLua::createAssets()
 	}
 }
 
-void GameLua::loadLuaFile(const std::string& file, const std::string& table, bool definition, bool blocks)
-{
-	try
-	{
-		if (blocks)
-		{
-			lua::LuaTable groups(luaState());
-			m_files.readInto(file, groups);
-			m_physics.addToBlocksTable(groups);
-			return;
-		}
-		if (table.empty())
-		{
-			m_files.readInto(file, *this);
-			return;
-		}
-		lua::LuaTable loaded(luaState());
-		m_files.readInto(file, loaded);
-		if (definition)
-		{
-			if (table == "materials")
-				physics::PhysicsWorld::removeUnsimulatableMaterials(loaded, file);
-			m_definitions.setTable(table.c_str(), loaded);
-		}
-		else
-			setTable(table.c_str(), loaded);
-	}
-	catch (const lang::Exception& e)
-	{
-		LANG_LOG_WARNING(TAG, "Unable to load lua file %s: %s", file.c_str(), e.what());
-	}
-}
-
-void GameLua::compile(const std::string& file)
-{
-	try
-	{
-		m_files.compile(file, *this);
-		call("updateValues");
-		m_scriptLoaded = true;
-		m_compileFailure.clear();
-	}
-	catch (const lang::Exception& e)
-	{
-		m_compileFailure = e.what();
-		LANG_LOG_WARNING(TAG, "Loading gamelogic failed: %s", e.what());
-		if (m_tally)
-			m_tally->logEvent("Loading gamelogic failed", "Reason", m_compileFailure);
-	}
-}
-
-lua::LuaTable GameLua::loadPersistentFile(const std::string& file)
-{
-	std::string failure;
-	lua::LuaTable table = m_files.loadPersistent(file, &failure);
-	if (!failure.empty())
-	{
-		LANG_LOG_WARNING(TAG, "Load failed: %s: %s", file.c_str(), failure.c_str());
-		if (m_tally)
-			m_tally->logEvent("Load failed", std::map<std::string, std::string>{{"Filename", file}, {"Reason", failure}});
-	}
-	return table;
-}
-
 draw::WorldView GameLua::worldView()
 {
 	draw::WorldView view;
-	view.topLeftX = m_physics.topLeft().x;
-	view.topLeftY = m_physics.topLeft().y;
-	view.worldScale = m_physics.worldScale();
-	view.simulationScale = m_physics.simulationScale();
-	view.editing = m_physics.isEditing();
-	view.physicsEnabled = m_physics.isPhysicsEnabled();
+	view.topLeftX = m_parts->physics.topLeft().x;
+	view.topLeftY = m_parts->physics.topLeft().y;
+	view.worldScale = m_parts->physics.worldScale();
+	view.simulationScale = m_parts->physics.simulationScale();
+	view.editing = m_parts->physics.isEditing();
+	view.physicsEnabled = m_parts->physics.isPhysicsEnabled();
 	return view;
 }
 
 void GameLua::drawGame()
 {
-	m_objectDrawer.drawGame(worldView());
-	if (m_inGameParticlesEnabled)
-		m_particles->draw(m_context, particleView());
+	m_parts->objectDrawer.drawGame(worldView());
+	m_parts->gameParticles.drawGameParticles();
 }
 
 void GameLua::drawBackground()
 {
-	m_bgColor = m_theme.skyColour();
-	m_theme.drawBackground(worldView());
+	m_bgColor = m_parts->theme.skyColour();
+	m_parts->theme.drawBackground(worldView());
 }
 
 void GameLua::drawForegroundNative()
 {
-	m_theme.drawForeground(worldView());
+	m_parts->theme.drawForeground(worldView());
 }
 
 void GameLua::drawLayer(float layer)
 {
-	m_bgColor = m_theme.skyColour();
-	m_theme.drawLayer(worldView(), layer);
+	m_bgColor = m_parts->theme.skyColour();
+	m_parts->theme.drawLayer(worldView(), layer);
 }
 
 void GameLua::updateBackgroundAndForegroundScrolling(float dt, bool force)
 {
-	m_theme.updateScrolling(worldView(), dt, force);
+	m_parts->theme.updateScrolling(worldView(), dt, force);
 }
 
 void GameLua::drawAimglass(float vx, float vy)
 {
-	m_aimGuide.draw(vx, vy, m_physics.world().GetGravity().y, b2_maxTranslation);
+	m_parts->aimGuide.draw(vx, vy, m_parts->physics.world().GetGravity().y, b2_maxTranslation);
 }
 
 void GameLua::setLevelLimits(float left, float top, float right, float)
@@ -589,531 +433,17 @@ void GameLua::setLevelLimits(float left, float top, float right, float)
 	limits.left = lua::toInteger(left);
 	limits.right = lua::toInteger(right);
 	limits.top = lua::toInteger(top);
-	m_frame.setLevelLimits(limits);
-	m_particles->setLevelLimits(left, right);
-}
-
-void GameLua::setParticleSystemLimits(float minX, float maxX)
-{
-	m_particles->setLevelLimits(minX, maxX);
+	m_parts->frame.setLevelLimits(limits);
+	m_parts->particles->setLevelLimits(left, right);
 }
 
 void GameLua::setWorldScale(float scale)
 {
-	m_physics.setWorldScale(scale);
-	m_appState->zoom.zoom = scale;
-	m_appState->zoom.previousZoom = scale;
-}
-
-void GameLua::setMaxWorldScale(float scale)
-{
-	m_physics.requireFinite("setMaxWorldScale", {scale});
-	m_appState->zoom.maxWorldScale = scale;
-}
-
-void GameLua::requestExit()
-{
-	m_app->quit(0);
-}
-
-void GameLua::print(std::string text)
-{
-	lang::Debug::printf("%s", text.c_str());
+	m_parts->physics.setWorldScale(scale);
+	m_input->setZoom(scale);
 }
 
 void GameLua::setBGColor(float r, float g, float b)
 {
 	m_bgColor = colourChannel(r) << 16 | colourChannel(g) << 8 | colourChannel(b);
-}
-
-void GameLua::captureMouse(bool capture)
-{
-	m_app->os()->captureMouse(capture);
-}
-
-bool GameLua::isMouseCaptured()
-{
-	return m_app->os()->isMouseCaptured();
-}
-
-void GameLua::setFullScreenMode(bool fullscreen)
-{
-	m_app->os()->setFullscreen(fullscreen);
-}
-
-void GameLua::setResolution(int width, int height)
-{
-	if (width < 1 || height < 1 || width > MAX_RESOLUTION || height > MAX_RESOLUTION)
-		scriptError(lang::Format("setResolution: {0} x {1} is not a screen size (1 to {2} pixels a side)", width, height,
-			MAX_RESOLUTION));
-	m_app->os()->setResolution(width, height);
-}
-
-void GameLua::setRetinaResolution(bool retina)
-{
-	if (getString("deviceModel") != "iphone4")
-		return;
-	const int width = m_context->width();
-	const int height = m_context->height();
-	m_app->os()->setResolution(retina ? width : width / 2, retina ? height : height / 2);
-	m_particles->setMenuScale(retina ? 2.0f : 1.0f);
-	lang::Debug::printf(retina ? "Retina resolution\n" : "Half retina resolution\n");
-	setNumber("screenWidth", float(m_context->width()));
-	setNumber("screenHeight", float(m_context->height()));
-}
-
-bool GameLua::isInFullScreenMode()
-{
-	return m_app->os()->isFullscreen();
-}
-
-void GameLua::setIsMultitouchMouseWheelSimulationEnabled(bool enabled)
-{
-	m_appState->zoom.multitouchWheelSimulation = enabled;
-}
-
-bool GameLua::doesMouseClickSetsTouchCount()
-{
-	return false;
-}
-
-void GameLua::enableSmoothZooming(bool enabled)
-{
-	m_appState->zoom.smoothZooming = enabled;
-}
-
-draw::Particles::View GameLua::particleView() const
-{
-	const b2Vec2 topLeft = m_physics.topLeft();
-	return draw::Particles::View{m_physics.worldScale(), topLeft.x, topLeft.y};
-}
-
-void GameLua::drawLevelParticles(float layer)
-{
-	if (m_inGameParticlesEnabled)
-		m_particles->drawLevelParticles(m_context, lua::toInteger(std::floor(layer)), particleView());
-}
-
-void GameLua::drawMenuParticles()
-{
-	m_particles->drawMenuParticles(m_context);
-}
-
-void GameLua::updateMenuParticles(float dt)
-{
-	if (!std::isfinite(dt))
-		scriptError(lang::Format("updateMenuParticlesNative: the time step {0} is not finite", dt));
-	m_particles->updateMenuParticles(dt, m_context);
-}
-
-void GameLua::setMenuParticlesScale(float scale)
-{
-	m_particles->setMenuScale(scale);
-}
-
-void GameLua::enableInGameParticles(bool enabled)
-{
-	m_inGameParticlesEnabled = enabled;
-}
-
-void GameLua::createDynamicHandler(std::string name)
-{
-	if (m_dynamicHandler)
-		scriptError(lang::Format("Dynamic asset handler already initialized"));
-	if (!isNil(name))
-		scriptError(lang::Format("createDynamicHandler: the game table already has a value \"{0}\"", name));
-	m_dynamicHandler = new draw::DynamicHandler(*luaState(), *m_resources, getString("imagePath"));
-	setTable(name, *m_dynamicHandler);
-}
-
-void GameLua::noUpdateCheck()
-{
-}
-
-void GameLua::checkForUpdates()
-{
-	// Replacing the thread joins the previous one.
-	m_thread = new lang::Thread(lang::Functor(&GameLua::noUpdateCheck, this), true);
-}
-
-void GameLua::callVersionUpdater()
-{
-}
-
-void GameLua::goToTaskSwitcherLua()
-{
-}
-
-void GameLua::setGameOn(bool on)
-{
-	m_app->os()->allowSleep(!on);
-}
-
-bool GameLua::checkForLuaFile(std::string file)
-{
-	checkFileName("checkForLuaFile", file);
-	try
-	{
-		lang::Ptr<io::BundleInputStream> in = new io::BundleInputStream(m_app->path(file));
-		return true;
-	}
-	catch (const io::IOException&)
-	{
-		return false;
-	}
-}
-
-void GameLua::printGlobals()
-{
-	lua_State* L = luaState()->getLuaState();
-	lua::LuaStackRestore restore(luaState());
-	lua_rawgeti(L, LUA_REGISTRYINDEX, registryReference());
-	lua_pushnil(L);
-	while (lua_next(L, -2))
-	{
-		if (lua_type(L, -1) != LUA_TFUNCTION)
-		{
-			if (lua_type(L, -2) == LUA_TNUMBER)
-				lang::Debug::printf("Number: %f\n", double(lua_tonumber(L, -2)));
-			else if (lua_type(L, -2) == LUA_TSTRING)
-				lang::Debug::printf("Name: %s\n", lua_tostring(L, -2));
-		}
-		lua_pop(L, 1);
-	}
-}
-
-namespace
-{
-
-/** Clears the level-loading flag however loading ends. */
-class LevelLoadingScope
-{
-public:
-	explicit LevelLoadingScope(physics::PhysicsWorld& world) :
-		m_world(world)
-	{
-		m_world.setLevelLoading(true);
-	}
-	~LevelLoadingScope() { m_world.setLevelLoading(false); }
-
-private:
-	physics::PhysicsWorld& m_world;
-};
-
-/** The definition files of a level in the order they load: log line, file, definitions field ("" for blocks). */
-const struct
-{
-	const char* log;
-	const char* file;
-	const char* table;
-} DEFINITION_FILES[] = {
-	{"Loading materials...\n", "/materials.lua", "materials"},
-	{"Loading damageFactors...\n", "/damagefactors.lua", "damageFactors"},
-	{"Loading targets...\n", "/targets.lua", ""},
-	{"Loading levelgoals...\n", "/levelgoals.lua", ""},
-	{"Loading scoreobjects...\n", "/scoreobjects.lua", ""},
-	{"Loading projectiles...\n", "/projectiles.lua", ""},
-	{"Loading hazard blocks...\n", "/blocks_hazard.lua", ""},
-	{"Loading wood blocks...\n", "/blocks_wood.lua", ""},
-	{"Loading stone blocks...\n", "/blocks_stone.lua", ""},
-	{"Loading glass blocks...\n", "/blocks_glass.lua", ""},
-	{"Loading misc blocks...\n", "/blocks_misc.lua", ""},
-	{"Loading static blocks...\n", "/blocks_static.lua", ""},
-	{"Loading static fragile blocks...\n", "/blocks_staticfragile.lua", ""},
-	{"Loading decoration blocks...\n", "/blocks_decorations.lua", ""},
-	{"Loading themes...\n", "/themes.lua", "themes"},
-	{"Loading groups...\n", "/groups.lua", "groups"},
-};
-
-} // namespace
-
-void GameLua::loadLevel(std::string name)
-{
-	const std::string refused = files::refuseLevelLoadName(name);
-	if (!refused.empty())
-		scriptError(lang::Format("loadLevel: {0}: \"{1}\"", refused, name));
-	m_physics.requireUnlocked("loadLevel");
-
-	m_frame.resetForLevel();
-	LevelLoadingScope loading(m_physics);
-
-	lua::LuaTable blocks(luaState());
-	lua::LuaTable ground(luaState());
-	ground.setString("type", "box");
-	ground.setString("sprite", "");
-	ground.setString("texture", "");
-	ground.setString("theme", "");
-	ground.setString("material", "immovable");
-	blocks.setTable("Ground", ground);
-	setTable("blockTable", m_definitions);
-	m_definitions.setTable("blocks", blocks);
-	if (isTable("deadBlocks"))
-		m_physics.setDeadList(getTable("deadBlocks"));
-
-	const std::string scriptPath = isString("scriptPath") ? getString("scriptPath") : std::string();
-	for (const auto& definition : DEFINITION_FILES)
-	{
-		lang::Debug::printf("%s", definition.log);
-		const bool isBlocks = definition.table[0] == 0;
-		loadLuaFile(scriptPath + definition.file, definition.table, true, isBlocks);
-	}
-
-	physics::PhysicsWorld::resetMaxTranslation();
-
-	lang::Debug::printf("Removing physics objects...\n");
-	if (m_physics.deterministicPhysics())
-		m_physics.renewWorld();
-	else
-		m_physics.clearObjects();
-	m_particles->clearGameParticles();
-	m_particles->clearMenuParticles();
-	m_trajectories.clear();
-
-	lang::Debug::printf("Loading level from file...\n");
-	const std::string file = name + ".lua";
-	try
-	{
-		lua::LuaTable level(luaState());
-		m_files.readInto(file, level);
-		if (!files::ownsFileName(level, file))
-			throw lang::Exception(lang::Format("the level file {0} says it is {1}", file, level.getString("filename")));
-		setTable("loadedObjects", level);
-	}
-	catch (const lang::Exception& e)
-	{
-		lang::Debug::printf("Unable to load level.\n");
-		LANG_LOG_WARNING(TAG, "Level %s: %s", file.c_str(), e.what());
-	}
-}
-
-void GameLua::saveLevel(std::string name)
-{
-	const std::string refused = files::refuseLevelSaveName(name);
-	if (!refused.empty())
-		scriptError(lang::Format("saveLevel: {0}: \"{1}\"", refused, name));
-	const lua::LuaTable objects = isTable("objects") ? getTable("objects") : lua::LuaTable(luaState());
-	files::saveLevel(name, files::levelTable(luaState(), objects));
-}
-
-void GameLua::saveLuaFile(std::string file, std::string table, bool persistent)
-{
-	checkFileName("saveLuaFile", file);
-	// Without the table the old file stays as it is.
-	if (!isTable(table))
-	{
-		LANG_LOG_WARNING(TAG, "Not saving %s: the game table has no table \"%s\"", file.c_str(), table.c_str());
-		return;
-	}
-	const lua::LuaTable source = getTable(table);
-	if (persistent)
-		m_files.savePersistent(file, source);
-	else
-		m_files.savePlain(file, source);
-}
-
-void GameLua::createDirectory(std::string path)
-{
-	checkFileName("createDirectory", path);
-}
-
-bool GameLua::checkDirectory(std::string path)
-{
-	checkFileName("checkDirectory", path);
-	return false;
-}
-
-int GameLua::loadLuaFileToObject(lua::LuaState* state)
-{
-	if (state->top() != 3)
-		scriptError(lang::Format("loadLuaFileToObject takes 3 arguments (file, table, field name), not {0}", state->top()));
-	state->checkType(1, lua::LuaState::STRING);
-	state->checkType(2, lua::LuaState::TABLE);
-	state->checkType(3, lua::LuaState::STRING);
-	const std::string file = state->toString(1);
-	lua::LuaTable target = state->toTable(2);
-	const std::string field = state->toString(3);
-	checkFileName("loadLuaFileToObject", file);
-	try
-	{
-		// A table like every native object's, which sees the game while it is read and afterwards.
-		lua::LuaObject object(luaState());
-		object.setTable("gamelua", *this);
-		m_files.readInto(file, object);
-		target.setTable(field, object);
-	}
-	catch (const lang::Exception& e)
-	{
-		LANG_LOG_WARNING(TAG, "Unable to load lua file %s: %s", file.c_str(), e.what());
-	}
-	return 0;
-}
-
-void GameLua::lua_loadLuaFile(std::string file, std::string table)
-{
-	checkFileName("loadLuaFile", file);
-	loadLuaFile(file, table, false);
-}
-
-std::string GameLua::exportLuaTableAsJSON(std::string table)
-{
-	if (!isTable(table))
-		return "";
-	try
-	{
-		return files::GameFiles::exportJSON(getTable(table));
-	}
-	catch (const lang::Exception& e)
-	{
-		LANG_LOG_WARNING(TAG, "AN EXCEPTION WAS THROWN: %s", e.what());
-		return "";
-	}
-}
-
-void GameLua::importJSONToLuaTable(std::string json, std::string table)
-{
-	if (!isTable(table))
-		return;
-	try
-	{
-		lua::LuaTable target = getTable(table);
-		files::GameFiles::importJSON(json, target);
-	}
-	catch (const lang::Exception& e)
-	{
-		LANG_LOG_WARNING(TAG, "JSON import to lua table failed!: %s", e.what());
-	}
-}
-
-void GameLua::doNothing()
-{
-}
-
-void GameLua::enableMotion(bool)
-{
-}
-
-bool GameLua::isMotionEnabled()
-{
-	return false;
-}
-
-void GameLua::toggleNFC(bool)
-{
-	setBoolean("nfcEnabled", false);
-	lang::Debug::printf("toggleNFC called, but NFC not in build \n");
-}
-
-void GameLua::logTallyEvent(std::string name)
-{
-	m_tallyGlue.logEvent(name);
-}
-
-void GameLua::logTallyEventWithParam(std::string name, std::string parameter, std::string value)
-{
-	m_tallyGlue.logEvent(name, parameter, value);
-}
-
-void GameLua::logTallyEventWithParams(std::string name, std::string table)
-{
-	if (!isTable(table))
-		scriptError(lang::Format("logTallyEventWithParams: the game table has no table \"{0}\"", table));
-	m_tallyGlue.logEvent(name, getTable(table));
-}
-
-void GameLua::resetTimer()
-{
-	m_tallyGlue.resetTimer();
-}
-
-void GameLua::logTallyTimerEvent(std::string name)
-{
-	m_tallyGlue.logTimerEvent(name);
-}
-
-bool GameLua::addNotificationAfter(std::string eventName, float seconds, std::string message)
-{
-	return m_notifications.addNotificationAfter(eventName, seconds, message);
-}
-
-bool GameLua::removeNotification(std::string eventName)
-{
-	return m_notifications.removeNotification(eventName);
-}
-
-void GameLua::removeAllNotifications()
-{
-	m_notifications.removeAllNotifications();
-}
-
-void GameLua::setNotificationCallback(std::string functionName)
-{
-	m_notifications.setCallback(functionName);
-}
-
-void GameLua::playVideo(std::string file)
-{
-	// Data paths are below the bundle root unless the host gives an absolute one.
-	const std::string path = m_app->path(file);
-	m_video.playVideo(!path.empty() && path[0] == '/' ? path : io::PathName(io::detail::bundlePath(), path).fullPath());
-}
-
-std::string GameLua::getOSName()
-{
-	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getOSName();
-}
-
-std::string GameLua::getOSVersion()
-{
-	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getOSVersion();
-}
-
-std::string GameLua::getModel()
-{
-	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getModel();
-}
-
-std::string GameLua::getManufacturer()
-{
-	return lang::Ptr<pf::DeviceInfo>(new pf::DeviceInfo())->getManufacturer();
-}
-
-lua::LuaTable GameLua::getCurrentTime()
-{
-	return platform::LocalTime::currentTime(luaState());
-}
-
-int GameLua::getTimeDifference(lua::LuaState* state)
-{
-	return platform::LocalTime::timeDifference(state);
-}
-
-int GameLua::getTimeDifferenceInSeconds(lua::LuaState* state)
-{
-	return platform::LocalTime::timeDifferenceInSeconds(state);
-}
-
-void GameLua::checkMainMenuAd(std::string url)
-{
-	m_fetches.checkMainMenuAd(url);
-}
-
-void GameLua::checkInstalledAppsOnline(std::string url)
-{
-	m_fetches.checkInstalledAppsOnline(url);
-}
-
-void GameLua::checkInstalledAppsOffline(std::string json)
-{
-	try
-	{
-		m_fetches.checkInstalledAppsOffline(json);
-	}
-	catch (const lua::LuaException&)
-	{
-		throw;
-	}
-	catch (const lang::Exception& e)
-	{
-		scriptError(lang::Format("checkInstalledAppsOffline: {0}", std::string(e.what())));
-	}
 }

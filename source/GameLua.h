@@ -1,47 +1,32 @@
 #ifndef GAMELUA_H
 #define GAMELUA_H
 
-#include "draw/AimGuide.h"
-#include "draw/MaskedImage.h"
-#include "draw/ObjectDrawer.h"
-#include "draw/ScriptDrawing.h"
-#include "draw/TextClipper.h"
-#include "draw/Theme.h"
-#include "draw/Trajectories.h"
-#include "draw/WorldView.h"
-#include "draw/DynamicHandler.h"
-#include "draw/Particles.h"
-#include "files/GameFiles.h"
-#include "frame/FrameStep.h"
-#include "frame/RollingSounds.h"
-#include "platform/GameCenterGlue.h"
-#include "platform/GameCenterListener.h"
-#include "platform/PurchaseGlue.h"
-#include "physics/ContactScript.h"
-#include "physics/PhysicsWorld.h"
-#include "platform/MainMenuFetches.h"
-#include "platform/NotificationGlue.h"
-#include "platform/TallyGlue.h"
-#include "platform/VideoGlue.h"
-#include "platform/WebViewLuaInterface.h"
-#include "platform/WebViewOverlay.h"
-
-#include <lang/Ptr.h>
-#include <lang/Thread.h>
 #include <lua/LuaObject.h>
-#include <lua/LuaTable.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <string>
-#include <vector>
 
-struct AppState;
+class ScriptFiles;
+class WindowControl;
+
+namespace draw
+{
+class GameParticles;
+class MaskedImage;
+class Particles;
+class Theme;
+class Trajectories;
+struct WorldView;
+} // namespace draw
 
 namespace files
 {
 class GameSettings;
+}
+
+namespace frame
+{
+class FrameStep;
 }
 
 namespace framework
@@ -59,6 +44,25 @@ namespace gr
 class Context;
 }
 
+namespace input
+{
+class GameInput;
+}
+
+namespace physics
+{
+class PhysicsWorld;
+}
+
+namespace platform
+{
+class GameCenterGlue;
+class MainMenuFetches;
+class PurchaseGlue;
+class VideoGlue;
+class WebViewOverlay;
+} // namespace platform
+
 namespace tally
 {
 class Tally;
@@ -69,49 +73,53 @@ class Tally;
  * native methods, the tables through which input and state reach the
  * scripts, and the persistent tables "highscores", "settings" and "bi_data".
  *
- * A facade: it owns the parts that do the work (files and levels, the
- * physics world, the frame step, drawing, particles, dynamic assets and the
- * platform glue) and forwards each method to its part; many methods are
- * registered on their parts directly. The world's contact listener and
- * filter are the physics world's member (physics::ContactHandler), which
- * calls the scripts' "blockCollision" and "projectileCollision" on this
- * table.
- *
- * It is the listener of the Game Center bridge and forwards each result to
- * the Game Center glue; purchases and the store page report to their own
- * glue. Their outcomes arrive at the frame's poll of pf::MainQueue.
+ * It owns the parts that do the work (the script files and levels, the
+ * physics world, the frame step, drawing, particles, dynamic assets, the
+ * window and the platform glue) and builds the table: each method is a
+ * member of its part, bound by its row of GameMethods.cpp. What stays here
+ * is the frame (update, draw, activate, createAssets) and the drawing that
+ * combines parts. The world's contact listener and filter are the physics
+ * world's member (physics::ContactHandler), which calls the scripts'
+ * "blockCollision" and "projectileCollision" on this table. The platform
+ * services (Game Center, purchases and the store page, notifications)
+ * report to their own glue; their outcomes arrive at the frame's poll of
+ * pf::MainQueue.
  *
  * Main thread only. Script errors raised by the script functions it calls
  * ("update", "draw", "gamePaused", ...) reach the caller as lua::LuaException.
  */
-class GameLua : public lua::LuaObject, public platform::GameCenterListener
+class GameLua : public lua::LuaObject
 {
 public:
-	/** Number of native methods in the game table. */
-	static const int METHOD_COUNT = 153;
+	/** Number of native methods in the game table (the rows of GameMethods.cpp). */
+	static const int METHOD_COUNT;
 
 	/**
-	 * Registers the methods, publishes the tables and reads the three
-	 * persistent tables. The keys of the game's files come from settings.
+	 * Builds the parts, registers the methods, publishes the tables (the
+	 * input's among them) and reads the three persistent tables. The keys of
+	 * the game's files come from settings.
 	 */
-	GameLua(framework::App* app, AppState* appState, game::Resources* resources, lua::LuaState* state, gr::Context* context,
+	GameLua(framework::App* app, input::GameInput* input, game::Resources* resources, lua::LuaState* state, gr::Context* context,
 		const files::GameSettings& settings);
 
-	/** Joins a running background thread, then saves "bi_data.lua" and "settings.lua" (failures are logged). */
+	/** Saves "bi_data.lua" and "settings.lua" (failures are logged), then releases the parts. */
 	~GameLua() override;
 
 	/** The analytics facade (borrowed; may stay null). */
 	void prepareTally(tally::Tally* tally);
+
+	/** Whether the application's audio is active: while it is, each frame restarts a stopped output the settings want on. */
+	void setAudioActive(bool active) { m_audioActive = active; }
 
 	/**
 	 * One frame: the fetched promotion, audio, the platform services'
 	 * outcomes queued since the last frame (a failing script callback is
 	 * logged), the web views (their script callbacks among them), the video;
 	 * while a video covers the game nothing else;
-	 * otherwise screen size, input tables, the simulation when physics is
-	 * enabled (else the rolling sounds stop), the fetched game list, the
-	 * script function "update" with (dt, dt), then, while the physics is
-	 * enabled, the game and level particles.
+	 * otherwise screen size, the touches and the zoom level, the simulation
+	 * when physics is enabled (else the rolling sounds stop), the fetched game
+	 * list, the script function "update" with (dt, dt), then, while the
+	 * physics is enabled, the game and level particles.
 	 */
 	void update(float dt);
 
@@ -121,249 +129,79 @@ public:
 	/** The script function "draw" and the web views over it (not while a video covers the game), then the video. */
 	void draw();
 
-	/** The full-screen video and its drawing. */
-	platform::VideoGlue& video() { return m_video; }
-
-	/** The web views over the game: their drawing and input. */
-	platform::WebViewOverlay& webViews() { return m_webViews; }
-	const platform::WebViewOverlay& webViews() const { return m_webViews; }
-
-	/** The promotion and installed-games fetches. */
-	platform::MainMenuFetches& mainMenuFetches() { return m_fetches; }
-
 	/** The script function "createStartUpAssets", then the clip limits of the mixer tracks. */
 	void createAssets();
 
-	/** The background colour 0xRRGGBB set by "setBGColor" (all bits set until then). */
+	/** The background colour 0xRRGGBB set by "setBGColor" or the theme's sky (all bits set until then). */
 	uint32_t getBGColor() const { return m_bgColor; }
 
-	/**
-	 * Reads a bundle table file: with an empty table name into the game table
-	 * itself, else as the game table's field table, or as the field of the
-	 * definitions when definition is set. With blocks set, the file's groups
-	 * of blocks are merged into the definitions' "blocks" instead. Failures
-	 * are logged, nothing is loaded.
-	 */
-	void loadLuaFile(const std::string& file, const std::string& table, bool definition, bool blocks = false);
-
-	/**
-	 * Runs the game logic script with the game table as its globals, then its
-	 * "updateValues". A failure is logged and reported to analytics; the
-	 * script then counts as not loaded (compileFailure() tells why).
-	 */
-	void compile(const std::string& file);
-
-	/** The persistent table of the documents-folder file; always a table. */
-	lua::LuaTable loadPersistentFile(const std::string& file);
-
-	/** True once the game logic script ran with its "updateValues". */
-	bool isScriptLoaded() const { return m_scriptLoaded; }
-
-	/** Why the last compile failed ("" when it did not). */
-	const std::string& compileFailure() const { return m_compileFailure; }
+	// The parts
+	/** The game logic script, the bundle table files and the persistent tables. */
+	ScriptFiles& files();
+	/** The input the scripts read (the application's, borrowed). */
+	input::GameInput& input() { return *m_input; }
+	/** The scripts' control of the application's window. */
+	WindowControl& window();
+	/** The physics world with its objects and joints. */
+	physics::PhysicsWorld& physicsWorld();
+	/** The simulation part of the frame (its clock, level limits and rolling sounds). */
+	frame::FrameStep& frameStep();
+	/** The particle system (the script global "particles"). */
+	draw::Particles& particles();
+	/** The particles as the game table's methods draw them. */
+	draw::GameParticles& gameParticles();
+	draw::Trajectories& trajectories();
+	draw::Theme& theme();
+	draw::MaskedImage& maskedImage();
+	/** The full-screen video and its drawing. */
+	platform::VideoGlue& video();
+	/** The web views over the game: their drawing and input. */
+	platform::WebViewOverlay& webViews();
+	const platform::WebViewOverlay& webViews() const;
+	/** The promotion and installed-games fetches. */
+	platform::MainMenuFetches& mainMenuFetches();
+	/** Purchases and the store page. */
+	platform::PurchaseGlue& purchases();
+	/** The Game Center glue: the script methods and the listener of the bridge. */
+	platform::GameCenterGlue& gameCenter();
 
 	/** The view on the world that drawing reads (top-left, world scale, simulation scale, switches). */
 	draw::WorldView worldView();
 
-	// The drawing parts
-	draw::Trajectories& trajectories() { return m_trajectories; }
-	draw::Theme& theme() { return m_theme; }
-	draw::MaskedImage& maskedImage() { return *m_maskedImage; }
-
-	/** The physics world with its objects and joints. */
-	physics::PhysicsWorld& physicsWorld() { return m_physics; }
-
-	/** The particle system (the script global "particles"). */
-	draw::Particles& particles() { return *m_particles; }
-
-	/** True unless "enableInGameParticlesNative" switched the game and level particles off. */
-	bool inGameParticlesEnabled() const { return m_inGameParticlesEnabled; }
-
-	/** The simulation part of the frame (its clock, level limits and rolling sounds). */
-	frame::FrameStep& frameStep() { return m_frame; }
-
-	lua::LuaTable& keyPressed() { return m_keyPressed; }
-	lua::LuaTable& keyReleased() { return m_keyReleased; }
-	lua::LuaTable& keyHold() { return m_keyHold; }
-	lua::LuaTable& cursor() { return m_cursor; }
-
-	// Script methods of the game itself
-	void requestExit();
-	void print(std::string text);
+	// Script methods: the drawing that combines parts
 	void setBGColor(float r, float g, float b);
-	void captureMouse(bool capture);
-	bool isMouseCaptured();
-	void setFullScreenMode(bool fullscreen);
-	void setResolution(int width, int height);
-	void setRetinaResolution(bool retina);
-	bool isInFullScreenMode();
-	void setIsMultitouchMouseWheelSimulationEnabled(bool enabled);
-	bool doesMouseClickSetsTouchCount();
-	void enableSmoothZooming(bool enabled);
-	void checkForUpdates();
-	void callVersionUpdater();
-	void goToTaskSwitcherLua();
-	void setGameOn(bool on);
-	bool checkForLuaFile(std::string file);
-	void printGlobals();
-
-	// Script methods of the drawing that reach more than one part
 	/** The level objects and the trajectories, then the game particles unless switched off. */
 	void drawGame();
+	/** The theme's background; the sky becomes the background colour. */
 	void drawBackground();
 	void drawForegroundNative();
+	/** One layer of the theme; the sky becomes the background colour. */
 	void drawLayer(float layer);
 	void updateBackgroundAndForegroundScrolling(float dt, bool force);
+	/** The aim guide, bounded by the world's gravity and largest translation per step. */
 	void drawAimglass(float vx, float vy);
 	/** The frame's level limits; left and right also bound the particles. */
 	void setLevelLimits(float left, float top, float right, float bottom);
-	void setParticleSystemLimits(float minX, float maxX);
-
-	// Script methods of the physics that also reach the application
-	/** The world scale; the application's zoom and previous zoom take it too. */
+	/** The world scale of the drawing; the input's zoom takes it too. */
 	void setWorldScale(float scale);
-	/** The application's bound for continuing an eased wheel zoom. */
-	void setMaxWorldScale(float scale);
-
-	// Script methods of the particles
-	void drawLevelParticles(float layer);
-	void drawMenuParticles();
-	void updateMenuParticles(float dt);
-	void setMenuParticlesScale(float scale);
-	void enableInGameParticles(bool enabled);
-
-	// Script method of the dynamic assets
-	/** Makes the one dynamic asset handler and stores its table in the game table under name. */
-	void createDynamicHandler(std::string name);
-
-	// Script methods of the levels
-	/**
-	 * Loads the definition tables and the bundle level file name.lua (as
-	 * "loadedObjects") and empties the world. A level file that fails, or
-	 * whose "filename" names another file, is logged and not published.
-	 */
-	void loadLevel(std::string name);
-	/** Saves the level of the "objects" table as plain table text in the documents folder "levels". */
-	void saveLevel(std::string name);
-
-	// Script methods of the files
-	void saveLuaFile(std::string file, std::string table, bool persistent);
-	void createDirectory(std::string path);
-	bool checkDirectory(std::string path);
-	int loadLuaFileToObject(lua::LuaState* state);
-	void lua_loadLuaFile(std::string file, std::string table);
-	std::string exportLuaTableAsJSON(std::string table);
-	void importJSONToLuaTable(std::string json, std::string table);
-
-	// Results of the Game Center bridge, forwarded to the Game Center glue.
-	void prepareGameCenter(platform::GameCenter* gc, const std::string& playerId, const std::string& alias) override;
-	void hideLoadingInitGameCenter() override;
-	void removeGameCenter() override;
-	void removeSupport() override;
-	void setLeaderboardCategories(std::map<std::string, std::string>& titles) override;
-	void setLeaderboardScores(std::vector<ScoreData> scores, std::string category, int range, int localRank,
-		int localScore) override;
-	void setAchievementMetaData(std::vector<AchievementData> descriptions) override;
-	void setAchievements(std::vector<AchievementData> progress) override;
-	void setAchievementsLoading(bool loading) override;
-	void achievementRegistered(std::string identifier) override;
-	void highScoresPosted(std::string category) override;
-	void stopMainMenuAnimation(std::string which) override;
-
-	/** Purchases and the store page. */
-	platform::PurchaseGlue& purchases() { return m_purchases; }
-	// Script methods of the platform glue
-	void doNothing();
-	void enableMotion(bool enabled);
-	bool isMotionEnabled();
-	void toggleNFC(bool enabled);
-	void logTallyEvent(std::string name);
-	void logTallyEventWithParam(std::string name, std::string parameter, std::string value);
-	void logTallyEventWithParams(std::string name, std::string table);
-	void resetTimer();
-	void logTallyTimerEvent(std::string name);
-	bool addNotificationAfter(std::string eventName, float seconds, std::string message);
-	bool removeNotification(std::string eventName);
-	void removeAllNotifications();
-	void setNotificationCallback(std::string functionName);
-	void playVideo(std::string file);
-	std::string getOSName();
-	std::string getOSVersion();
-	std::string getModel();
-	std::string getManufacturer();
-	lua::LuaTable getCurrentTime();
-	int getTimeDifference(lua::LuaState* state);
-	int getTimeDifferenceInSeconds(lua::LuaState* state);
-	void checkMainMenuAd(std::string url);
-	void checkInstalledAppsOnline(std::string url);
-	void checkInstalledAppsOffline(std::string json);
-
-	/** Largest size "setResolution" accepts per side. */
-	static const int MAX_RESOLUTION = 16384;
 
 private:
-	/** Registers the 153 methods in their fixed order. */
-	void registerMethods();
-
-	/** Ends the calling script with the message and its call stack. */
-	[[noreturn]] void scriptError(const lang::Format& message);
-	/** A script error "{method}: {reason}: \"{name}\"" when a file name from a script would leave its folder. */
-	void checkFileName(const char* method, const std::string& name);
-
-	/** Saves a persistent table from the destructor: failures are logged, never thrown. */
-	void saveOnExit(const char* file, const char* table);
-
-	/** The camera through which the game and level particles are drawn. */
-	draw::Particles::View particleView() const;
-
-	/** The procedure of the update check: there is nothing to check on this platform. */
-	void noUpdateCheck();
-
-	/** Delivers the platform services' queued outcomes. */
-	void pollServices();
+	/** The parts, in the order they are built. */
+	struct Parts;
 
 	gr::Context* m_context;
 	framework::App* m_app;
-	AppState* m_appState;
+	input::GameInput* m_input;
 	game::Resources* m_resources;
-	files::GameFiles m_files;
-	lua::LuaTable m_keyPressed;
-	lua::LuaTable m_keyReleased;
-	lua::LuaTable m_keyHold;
-	lua::LuaTable m_cursor;
-	lua::LuaTable m_multitouchSweep;
-	lua::LuaTable m_multitouchZoom;
+	bool m_audioActive;
 	uint32_t m_bgColor;
-	lua::LuaTable m_objects;
-	lua::LuaTable m_clippedText;
-	lua::LuaTable m_definitions;
-	physics::TableContactScript m_contactScript;
-	physics::PhysicsWorld m_physics;
-	frame::ResourceSoundSink m_sounds;
-	frame::FrameStep m_frame;
-	draw::ScriptDrawing m_scriptDrawing;
-	draw::Trajectories m_trajectories;
-	draw::TextClipper m_textClipper;
-	lang::Ptr<draw::MaskedImage> m_maskedImage;
-	draw::Theme m_theme;
-	draw::AimGuide m_aimGuide;
-	draw::ObjectDrawer m_objectDrawer;
-	bool m_scriptLoaded;
-	std::string m_compileFailure;
-	tally::Tally* m_tally;
-	lang::Ptr<lang::Thread> m_thread;
-	platform::PurchaseGlue m_purchases;
-	platform::GameCenterGlue m_gameCenterGlue;
-	lang::Ptr<draw::Particles> m_particles;
-	bool m_inGameParticlesEnabled;
-	lang::Ptr<draw::DynamicHandler> m_dynamicHandler;
-	platform::TallyGlue m_tallyGlue;
-	platform::NotificationGlue m_notifications;
-	platform::VideoGlue m_video;
-	platform::MainMenuFetches m_fetches;
-	platform::WebViewOverlay m_webViews;
-	/** The script library "WebView"; its views go with it. */
-	std::unique_ptr<platform::WebViewLuaInterface> m_webViewLibrary;
+	std::unique_ptr<Parts> m_parts;
+
+	/** Registers the game table's methods, each on the part that does the work (GameMethods.cpp). */
+	void registerMethods();
+
+	/** Delivers the platform services' queued outcomes. */
+	void pollServices();
 
 	GameLua(const GameLua&) = delete;
 	GameLua& operator=(const GameLua&) = delete;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <lua/ScriptError.h>
 
 namespace draw
 {
@@ -80,11 +81,6 @@ DynamicHandler::~DynamicHandler()
 	}
 }
 
-void DynamicHandler::scriptError(const lang::Format& message) const
-{
-	throw lua::LuaException(lang::Format("{0}{1}", message.format(), lua::LuaState::getStackTrace(luaState()->getLuaState())));
-}
-
 int DynamicHandler::setSelector(lua::LuaState* state)
 {
 	lua::LuaArguments args(state);
@@ -102,7 +98,7 @@ int DynamicHandler::addRequirements(lua::LuaState* state)
 {
 	lua::LuaArguments args(state);
 	if (args.count() != 1)
-		scriptError(lang::Format("addreq takes one table of requirements, not {0} arguments", args.count()));
+		lua::scriptError(luaState(), lang::Format("addreq takes one table of requirements, not {0} arguments", args.count()));
 	args.table(1);
 
 	// The ids first: the selector runs script code while the files are added.
@@ -160,7 +156,7 @@ std::string DynamicHandler::selectProfile(const std::string& name)
 	lua::LuaStackRestore restore(state);
 	pushMember(SELECTOR);
 	if (lua_type(L, -1) != LUA_TFUNCTION)
-		scriptError(lang::Format("dynamic assets: no profile selector for \"{0}\" (setselector takes the function)", name));
+		lua::scriptError(luaState(), lang::Format("dynamic assets: no profile selector for \"{0}\" (setselector takes the function)", name));
 	lua_pushlstring(L, name.data(), name.size());
 	try
 	{
@@ -281,8 +277,7 @@ void DynamicHandler::addToCurrent(const std::string& id)
 			type = named->second;
 		if (type != Invalid && type != sheet.type)
 		{
-			scriptError(lang::Format("sheet type mismatch: {0} of requirement \"{1}\" is a {2}, and elsewhere a {3}", sheet.path, id,
-				typeName(sheet.type), typeName(type)));
+			lua::scriptError(luaState(), lang::Format("sheet type mismatch: {0} of requirement \"{1}\" is a {2}, and elsewhere a {3}", sheet.path, id, typeName(sheet.type), typeName(type)));
 		}
 		types[sheet.path] = sheet.type;
 	}
@@ -312,9 +307,9 @@ void DynamicHandler::removeFromCurrent(const std::string& id, bool delay)
 	{
 		auto asset = m_currentAssets.find(sheet.path);
 		if (asset == m_currentAssets.end() || asset->second.ref <= 0)
-			scriptError(lang::Format("dynamic assets: {0} of requirement \"{1}\" is not counted as loaded", sheet.path, id));
+			lua::scriptError(luaState(), lang::Format("dynamic assets: {0} of requirement \"{1}\" is not counted as loaded", sheet.path, id));
 		if (asset->second.type != sheet.type)
-			scriptError(lang::Format("Sheet type mismatch encountered: {0} of requirement \"{1}\"", sheet.path, id));
+			lua::scriptError(luaState(), lang::Format("Sheet type mismatch encountered: {0} of requirement \"{1}\"", sheet.path, id));
 	}
 	for (const Sheet& sheet : current->second)
 	{
@@ -330,7 +325,7 @@ void DynamicHandler::releaseUnused()
 	for (const auto& asset : m_currentAssets)
 	{
 		if (asset.second.ref < 0)
-			scriptError(lang::Format("dynamic assets: {0} has the count {1}", asset.first, asset.second.ref));
+			lua::scriptError(luaState(), lang::Format("dynamic assets: {0} has the count {1}", asset.first, asset.second.ref));
 		if (asset.second.ref == 0)
 			releaseAsset(asset.first, asset.second.type);
 	}

@@ -118,8 +118,6 @@ private:
 	void queueAsset(const std::string& path, SheetType type);
 	void releaseAsset(const std::string& path, SheetType type);
 
-	/** Ends the calling script with the message and its call stack. */
-	[[noreturn]] void scriptError(const lang::Format& message) const;
 
 	game::Resources& m_resources;
 	std::string m_basePath;

@@ -2,7 +2,6 @@
 
 #include "draw/MaskedImage.h"
 #include "draw/RenderStates.h"
-#include "draw/ScriptError.h"
 #include "draw/Trajectories.h"
 #include "physics/ObjectRecords.h"
 #include "physics/PhysicsWorld.h"
@@ -15,6 +14,7 @@
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
 #include <lang/log.h>
+#include <lua/ScriptError.h>
 
 namespace draw
 {
@@ -164,7 +164,7 @@ void ObjectDrawer::setTexture(const std::string& name, const std::string& sheetN
 	gr::Image* image = sheet->getImage();
 	if (!powerOfTwo(image->width()) || !powerOfTwo(image->height()))
 	{
-		scriptError(m_world.luaState(),
+		lua::scriptError(m_world.luaState(),
 			lang::Format("setTexture: the material \"{0}\" is {1} x {2}; a material repeats, so its sides must be powers of two",
 				sheetName, image->width(), image->height()));
 	}

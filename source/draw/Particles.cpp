@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <lua/ScriptError.h>
 
 namespace draw
 {
@@ -70,11 +71,6 @@ Particles::~Particles()
 {
 }
 
-void Particles::scriptError(const lang::Format& message) const
-{
-	throw lua::LuaException(lang::Format("{0}{1}", message.format(), lua::LuaState::getStackTrace(luaState()->getLuaState())));
-}
-
 int Particles::addParticlesLua(lua::LuaState* state)
 {
 	lua::LuaArguments args(state);
@@ -98,10 +94,10 @@ std::shared_ptr<const ParticleSystemData> Particles::definition(const std::strin
 		return cached->second;
 
 	if (!m_gameTable.isTable("particleTable") || !m_gameTable.getTable("particleTable").isTable("particles"))
-		scriptError(lang::Format("addParticles: no particle definitions (particleTable.particles) for \"{0}\"", name));
+		lua::scriptError(luaState(), lang::Format("addParticles: no particle definitions (particleTable.particles) for \"{0}\"", name));
 	const lua::LuaTable kinds = m_gameTable.getTable("particleTable").getTable("particles");
 	if (!kinds.isTable(name))
-		scriptError(lang::Format("addParticles: no particle definition \"{0}\" in particleTable.particles", name));
+		lua::scriptError(luaState(), lang::Format("addParticles: no particle definition \"{0}\" in particleTable.particles", name));
 
 	auto kind = std::make_shared<const ParticleSystemData>(ParticleSystemData::fromTable(name, kinds.getTable(name)));
 	m_definitions[name] = kind;
@@ -114,11 +110,10 @@ void Particles::addParticles(const std::string& name, float count, float x, floa
 	for (float value : {count, x, y, width, height, angle})
 	{
 		if (!std::isfinite(value))
-			scriptError(lang::Format("addParticles: {0} particles of \"{1}\" at ({2}, {3}) size ({4}, {5}) angle {6}: the numbers must be finite",
-				count, name, x, y, width, height, angle));
+			lua::scriptError(luaState(), lang::Format("addParticles: {0} particles of \"{1}\" at ({2}, {3}) size ({4}, {5}) angle {6}: the numbers must be finite", count, name, x, y, width, height, angle));
 	}
 	if (count > float(MAX_EMISSION))
-		scriptError(lang::Format("addParticles: {0} particles of \"{1}\" are more than {2} at once", count, name, MAX_EMISSION));
+		lua::scriptError(luaState(), lang::Format("addParticles: {0} particles of \"{1}\" are more than {2} at once", count, name, MAX_EMISSION));
 
 	const std::shared_ptr<const ParticleSystemData> kind = definition(name);
 	std::vector<ParticleData>& list =
@@ -307,7 +302,7 @@ void Particles::drawMenuParticles(gr::Context* context)
 void Particles::setMenuScale(float scale)
 {
 	if (!(scale > 0 && scale < 100.0f))
-		scriptError(lang::Format("setMenuParticlesScale: the scale {0} is not between 0 and 100", scale));
+		lua::scriptError(luaState(), lang::Format("setMenuParticlesScale: the scale {0} is not between 0 and 100", scale));
 	m_menuScale = scale;
 }
 

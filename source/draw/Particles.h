@@ -161,8 +161,6 @@ private:
 	/** Draws one particle's sprite at (x, y) with the pivot anchors, turned by its rotation. */
 	void drawSprite(gr::Context* context, const ParticleData& particle, float x, float y);
 
-	/** Ends the calling script with the message and its call stack. */
-	[[noreturn]] void scriptError(const lang::Format& message) const;
 
 	lua::LuaTable m_gameTable;
 	game::Resources* m_resources;

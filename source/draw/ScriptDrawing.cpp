@@ -1,7 +1,6 @@
 #include "draw/ScriptDrawing.h"
 
 #include "draw/RenderStates.h"
-#include "draw/ScriptError.h"
 
 #include <game/CompoSprite.h>
 #include <game/CompoSpriteSet.h>
@@ -13,6 +12,7 @@
 #include <gr/Texture.h>
 #include <lang/Exception.h>
 #include <lua/LuaArguments.h>
+#include <lua/ScriptError.h>
 
 namespace draw
 {
@@ -87,7 +87,7 @@ int ScriptDrawing::setRenderState(lua::LuaState* state)
 	lua::LuaArguments args(state);
 	const int count = args.count();
 	if (count < 2 || count > 8)
-		scriptError(state, lang::Format("setRenderState takes 2 to 8 numbers (count >= 2 && count <= 8), not {0}", count));
+		lua::scriptError(state, lang::Format("setRenderState takes 2 to 8 numbers (count >= 2 && count <= 8), not {0}", count));
 	float values[8] = {};
 	for (int i = 0; i < count; ++i)
 		values[i] = args.number(i + 1);

@@ -1,7 +1,6 @@
 #include "draw/Theme.h"
 
 #include "draw/RenderStates.h"
-#include "draw/ScriptError.h"
 
 #include <game/Anchor.h>
 #include <game/Resources.h>
@@ -11,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <lua/ScriptError.h>
 
 namespace draw
 {
@@ -88,7 +88,7 @@ void Theme::readLayers(const lua::LuaTable& theme, const char* key, const std::s
 		layer.speed = entry.isNumber(5) ? entry.getNumber(5) : 0.0f;
 		if (layer.spriteWidth < 1)
 		{
-			scriptError(m_state, lang::Format("setTheme: the sprite \"{0}\" of layer {1} of {2} of theme \"{3}\" is not loaded (sw > 0)", layer.spriteName, i, key, themeName));
+			lua::scriptError(m_state, lang::Format("setTheme: the sprite \"{0}\" of layer {1} of {2} of theme \"{3}\" is not loaded (sw > 0)", layer.spriteName, i, key, themeName));
 		}
 		list.push_back(layer);
 	}
@@ -246,7 +246,7 @@ ThemeLayerData& Theme::layerAt(const char* method, float number)
 	const int count = background + int(m_fgLayers.size());
 	if (!std::isfinite(number) || n < 0 || n >= count)
 	{
-		scriptError(m_state, lang::Format("{0}: layer {1} is not a layer of the theme ({2} background and {3} foreground layers)", method, double(number), background, count - background));
+		lua::scriptError(m_state, lang::Format("{0}: layer {1} is not a layer of the theme ({2} background and {3} foreground layers)", method, double(number), background, count - background));
 	}
 	return n < background ? m_bgLayers[size_t(n)] : m_fgLayers[size_t(n - background)];
 }

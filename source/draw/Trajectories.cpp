@@ -1,12 +1,12 @@
 #include "draw/Trajectories.h"
 
 #include "draw/RenderStates.h"
-#include "draw/ScriptError.h"
 
 #include <game/Anchor.h>
 #include <game/Resources.h>
 
 #include <cmath>
+#include <lua/ScriptError.h>
 
 namespace draw
 {
@@ -48,7 +48,7 @@ int Trajectories::listOf(const char* method, float k) const
 {
 	const int index = truncate(k);
 	if (index < 1 || index > PER_GENERATION)
-		scriptError(m_state, lang::Format("{0}: trajectory {1} is not 1 to {2}", method, double(k), PER_GENERATION));
+		lua::scriptError(m_state, lang::Format("{0}: trajectory {1} is not 1 to {2}", method, double(k), PER_GENERATION));
 	return m_base + index - 1;
 }
 

@@ -18,6 +18,7 @@
 #include <lua/JSONImporter.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
+#include <lua/ScriptError.h>
 #include <util/JSONVisitor.h>
 
 #include <lua.h>
@@ -143,7 +144,7 @@ private:
 		budget->m_used += STEP;
 		if (budget->m_used <= GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)
 			return;
-		lua::LuaState::raiseFailure(L, std::make_exception_ptr(lua::LuaException(lang::Format("{0}: the table text runs more than {1} instructions{2}", budget->m_name, std::to_string(GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS), lua::LuaState::getStackTrace(L)))));
+		lua::LuaState::raiseFailure(L, std::make_exception_ptr(lua::scriptException(L, lang::Format("{0}: the table text runs more than {1} instructions", budget->m_name, std::to_string(GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)))));
 	}
 };
 

@@ -4,6 +4,7 @@
 #include "physics/ScriptValues.h"
 
 #include <cmath>
+#include <lua/ScriptError.h>
 
 namespace physics
 {
@@ -103,7 +104,7 @@ lua::LuaTable tableOnTop(PhysicsWorld& world, lua::LuaState* state, const char* 
 {
 	int top = state->top();
 	if (top < 1 || !state->isTable(top))
-		world.scriptError(lang::Format("{0} takes a table", method));
+		lua::scriptError(world.luaState(), lang::Format("{0} takes a table", method));
 	return state->toTable(top);
 }
 
@@ -117,11 +118,9 @@ BodyMethods::BodyMethods(PhysicsWorld& world) :
 void BodyMethods::requireSpeeds(const char* method, const std::string& name, double speed, double spin) const
 {
 	if (!(speed <= compat::MAX_SPEED))
-		m_world.scriptError(lang::Format("{0}: \"{1}\" would move at {2} units a second, more than the world simulates ({3})", method, name,
-			float(speed), compat::MAX_SPEED));
+		lua::scriptError(m_world.luaState(), lang::Format("{0}: \"{1}\" would move at {2} units a second, more than the world simulates ({3})", method, name, float(speed), compat::MAX_SPEED));
 	if (!(std::fabs(spin) <= compat::MAX_SPEED))
-		m_world.scriptError(lang::Format("{0}: \"{1}\" would turn at {2} radians a second, more than the world simulates ({3})", method, name,
-			float(spin), compat::MAX_SPEED));
+		lua::scriptError(m_world.luaState(), lang::Format("{0}: \"{1}\" would turn at {2} radians a second, more than the world simulates ({3})", method, name, float(spin), compat::MAX_SPEED));
 }
 
 void BodyMethods::applyImpulse(const std::string& name, float ix, float iy, float px, float py)
@@ -317,7 +316,7 @@ std::vector<std::string> BodyMethods::rayCastedObjects(float x1, float y1, float
 	b2Vec2 from(x1, y1);
 	b2Vec2 to(x2, y2);
 	if (!((to - from).LengthSquared() > 0.0f))
-		m_world.scriptError(lang::Format("getRayCastedObjects: the ray from ({0}, {1}) has no length", x1, y1));
+		lua::scriptError(m_world.luaState(), lang::Format("getRayCastedObjects: the ray from ({0}, {1}) has no length", x1, y1));
 	std::vector<b2Body*> bodies;
 	RayCastCallback callback(&bodies);
 	m_world.world().RayCast(&callback, from, to);

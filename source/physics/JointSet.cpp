@@ -5,6 +5,7 @@
 
 #include <lua/LuaStackRestore.h>
 #include <cmath>
+#include <lua/ScriptError.h>
 
 namespace physics
 {
@@ -26,7 +27,7 @@ lua::LuaTable tableOnTop(PhysicsWorld& world, lua::LuaState* state, const char* 
 {
 	int top = state->top();
 	if (top < 1 || !state->isTable(top))
-		world.scriptError(lang::Format("{0} takes a table", method));
+		lua::scriptError(world.luaState(), lang::Format("{0} takes a table", method));
 	return state->toTable(top);
 }
 
@@ -34,7 +35,7 @@ lua::LuaTable tableOnTop(PhysicsWorld& world, lua::LuaState* state, const char* 
 std::string requiredString(PhysicsWorld& world, const lua::LuaTable& table, const char* key)
 {
 	if (fieldType(table, key) != lua::LuaState::STRING)
-		world.scriptError(lang::Format("createJoint: the joint table has no string \"{0}\"", key));
+		lua::scriptError(world.luaState(), lang::Format("createJoint: the joint table has no string \"{0}\"", key));
 	return stringOr(table, key, "");
 }
 
@@ -85,11 +86,11 @@ JointSpec readJointSpec(PhysicsWorld& world, const lua::LuaTable& table)
 	spec.coordType = truncateToInt(std::floor(coordValue + 0.5f));
 	const float type = spec.type;
 	if (type != WELD && type != DISTANCE && type != REVOLUTE && type != PRISMATIC && type != TIMED_LINK)
-		world.scriptError(lang::Format("createJoint: \"{0}\" has the unknown type {1}", spec.name, type));
+		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" has the unknown type {1}", spec.name, type));
 	if (type == DISTANCE && (spec.coordType < 0 || spec.coordType > 2))
-		world.scriptError(lang::Format("createJoint: \"{0}\" has the unknown coordType {1}", spec.name, spec.coordType));
+		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" has the unknown coordType {1}", spec.name, spec.coordType));
 	if (spec.end1 == spec.end2)
-		world.scriptError(lang::Format("createJoint: \"{0}\" joins \"{1}\" to itself", spec.name, spec.end1));
+		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" joins \"{1}\" to itself", spec.name, spec.end1));
 
 	spec.frequency = numberOr(table, "frequency", 4.0f);
 	spec.dampingRatio = numberOr(table, "dampingRatio", 0.5f);
@@ -110,7 +111,7 @@ JointSpec readJointSpec(PhysicsWorld& world, const lua::LuaTable& table)
 	world.requireWithin("createJoint", {spec.motorSpeed}, compat::MAX_SPEED);
 	world.requireWithin("createJoint", {spec.lowerLimit, spec.upperLimit, spec.axisX, spec.axisY}, compat::MAX_COORDINATE);
 	if ((type == REVOLUTE || type == PRISMATIC) && spec.lowerLimit > spec.upperLimit)
-		world.scriptError(lang::Format("createJoint: \"{0}\" has its lower limit {1} above its upper limit {2}", spec.name, spec.lowerLimit, spec.upperLimit));
+		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" has its lower limit {1} above its upper limit {2}", spec.name, spec.lowerLimit, spec.upperLimit));
 	return spec;
 }
 
@@ -309,7 +310,7 @@ JointSet::JointSet(PhysicsWorld& world) :
 
 int JointSet::createJoint(lua::LuaState* state)
 {
-	createJoint(tableOnTop(m_world, state, "createJoint"));
+	createJointFromTable(tableOnTop(m_world, state, "createJoint"));
 	return 0;
 }
 
@@ -326,17 +327,17 @@ int JointSet::createJoints(lua::LuaState* state)
 		while (lua_next(L, index))
 		{
 			if (lua_type(L, -1) != LUA_TTABLE)
-				m_world.scriptError(lang::Format("createJoints: a value of the table is not a joint table"));
+				lua::scriptError(m_world.luaState(), lang::Format("createJoints: a value of the table is not a joint table"));
 			tables.push_back(state->toTable(-1));
 			lua_pop(L, 1);
 		}
 	}
 	for (const lua::LuaTable& table : tables)
-		createJoint(table);
+		createJointFromTable(table);
 	return 0;
 }
 
-void JointSet::createJoint(const lua::LuaTable& table)
+void JointSet::createJointFromTable(const lua::LuaTable& table)
 {
 	m_world.requireUnlocked("createJoint");
 	JointSpec spec = readJointSpec(m_world, table);
@@ -474,7 +475,7 @@ int JointSet::setJointParameters(lua::LuaState* state)
 {
 	lua::LuaTable table = tableOnTop(m_world, state, "setJointParameters");
 	if (fieldType(table, "name") != lua::LuaState::STRING)
-		m_world.scriptError(lang::Format("setJointParameters: the table has no string \"name\""));
+		lua::scriptError(m_world.luaState(), lang::Format("setJointParameters: the table has no string \"name\""));
 	std::string name = stringOr(table, "name", "");
 
 	// The script tables are read before the joint is looked up and written
@@ -547,7 +548,7 @@ int JointSet::setJointParameters(lua::LuaState* state)
 	m_world.requireWithin("setJointParameters", {change.lower, change.upper}, compat::MAX_COORDINATE);
 	// Both limits are set at once, so a range can move past its old bounds.
 	if (change.rangeGiven && change.lower > change.upper)
-		m_world.scriptError(lang::Format("setJointParameters: \"{0}\" would have its lower limit {1} above its upper limit {2}", name, change.lower, change.upper));
+		lua::scriptError(m_world.luaState(), lang::Format("setJointParameters: \"{0}\" would have its lower limit {1} above its upper limit {2}", name, change.lower, change.upper));
 
 	if (change.motorGiven)
 		revolute ? hinge->EnableMotor(change.motor) : slider->EnableMotor(change.motor);

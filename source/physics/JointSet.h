@@ -42,7 +42,8 @@ public:
 	void checkJointLimits(const std::string& name);
 
 	// Native
-	void createJoint(const lua::LuaTable& table);
+	/** One joint from its creation table. */
+	void createJointFromTable(const lua::LuaTable& table);
 	/** True when a physics joint has the object at either end. */
 	bool checkJointsForObject(const std::string& name) const;
 	/**

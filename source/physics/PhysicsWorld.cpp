@@ -12,6 +12,7 @@
 #include <lua/LuaStackRestore.h>
 #include <algorithm>
 #include <cmath>
+#include <lua/ScriptError.h>
 
 namespace physics
 {
@@ -109,7 +110,7 @@ lua::LuaTable PhysicsWorld::objectsField(const char* name)
 		return table;
 	}
 	default:
-		scriptError(lang::Format("objects.{0} is not a table", name));
+		lua::scriptError(m_state, lang::Format("objects.{0} is not a table", name));
 	}
 }
 
@@ -175,17 +176,12 @@ RenderObjectData* PhysicsWorld::recordOf(b2Body* body)
 	return reinterpret_cast<RenderObjectData*>(body->GetUserData().pointer);
 }
 
-void PhysicsWorld::scriptError(const lang::Format& message) const
-{
-	throw lua::LuaException(lang::Format("{0}{1}", message.format(), lua::LuaState::getStackTrace(m_state->getLuaState())));
-}
-
 void PhysicsWorld::requireUnlocked(const char* method) const
 {
 	if (m_world->IsLocked())
-		scriptError(lang::Format("{0}: the physics world cannot change inside a collision handler", method));
+		lua::scriptError(m_state, lang::Format("{0}: the physics world cannot change inside a collision handler", method));
 	if (m_busy > 0)
-		scriptError(lang::Format("{0}: the physics world cannot change while a native method works on it (from a script finaliser)", method));
+		lua::scriptError(m_state, lang::Format("{0}: the physics world cannot change while a native method works on it (from a script finaliser)", method));
 }
 
 void PhysicsWorld::requireFinite(const char* method, std::initializer_list<float> values) const
@@ -195,7 +191,7 @@ void PhysicsWorld::requireFinite(const char* method, std::initializer_list<float
 	{
 		++position;
 		if (!compat::isFinite(value))
-			scriptError(lang::Format("{0}: number {1} of its arguments is not finite", method, position));
+			lua::scriptError(m_state, lang::Format("{0}: number {1} of its arguments is not finite", method, position));
 	}
 }
 
@@ -205,7 +201,7 @@ void PhysicsWorld::requireWithin(const char* method, std::initializer_list<float
 	for (float value : values)
 	{
 		if (std::fabs(value) > limit)
-			scriptError(lang::Format("{0}: {1} is beyond {2}, more than the world simulates", method, value, limit));
+			lua::scriptError(m_state, lang::Format("{0}: {1} is beyond {2}, more than the world simulates", method, value, limit));
 	}
 }
 
@@ -213,13 +209,13 @@ void PhysicsWorld::requireMaterial(const char* method, const std::string& name, 
 {
 	std::string why = compat::materialProblem(density, friction, restitution);
 	if (!why.empty())
-		scriptError(lang::Format("{0}: \"{1}\": {2}", method, name, why));
+		lua::scriptError(m_state, lang::Format("{0}: \"{1}\": {2}", method, name, why));
 }
 
 void PhysicsWorld::requireMass(const char* method, const std::string& name, float mass) const
 {
 	if (!(mass <= compat::MAX_MASS))
-		scriptError(lang::Format("{0}: \"{1}\" would weigh {2}, more than the world simulates ({3})", method, name, mass, compat::MAX_MASS));
+		lua::scriptError(m_state, lang::Format("{0}: \"{1}\" would weigh {2}, more than the world simulates ({3})", method, name, mass, compat::MAX_MASS));
 }
 
 void PhysicsWorld::removeUnsimulatableMaterials(lua::LuaTable& materials, const std::string& file)
@@ -407,16 +403,16 @@ std::vector<PhysicsWorld::FixtureSpec> PhysicsWorld::readBlockFixtures(const lua
 	for (int i = 1; i <= count; ++i)
 	{
 		if (!fixtures.isTable(i))
-			scriptError(lang::Format("createBlock: fixture {0} is not a table", i));
+			lua::scriptError(m_state, lang::Format("createBlock: fixture {0} is not a table", i));
 		lua::LuaTable fixture = fixtures.getTable(i);
 		std::string shapeName = fixture.getString("shape");
 		std::string materialName = fixture.getString("material");
 		lua::LuaTable shape = tableOr(shapes, shapeName);
 		if (shape.isEmpty())
-			scriptError(lang::Format("createBlock: fixture {0} names the shape \"{1}\", which the block does not have", i, shapeName));
+			lua::scriptError(m_state, lang::Format("createBlock: fixture {0} names the shape \"{1}\", which the block does not have", i, shapeName));
 		lua::LuaTable material = tableOr(materials, materialName);
 		if (material.isEmpty())
-			scriptError(lang::Format("createBlock: fixture {0} names the material \"{1}\", which the block does not have", i, materialName));
+			lua::scriptError(m_state, lang::Format("createBlock: fixture {0} names the material \"{1}\", which the block does not have", i, materialName));
 
 		FixtureSpec& spec = result[static_cast<size_t>(i - 1)];
 		spec.density = material.getNumber("density");
@@ -424,26 +420,26 @@ std::vector<PhysicsWorld::FixtureSpec> PhysicsWorld::readBlockFixtures(const lua
 		spec.friction = material.getNumber("friction");
 		requireFinite("createBlock", {spec.density, spec.restitution, spec.friction});
 		if (spec.density < 0.0f || spec.friction < 0.0f)
-			scriptError(lang::Format("createBlock: material \"{0}\" has a negative density or friction", materialName));
+			lua::scriptError(m_state, lang::Format("createBlock: material \"{0}\" has a negative density or friction", materialName));
 		std::string problem = compat::materialProblem(spec.density, spec.friction, spec.restitution);
 		if (!problem.empty())
-			scriptError(lang::Format("createBlock: material \"{0}\": {1}", materialName, problem));
+			lua::scriptError(m_state, lang::Format("createBlock: material \"{0}\": {1}", materialName, problem));
 
 		// Shape points are in units of the block's size, with y pointing up.
 		int points = sequenceLength(shape);
 		if (points > b2_maxPolygonVertices)
-			scriptError(lang::Format("createBlock: shape \"{0}\" has {1} points; a shape has at most {2}", shapeName, points, b2_maxPolygonVertices));
+			lua::scriptError(m_state, lang::Format("createBlock: shape \"{0}\" has {1} points; a shape has at most {2}", shapeName, points, b2_maxPolygonVertices));
 		b2Vec2 vertices[b2_maxPolygonVertices];
 		for (int j = 1; j <= points; ++j)
 		{
 			if (!shape.isTable(j))
-				scriptError(lang::Format("createBlock: point {0} of shape \"{1}\" is not a table", j, shapeName));
+				lua::scriptError(m_state, lang::Format("createBlock: point {0} of shape \"{1}\" is not a table", j, shapeName));
 			lua::LuaTable point = shape.getTable(j);
 			vertices[j - 1].Set(point.getNumber("x") * w, -(point.getNumber("y") * h));
 		}
 		std::string why = compat::makeOutline(vertices, points, spec.density, spec.outline);
 		if (!why.empty())
-			scriptError(lang::Format("createBlock: shape \"{0}\": {1}", shapeName, why));
+			lua::scriptError(m_state, lang::Format("createBlock: shape \"{0}\": {1}", shapeName, why));
 	}
 	return result;
 }
@@ -452,7 +448,7 @@ int PhysicsWorld::createBlock(lua::LuaState* state)
 {
 	int top = state->top();
 	if (top < 1 || !state->isTable(top))
-		scriptError(lang::Format("createBlock takes a table"));
+		lua::scriptError(m_state, lang::Format("createBlock takes a table"));
 	lua::LuaTable args = state->toTable(top);
 	requireUnlocked("createBlock");
 	std::string name = args.getString("name");
@@ -468,7 +464,7 @@ int PhysicsWorld::createBlock(lua::LuaState* state)
 	requireWithin("createBlock", {x, y}, compat::MAX_COORDINATE);
 	lua::LuaTable block = tableOr(args, "block");
 	if (block.isEmpty())
-		scriptError(lang::Format("createBlock: \"{0}\" has no block table", name));
+		lua::scriptError(m_state, lang::Format("createBlock: \"{0}\" has no block table", name));
 	std::vector<FixtureSpec> fixtures = readBlockFixtures(block, w, h);
 	float mass = 0.0f;
 	for (const FixtureSpec& spec : fixtures)
@@ -502,13 +498,13 @@ void PhysicsWorld::createBox(const std::string& name, const std::string& sprite,
 	requireUnlocked("createBox");
 	requireFinite("createBox", {x, y, width, height, density, friction, restitution, zOrder});
 	if (density < 0.0f || friction < 0.0f)
-		scriptError(lang::Format("createBox: \"{0}\" has a negative density or friction", name));
+		lua::scriptError(m_state, lang::Format("createBox: \"{0}\" has a negative density or friction", name));
 	requireWithin("createBox", {x, y}, compat::MAX_COORDINATE);
 	requireMaterial("createBox", name, density, friction, restitution);
 	b2PolygonShape box;
 	std::string why = compat::makeBox(width / 2.0f, height / 2.0f, density, box);
 	if (!why.empty())
-		scriptError(lang::Format("createBox: \"{0}\": {1}", name, why));
+		lua::scriptError(m_state, lang::Format("createBox: \"{0}\": {1}", name, why));
 	// Also for a static box: it may be made dynamic later.
 	requireMass("createBox", name, compat::shapeMass(box, density));
 	lua::LuaTable world = worldTable();
@@ -539,7 +535,7 @@ void PhysicsWorld::createCircle(const std::string& name, const std::string& spri
 	requireUnlocked("createCircle");
 	requireFinite("createCircle", {x, y, radius, density, friction, restitution, zOrder});
 	if (density < 0.0f || friction < 0.0f || radius < 0.0f)
-		scriptError(lang::Format("createCircle: \"{0}\" has a negative radius, density or friction", name));
+		lua::scriptError(m_state, lang::Format("createCircle: \"{0}\" has a negative radius, density or friction", name));
 	requireWithin("createCircle", {x, y, radius}, compat::MAX_COORDINATE);
 	requireMaterial("createCircle", name, density, friction, restitution);
 	b2CircleShape circle;
@@ -575,13 +571,13 @@ void PhysicsWorld::createPolygon(const std::string& name, const std::string& spr
 	requireUnlocked("createPolygon");
 	requireFinite("createPolygon", {x, y, width, height, density, friction, restitution, zOrder});
 	if (density < 0.0f || friction < 0.0f)
-		scriptError(lang::Format("createPolygon: \"{0}\" has a negative density or friction", name));
+		lua::scriptError(m_state, lang::Format("createPolygon: \"{0}\" has a negative density or friction", name));
 	requireWithin("createPolygon", {x, y}, compat::MAX_COORDINATE);
 	requireMaterial("createPolygon", name, density, friction, restitution);
 	compat::Outline outline;
 	std::string why = compat::makeOutline(m_vertices.data(), static_cast<int>(m_vertices.size()), density, outline);
 	if (!why.empty())
-		scriptError(lang::Format("createPolygon: \"{0}\": {1}", name, why));
+		lua::scriptError(m_state, lang::Format("createPolygon: \"{0}\": {1}", name, why));
 	requireMass("createPolygon", name, compat::shapeMass(outline.shape(), density));
 	lua::LuaTable world = worldTable();
 
@@ -791,7 +787,7 @@ void PhysicsWorld::setMaxTranslation(float value)
 	requireFinite("setMaxTranslation", {value});
 	float squared = value * value;
 	if (!(value > 0.0f) || !compat::isFinite(squared))
-		scriptError(lang::Format("setMaxTranslation: {0} is no distance a body can move in a step", value));
+		lua::scriptError(m_state, lang::Format("setMaxTranslation: {0} is no distance a body can move in a step", value));
 	b2_maxTranslation = value;
 	b2_maxTranslationSquared = squared;
 }

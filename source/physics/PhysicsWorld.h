@@ -196,8 +196,6 @@ public:
 	void renewWorld();
 
 	// For the parts
-	/** Ends the calling script with the message and the script call stack. */
-	[[noreturn]] void scriptError(const lang::Format& message) const;
 	/**
 	 * A script error when the world cannot change now: in its step (called
 	 * from a collision handler) or inside a BusyScope (called from a script

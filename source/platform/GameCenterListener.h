@@ -11,8 +11,8 @@ namespace platform
 class GameCenter;
 
 /**
- * What the Game Center bridge reports to: the script host (GameLua), which
- * copies the results into its script tables. A listener destroyed first
+ * What the Game Center bridge reports to: the game's Game Center glue
+ * (GameCenterGlue), which copies the results into the script's tables. A listener destroyed first
  * hears nothing more from the bridge. Main thread only.
  */
 class GameCenterListener

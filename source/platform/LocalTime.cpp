@@ -4,6 +4,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+#include <lua/ScriptError.h>
 
 #include <lua.h>
 
@@ -19,11 +20,6 @@ namespace
 /** Largest magnitude of a time-table value: a million years of seconds and more fit in an int. */
 const double MAX_FIELD = 1.0e6 * 366.0;
 
-[[noreturn]] void scriptError(lua::LuaState* state, const std::string& message)
-{
-	throw lua::LuaException(lang::Format("{0}{1}", message, lua::LuaState::getStackTrace(state->getLuaState())));
-}
-
 /** The field's value truncated toward zero; required fields must be numbers. */
 int readField(lua::LuaState* state, int table, const char* name, bool required, const char* method)
 {
@@ -35,11 +31,11 @@ int readField(lua::LuaState* state, int table, const char* name, bool required, 
 	{
 		if (!required)
 			return 0;
-		scriptError(state, lang::Format("{0}: Tried to get value {1} from table, but type was {2} instead of number", method, name, lua_typename(L, lua_type(L, -1))).format());
+		lua::scriptError(state, lang::Format("{0}: Tried to get value {1} from table, but type was {2} instead of number", method, name, lua_typename(L, lua_type(L, -1))));
 	}
 	const double value = double(lua_tonumber(L, -1));
 	if (!(std::fabs(value) <= MAX_FIELD))
-		scriptError(state, lang::Format("{0}: {1} = {2} is not a calendar value", method, name, value).format());
+		lua::scriptError(state, lang::Format("{0}: {1} = {2} is not a calendar value", method, name, value));
 	return int(std::trunc(value));
 }
 
@@ -120,7 +116,7 @@ LocalTime::Fields LocalTime::read(lua::LuaState* state, int index, const char* m
 {
 	lua_State* L = state->getLuaState();
 	if (lua_type(L, index) != LUA_TTABLE)
-		scriptError(state, lang::Format("{0}: argument {1} is a {2}, not a time table", method, index, lua_typename(L, lua_type(L, index))).format());
+		lua::scriptError(state, lang::Format("{0}: argument {1} is a {2}, not a time table", method, index, lua_typename(L, lua_type(L, index))));
 	const int table = index > 0 ? index : lua_gettop(L) + index + 1;
 	Fields f;
 	f.year = readField(state, table, "year", true, method);
@@ -132,9 +128,14 @@ LocalTime::Fields LocalTime::read(lua::LuaState* state, int index, const char* m
 	return f;
 }
 
-lua::LuaTable LocalTime::currentTime(lua::LuaState* state)
+LocalTime::LocalTime(lua::LuaState* state) :
+	m_state(state)
 {
-	return table(state, time(nullptr));
+}
+
+lua::LuaTable LocalTime::currentTime()
+{
+	return table(m_state, time(nullptr));
 }
 
 namespace
@@ -146,7 +147,7 @@ double scriptDifference(lua::LuaState* state, const char* method)
 	const LocalTime::Fields b = LocalTime::read(state, 2, method);
 	double d = 0;
 	if (!LocalTime::differenceSeconds(a, b, &d))
-		scriptError(state, lang::Format("{0}: a time table is outside the calendar this system can represent", method).format());
+		lua::scriptError(state, lang::Format("{0}: a time table is outside the calendar this system can represent", method));
 	return d;
 }
 

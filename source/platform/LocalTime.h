@@ -74,10 +74,16 @@ public:
 	 */
 	static Fields read(lua::LuaState* state, int index, const char* method);
 
+	/** The helpers as script methods on the state. */
+	explicit LocalTime(lua::LuaState* state);
+
 	// The script methods ("getCurrentTime", "getTimeDifference", "getTimeDifferenceInSeconds").
-	static lua::LuaTable currentTime(lua::LuaState* state);
-	static int timeDifference(lua::LuaState* state);
-	static int timeDifferenceInSeconds(lua::LuaState* state);
+	lua::LuaTable currentTime();
+	int timeDifference(lua::LuaState* state);
+	int timeDifferenceInSeconds(lua::LuaState* state);
+
+private:
+	lua::LuaState* m_state;
 };
 
 } // platform

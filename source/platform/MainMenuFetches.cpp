@@ -12,7 +12,9 @@
 #include <lang/Format.h>
 #include <lang/String.h>
 #include <lang/log.h>
+#include <lua/LuaException.h>
 #include <lua/LuaObject.h>
+#include <lua/ScriptError.h>
 #include <net/HttpRequest.h>
 #include <pf/Launcher.h>
 #include <util/JSONObject.h>
@@ -217,8 +219,19 @@ std::string MainMenuFetches::determineInstalledApps(const std::string& json)
 
 void MainMenuFetches::checkInstalledAppsOffline(const std::string& json)
 {
-	const std::string names = determineInstalledApps(json);
-	m_game->call("setInstalledAppsOffline", names);
+	try
+	{
+		const std::string names = determineInstalledApps(json);
+		m_game->call("setInstalledAppsOffline", names);
+	}
+	catch (const lua::LuaException&)
+	{
+		throw;
+	}
+	catch (const lang::Exception& e)
+	{
+		lua::scriptError(m_game->luaState(), lang::Format("checkInstalledAppsOffline: {0}", std::string(e.what())));
+	}
 }
 
 void MainMenuFetches::finishPromotion()

@@ -81,7 +81,11 @@ public:
 	/** "checkInstalledAppsOnline": starts the installed-games fetch. */
 	void checkInstalledAppsOnline(const std::string& url);
 
-	/** "checkInstalledAppsOffline": the installed games of the JSON text at once, to the script's "setInstalledAppsOffline". */
+	/**
+	 * "checkInstalledAppsOffline": the installed games of the JSON text at
+	 * once, to the script's "setInstalledAppsOffline". A text that is not a
+	 * games list is a script error.
+	 */
 	void checkInstalledAppsOffline(const std::string& json);
 
 	/** The frame step's first action: hands over a fetched promotion. */

@@ -1,8 +1,11 @@
 #include "TallyGlue.h"
 
+#include <lang/Assert.h>
 #include <lang/Debug.h>
 #include <lang/System.h>
+#include <lang/Format.h>
 #include <lua/LuaTableVisitor.h>
+#include <lua/ScriptError.h>
 #include <tally/Tally.h>
 
 #include <cinttypes>
@@ -46,10 +49,17 @@ private:
 } // namespace
 
 TallyGlue::TallyGlue(Clock clock) :
+	m_game(nullptr),
 	m_clock(clock ? clock : &lang::System::currentTimeMillis),
 	m_tally(nullptr),
 	m_timerStart(m_clock())
 {
+}
+
+TallyGlue::TallyGlue(const lua::LuaTable& game, Clock clock) :
+	TallyGlue(clock)
+{
+	m_game = &game;
 }
 
 void TallyGlue::logEvent(const std::string& name)
@@ -59,15 +69,19 @@ void TallyGlue::logEvent(const std::string& name)
 		m_tally->logEvent(name);
 }
 
-void TallyGlue::logEvent(const std::string& name, const std::string& parameter, const std::string& value)
+void TallyGlue::logEventWithParam(const std::string& name, const std::string& parameter, const std::string& value)
 {
 	lang::Debug::printf("Logging tally event: name=%s paramname=%s paramvalue=%s\n", name.c_str(), parameter.c_str(), value.c_str());
 	if (m_tally)
 		m_tally->logEvent(name, parameter, value);
 }
 
-void TallyGlue::logEvent(const std::string& name, const lua::LuaTable& parameters)
+void TallyGlue::logEventWithParams(const std::string& name, const std::string& table)
 {
+	LANG_ASSERT(m_game);
+	if (!m_game->isTable(table))
+		lua::scriptError(m_game->luaState(), lang::Format("logTallyEventWithParams: the game table has no table \"{0}\"", table));
+	const lua::LuaTable parameters = m_game->getTable(table);
 	lang::Debug::printf("Logging tally event with params: event=%s\n", name.c_str());
 	StringPairs visitor;
 	parameters.traverse(visitor);
@@ -91,7 +105,7 @@ void TallyGlue::logTimerEvent(const std::string& name)
 	const int64_t elapsed = m_clock() - m_timerStart;
 	const std::string seconds = secondsText(elapsed);
 	lang::Debug::printf("logTallyTimerEvent: %s, %ss, (%" PRId64 "ms)\n", name.c_str(), seconds.c_str(), elapsed);
-	logEvent(name, "seconds", seconds);
+	logEventWithParam(name, "seconds", seconds);
 }
 
 } // platform

@@ -3,6 +3,8 @@
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
 #include <gr/SurfaceFormat.h>
+#include <io/PathName.h>
+#include <io/detail/detail.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +66,8 @@ gr::Rect rect(int left, int top, int width, int height)
 
 } // namespace
 
-VideoGlue::VideoGlue() :
+VideoGlue::VideoGlue(DataPath dataPath) :
+	m_dataPath(dataPath),
 	m_player(new pf::VideoPlayer()),
 	m_imageSerial(0),
 	m_busyPhase(0),
@@ -80,6 +83,13 @@ VideoGlue::VideoGlue() :
 VideoGlue::~VideoGlue()
 {
 	m_player->removeListener(this);
+}
+
+void VideoGlue::playDataVideo(const std::string& name)
+{
+	// Data paths are below the bundle root unless the host gives an absolute one.
+	const std::string dataPath = m_dataPath ? m_dataPath(name) : name;
+	playVideo(!dataPath.empty() && dataPath[0] == '/' ? dataPath : io::PathName(io::detail::bundlePath(), dataPath).fullPath());
 }
 
 void VideoGlue::playVideo(const std::string& path)

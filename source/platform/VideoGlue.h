@@ -8,6 +8,7 @@
 #include <pf/VideoPlayerListener.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace gr
@@ -49,8 +50,18 @@ public:
 	/** Seconds without a touch after which the controls of a playing movie hide. */
 	static constexpr float CONTROLS_HIDE_SECONDS = 3.0f;
 
-	VideoGlue();
+	/** The path of a data file, by its name as the scripts give it. */
+	typedef std::function<std::string(const std::string& name)> DataPath;
+
+	/** Without a data path, the scripts' names are paths themselves. */
+	explicit VideoGlue(DataPath dataPath = nullptr);
 	~VideoGlue();
+
+	/**
+	 * "playVideo": plays the data file full screen (playVideo); the data path
+	 * of a name that is not absolute lies below the bundle root.
+	 */
+	void playDataVideo(const std::string& name);
 
 	/** Plays the movie file (a path) full screen. Nothing when video is not supported. */
 	void playVideo(const std::string& path);
@@ -99,6 +110,7 @@ private:
 		CONTROL_POSITION,
 	};
 
+	DataPath m_dataPath;
 	lang::Ptr<pf::VideoPlayer> m_player;
 	lang::Ptr<gr::Image> m_image;
 	uint64_t m_imageSerial;

@@ -7,6 +7,7 @@
 
 #include "Flindor.h"
 #include "GameLua.h"
+#include "ScriptFiles.h"
 
 #include <framework/AppController.h>
 #include <framework/GameHooks.h>
@@ -120,7 +121,7 @@ TEST(ActivationTest, FocusEventsPauseAndResumeTheGameAndASwitchedOffPlayerHasThe
 		controller.focusChanged(true);
 		controller.update(); // the first frame starts the game
 		Flindor* app = static_cast<Flindor*>(controller.app());
-		ASSERT_TRUE(app && app->game() && app->game()->isScriptLoaded()) << c.setting;
+		ASSERT_TRUE(app && app->game() && app->game()->files().isScriptLoaded()) << c.setting;
 
 		lang::Ptr<pf::LocalNotifications> notifications = new pf::LocalNotifications();
 		const auto schedule = [&] {

@@ -9,8 +9,11 @@
 
 #include "Flindor.h"
 #include "GameLua.h"
+#include "ScriptFiles.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
+#include "input/GameInput.h"
+#include "platform/VideoGlue.h"
 
 #include <game/LuaResources.h>
 #include <io/ByteArrayInputStream.h>
@@ -105,7 +108,7 @@ TEST_F(FlindorTest, TheFirstFrameStartsTheGameAndDrawsNothing)
 	ASSERT_NE(nullptr, flindor.game());
 	EXPECT_EQ((std::vector<std::string>{}), drawing());
 	GameLua& game = *flindor.game();
-	EXPECT_TRUE(game.isScriptLoaded());
+	EXPECT_TRUE(game.files().isScriptLoaded());
 	EXPECT_EQ("scripts", game.getString("scriptPath"));
 	EXPECT_EQ("ipad", game.getString("deviceModel"));
 	EXPECT_TRUE(game.isTable("res"));
@@ -118,7 +121,7 @@ TEST_F(FlindorTest, TheFirstFrameStartsTheGameAndDrawsNothing)
 	EXPECT_TRUE(game.getTable("settings").getBoolean("uniqueDeviceInfoCollected"));
 	EXPECT_TRUE(game.isBoolean("isLiteVersion"));
 	for (const char* key : {"NONE", "A", "LBUTTON", "KEY_ZOOM"})
-		EXPECT_TRUE(game.keyPressed().isBoolean(key) && !game.keyPressed().getBoolean(key)) << key;
+		EXPECT_TRUE(flindor.input().keyPressed().isBoolean(key) && !flindor.input().keyPressed().getBoolean(key)) << key;
 	EXPECT_EQ(6, context.log.count("createShader")) << "the five shaders preloaded on OpenGL ES 2.0 and the masked image's";
 	EXPECT_EQ(2, context.log.count("createShader data_ipad/shaders/2d-sprite-alpha-masked 0"));
 	EXPECT_EQ(1, context.log.count("setShaderPath data_ipad/shaders/"));
@@ -146,38 +149,38 @@ TEST_F(FlindorTest, FramesFillTheKeyAndCursorTables)
 	flindor.setKeyDown(framework::App::KEY_LBUTTON, true);
 	flindor.keyDown(framework::App::KEY_A);
 	flindor.mouseMove(12, 34);
-	flindor.state().zoom.smoothZooming = false;
+	flindor.input().zoom().smoothZooming = false;
 	flindor.mouseWheel(1);
-	EXPECT_FLOAT_EQ(1.2f, flindor.state().zoom.zoom);
-	EXPECT_FLOAT_EQ(1.0f, game.cursor().getNumber("wheel"));
-	EXPECT_TRUE(game.cursor().getBoolean("wheelTriggered"));
+	EXPECT_FLOAT_EQ(1.2f, flindor.input().zoom().zoom);
+	EXPECT_FLOAT_EQ(1.0f, flindor.input().cursor().getNumber("wheel"));
+	EXPECT_TRUE(flindor.input().cursor().getBoolean("wheelTriggered"));
 	frame();
-	EXPECT_TRUE(game.keyPressed().getBoolean("LBUTTON"));
-	EXPECT_TRUE(game.keyHold().getBoolean("LBUTTON"));
-	EXPECT_FALSE(game.keyPressed().getBoolean("A")) << "only five keys are refreshed by the frame";
-	EXPECT_FLOAT_EQ(12.0f, game.cursor().getNumber("x"));
-	EXPECT_FLOAT_EQ(34.0f, game.cursor().getNumber("y"));
-	EXPECT_FALSE(game.cursor().getBoolean("wheelTriggered")) << "cleared at the end of the frame";
+	EXPECT_TRUE(flindor.input().keyPressed().getBoolean("LBUTTON"));
+	EXPECT_TRUE(flindor.input().keyHold().getBoolean("LBUTTON"));
+	EXPECT_FALSE(flindor.input().keyPressed().getBoolean("A")) << "only five keys are refreshed by the frame";
+	EXPECT_FLOAT_EQ(12.0f, flindor.input().cursor().getNumber("x"));
+	EXPECT_FLOAT_EQ(34.0f, flindor.input().cursor().getNumber("y"));
+	EXPECT_FALSE(flindor.input().cursor().getBoolean("wheelTriggered")) << "cleared at the end of the frame";
 	flindor.keyUp(framework::App::KEY_LBUTTON);
 	frame();
-	EXPECT_FALSE(game.keyPressed().getBoolean("LBUTTON"));
-	EXPECT_TRUE(game.keyReleased().getBoolean("LBUTTON"));
+	EXPECT_FALSE(flindor.input().keyPressed().getBoolean("LBUTTON"));
+	EXPECT_TRUE(flindor.input().keyReleased().getBoolean("LBUTTON"));
 
 	// A level animation owns the zoom: the wheel only reaches the cursor.
 	game.setBoolean("g_animLevel", true);
 	flindor.mouseWheel(-1);
-	EXPECT_FLOAT_EQ(1.2f, flindor.state().zoom.zoom);
-	EXPECT_FLOAT_EQ(-1.0f, game.cursor().getNumber("wheel"));
+	EXPECT_FLOAT_EQ(1.2f, flindor.input().zoom().zoom);
+	EXPECT_FLOAT_EQ(-1.0f, flindor.input().cursor().getNumber("wheel"));
 }
 
 TEST_F(FlindorTest, TheSmoothWheelEasesOverTheFrames)
 {
 	Flindor& flindor = start();
-	EXPECT_TRUE(flindor.state().zoom.smoothZooming);
+	EXPECT_TRUE(flindor.input().zoom().smoothZooming);
 	flindor.mouseWheel(1);
 	for (int i = 0; i < 31; ++i)
 		frame();
-	EXPECT_FLOAT_EQ(1.2f, flindor.state().zoom.zoom);
+	EXPECT_FLOAT_EQ(1.2f, flindor.input().zoom().zoom);
 	EXPECT_GT(flindor.game()->getNumber("zoomLevel"), 0.0f);
 }
 
@@ -202,7 +205,7 @@ TEST_F(FlindorTest, VolumeKeysSaturateAndAreSaved)
 	EXPECT_FLOAT_EQ(0.0f, flindor.resources()->getMasterVolume());
 	EXPECT_FLOAT_EQ(0.0f, game.getTable("settings").getNumber("volume"));
 	// "ADD" is not refreshed by the frame: while a script leaves it set, every frame turns the volume up.
-	game.keyPressed().setBoolean("ADD", true);
+	flindor.input().keyPressed().setBoolean("ADD", true);
 	frame();
 	frame();
 	EXPECT_NEAR(0.2f, flindor.resources()->getMasterVolume(), 1e-6f);
@@ -276,7 +279,7 @@ TEST_F(FlindorTest, TheSettingsFileGoesWithTheCallThatCreatesTheGame)
 	app.reset(static_cast<Flindor*>(framework::init(&os, &context)));
 	frame();
 	ASSERT_NE(nullptr, app->game());
-	EXPECT_TRUE(app->game()->isScriptLoaded());
+	EXPECT_TRUE(app->game()->files().isScriptLoaded());
 	app.reset();
 
 	const std::string missing = root + "/missing.json";

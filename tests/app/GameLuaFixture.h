@@ -9,10 +9,10 @@
 #include "FakeContext.h"
 #include "FlindorTestSupport.h"
 
-#include "AppState.h"
 #include "GameLua.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
+#include "input/GameInput.h"
 
 #include <game/Resources.h>
 #include <io/detail/detail.h>
@@ -47,6 +47,7 @@ protected:
 		io::detail::setBundlePath(bundle);
 		files::setUniqueIDSource([] { return std::string(DEVICE_ID); });
 		state = new lua::LuaState();
+		input.reset(new input::GameInput(state.get()));
 		app.reset(new TestApp(&os));
 		resources.reset(new game::Resources(&context));
 	}
@@ -56,6 +57,7 @@ protected:
 		game = nullptr;
 		resources.reset();
 		app.reset();
+		input.reset();
 		state = nullptr;
 		files::setUniqueIDSource(nullptr);
 	}
@@ -63,7 +65,7 @@ protected:
 	/** The game object on the settings, kept in game. */
 	GameLua& createGame(const files::GameSettings& settings)
 	{
-		game = new GameLua(app.get(), &appState, resources.get(), state.get(), &context, settings);
+		game = new GameLua(app.get(), input.get(), resources.get(), state.get(), &context, settings);
 		return *game;
 	}
 
@@ -77,8 +79,9 @@ protected:
 	/** Held by a pointer: a scene guard keeps a reference to its context. */
 	lang::Ptr<gr::test::FakeContext> contextPtr = new gr::test::FakeContext(1024, 768);
 	gr::test::FakeContext& context = *contextPtr;
-	AppState appState;
 	lang::Ptr<lua::LuaState> state;
+	/** The input the game publishes (the application's, in the program). */
+	std::unique_ptr<input::GameInput> input;
 	std::unique_ptr<TestApp> app;
 	std::unique_ptr<game::Resources> resources;
 	lang::Ptr<GameLua> game;

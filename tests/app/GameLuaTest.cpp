@@ -6,12 +6,20 @@
 #include "FlindorTestSupport.h"
 #include "GameLuaFixture.h"
 
-#include "AppState.h"
 #include "GameLua.h"
+#include "GameMethods.h"
+#include "GameParts.h"
+#include "ScriptFiles.h"
+#include "draw/GameParticles.h"
+#include "draw/Particles.h"
+#include "draw/Trajectories.h"
 #include "files/Cipher.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameFiles.h"
 #include "files/GameSettings.h"
+#include "frame/FrameStep.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/GameCenterGlue.h"
 #include "platform/GameCenter.h"
 
 #include <framework/App.h>
@@ -318,6 +326,36 @@ TEST_F(GameLuaTest, TheTableHoldsExactlyTheGamesNativeMethods)
 	EXPECT_EQ(1u, natives.count("checkInstalledAppsOnline"));
 }
 
+TEST(GameMethodsTest, TheRowsAreTheMethodsInTheirOrder)
+{
+	ASSERT_EQ(GameLua::METHOD_COUNT, GAME_METHOD_COUNT);
+	ASSERT_EQ(std::size(METHOD_NAMES), size_t(GAME_METHOD_COUNT));
+	for (int i = 0; i < GAME_METHOD_COUNT; ++i)
+		EXPECT_STREQ(METHOD_NAMES[i], GAME_METHODS[i].name) << "row " << i + 1;
+}
+
+TEST(GameMethodsTest, OnlyTheRowsOfThePartsGivenAreRegistered)
+{
+	lang::Ptr<lua::LuaState> state = new lua::LuaState();
+	lua::LuaObject table(state.get());
+	draw::Trajectories trajectories(state.get());
+	GameParts parts;
+	parts.trajectories = &trajectories;
+	EXPECT_EQ(3, registerGameMethods(table, parts));
+	runIn(state.get(), table, "startNewTrajectory(); addToTrajectory(1, 5, 6); addPuffToTrajectory(1, 7, 8)");
+	size_t points = 0;
+	size_t puffs = 0;
+	for (int list = 0; list < draw::Trajectories::LISTS; ++list)
+	{
+		points += trajectories.points(list).size();
+		puffs += trajectories.puffs(list).size();
+	}
+	EXPECT_EQ(1u, points);
+	EXPECT_EQ(1u, puffs);
+	EXPECT_TRUE(table.isNil("createBox")) << "the physics was not given";
+	EXPECT_EQ(0, registerGameMethods(table, GameParts()));
+}
+
 TEST_F(GameLuaTest, EveryMethodNotBuiltYetEndsTheScriptWithNotImplemented)
 {
 	makeGame();
@@ -360,9 +398,9 @@ TEST_F(GameLuaTest, PhysicsMethodsReachTheWorldAndCollisionsReachTheScript)
 		"_G.assert(deadBlocks.K == objects.world.K)");
 
 	run("setWorldScale(2) setMaxWorldScale(3)");
-	EXPECT_EQ(2.0f, appState.zoom.zoom);
-	EXPECT_EQ(2.0f, appState.zoom.previousZoom);
-	EXPECT_EQ(3.0f, appState.zoom.maxWorldScale);
+	EXPECT_EQ(2.0f, input->zoom().zoom);
+	EXPECT_EQ(2.0f, input->zoom().previousZoom);
+	EXPECT_EQ(3.0f, input->zoom().maxWorldScale);
 	EXPECT_EQ(2.0f, game->physicsWorld().worldScale());
 }
 
@@ -386,7 +424,7 @@ TEST_F(GameLuaTest, DrawingMethodsReachTheirPartsThroughTheWorldsView)
 
 	// The theme comes from the definitions; drawing the background clears with the sky.
 	pack("themes.lua", "day = {skyColor = {r = 300, g = -5, b = 128}, bgLayers = {{'far', 'hills'}}}");
-	game->loadLuaFile("themes.lua", "themes", true);
+	game->files().loadLuaFile("themes.lua", "themes", true);
 	run("setTheme('day') drawBackgroundNative()");
 	EXPECT_EQ(0xFF0080u, game->getBGColor());
 
@@ -489,8 +527,8 @@ TEST_F(GameLuaTest, HostMethodsReachTheOSInterfaceAndRefuseImpossibleSizes)
 	EXPECT_EQ((std::vector<std::string>{"setResolution 800x600", "allowSleep false", "allowSleep true"}), os.calls);
 	EXPECT_TRUE(game->getBoolean("full"));
 	EXPECT_TRUE(game->getBoolean("captured"));
-	EXPECT_TRUE(appState.zoom.multitouchWheelSimulation);
-	EXPECT_FALSE(appState.zoom.smoothZooming);
+	EXPECT_TRUE(input->zoom().multitouchWheelSimulation);
+	EXPECT_FALSE(input->zoom().smoothZooming);
 	EXPECT_TRUE(game->isBoolean("touchCount") && !game->getBoolean("touchCount"));
 	for (const char* call : {"setResolution(0, 600)", "setResolution(800, -1)", "setResolution(100000, 600)"})
 	{
@@ -526,7 +564,7 @@ TEST_F(GameLuaTest, BundleTableFilesLoadIntoNamedTablesOrTheGameTable)
 	EXPECT_FLOAT_EQ(3.0f, game->getTable("starTable").getTable("level1").getNumber(3));
 	EXPECT_TRUE(game->isNil("name"));
 
-	game->loadLuaFile("scripts/stars.lua", "", false);
+	game->files().loadLuaFile("scripts/stars.lua", "", false);
 	EXPECT_EQ("stars", game->getString("name")) << "an empty table name reads into the game table";
 
 	run("loadLuaFile('scripts/missing.lua', 'other')");
@@ -567,8 +605,8 @@ TEST_F(GameLuaTest, TheGameLogicRunsWithTheGameTableAsItsGlobals)
 	makeGame();
 	game->activate(false);
 	EXPECT_TRUE(game->isNil("paused")) << "no pause before the game logic runs";
-	game->compile("scripts/gamelogic.lua");
-	ASSERT_TRUE(game->isScriptLoaded()) << game->compileFailure();
+	game->files().compile("scripts/gamelogic.lua");
+	ASSERT_TRUE(game->files().isScriptLoaded()) << game->files().compileFailure();
 	EXPECT_FLOAT_EQ(1024.0f, game->getNumber("valuesUpdated"));
 	game->activate(false);
 	EXPECT_TRUE(game->getBoolean("paused"));
@@ -583,8 +621,8 @@ TEST_F(GameLuaTest, TheGameLogicRunsWithTheGameTableAsItsGlobals)
 	touch.id = -3;
 	touch.x = 30;
 	app->touchBegan(touch);
-	appState.zoom.zoom = 2.0f;
-	appState.zoom.previousZoom = 1.0f;
+	input->zoom().zoom = 2.0f;
+	input->zoom().previousZoom = 1.0f;
 	game->update(0.25f);
 	EXPECT_FLOAT_EQ(1.0f, game->getNumber("steps"));
 	EXPECT_FLOAT_EQ(0.25f, game->getNumber("lastDt"));
@@ -614,7 +652,7 @@ TEST_F(GameLuaTest, PlatformOutcomesReachTheScriptsAtTheNextFrameAndAFailingCall
 		"iapBuyItem('org.flindor.game.growpodsmall', 'bought')\n"
 		"iapBuyItem('', 'bought')\n");
 	{
-		platform::GameCenter bridge(nullptr, game.get(), &context);
+		platform::GameCenter bridge(nullptr, &game->gameCenter(), &context);
 		bridge.firstInit();
 		EXPECT_EQ("", game->getString("heard"));
 		game->update(0.1f);
@@ -637,13 +675,13 @@ TEST_F(GameLuaTest, AGameLogicThatFailsIsNotLoaded)
 	makeGame();
 	for (const char* file : {"scripts/broken.lua", "scripts/missing.lua"})
 	{
-		game->compile(file);
-		EXPECT_FALSE(game->isScriptLoaded()) << file;
-		EXPECT_FALSE(game->compileFailure().empty()) << file;
+		game->files().compile(file);
+		EXPECT_FALSE(game->files().isScriptLoaded()) << file;
+		EXPECT_FALSE(game->files().compileFailure().empty()) << file;
 	}
-	game->compile("scripts/broken.lua");
-	EXPECT_NE(std::string::npos, game->compileFailure().find("no values")) << game->compileFailure();
-	EXPECT_NE(std::string::npos, game->compileFailure().find("Call stack")) << game->compileFailure();
+	game->files().compile("scripts/broken.lua");
+	EXPECT_NE(std::string::npos, game->files().compileFailure().find("no values")) << game->files().compileFailure();
+	EXPECT_NE(std::string::npos, game->files().compileFailure().find("Call stack")) << game->files().compileFailure();
 }
 
 TEST_F(GameLuaTest, AMissingPersistentFileGivesAnEmptyTable)
@@ -651,7 +689,7 @@ TEST_F(GameLuaTest, AMissingPersistentFileGivesAnEmptyTable)
 	makeGame();
 	for (const char* table : {"highscores", "settings", "bi_data"})
 		EXPECT_EQ(0, game->getTable(table).size()) << table;
-	EXPECT_EQ(0, game->loadPersistentFile("nothing.lua").size());
+	EXPECT_EQ(0, game->files().loadPersistentFile("nothing.lua").size());
 }
 
 TEST_F(GameLuaTest, AFileUnderTheDeviceKeyLoadsAndIsRewrittenUnderThePersistentKey)
@@ -966,7 +1004,7 @@ TEST_F(GameLuaTest, ParticleMethodsReachTheParticleSystem)
 	EXPECT_EQ(10, context.log.count("Image::drawUV"));
 	run("enableInGameParticlesNative(false); drawLevelParticlesNative(1); drawLevelParticlesNative(2)");
 	EXPECT_EQ(10, context.log.count("Image::drawUV")) << "switched off";
-	EXPECT_FALSE(game->inGameParticlesEnabled());
+	EXPECT_FALSE(game->gameParticles().inGameParticlesEnabled());
 
 	run("setMenuParticlesScale(2); drawMenuParticlesNative()");
 	EXPECT_EQ(2.0f, game->particles().getMenuScale());

@@ -7,7 +7,6 @@
 #include "../app/FlindorTestSupport.h"
 #include "../app/GameLuaFixture.h"
 
-#include "AppState.h"
 #include "GameLua.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"

@@ -2,22 +2,22 @@
 // analytics timer, and the script methods of events, device facts and the
 // methods kept for other platforms.
 
-#include "FakeContext.h"
 #include "../app/FlindorTestSupport.h"
-#include "../app/GameLuaFixture.h"
 
-#include "AppState.h"
-#include "GameLua.h"
-#include "files/DeviceIdentity.h"
-#include "files/GameSettings.h"
+#include "GameMethods.h"
+#include "GameParts.h"
 #include "platform/LocalTime.h"
+#include "platform/NotificationGlue.h"
+#include "platform/OtherPlatformMethods.h"
 #include "platform/TallyGlue.h"
 
-#include <framework/App.h>
-#include <game/Resources.h>
+#include <io/detail/detail.h>
+#include <lang/Ptr.h>
 #include <lua/LuaException.h>
+#include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 #include <pf/DeviceInfo.h>
+#include <pf/MainQueue.h>
 
 #include <gtest/gtest.h>
 
@@ -185,14 +185,58 @@ TEST(TallyGlueTest, TheTimerEventSendsTheSecondsSinceTheLastResetAndKeepsRunning
 namespace
 {
 
-class PlatformGlueTest : public GameLuaFixture
+/**
+ * The platform glue's parts over a game table of their own, with their rows
+ * of the game table registered on it (the other parts' rows left out); a
+ * scratch documents root for the notifications.
+ */
+class PlatformGlueTest : public testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		GameLuaFixture::SetUp();
-		settings = files::GameSettings::load(writeTestSettings(root));
-		createGame(settings);
+		const std::string root = testbundle::scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+		std::filesystem::create_directories(root + "/documents");
+		io::detail::setAppdataPath(root + "/documents");
+		game = new lua::LuaObject(state.get());
+		localTime.reset(new platform::LocalTime(state.get()));
+		tally.reset(new platform::TallyGlue(*game));
+		notifications.reset(new platform::NotificationGlue(game.get()));
+		otherPlatforms.reset(new platform::OtherPlatformMethods(*game));
+		GameParts parts;
+		parts.time = localTime.get();
+		parts.tally = tally.get();
+		parts.notifications = notifications.get();
+		parts.deviceInfo = deviceInfo.get();
+		parts.otherPlatforms = otherPlatforms.get();
+		registerGameMethods(*game, parts);
+	}
+
+	void TearDown() override
+	{
+		otherPlatforms.reset();
+		notifications.reset();
+		tally.reset();
+		localTime.reset();
+		game = nullptr;
+		state = nullptr;
+	}
+
+	/** Runs Lua text with the game table as its globals. */
+	void run(const std::string& text) { runIn(state.get(), *game, text); }
+
+	/** Frames (the host's queue, then the notifications) until the script's "heard" list has n names or two seconds pass. */
+	bool heardWithin(size_t n)
+	{
+		for (int i = 0; i < 200; ++i)
+		{
+			pf::MainQueue::poll();
+			notifications->poll();
+			if (game->isTable("heard") && size_t(game->getTable("heard").size()) >= n)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return false;
 	}
 
 	/** Runs the text and expects a script error whose message has the text and the call stack. */
@@ -210,7 +254,13 @@ protected:
 		}
 	}
 
-	files::GameSettings settings;
+	lang::Ptr<lua::LuaState> state = new lua::LuaState();
+	lang::Ptr<lua::LuaObject> game;
+	std::unique_ptr<platform::LocalTime> localTime;
+	std::unique_ptr<platform::TallyGlue> tally;
+	std::unique_ptr<platform::NotificationGlue> notifications;
+	lang::Ptr<pf::DeviceInfo> deviceInfo = new pf::DeviceInfo();
+	std::unique_ptr<platform::OtherPlatformMethods> otherPlatforms;
 };
 
 } // namespace
@@ -274,38 +324,20 @@ TEST_F(PlatformGlueTest, EventsDeviceFactsAndTheMethodsKeptForOtherPlatforms)
 	expectScriptError("enableMotion()", "");
 }
 
-namespace
-{
-
-/** Frames (and the host's queue) until the script's "heard" list has n names or two seconds pass. */
-bool heardWithin(GameLua& game, size_t n)
-{
-	for (int i = 0; i < 200; ++i)
-	{
-		game.update(0.016f);
-		if (game.isTable("heard") && size_t(game.getTable("heard").size()) >= n)
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return false;
-}
-
-} // namespace
-
 TEST_F(PlatformGlueTest, NotificationsReachTheScriptsCallbackByEventName)
 {
 	run("function update() end; heard = {}; function onNotification(name) heard[#heard + 1] = name end");
 	run("setNotificationCallback('onNotification'); a = addNotificationAfter('reward', 0, 'Ready'); b = removeNotification('none')");
 	EXPECT_TRUE(game->getBoolean("a"));
 	EXPECT_TRUE(game->isBoolean("b") && !game->getBoolean("b"));
-	ASSERT_TRUE(heardWithin(*game, 1));
+	ASSERT_TRUE(heardWithin(1));
 	EXPECT_EQ("reward", game->getTable("heard").getString(1));
 
 	// Replaced before it fell due: only the later one; cancelled: none.
 	run("addNotificationAfter('x', 3600, 'first'); addNotificationAfter('x', 0, 'second'); addNotificationAfter('y', 0, 'z')"
 		"; removeNotification('y')");
-	ASSERT_TRUE(heardWithin(*game, 2));
-	EXPECT_FALSE(heardWithin(*game, 3));
+	ASSERT_TRUE(heardWithin(2));
+	EXPECT_FALSE(heardWithin(3));
 	EXPECT_EQ("x", game->getTable("heard").getString(2));
 	run("addNotificationAfter('later', 3600, 'text'); removeAllNotifications(); left = removeNotification('later')");
 	EXPECT_FALSE(game->getBoolean("left"));

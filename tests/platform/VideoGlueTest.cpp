@@ -7,8 +7,8 @@
 #include "../app/GameLuaFixture.h"
 #include "TestClip.h"
 
-#include "AppState.h"
 #include "GameLua.h"
+#include "platform/VideoGlue.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
 

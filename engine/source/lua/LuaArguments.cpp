@@ -1,5 +1,6 @@
 #include <lua/LuaArguments.h>
 #include <lua/LuaException.h>
+#include <lua/ScriptError.h>
 #include <lang/Format.h>
 
 static_assert(sizeof(lua_Number) == 4, "the script bridge needs Lua built with single-precision numbers");
@@ -11,14 +12,12 @@ namespace detail
 
 void throwTypeError(lua_State* L, int index, int wanted, int found)
 {
-	throw LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
-		LuaState::toString(static_cast<LuaState::Type>(wanted)), index, LuaState::toString(static_cast<LuaState::Type>(found)),
-		LuaState::getStackTrace(L)));
+	scriptError(L, lang::Format("Excepted type {0} at stack position {1} but found {2}", LuaState::toString(static_cast<LuaState::Type>(wanted)), index, LuaState::toString(static_cast<LuaState::Type>(found))));
 }
 
 void throwStackOverflow(lua_State* L)
 {
-	throw LuaException(lang::Format("Lua stack overflow{0}", LuaState::getStackTrace(L)));
+	scriptError(L, lang::Format("Lua stack overflow"));
 }
 
 } // detail

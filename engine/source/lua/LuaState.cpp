@@ -2,6 +2,7 @@
 #include <lua/LuaArguments.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
+#include <lua/ScriptError.h>
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lauxlib.h>
@@ -531,7 +532,7 @@ void LuaState::call(int nargs, int nresults)
 {
 	lua_State* L = m_current;
 	if (!lua_checkstack(L, 2))
-		throw LuaException(lang::Format("Lua stack overflow{0}", getStackTrace(L)));
+		scriptError(L, lang::Format("Lua stack overflow"));
 	int status = protectedCall(L, nargs, nresults);
 	if (status != 0)
 		throwFailure(L, status);
@@ -618,9 +619,9 @@ void LuaState::getDispatchData(lua_State* L, LuaState** state, LuaFunctor* funct
 {
 	const LuaBinding* binding = static_cast<const LuaBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
 	if (!binding || lua_type(L, lua_upvalueindex(1)) != LUA_TUSERDATA)
-		throw LuaException(lang::Format("Native method called without its binding{0}", getStackTrace(L)));
+		scriptError(L, lang::Format("Native method called without its binding"));
 	if (!binding->functor.object)
-		throw LuaException(lang::Format("Native method called after its object was destroyed{0}", getStackTrace(L)));
+		scriptError(L, lang::Format("Native method called after its object was destroyed"));
 	*functor = binding->functor;
 	*state = binding->state;
 }
@@ -654,14 +655,14 @@ std::exception_ptr LuaState::keepFailure(lua_State* L)
 	catch (...)
 	{
 	}
-	return std::make_exception_ptr(LuaException(lang::Format("unknown native exception{0}", getStackTrace(L))));
+	return std::make_exception_ptr(scriptException(L, lang::Format("unknown native exception")));
 }
 
 void LuaState::raiseDeadMethod(lua_State* L)
 {
-	const char* text = lua_touserdata(L, lua_upvalueindex(1)) ? "Native method called after its object was destroyed{0}"
-															  : "Native method called without its binding{0}";
-	raiseFailure(L, std::make_exception_ptr(LuaException(lang::Format(text, getStackTrace(L)))));
+	const char* text = lua_touserdata(L, lua_upvalueindex(1)) ? "Native method called after its object was destroyed"
+															  : "Native method called without its binding";
+	raiseFailure(L, std::make_exception_ptr(scriptException(L, lang::Format(text))));
 	std::abort();
 }
 
@@ -684,7 +685,7 @@ int LuaState::handleError(lua_State* L)
 	std::exception_ptr failure;
 	try
 	{
-		failure = std::make_exception_ptr(LuaException(lang::Format("{0}{1}", valueText(L, 1), getStackTrace(L))));
+		failure = std::make_exception_ptr(scriptException(L, lang::Format("{0}", valueText(L, 1))));
 	}
 	catch (const std::exception&)
 	{
@@ -720,7 +721,7 @@ int LuaState::panic(lua_State* L)
 	std::string text = valueText(L, -1);
 	if (state && text == MEMORY_ERROR_TEXT)
 		state->recoverMemory(L);
-	throw LuaException(lang::Format("{0}{1}", text, getStackTrace(L)));
+	scriptError(L, lang::Format("{0}", text));
 }
 
 int LuaState::scriptLoad(lua_State* L)

@@ -5,6 +5,7 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTableVisitor.h>
+#include <lua/ScriptError.h>
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
 #include <lang/Assert.h>
@@ -38,7 +39,7 @@ const char* const TAG = "LuaTable";
 void ensureStack(lua_State* L, int slots)
 {
 	if (!lua_checkstack(L, slots))
-		throw LuaException(lang::Format("Lua stack overflow while walking a table{0}", LuaState::getStackTrace(L)));
+		scriptError(L, lang::Format("Lua stack overflow while walking a table"));
 }
 
 bool isStringKey(lua_State* L, int index, const char* name)

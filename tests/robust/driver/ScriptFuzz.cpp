@@ -22,6 +22,7 @@
 #include "GameLua.h"
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
+#include "physics/PhysicsWorld.h"
 
 #include <io/detail/detail.h>
 #include <lua/LuaState.h>

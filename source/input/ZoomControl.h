@@ -1,14 +1,18 @@
-#ifndef ZOOMCONTROL_H
-#define ZOOMCONTROL_H
+#ifndef INPUT_ZOOMCONTROL_H
+#define INPUT_ZOOMCONTROL_H
 
 #include <framework/TouchEvent.h>
 #include <vector>
 
+namespace input
+{
+
 /**
  * The world zoom of the game and the input rules that change it: mouse wheel
  * steps (eased or immediate), the ease itself, and two-finger pinches. The
- * application feeds it events and frame times; the game object reads the zoom
- * and switches its options. No platform calls: a table of cases pins it.
+ * game's input (GameInput) feeds it events and frame times and publishes the
+ * script's zoom level; the script switches its options. No platform calls: a
+ * table of cases pins it.
  */
 class ZoomControl
 {
@@ -74,4 +78,6 @@ public:
  */
 float volumeAfterKeys(float volume, bool up, bool down);
 
-#endif // ZOOMCONTROL_H
+} // input
+
+#endif // INPUT_ZOOMCONTROL_H

@@ -1,7 +1,10 @@
-#include "ZoomControl.h"
+#include "input/ZoomControl.h"
 
 #include <cfloat>
 #include <cmath>
+
+namespace input
+{
 
 const float ZoomControl::MIN_ZOOM = 0.01f;
 const float ZoomControl::MAX_ZOOM = 100.0f;
@@ -131,3 +134,5 @@ float volumeAfterKeys(float volume, bool up, bool down)
 		volume = saturate(volume - 0.1f);
 	return volume;
 }
+
+} // input

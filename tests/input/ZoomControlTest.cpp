@@ -1,12 +1,15 @@
 // The zoom rules of the application: wheel steps (immediate and eased),
 // the ease, pinches and the bounds; and the volume keys.
 
-#include "ZoomControl.h"
+#include "input/ZoomControl.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+using input::volumeAfterKeys;
+using input::ZoomControl;
 
 namespace
 {
