@@ -150,6 +150,45 @@ function(flindor_report_layer_violations violations)
   endif()
 endfunction()
 
+# flindor_layers_manifest_and_check(<folder> <target> <comment> HEAD <var>...
+#   PER_LAYER <property>...): writes the manifest of the layers described by
+# the caller's FLINDOR_LAYER* variables (the HEAD variables, FLINDOR_LAYERS,
+# and each layer's PER_LAYER properties) to <binary dir>/<folder>/layers.cmake
+# and returns its path in FLINDOR_LAYERS_MANIFEST; runs the check now, so a
+# configure with an include that points the wrong way fails at once, and
+# adds <target>, which checks again before every build that changed a file
+# of the layers.
+function(flindor_layers_manifest_and_check folder target comment)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "HEAD;PER_LAYER")
+  set(manifest)
+  foreach(what ${arg_HEAD})
+    string(APPEND manifest "set(FLINDOR_LAYER_${what} \"${FLINDOR_LAYER_${what}}\")\n")
+  endforeach()
+  string(APPEND manifest "set(FLINDOR_LAYERS \"${FLINDOR_LAYERS}\")\n")
+  set(all_files)
+  foreach(layer ${FLINDOR_LAYERS})
+    foreach(what ${arg_PER_LAYER})
+      get_property(FLINDOR_LAYER_${layer}_${what} GLOBAL PROPERTY FLINDOR_LAYER_${layer}_${what})
+      string(APPEND manifest "set(FLINDOR_LAYER_${layer}_${what} \"${FLINDOR_LAYER_${layer}_${what}}\")\n")
+    endforeach()
+    list(APPEND all_files ${FLINDOR_LAYER_${layer}_FILES})
+  endforeach()
+  set(manifest_file ${CMAKE_BINARY_DIR}/${folder}/layers.cmake)
+  file(CONFIGURE OUTPUT ${manifest_file} CONTENT "${manifest}" @ONLY)
+  set(FLINDOR_LAYERS_MANIFEST ${manifest_file} PARENT_SCOPE)
+
+  flindor_check_layers(violations)
+  flindor_report_layer_violations("${violations}")
+
+  set(stamp ${CMAKE_BINARY_DIR}/${folder}/layers.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest_file} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    DEPENDS ${all_files} ${manifest_file} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    COMMENT "${comment}"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${stamp})
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE AND CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   if(NOT MANIFEST)
     message(FATAL_ERROR "Usage: cmake -DMANIFEST=<file> [-DSTAMP=<file>] -P ${CMAKE_CURRENT_LIST_FILE}")

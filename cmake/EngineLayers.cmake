@@ -129,31 +129,7 @@ function(flindor_engine_finish)
   set(FLINDOR_LAYER_BASE ${PROJECT_SOURCE_DIR})
   set(FLINDOR_LAYER_ROOTS ${FLINDOR_ENGINE_DIR}/include ${FLINDOR_ENGINE_DIR}/source)
   set(FLINDOR_LAYERS ${layers})
-  set(manifest "set(FLINDOR_LAYER_BASE \"${FLINDOR_LAYER_BASE}\")\n")
-  string(APPEND manifest "set(FLINDOR_LAYER_ROOTS \"${FLINDOR_LAYER_ROOTS}\")\n")
-  string(APPEND manifest "set(FLINDOR_LAYERS \"${layers}\")\n")
-  set(all_files)
-  foreach(layer ${layers})
-    foreach(what DEPENDS FILES FOLDER)
-      get_property(FLINDOR_LAYER_${layer}_${what} GLOBAL PROPERTY FLINDOR_LAYER_${layer}_${what})
-      string(APPEND manifest "set(FLINDOR_LAYER_${layer}_${what} \"${FLINDOR_LAYER_${layer}_${what}}\")\n")
-    endforeach()
-    list(APPEND all_files ${FLINDOR_LAYER_${layer}_FILES})
-  endforeach()
-  set(manifest_file ${CMAKE_BINARY_DIR}/engine/layers.cmake)
-  file(CONFIGURE OUTPUT ${manifest_file} CONTENT "${manifest}" @ONLY)
-  set_property(GLOBAL PROPERTY FLINDOR_ENGINE_LAYERS_MANIFEST ${manifest_file})
-
-  # Now, so a configure with an upward include fails at once ...
-  flindor_check_layers(violations)
-  flindor_report_layer_violations("${violations}")
-
-  # ... and before every build that changed an engine file.
-  set(stamp ${CMAKE_BINARY_DIR}/engine/layers.stamp)
-  add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest_file} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-    DEPENDS ${all_files} ${manifest_file} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-    COMMENT "Checking the includes of the engine's layers"
-    VERBATIM)
-  add_custom_target(engine_layers DEPENDS ${stamp})
+  flindor_layers_manifest_and_check(engine engine_layers "Checking the includes of the engine's layers"
+    HEAD BASE ROOTS PER_LAYER DEPENDS FILES FOLDER)
+  set_property(GLOBAL PROPERTY FLINDOR_ENGINE_LAYERS_MANIFEST ${FLINDOR_LAYERS_MANIFEST})
 endfunction()

@@ -157,33 +157,7 @@ function(flindor_game_finish)
   set(FLINDOR_LAYER_ROOTS ${PROJECT_SOURCE_DIR}/engine/include ${PROJECT_SOURCE_DIR}/engine/source ${game_roots})
   set(FLINDOR_LAYER_SUBJECT game)
   set(FLINDOR_LAYER_DECLARED_IN "source/CMakeLists.txt (the engine's layers in engine/CMakeLists.txt)")
-  set(manifest)
-  foreach(what BASE ROOTS SUBJECT DECLARED_IN)
-    string(APPEND manifest "set(FLINDOR_LAYER_${what} \"${FLINDOR_LAYER_${what}}\")\n")
-  endforeach()
-  string(APPEND manifest "set(FLINDOR_LAYERS \"${FLINDOR_LAYERS}\")\n")
-  set(all_files)
-  foreach(layer ${FLINDOR_LAYERS})
-    foreach(what DEPENDS FILES FOLDER TARGET)
-      get_property(FLINDOR_LAYER_${layer}_${what} GLOBAL PROPERTY FLINDOR_LAYER_${layer}_${what})
-      string(APPEND manifest "set(FLINDOR_LAYER_${layer}_${what} \"${FLINDOR_LAYER_${layer}_${what}}\")\n")
-    endforeach()
-    list(APPEND all_files ${FLINDOR_LAYER_${layer}_FILES})
-  endforeach()
-  set(manifest_file ${CMAKE_BINARY_DIR}/source/layers.cmake)
-  file(CONFIGURE OUTPUT ${manifest_file} CONTENT "${manifest}" @ONLY)
-  set_property(GLOBAL PROPERTY FLINDOR_GAME_LAYERS_MANIFEST ${manifest_file})
-
-  # Now, so a configure with an include that points the wrong way fails at once ...
-  flindor_check_layers(violations)
-  flindor_report_layer_violations("${violations}")
-
-  # ... and before every build that changed a file of the engine or the game.
-  set(stamp ${CMAKE_BINARY_DIR}/source/layers.stamp)
-  add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest_file} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-    DEPENDS ${all_files} ${manifest_file} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-    COMMENT "Checking the includes of the game's layers"
-    VERBATIM)
-  add_custom_target(flindor_layers DEPENDS ${stamp})
+  flindor_layers_manifest_and_check(source flindor_layers "Checking the includes of the game's layers"
+    HEAD BASE ROOTS SUBJECT DECLARED_IN PER_LAYER DEPENDS FILES FOLDER TARGET)
+  set_property(GLOBAL PROPERTY FLINDOR_GAME_LAYERS_MANIFEST ${FLINDOR_LAYERS_MANIFEST})
 endfunction()
