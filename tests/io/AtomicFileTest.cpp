@@ -20,13 +20,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using io::AtomicFile;
+using iotest::exitStatusWithFileSizeLimit;
 using iotest::messageOf;
 using iotest::readFile;
 using iotest::writeFile;
@@ -155,15 +155,9 @@ TEST_F(AtomicFileTest, AFailedWriteIsReportedAndCannotBeCommitted)
 {
 	const std::string target = dir + "/bi_data.lua";
 	writeFile(target, "old");
-	const pid_t pid = fork();
-	ASSERT_NE(-1, pid);
-	if (pid == 0)
-	{
-		// The child may not grow files beyond 100000 bytes.
-		signal(SIGXFSZ, SIG_IGN);
-		struct rlimit limit = {100000, 100000};
-		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-			_exit(20);
+	// The child may not grow files beyond 100000 bytes. It ends inside the
+	// writer's scope: what the failed write left behind is what is checked.
+	const int status = exitStatusWithFileSizeLimit(100000, [&]() -> int {
 		const std::string expected = std::string(": ") + std::strerror(EFBIG);
 		AtomicFile out(target);
 		const std::string block(40000, 'z');
@@ -180,11 +174,8 @@ TEST_F(AtomicFileTest, AFailedWriteIsReportedAndCannotBeCommitted)
 		if (commit.find("Cannot save " + target + ": a write failed") != 0)
 			_exit(3);
 		_exit(0);
-	}
-	int status = 0;
-	ASSERT_EQ(pid, waitpid(pid, &status, 0));
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(0, WEXITSTATUS(status)) << "the failure was not reported as expected";
+	});
+	EXPECT_EQ(0, status) << "the failure was not reported as expected";
 	EXPECT_EQ("old", readFile(target));
 	EXPECT_EQ((std::vector<std::string>{"bi_data.lua"}), listFolder(dir));
 }

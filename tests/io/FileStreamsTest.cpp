@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,12 +20,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace io;
+using iotest::exitStatusWithFileSizeLimit;
 using iotest::messageOf;
 using iotest::readFile;
 using iotest::writeFile;
@@ -250,15 +248,8 @@ TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenAWriteFails)
 {
 	const std::string target = dir + "/settings.lua";
 	writeFile(target, "old");
-	const pid_t pid = fork();
-	ASSERT_NE(-1, pid);
-	if (pid == 0)
-	{
-		// The child may not grow files beyond 1000 bytes.
-		signal(SIGXFSZ, SIG_IGN);
-		struct rlimit limit = {1000, 1000};
-		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-			_exit(20);
+	// The child may not grow files beyond 1000 bytes.
+	const int status = exitStatusWithFileSizeLimit(1000, [&] {
 		int result = 1;
 		try
 		{
@@ -271,12 +262,9 @@ TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenAWriteFails)
 		{
 			result = std::string(e.what()) == "Failed to write 512 bytes to " + target + ": " + std::strerror(EFBIG) ? 0 : 2;
 		}
-		_exit(result);
-	}
-	int status = 0;
-	ASSERT_EQ(pid, waitpid(pid, &status, 0));
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(0, WEXITSTATUS(status)) << "the write did not report the failure";
+		return result;
+	});
+	EXPECT_EQ(0, status) << "the write did not report the failure";
 	EXPECT_EQ("old", readFile(target));
 	EXPECT_EQ(1, countWithPrefix(dir, "settings.lua"));
 }
@@ -287,14 +275,7 @@ TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenASmallWriteFails)
 	// failed write, and the stream's end must not commit what it holds.
 	const std::string target = dir + "/small.lua";
 	writeFile(target, "old");
-	const pid_t pid = fork();
-	ASSERT_NE(-1, pid);
-	if (pid == 0)
-	{
-		signal(SIGXFSZ, SIG_IGN);
-		struct rlimit limit = {10, 10};
-		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-			_exit(20);
+	EXPECT_EQ(0, exitStatusWithFileSizeLimit(10, [&] {
 		{
 			AppDataOutputStream out("small.lua");
 			try
@@ -305,12 +286,8 @@ TEST_F(FileStreams, AtomicSaveKeepsTheTargetWhenASmallWriteFails)
 			{
 			}
 		}
-		_exit(0);
-	}
-	int status = 0;
-	ASSERT_EQ(pid, waitpid(pid, &status, 0));
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(0, WEXITSTATUS(status));
+		return 0;
+	}));
 	EXPECT_EQ("old", readFile(target));
 	EXPECT_EQ(1, countWithPrefix(dir, "small.lua"));
 }

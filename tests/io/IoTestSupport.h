@@ -2,8 +2,8 @@
 #define TESTS_IO_IOTESTSUPPORT_H
 
 // Support of the file and stream tests: whole files read and written
-// directly, the message of an io::IOException, and a fresh folder for each
-// test.
+// directly, the message of an io::IOException, a child process that may not
+// grow files, and a fresh folder for each test.
 
 #include "TestBundle.h"
 
@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace iotest
@@ -61,6 +64,31 @@ protected:
 
 	std::string dir;
 };
+
+/**
+ * Runs body in a child process that may not grow a file beyond limit bytes:
+ * a write past it fails with EFBIG instead of ending the child. The result
+ * is the child's exit status, body's result; 20 when the limit could not be
+ * set, -1 when a signal ended the child, -2 when no child could be made.
+ */
+inline int exitStatusWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
+{
+	const pid_t pid = fork();
+	if (pid == -1)
+		return -2;
+	if (pid == 0)
+	{
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit sizes = {limit, limit};
+		if (setrlimit(RLIMIT_FSIZE, &sizes) != 0)
+			_exit(20);
+		_exit(body());
+	}
+	int status = 0;
+	if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+		return -1;
+	return WEXITSTATUS(status);
+}
 
 } // iotest
 
