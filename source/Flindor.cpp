@@ -26,6 +26,7 @@
 #include <pf/DeviceInfo.h>
 #include <pf/WebView.h>
 #include <tally/Tally.h>
+#include <tally/agent/Tally.h>
 
 #include <map>
 
@@ -192,6 +193,10 @@ void Flindor::initialize(gr::Context* context)
 	m_input->resetKeys();
 
 	// Reports go to the server of the settings file's "analyticsServer"; without one nothing is sent.
+	// Sessions carry the build's version, the one the rating prompt counts uses for.
+	const std::string version = platform::GameRatePrompt::APP_VERSION;
+	if (tally::agent::Tally::appVersion() != version)
+		tally::agent::Tally::setAppVersion(version);
 	m_tally = new tally::Tally(m_settings.get("analyticsServer"));
 	m_tally->setScreenSize(context->width(), context->height());
 	game.prepareTally(m_tally.get());

@@ -13,6 +13,7 @@
 #include "files/DeviceIdentity.h"
 #include "files/GameSettings.h"
 #include "input/GameInput.h"
+#include "platform/GameRatePrompt.h"
 #include "platform/VideoGlue.h"
 
 #include <game/LuaResources.h>
@@ -21,6 +22,7 @@
 #include <lua/LuaException.h>
 #include <pf/WebView.h>
 #include <tally/agent/Tally.h>
+#include <tally/agent/TallySession.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +142,15 @@ TEST_F(FlindorTest, AnalyticsReportsTheDrawablesSize)
 	context.reset(512, 384);
 	app->resolutionChanged();
 	EXPECT_EQ(tally::agent::Tally::screenSize(), std::make_pair(512, 384));
+}
+
+TEST_F(FlindorTest, AnalyticsSessionsCarryTheBuildsVersion)
+{
+	start();
+	EXPECT_EQ(std::optional<std::string>(platform::GameRatePrompt::APP_VERSION), tally::agent::Tally::appVersion());
+	lang::Ptr<tally::agent::TallySession> session = tally::agent::TallySession::currentSession();
+	ASSERT_TRUE(session);
+	EXPECT_EQ(platform::GameRatePrompt::APP_VERSION, session->appVersion());
 }
 
 TEST_F(FlindorTest, FramesFillTheKeyAndCursorTables)
