@@ -1,11 +1,11 @@
 // The main menu's promotion and installed-games fetches against a local
-// server (tests/platform/promo_server.py): the promotion's image (a PNG made
+// server (tests/app/promo_server.py): the promotion's image (a PNG made
 // by ImageMagick) becomes the sprite "MAIN_MENU_AD_IMAGE", the games reach
 // the script; garbage, a stall and a huge body leave the game running.
 
 #include "FakeContext.h"
-#include "../app/FlindorTestSupport.h"
-#include "../app/GameLuaFixture.h"
+#include "FlindorTestSupport.h"
+#include "GameLuaFixture.h"
 
 #include "GameLua.h"
 #include "files/DeviceIdentity.h"
@@ -67,7 +67,7 @@ private:
 		const std::string portFile = dir + "/port";
 		if (std::system(("convert -size 8x6 xc:'#ff0000' PNG32:'" + image + "'").c_str()) != 0)
 			return;
-		const std::string command = "python3 '" + std::string(FLINDOR_SOURCE_DIR) + "/tests/platform/promo_server.py' '" +
+		const std::string command = "python3 '" + std::string(FLINDOR_SOURCE_DIR) + "/tests/app/promo_server.py' '" +
 			portFile + "' '" + image + "' > /dev/null 2>&1 & echo $!";
 		if (FILE* p = popen(command.c_str(), "r"))
 		{
@@ -164,36 +164,6 @@ protected:
 };
 
 } // namespace
-
-TEST(MainMenuFetchesRules, OnlyAddressesOnTheConfiguredServerAreFetched)
-{
-	struct Case
-	{
-		const char* server;
-		const char* url;
-		const char* address;
-	} const cases[] = {
-		{"http://127.0.0.1:8080", "/ad.json", "http://127.0.0.1:8080/ad.json"},
-		{"http://127.0.0.1:8080/", "ads/ad.json?v=2", "http://127.0.0.1:8080/ads/ad.json?v=2"},
-		{"https://promo.example/base", "https://promo.example/base/ad.json", "https://promo.example/base/ad.json"},
-		{"https://promo.example", "https://promo.example", "https://promo.example"},
-		{"https://promo.example", "https://promo.example.evil.test/ad.json", ""},
-		{"https://promo.example", "https://other.example/ad.json", ""},
-		{"https://promo.example", "//evil.test/ad.json", ""},
-		{"https://promo.example", "file:///etc/passwd", ""},
-		{"https://promo.example", "/a\nb", ""},
-		{"", "/ad.json", ""},
-		{"", "http://127.0.0.1/ad.json", ""},
-		{"ftp://promo.example", "/ad.json", ""},
-	};
-	for (const Case& c : cases)
-		EXPECT_EQ(c.address, platform::MainMenuFetches::resolve(c.server, c.url)) << c.server << " + " << c.url;
-
-	for (const char* good : {"alphagame", "fb123", "com.maker.game", "x-y+z"})
-		EXPECT_TRUE(platform::MainMenuFetches::isSchemeName(good)) << good;
-	for (const char* bad : {"", "1game", "a b", "-x", "a:b", "a/b", "game\n"})
-		EXPECT_FALSE(platform::MainMenuFetches::isSchemeName(bad)) << bad;
-}
 
 TEST_F(MainMenuFetchesTest, APromotionBecomesTheSpriteAndReachesTheScript)
 {

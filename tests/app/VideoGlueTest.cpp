@@ -3,8 +3,8 @@
 // cancels it, and the game's frames go on after every end.
 
 #include "FakeContext.h"
-#include "../app/FlindorTestSupport.h"
-#include "../app/GameLuaFixture.h"
+#include "FlindorTestSupport.h"
+#include "GameLuaFixture.h"
 #include "TestClip.h"
 
 #include "GameLua.h"
