@@ -40,7 +40,7 @@ std::string requiredString(PhysicsWorld& world, const lua::LuaTable& table, cons
 }
 
 /** A joint table read and checked: every value a joint of its type needs, with the defaults of that type. */
-struct JointSpec
+struct JointRequest
 {
 	float type = 0;
 	std::string name;
@@ -69,86 +69,86 @@ struct JointSpec
 };
 
 /** Reads every value of a joint table and checks it before anything is made. */
-JointSpec readJointSpec(PhysicsWorld& world, const lua::LuaTable& table)
+JointRequest readJointRequest(PhysicsWorld& world, const lua::LuaTable& table)
 {
-	JointSpec spec;
-	spec.type = numberOr(table, "type", 0.0f);
-	spec.name = requiredString(world, table, "name");
-	spec.end1 = requiredString(world, table, "end1");
-	spec.end2 = requiredString(world, table, "end2");
+	JointRequest request;
+	request.type = numberOr(table, "type", 0.0f);
+	request.name = requiredString(world, table, "name");
+	request.end1 = requiredString(world, table, "end1");
+	request.end2 = requiredString(world, table, "end2");
 	const float coordValue = numberOr(table, "coordType", 0.0f);
-	spec.x1 = numberOr(table, "x1", 0.0f);
-	spec.y1 = numberOr(table, "y1", 0.0f);
-	spec.x2 = numberOr(table, "x2", 0.0f);
-	spec.y2 = numberOr(table, "y2", 0.0f);
-	world.requireFinite("createJoint", {spec.type, coordValue, spec.x1, spec.y1, spec.x2, spec.y2});
-	world.requireWithin("createJoint", {spec.x1, spec.y1, spec.x2, spec.y2}, compat::MAX_COORDINATE);
-	spec.coordType = truncateToInt(std::floor(coordValue + 0.5f));
-	const float type = spec.type;
+	request.x1 = numberOr(table, "x1", 0.0f);
+	request.y1 = numberOr(table, "y1", 0.0f);
+	request.x2 = numberOr(table, "x2", 0.0f);
+	request.y2 = numberOr(table, "y2", 0.0f);
+	world.requireFinite("createJoint", {request.type, coordValue, request.x1, request.y1, request.x2, request.y2});
+	world.requireWithin("createJoint", {request.x1, request.y1, request.x2, request.y2}, compat::MAX_COORDINATE);
+	request.coordType = truncateToInt(std::floor(coordValue + 0.5f));
+	const float type = request.type;
 	if (type != WELD && type != DISTANCE && type != REVOLUTE && type != PRISMATIC && type != TIMED_LINK)
-		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" has the unknown type {1}", spec.name, type));
-	if (type == DISTANCE && (spec.coordType < 0 || spec.coordType > 2))
-		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" has the unknown coordType {1}", spec.name, spec.coordType));
-	if (spec.end1 == spec.end2)
-		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" joins \"{1}\" to itself", spec.name, spec.end1));
+		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" has the unknown type {1}", request.name, type));
+	if (type == DISTANCE && (request.coordType < 0 || request.coordType > 2))
+		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" has the unknown coordType {1}", request.name, request.coordType));
+	if (request.end1 == request.end2)
+		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" joins \"{1}\" to itself", request.name, request.end1));
 
-	spec.frequency = numberOr(table, "frequency", 4.0f);
-	spec.dampingRatio = numberOr(table, "dampingRatio", 0.5f);
-	spec.collideConnected = booleanOr(table, "collideConnected", false);
-	spec.motor = booleanOr(table, "motor", type == PRISMATIC);
-	spec.motorSpeed = numberOr(table, "motorSpeed", 0.0f);
-	spec.maxTorque = numberOr(table, "maxTorque", 10000.0f);
-	spec.limit = booleanOr(table, "limit", type == PRISMATIC);
-	spec.lowerLimit = numberOr(table, "lowerLimit", 0.0f);
-	spec.upperLimit = numberOr(table, "upperLimit", type == PRISMATIC ? 5.0f : b2_pi);
-	spec.axisX = numberOr(table, "worldAxisX", 0.0f);
-	spec.axisY = numberOr(table, "worldAxisY", 0.0f);
-	spec.backAndForth = booleanOr(table, "backAndForth", type == PRISMATIC);
-	spec.destroyTimer = numberOr(table, "destroyTimer", 1.0f);
-	spec.recreate = booleanOr(table, "recreate", false);
-	world.requireFinite("createJoint", {spec.frequency, spec.dampingRatio, spec.motorSpeed, spec.maxTorque, spec.lowerLimit, spec.upperLimit, spec.axisX, spec.axisY, spec.destroyTimer});
-	world.requireWithin("createJoint", {spec.frequency, spec.dampingRatio}, compat::MAX_SPRING_FACTOR);
-	world.requireWithin("createJoint", {spec.motorSpeed}, compat::MAX_SPEED);
-	world.requireWithin("createJoint", {spec.lowerLimit, spec.upperLimit, spec.axisX, spec.axisY}, compat::MAX_COORDINATE);
-	if ((type == REVOLUTE || type == PRISMATIC) && spec.lowerLimit > spec.upperLimit)
-		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" has its lower limit {1} above its upper limit {2}", spec.name, spec.lowerLimit, spec.upperLimit));
-	return spec;
+	request.frequency = numberOr(table, "frequency", 4.0f);
+	request.dampingRatio = numberOr(table, "dampingRatio", 0.5f);
+	request.collideConnected = booleanOr(table, "collideConnected", false);
+	request.motor = booleanOr(table, "motor", type == PRISMATIC);
+	request.motorSpeed = numberOr(table, "motorSpeed", 0.0f);
+	request.maxTorque = numberOr(table, "maxTorque", 10000.0f);
+	request.limit = booleanOr(table, "limit", type == PRISMATIC);
+	request.lowerLimit = numberOr(table, "lowerLimit", 0.0f);
+	request.upperLimit = numberOr(table, "upperLimit", type == PRISMATIC ? 5.0f : b2_pi);
+	request.axisX = numberOr(table, "worldAxisX", 0.0f);
+	request.axisY = numberOr(table, "worldAxisY", 0.0f);
+	request.backAndForth = booleanOr(table, "backAndForth", type == PRISMATIC);
+	request.destroyTimer = numberOr(table, "destroyTimer", 1.0f);
+	request.recreate = booleanOr(table, "recreate", false);
+	world.requireFinite("createJoint", {request.frequency, request.dampingRatio, request.motorSpeed, request.maxTorque, request.lowerLimit, request.upperLimit, request.axisX, request.axisY, request.destroyTimer});
+	world.requireWithin("createJoint", {request.frequency, request.dampingRatio}, compat::MAX_SPRING_FACTOR);
+	world.requireWithin("createJoint", {request.motorSpeed}, compat::MAX_SPEED);
+	world.requireWithin("createJoint", {request.lowerLimit, request.upperLimit, request.axisX, request.axisY}, compat::MAX_COORDINATE);
+	if ((type == REVOLUTE || type == PRISMATIC) && request.lowerLimit > request.upperLimit)
+		lua::scriptError(world.luaState(), lang::Format("createJoint: \"{0}\" has its lower limit {1} above its upper limit {2}", request.name, request.lowerLimit, request.upperLimit));
+	return request;
 }
 
 // One builder per kind of physics joint: each makes the library's joint
 // between the two bodies and calls nothing in the interpreter.
 
-b2Joint* buildWeld(b2World& world, b2Body* bodyA, b2Body* bodyB, const JointSpec& spec)
+b2Joint* buildWeld(b2World& world, b2Body* bodyA, b2Body* bodyB, const JointRequest& request)
 {
-	const b2Vec2 anchor = 0.5f * (bodyA->GetWorldPoint(b2Vec2(spec.x1, spec.y1)) + bodyB->GetWorldPoint(b2Vec2(spec.x2, spec.y2)));
+	const b2Vec2 anchor = 0.5f * (bodyA->GetWorldPoint(b2Vec2(request.x1, request.y1)) + bodyB->GetWorldPoint(b2Vec2(request.x2, request.y2)));
 	b2WeldJointDef def;
 	def.Initialize(bodyA, bodyB, anchor);
-	def.collideConnected = spec.collideConnected;
+	def.collideConnected = request.collideConnected;
 	return world.CreateJoint(&def);
 }
 
-/** Between the body origins (coordType 0) the spec's anchors become the body positions. */
-b2Joint* buildDistance(b2World& world, b2Body* bodyA, b2Body* bodyB, JointSpec& spec)
+/** Between the body origins (coordType 0) the request's anchors become the body positions. */
+b2Joint* buildDistance(b2World& world, b2Body* bodyA, b2Body* bodyB, JointRequest& request)
 {
-	const b2Vec2 local1(spec.x1, spec.y1);
-	const b2Vec2 local2(spec.x2, spec.y2);
+	const b2Vec2 local1(request.x1, request.y1);
+	const b2Vec2 local2(request.x2, request.y2);
 	b2DistanceJointDef def;
 	def.bodyA = bodyA;
 	def.bodyB = bodyB;
-	def.collideConnected = spec.collideConnected;
+	def.collideConnected = request.collideConnected;
 	const b2Vec2& pA = bodyA->GetPosition();
 	const b2Vec2& pB = bodyB->GetPosition();
-	if (spec.coordType == 0)
+	if (request.coordType == 0)
 	{
 		def.localAnchorA.SetZero();
 		def.localAnchorB.SetZero();
 		def.length = (pB - pA).Length();
-		spec.x1 = pA.x;
-		spec.y1 = pA.y;
-		spec.x2 = pB.x;
-		spec.y2 = pB.y;
+		request.x1 = pA.x;
+		request.y1 = pA.y;
+		request.x2 = pB.x;
+		request.y2 = pB.y;
 	}
-	else if (spec.coordType == 1)
+	else if (request.coordType == 1)
 	{
 		// World points, taken as offsets from the body positions (not turned into the body frames).
 		def.localAnchorA = local1 - pA;
@@ -165,122 +165,122 @@ b2Joint* buildDistance(b2World& world, b2Body* bodyA, b2Body* bodyB, JointSpec& 
 	def.maxLength = def.length;
 	b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(world.CreateJoint(&def));
 	compat::Spring spring;
-	spring.frequency = spec.frequency;
-	spring.dampingRatio = spec.dampingRatio;
+	spring.frequency = request.frequency;
+	spring.dampingRatio = request.dampingRatio;
 	compat::applySpring(*joint, spring);
 	return joint;
 }
 
-b2Joint* buildRevolute(b2World& world, b2Body* bodyA, b2Body* bodyB, const JointSpec& spec)
+b2Joint* buildRevolute(b2World& world, b2Body* bodyA, b2Body* bodyB, const JointRequest& request)
 {
 	b2RevoluteJointDef def;
-	def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(b2Vec2(spec.x1, spec.y1)));
-	def.enableMotor = spec.motor;
-	def.motorSpeed = spec.motorSpeed;
-	def.maxMotorTorque = spec.maxTorque;
-	def.enableLimit = spec.limit;
-	def.lowerAngle = spec.lowerLimit;
-	def.upperAngle = spec.upperLimit;
-	def.collideConnected = spec.collideConnected;
+	def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(b2Vec2(request.x1, request.y1)));
+	def.enableMotor = request.motor;
+	def.motorSpeed = request.motorSpeed;
+	def.maxMotorTorque = request.maxTorque;
+	def.enableLimit = request.limit;
+	def.lowerAngle = request.lowerLimit;
+	def.upperAngle = request.upperLimit;
+	def.collideConnected = request.collideConnected;
 	return world.CreateJoint(&def);
 }
 
-b2Joint* buildPrismatic(b2World& world, b2Body* bodyA, b2Body* bodyB, const JointSpec& spec)
+b2Joint* buildPrismatic(b2World& world, b2Body* bodyA, b2Body* bodyB, const JointRequest& request)
 {
 	b2PrismaticJointDef def;
-	def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(b2Vec2(spec.x1, spec.y1)), b2Vec2(spec.axisX, spec.axisY));
-	def.enableLimit = spec.limit;
-	def.lowerTranslation = spec.lowerLimit;
-	def.upperTranslation = spec.upperLimit;
-	def.enableMotor = spec.motor;
-	def.motorSpeed = spec.motorSpeed;
-	def.maxMotorForce = spec.maxTorque;
-	def.collideConnected = spec.collideConnected;
+	def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(b2Vec2(request.x1, request.y1)), b2Vec2(request.axisX, request.axisY));
+	def.enableLimit = request.limit;
+	def.lowerTranslation = request.lowerLimit;
+	def.upperTranslation = request.upperLimit;
+	def.enableMotor = request.motor;
+	def.motorSpeed = request.motorSpeed;
+	def.maxMotorForce = request.maxTorque;
+	def.collideConnected = request.collideConnected;
 	return world.CreateJoint(&def);
 }
 
-/** The physics joint of the spec's type; none for a timed link. */
-b2Joint* buildJoint(b2World& world, b2Body* bodyA, b2Body* bodyB, JointSpec& spec)
+/** The physics joint of the request's type; none for a timed link. */
+b2Joint* buildJoint(b2World& world, b2Body* bodyA, b2Body* bodyB, JointRequest& request)
 {
-	if (spec.type == WELD)
-		return buildWeld(world, bodyA, bodyB, spec);
-	if (spec.type == DISTANCE)
-		return buildDistance(world, bodyA, bodyB, spec);
-	if (spec.type == REVOLUTE)
-		return buildRevolute(world, bodyA, bodyB, spec);
-	if (spec.type == PRISMATIC)
-		return buildPrismatic(world, bodyA, bodyB, spec);
+	if (request.type == WELD)
+		return buildWeld(world, bodyA, bodyB, request);
+	if (request.type == DISTANCE)
+		return buildDistance(world, bodyA, bodyB, request);
+	if (request.type == REVOLUTE)
+		return buildRevolute(world, bodyA, bodyB, request);
+	if (request.type == PRISMATIC)
+		return buildPrismatic(world, bodyA, bodyB, request);
 	return nullptr;
 }
 
 // The joint's script table: the keys go in in a fixed order per type, which
 // the order of a traversal of the table follows.
 
-void setAnchors(lua::LuaTable& script, const JointSpec& spec)
+void setAnchors(lua::LuaTable& script, const JointRequest& request)
 {
-	script.setNumber("x1", spec.x1);
-	script.setNumber("x2", spec.x2);
-	script.setNumber("y1", spec.y1);
-	script.setNumber("y2", spec.y2);
+	script.setNumber("x1", request.x1);
+	script.setNumber("x2", request.x2);
+	script.setNumber("y1", request.y1);
+	script.setNumber("y2", request.y2);
 }
 
-void setMotor(lua::LuaTable& script, const JointSpec& spec)
+void setMotor(lua::LuaTable& script, const JointRequest& request)
 {
-	script.setBoolean("motor", spec.motor);
-	script.setNumber("motorSpeed", spec.motorSpeed);
-	script.setNumber("maxTorque", spec.maxTorque);
+	script.setBoolean("motor", request.motor);
+	script.setNumber("motorSpeed", request.motorSpeed);
+	script.setNumber("maxTorque", request.maxTorque);
 }
 
-void setLimits(lua::LuaTable& script, const JointSpec& spec)
+void setLimits(lua::LuaTable& script, const JointRequest& request)
 {
-	script.setBoolean("limit", spec.limit);
-	script.setNumber("lowerLimit", spec.lowerLimit);
-	script.setNumber("upperLimit", spec.upperLimit);
+	script.setBoolean("limit", request.limit);
+	script.setNumber("lowerLimit", request.lowerLimit);
+	script.setNumber("upperLimit", request.upperLimit);
 }
 
-lua::LuaTable scriptTable(lua::LuaState* state, const JointSpec& spec)
+lua::LuaTable scriptTable(lua::LuaState* state, const JointRequest& request)
 {
 	lua::LuaTable script(state);
-	script.setString("name", spec.name);
-	script.setString("end1", spec.end1);
-	script.setString("end2", spec.end2);
-	script.setNumber("type", spec.type);
-	script.setNumber("coordType", static_cast<float>(spec.coordType));
-	if (spec.type == WELD)
+	script.setString("name", request.name);
+	script.setString("end1", request.end1);
+	script.setString("end2", request.end2);
+	script.setNumber("type", request.type);
+	script.setNumber("coordType", static_cast<float>(request.coordType));
+	if (request.type == WELD)
 	{
-		setAnchors(script, spec);
-		script.setBoolean("collideConnected", spec.collideConnected);
+		setAnchors(script, request);
+		script.setBoolean("collideConnected", request.collideConnected);
 	}
-	else if (spec.type == DISTANCE)
+	else if (request.type == DISTANCE)
 	{
-		setAnchors(script, spec);
-		script.setNumber("frequency", spec.frequency);
-		script.setNumber("dampingRatio", spec.dampingRatio);
-		script.setNumber("collideConnected", spec.collideConnected ? 1.0f : 0.0f);
+		setAnchors(script, request);
+		script.setNumber("frequency", request.frequency);
+		script.setNumber("dampingRatio", request.dampingRatio);
+		script.setNumber("collideConnected", request.collideConnected ? 1.0f : 0.0f);
 	}
-	else if (spec.type == REVOLUTE)
+	else if (request.type == REVOLUTE)
 	{
-		setMotor(script, spec);
-		setLimits(script, spec);
-		script.setBoolean("backAndForth", spec.backAndForth);
-		setAnchors(script, spec);
-		script.setBoolean("collideConnected", spec.collideConnected);
+		setMotor(script, request);
+		setLimits(script, request);
+		script.setBoolean("backAndForth", request.backAndForth);
+		setAnchors(script, request);
+		script.setBoolean("collideConnected", request.collideConnected);
 	}
-	else if (spec.type == PRISMATIC)
+	else if (request.type == PRISMATIC)
 	{
-		setLimits(script, spec);
-		setMotor(script, spec);
-		setAnchors(script, spec);
-		script.setNumber("worldAxisX", spec.axisX);
-		script.setNumber("worldAxisY", spec.axisY);
-		script.setBoolean("collideConnected", spec.collideConnected);
-		script.setBoolean("backAndForth", spec.backAndForth);
+		setLimits(script, request);
+		setMotor(script, request);
+		setAnchors(script, request);
+		script.setNumber("worldAxisX", request.axisX);
+		script.setNumber("worldAxisY", request.axisY);
+		script.setBoolean("collideConnected", request.collideConnected);
+		script.setBoolean("backAndForth", request.backAndForth);
 	}
 	else
 	{
-		setAnchors(script, spec);
-		script.setNumber("destroyTimer", spec.destroyTimer);
-		script.setBoolean("recreate", spec.recreate);
+		setAnchors(script, request);
+		script.setNumber("destroyTimer", request.destroyTimer);
+		script.setBoolean("recreate", request.recreate);
 	}
 	return script;
 }
@@ -340,38 +340,38 @@ int JointSet::createJoints(lua::LuaState* state)
 void JointSet::createJointFromTable(const lua::LuaTable& table)
 {
 	m_world.requireUnlocked("createJoint");
-	JointSpec spec = readJointSpec(m_world, table);
+	JointRequest request = readJointRequest(m_world, table);
 	lua::LuaTable joints = m_world.jointsTable();
 
 	// The joint is made with no call into the interpreter in between (a
 	// finaliser running there may remove its bodies); its script table is
 	// made of plain values afterwards.
-	b2Body* bodyA = m_world.getBody(spec.end1);
-	b2Body* bodyB = m_world.getBody(spec.end2);
+	b2Body* bodyA = m_world.getBody(request.end1);
+	b2Body* bodyB = m_world.getBody(request.end2);
 	if (!bodyA || !bodyB)
 		return;
 
 	jointData record;
-	record.name = spec.name;
-	record.end1 = spec.end1;
-	record.end2 = spec.end2;
-	record.coordType = spec.coordType;
-	record.joint = buildJoint(m_world.world(), bodyA, bodyB, spec);
-	if (spec.type == DISTANCE)
+	record.name = request.name;
+	record.end1 = request.end1;
+	record.end2 = request.end2;
+	record.coordType = request.coordType;
+	record.joint = buildJoint(m_world.world(), bodyA, bodyB, request);
+	if (request.type == DISTANCE)
 	{
-		record.frequency = spec.frequency;
-		record.dampingRatio = spec.dampingRatio;
+		record.frequency = request.frequency;
+		record.dampingRatio = request.dampingRatio;
 	}
 
-	if (spec.type == TIMED_LINK)
+	if (request.type == TIMED_LINK)
 	{
 		m_timedLinks.push_back(record);
 	}
 	else
 	{
 		m_joints.push_back(record);
-		RenderObjectData* a = m_world.findObject(spec.end1);
-		RenderObjectData* b = m_world.findObject(spec.end2);
+		RenderObjectData* a = m_world.findObject(request.end1);
+		RenderObjectData* b = m_world.findObject(request.end2);
 		if (!a->controllable && !b->controllable)
 		{
 			a->jointed = true;
@@ -379,7 +379,7 @@ void JointSet::createJointFromTable(const lua::LuaTable& table)
 		}
 	}
 
-	joints.setTable(spec.name, scriptTable(m_world.luaState(), spec));
+	joints.setTable(request.name, scriptTable(m_world.luaState(), request));
 }
 
 void JointSet::removeTableEntry(const std::string& name)
