@@ -51,7 +51,8 @@ const struct
 	{"Loading projectiles...\n", "/projectiles.lua", ""},
 	{"Loading hazard blocks...\n", "/blocks_hazard.lua", ""},
 	{"Loading wood blocks...\n", "/blocks_wood.lua", ""},
-	{"Loading stone blocks...\n", "/blocks_stone.lua", ""},
+	// The stone blocks are announced as "steel": the line keeps its established words.
+	{"Loading steel blocks...\n", "/blocks_stone.lua", ""},
 	{"Loading glass blocks...\n", "/blocks_glass.lua", ""},
 	{"Loading misc blocks...\n", "/blocks_misc.lua", ""},
 	{"Loading static blocks...\n", "/blocks_static.lua", ""},

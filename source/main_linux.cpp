@@ -191,7 +191,9 @@ int main(int argc, char** argv)
 			LANG_LOG_ERROR("main", "Another instance of the game uses the documents folder %s", io::detail::appdataPath().c_str());
 			return 1;
 		}
-		const int leftovers = io::AtomicFile::removeLeftovers(io::detail::appdataPath());
+		// Only the folders the game writes: the root (saves, settings, ledger,
+		// schedules, analytics archives) and the saved levels.
+		const int leftovers = io::AtomicFile::removeLeftovers(io::detail::appdataPath()) + io::AtomicFile::removeLeftovers(io::detail::appdataPath() + "/levels", true);
 		if (leftovers > 0)
 			LANG_LOG_INFO("main", "Removed %d unfinished save(s) of an earlier run", leftovers);
 		io::detail::setBundlePath(bundle);

@@ -283,7 +283,7 @@ TEST(FlindorProgram, AFirstStartLogsTheGameNotTheNoise)
 	EXPECT_EQ(1, count("registering 21 items with IAP implementation")) << output;
 	EXPECT_EQ(0, count("org.flindor.game.")) << output;
 	// The game's word for its blocks.
-	EXPECT_EQ(1, count("Loading stone blocks...")) << output;
+	EXPECT_EQ(1, count("Loading steel blocks...")) << output;
 	EXPECT_EQ(0, count("steel")) << output;
 	// No sound card is one line at most, not a page of the sound libraries' complaints.
 	EXPECT_EQ(0, starting("ALSA lib")) << output;

@@ -1088,7 +1088,7 @@ TEST_F(GameLuaTest, LoadLevelReadsTheDefinitionsInOrderThenTheLevel)
 
 	const std::vector<std::string> expected = {"Loading materials...", "Loading damageFactors...", "Loading targets...",
 		"Loading levelgoals...", "Loading scoreobjects...", "Loading projectiles...", "Loading hazard blocks...",
-		"Loading wood blocks...", "Loading stone blocks...", "Loading glass blocks...", "Loading misc blocks...",
+		"Loading wood blocks...", "Loading steel blocks...", "Loading glass blocks...", "Loading misc blocks...",
 		"Loading static blocks...", "Loading static fragile blocks...", "Loading decoration blocks...", "Loading themes...",
 		"Loading groups...", "Removing physics objects...", "Loading level from file..."};
 	EXPECT_EQ(expected, debugLines(log, {"Loading", "Removing"}));

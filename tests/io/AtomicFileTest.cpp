@@ -76,9 +76,9 @@ TEST_F(AtomicFileTest, TheTargetChangesOnlyAtCommit)
 		EXPECT_EQ("old", readFile(target));
 		// The temporary file lies beside the target, under a name of its own.
 		const std::string temporary = out.temporaryPath();
-		EXPECT_EQ(0u, temporary.find(target + ".tmp-"));
+		EXPECT_EQ(0u, temporary.find(dir + "/.highscores.lua.flindor-save-"));
 		EXPECT_TRUE(AtomicFile::isTemporaryName(temporary.substr(dir.size() + 1)));
-		EXPECT_EQ((std::vector<std::string>{"highscores.lua", temporary.substr(dir.size() + 1)}), listFolder(dir));
+		EXPECT_EQ((std::vector<std::string>{temporary.substr(dir.size() + 1), "highscores.lua"}), listFolder(dir));
 		out.commit();
 		EXPECT_TRUE(out.committed());
 		EXPECT_EQ("new content", readFile(target));
@@ -277,30 +277,41 @@ TEST_F(AtomicFileTest, TwoProcessesSavingOneFileNeverShowAPartialFile)
 
 TEST_F(AtomicFileTest, LeftoversOfEndedWritersAreRecognisedAndRemoved)
 {
+	// Only the writer's own names count: a player's files that merely look
+	// like temporaries stay.
 	const struct
 	{
 		const char* name;
 		bool temporary;
 	} names[] = {
-		{"settings.lua.tmp-a1B2c3", true},
-		{"x.tmp-XyZ123", true},
-		{".tmp-XyZ123", false},
-		{"settings.lua.tmp", false},
-		{"settings.lua.tmp-12345", false},
-		{"settings.lua.tmp-1234567", false},
-		{"settings.lua.tmp-12_456", false},
+		{".settings.lua.flindor-save-a1B2c3", true},
+		{".x.flindor-save-XyZ123", true},
+		{"..flindor-save-XyZ123", false},
+		{"settings.lua.flindor-save-a1B2c3", false},
+		{"highscores.lua.tmp-backup", false},
+		{"settings.lua.tmp-a1B2c3", false},
+		{".settings.lua.flindor-save", false},
+		{".settings.lua.flindor-save-12345", false},
+		{".settings.lua.flindor-save-1234567", false},
+		{".settings.lua.flindor-save-12_456", false},
 		{"settings.lua", false},
-		{"tmp-abcdef", false},
 	};
 	ASSERT_EQ(0, mkdir((dir + "/levels").c_str(), 0700));
+	ASSERT_EQ(0, mkdir((dir + "/levels/mine").c_str(), 0700));
+	ASSERT_EQ(0, mkdir((dir + "/sub").c_str(), 0700));
 	for (const auto& n : names)
 	{
 		EXPECT_EQ(n.temporary, AtomicFile::isTemporaryName(n.name)) << n.name;
 		writeFile(dir + "/" + n.name, "x");
 	}
-	writeFile(dir + "/levels/one.lua.tmp-Qw3rty", "x");
-	writeFile(dir + "/levels/one.lua", "x");
-	EXPECT_EQ(3, AtomicFile::removeLeftovers(dir));
+	writeFile(dir + "/levels/mine/.one.lua.flindor-save-Qw3rty", "x");
+	writeFile(dir + "/levels/mine/one.lua", "x");
+	writeFile(dir + "/sub/.notes.flindor-save-draft1", "x");
+	writeFile(dir + "/sub/notes.tmp-draft1", "x");
+
+	// The folder alone, then a folder with its subfolders.
+	EXPECT_EQ(2, AtomicFile::removeLeftovers(dir));
+	EXPECT_EQ(1, AtomicFile::removeLeftovers(dir + "/levels", true));
 	std::vector<std::string> kept;
 	for (const auto& n : names)
 	{
@@ -308,7 +319,9 @@ TEST_F(AtomicFileTest, LeftoversOfEndedWritersAreRecognisedAndRemoved)
 			kept.push_back(n.name);
 	}
 	kept.push_back("levels");
+	kept.push_back("sub");
 	std::sort(kept.begin(), kept.end());
 	EXPECT_EQ(kept, listFolder(dir));
-	EXPECT_EQ((std::vector<std::string>{"one.lua"}), listFolder(dir + "/levels"));
+	EXPECT_EQ((std::vector<std::string>{"one.lua"}), listFolder(dir + "/levels/mine"));
+	EXPECT_EQ((std::vector<std::string>{".notes.flindor-save-draft1", "notes.tmp-draft1"}), listFolder(dir + "/sub"));
 }

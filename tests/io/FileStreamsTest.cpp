@@ -84,7 +84,7 @@ TEST(FileRoots, DefaultToCurrentFolderAndSaveThere)
 				if (out.toString() != "save.dat")
 					_exit(12);
 				out.write("abc", 3);
-				if (countWithPrefix(".", "save.dat.tmp-") != 1 || exists("save.dat"))
+				if (countWithPrefix(".", ".save.dat.flindor-save-") != 1 || exists("save.dat"))
 					_exit(13);
 			}
 			if (readFile("save.dat") != "abc" || countWithPrefix(".", "save.dat.") != 0)
@@ -189,7 +189,7 @@ TEST_F(FileStreams, AtomicSaveReplacesTheTargetOnlyWhenDone)
 		out.write("new ", 4);
 		out.write("content", 7);
 		EXPECT_EQ("old", readFile(target));
-		EXPECT_EQ(1, countWithPrefix(dir, "highscores.lua.tmp-"));
+		EXPECT_EQ(1, countWithPrefix(dir, ".highscores.lua.flindor-save-"));
 	}
 	EXPECT_EQ("new content", readFile(target));
 	EXPECT_EQ(1, countWithPrefix(dir, "highscores.lua"));

@@ -12,12 +12,11 @@ namespace io
  * Replaces one file atomically; every file the system saves goes through it.
  *
  * The data goes to a temporary file of its own in the target's folder
- * ("<name>.tmp-" and six random characters, made with mkostemp), so two
- * writers, in one process or in two, never share a temporary file. commit()
- * syncs the temporary file, closes it, renames it over the target and syncs
- * the folder. Until commit() returns the
- * target keeps its previous content, and no reader ever sees a partial file
- * under the target's name.
+ * (".<name>.flindor-save-" and six random characters, made with mkostemp),
+ * so two writers, in one process or in two, never share a temporary file.
+ * commit() syncs the temporary file, closes it, renames it over the target
+ * and syncs the folder. Until commit() returns the target keeps its previous
+ * content, and no reader ever sees a partial file under the target's name.
  *
  * A writer destroyed without a successful commit() only removes its
  * temporary file: forgetting commit(), or leaving by an exception, loses the
@@ -48,9 +47,11 @@ public:
 
 	/**
 	 * Makes the written bytes the target's content: fsync, close, rename,
-	 * fsync of the folder. On failure the temporary file is removed
-	 * and the target keeps its previous content (unless only the folder sync
-	 * failed, which the message says). A second call does nothing.
+	 * fsync of the folder. On failure the temporary file is removed and the
+	 * target keeps its previous content. Once the rename is done the save
+	 * has happened: a folder that cannot be synced afterwards is logged as a
+	 * WARNING and commit() returns normally, so callers never undo what the
+	 * file already says. A second call does nothing.
 	 * @exception IOException "Cannot save {0}: {1}" with the target and the reason.
 	 */
 	void commit();
@@ -73,11 +74,12 @@ public:
 
 	/**
 	 * Removes the temporary files that writers of an ended process left in
-	 * the folder and its subfolders (a crash or a kill between the creation
-	 * and the commit). Only for a folder that no other process writes to.
-	 * Returns the number removed.
+	 * the folder (a crash or a kill between the creation and the commit),
+	 * and in its subfolders when subfolders is true. Only files named as a
+	 * writer names them are touched, and only for a folder that no other
+	 * process writes to. Returns the number removed.
 	 */
-	static int removeLeftovers(const std::string& folder);
+	static int removeLeftovers(const std::string& folder, bool subfolders = false);
 
 private:
 	std::string m_path;

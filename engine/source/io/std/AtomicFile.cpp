@@ -1,6 +1,7 @@
 #include <io/AtomicFile.h>
 #include <io/IOException.h>
 #include <lang/Format.h>
+#include <lang/log.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,8 +17,11 @@ namespace io
 namespace
 {
 
-/** What goes between the target's name and the random part of a temporary name. */
-const char TEMPORARY_MARK[] = ".tmp-";
+/**
+ * A temporary file is named "." + the target's name + this mark + the random
+ * part: hidden, and in a form no player's file takes by chance.
+ */
+const char TEMPORARY_MARK[] = ".flindor-save-";
 /** mkostemp's random part. */
 const size_t RANDOM_LENGTH = 6;
 
@@ -69,7 +73,10 @@ AtomicFile::AtomicFile(const std::string& path, int mode) :
 {
 	if (path.empty() || path[path.size() - 1] == '/')
 		throw IOException(lang::Format("Cannot save {0}: {1}", path, std::string("the name is not a file name")));
-	std::string name = path + TEMPORARY_MARK + std::string(RANDOM_LENGTH, 'X');
+	const size_t slash = path.find_last_of('/');
+	const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+	const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+	std::string name = folder + "." + base + TEMPORARY_MARK + std::string(RANDOM_LENGTH, 'X');
 	m_fd = mkostemp(&name[0], O_CLOEXEC);
 	if (m_fd < 0)
 		throw IOException(lang::Format("Cannot save {0}: {1}", path, reasonOf(errno)));
@@ -154,8 +161,12 @@ void AtomicFile::commit()
 			error = errno;
 		::close(dir);
 	}
+	// The new content is in place and every reader sees it: the save counts as
+	// done (a caller that undid its effect now would disagree with the file).
+	// Only a power cut before the folder reaches the disk could bring back the
+	// old content, which is worth a warning, not a failure.
 	if (error != 0)
-		throw IOException(lang::Format("Saved {0}, but its folder could not be synced: {1}", m_path, reasonOf(error)));
+		LANG_LOG_WARNING("io", "Saved %s, but its folder could not be synced: %s", m_path.c_str(), reasonOf(error).c_str());
 }
 
 std::string AtomicFile::toString() const
@@ -185,7 +196,8 @@ void AtomicFile::save(const std::string& path, const std::string& bytes, int mod
 bool AtomicFile::isTemporaryName(const std::string& fileName)
 {
 	const size_t markLength = sizeof(TEMPORARY_MARK) - 1;
-	if (fileName.size() <= markLength + RANDOM_LENGTH)
+	// ".", at least one character of the target's name, the mark, the random part.
+	if (fileName.size() < 2 + markLength + RANDOM_LENGTH || fileName[0] != '.')
 		return false;
 	const size_t mark = fileName.size() - RANDOM_LENGTH - markLength;
 	if (fileName.compare(mark, markLength, TEMPORARY_MARK) != 0)
@@ -199,7 +211,7 @@ bool AtomicFile::isTemporaryName(const std::string& fileName)
 	return true;
 }
 
-int AtomicFile::removeLeftovers(const std::string& folder)
+int AtomicFile::removeLeftovers(const std::string& folder, bool subfolders)
 {
 	DIR* dir = opendir(folder.c_str());
 	if (!dir)
@@ -215,7 +227,10 @@ int AtomicFile::removeLeftovers(const std::string& folder)
 		if (lstat(path.c_str(), &st) != 0)
 			continue;
 		if (S_ISDIR(st.st_mode))
-			removed += removeLeftovers(path);
+		{
+			if (subfolders)
+				removed += removeLeftovers(path, true);
+		}
 		else if (S_ISREG(st.st_mode) && isTemporaryName(name) && ::unlink(path.c_str()) == 0)
 			++removed;
 	}
