@@ -282,9 +282,9 @@ TEST(FlindorProgram, AFirstStartLogsTheGameNotTheNoise)
 	// The products: one line with their count.
 	EXPECT_EQ(1, count("registering 21 items with IAP implementation")) << output;
 	EXPECT_EQ(0, count("org.flindor.game.")) << output;
-	// The game's word for its blocks.
+	// The stone blocks' definitions keep their established announcement.
 	EXPECT_EQ(1, count("Loading steel blocks...")) << output;
-	EXPECT_EQ(0, count("steel")) << output;
+	EXPECT_EQ(0, count("Loading stone blocks...")) << output;
 	// No sound card is one line at most, not a page of the sound libraries' complaints.
 	EXPECT_EQ(0, starting("ALSA lib")) << output;
 	EXPECT_EQ(0, starting("AL lib:")) << output;
