@@ -8,7 +8,8 @@
 // build/release/source/flindor).
 //
 // The documents folder is locked for the run (io::FolderLock): a second
-// game started on the same folder exits with status 1.
+// game started on the same folder exits with status 1. A folder that cannot
+// be written at all is played without saving, after one warning.
 
 #include "Flindor.h"
 
@@ -136,7 +137,11 @@ bool takeSettingsOption(std::vector<const char*>& args, std::string* settings)
 	return true;
 }
 
-const char* const SETTINGS_USAGE = "  --settings FILE    the game's settings file (default: flindor-settings.json in the --data folder)\n";
+/** The usage text: the host's options and the game's own in one table. */
+std::string usage()
+{
+	return framework::HostOptions::usage({{"--settings FILE", {"the game's settings file (default: flindor-settings.json in the --data folder)"}}});
+}
 
 } // namespace
 
@@ -157,14 +162,12 @@ int main(int argc, char** argv)
 	catch (const std::exception& e)
 	{
 		LANG_LOG_ERROR("main", "%s", e.what());
-		std::fputs(framework::HostOptions::usage(), stderr);
-		std::fputs(SETTINGS_USAGE, stderr);
+		std::fputs(usage().c_str(), stderr);
 		return 1;
 	}
 	if (options.help)
 	{
-		std::fputs(framework::HostOptions::usage(), stdout);
-		std::fputs(SETTINGS_USAGE, stdout);
+		std::fputs(usage().c_str(), stdout);
 		return 0;
 	}
 
@@ -191,11 +194,23 @@ int main(int argc, char** argv)
 			LANG_LOG_ERROR("main", "Another instance of the game uses the documents folder %s", io::detail::appdataPath().c_str());
 			return 1;
 		}
-		// Only the folders the game writes: the root (saves, settings, ledger,
-		// schedules, analytics archives) and the saved levels.
-		const int leftovers = io::AtomicFile::removeLeftovers(io::detail::appdataPath()) + io::AtomicFile::removeLeftovers(io::detail::appdataPath() + "/levels", true);
-		if (leftovers > 0)
-			LANG_LOG_INFO("main", "Removed %d unfinished save(s) of an earlier run", leftovers);
+		if (documentsLock.readOnly())
+		{
+			// Nothing can change the folder, so the game plays on what it holds;
+			// every save fails, and the game says so where it saves.
+			LANG_LOG_WARNING("main",
+				"The documents folder %s cannot be written (%s): the game runs without saving, progress will not be kept. Give a folder that "
+				"can be written with --documents DIR",
+				io::detail::appdataPath().c_str(), documentsLock.readOnlyReason().c_str());
+		}
+		else
+		{
+			// Only the folders the game writes: the root (saves, settings, ledger,
+			// schedules, analytics archives) and the saved levels.
+			const int leftovers = io::AtomicFile::removeLeftovers(io::detail::appdataPath()) + io::AtomicFile::removeLeftovers(io::detail::appdataPath() + "/levels", true);
+			if (leftovers > 0)
+				LANG_LOG_INFO("main", "Removed %d unfinished save(s) of an earlier run", leftovers);
+		}
 		io::detail::setBundlePath(bundle);
 
 		// The settings file reaches the game through its creation hook.

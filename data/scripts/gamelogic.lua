@@ -41,6 +41,8 @@ end
 
 -- Every frame, after the physics step.
 function update(dt, realDt)
+	-- A save that ended the last call is known from here on.
+	noteFailedSave()
 	frameCount = frameCount + 1
 	soundsThisFrame = 0
 	menuTime = menuTime + dt

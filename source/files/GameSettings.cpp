@@ -25,6 +25,9 @@ const char* const BUNDLE_KEY = "bundleKey";
 const char* const PERSISTENT_KEY = "persistentKey";
 const char* const ANALYTICS_KEY = "analyticsKey";
 
+/** The text members that the game's services read through get(). */
+const char* const SERVICE_MEMBERS[] = {"analyticsServer", "promotionServer", "reviewPage"};
+
 /** The built-in values; data/flindor-settings.json holds the same. */
 const char* const DEFAULT_BUNDLE_KEY = "f572a5f6f2c775642a4b50cab04c2354f1bb11b68bfab13cf0bccd5c8b118d9b";
 const char* const DEFAULT_PERSISTENT_KEY = "e6291901e694048531a85036ef0df7715a5ce38177c81d60bcfc3c3dd91ff94b";
@@ -90,6 +93,16 @@ struct Document
 	cJSON* root;
 };
 
+bool isServiceMember(const std::string& name)
+{
+	for (const char* known : SERVICE_MEMBERS)
+	{
+		if (name == known)
+			return true;
+	}
+	return false;
+}
+
 [[noreturn]] void badMember(const std::string& path, const std::string& name, const char* what)
 {
 	throw lang::Exception(lang::Format("Settings file {0}: member \"{1}\" {2}", path, name, what));
@@ -120,6 +133,8 @@ GameSettings GameSettings::load(const std::string& path, bool required)
 	if (!cJSON_IsObject(document.root))
 		throw lang::Exception(lang::Format("Settings file {0} is not a JSON object", path));
 
+	bool hasBundleKey = false;
+	bool hasPersistentKey = false;
 	for (const cJSON* member = document.root->child; member; member = member->next)
 	{
 		const std::string name = member->string ? member->string : "";
@@ -131,6 +146,7 @@ GameSettings GameSettings::load(const std::string& path, bool required)
 			std::vector<unsigned char>& key = name == BUNDLE_KEY ? settings.m_bundleKey : settings.m_persistentKey;
 			if (!decodeKey(member->valuestring, key))
 				badMember(path, name, "must be 64 hexadecimal digits (a key of 32 bytes)");
+			(name == BUNDLE_KEY ? hasBundleKey : hasPersistentKey) = true;
 		}
 		else if (name == ANALYTICS_KEY)
 		{
@@ -138,8 +154,23 @@ GameSettings GameSettings::load(const std::string& path, bool required)
 				badMember(path, name, "must be a string");
 			settings.m_analyticsKey = member->valuestring;
 		}
-		else if (isText)
-			settings.m_others[name] = member->valuestring;
+		else
+		{
+			// A misspelt name would otherwise leave its service unconfigured without a word.
+			if (!isServiceMember(name))
+				LANG_LOG_WARNING(TAG, "Settings file %s: unknown member \"%s\" (the game does not read it)", path.c_str(), name.c_str());
+			if (isText)
+				settings.m_others[name] = member->valuestring;
+		}
+	}
+	// A file without a key would read every save under the built-in key: as
+	// noise, and moved aside at the next save.
+	if (!hasBundleKey || !hasPersistentKey)
+	{
+		const std::string missing = !hasBundleKey && !hasPersistentKey ? "members \"bundleKey\" and \"persistentKey\" are missing"
+																	   : std::string("member \"") + (hasBundleKey ? PERSISTENT_KEY : BUNDLE_KEY) + "\" is missing";
+		throw lang::Exception(lang::Format("Settings file {0}: {1} (a settings file names both keys, \"{2}\" and \"{3}\")", path, missing,
+			BUNDLE_KEY, PERSISTENT_KEY));
 	}
 	LANG_LOG_INFO(TAG, "Settings read from %s", path.c_str());
 	return settings;

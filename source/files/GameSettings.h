@@ -12,14 +12,17 @@ namespace files
  * The settings file "flindor-settings.json" (a JSON object), read once at
  * start. Members:
  * - "bundleKey" and "persistentKey": 64 hexadecimal digits each (32 bytes),
- *   the keys of the bundle files and of the persistent tables;
- * - "analyticsKey": text, the analytics application key;
- * - "analyticsServer" (read through get()): the analytics report server, a
- *   host with an optional port or a server with its scheme; absent or empty,
- *   no analytics report is sent;
- * - any other string member is kept as text for later services (get()); other
- *   members that are not strings are ignored.
- * A member that is absent keeps its built-in default.
+ *   the keys of the bundle files and of the persistent tables; a settings
+ *   file that is read must name both;
+ * - "analyticsKey": text, the analytics application key (built-in default
+ *   when absent);
+ * - "analyticsServer", "promotionServer", "reviewPage" (read through get()):
+ *   the services' addresses; absent or empty, the service sends nothing.
+ *   "analyticsServer" is a host with an optional port or a server with its
+ *   scheme.
+ * Any other member is unknown: logged at WARNING (a misspelt name would
+ * otherwise go unnoticed), and kept as text for get() when it is a string.
+ * Without a settings file the built-in defaults apply.
  *
  * Key values never reach a log line or an exception message.
  */
@@ -33,8 +36,9 @@ public:
 	 * Reads the settings file at path. A missing file gives the defaults
 	 * (logged at INFO, without any key value) unless the file is required
 	 * (named by the user): then, as a file that cannot be read, it raises
-	 * io::IOException naming the file and the reason; a file that is not a JSON object, a member of
-	 * the wrong type, or a key that is not exactly 32 bytes (64 hexadecimal
+	 * io::IOException naming the file and the reason; a file that is not a
+	 * JSON object, lacks "bundleKey" or "persistentKey", has a member of the
+	 * wrong type, or a key that is not exactly 32 bytes (64 hexadecimal
 	 * digits) raises lang::Exception naming the file and the member, never
 	 * the value.
 	 */

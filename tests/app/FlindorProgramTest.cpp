@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -95,6 +96,34 @@ TEST(FlindorProgram, TheSettingsOptionNamesTheSettingsFile)
 	output.clear();
 	EXPECT_EQ(0, runFlindor("--frames 2 --data " + testbundle::quote(testbundle::sampleBundle()) + " --settings=" + testbundle::quote(testbundle::sampleBundle() + "/flindor-settings.json"), &output))
 		<< output;
+}
+
+TEST(FlindorProgram, HelpListsEveryOptionInOneAlignedTable)
+{
+	std::string output;
+	EXPECT_EQ(0, testbundle::run("'" + PROGRAM + "' --help", &output)) << output;
+	// The option lines: the form, then its text from one column for all.
+	std::vector<std::string> forms;
+	std::vector<size_t> columns;
+	size_t start = 0;
+	while (start < output.size())
+	{
+		const size_t end = std::min(output.find('\n', start), output.size());
+		const std::string line = output.substr(start, end - start);
+		start = end + 1;
+		if (line.compare(0, 4, "  --") != 0)
+			continue;
+		const size_t formEnd = line.find("  ", 2);
+		ASSERT_NE(std::string::npos, formEnd) << line;
+		forms.push_back(line.substr(2, formEnd - 2));
+		columns.push_back(line.find_first_not_of(' ', formEnd));
+	}
+	const std::vector<std::string> expected = {"--data DIR", "--documents DIR", "--headless", "--frames N", "--fixed-step",
+		"--renderer es1|es2", "--size WxH", "--screenshot FILE", "--input FILE", "--settings FILE", "--help"};
+	EXPECT_EQ(expected, forms) << output;
+	for (size_t i = 0; i < columns.size(); ++i)
+		EXPECT_EQ(columns[0], columns[i]) << forms[i] << "\n"
+										  << output;
 }
 
 /** The program's arguments for a headless run of the bundle on the documents folder, without a frame limit. */

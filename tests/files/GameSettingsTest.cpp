@@ -6,10 +6,14 @@
 #include <files/GameSettings.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
+#include <lang/log.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace files_test;
 
@@ -72,12 +76,95 @@ TEST(GameSettings, ReadsKeysAndKeepsOtherTextMembers)
 	for (const std::string& key : {KEY_A, KEY_B})
 		EXPECT_EQ(log.text().find(key), std::string::npos) << log.text();
 
-	// A member left out keeps its default.
-	std::ofstream(path) << "{\"persistentKey\": \"" << KEY_B << "\"}";
+	// The analytics key left out keeps its default.
+	std::ofstream(path) << "{\"bundleKey\": \"" << KEY_A << "\", \"persistentKey\": \"" << KEY_B << "\"}";
 	const files::GameSettings partial = files::GameSettings::load(path);
-	EXPECT_EQ(partial.bundleKey(), files::GameSettings().bundleKey());
+	EXPECT_EQ(partial.bundleKey(), keyBytes(KEY_A));
 	EXPECT_EQ(partial.persistentKey(), keyBytes(KEY_B));
 	EXPECT_EQ(partial.analyticsKey(), files::GameSettings().analyticsKey());
+}
+
+TEST(GameSettings, AFileThatIsReadNamesBothKeys)
+{
+	// A key left out or misspelt would read every save under the built-in key.
+	struct Case
+	{
+		std::string text;
+		std::string missing; // the part of the message that names what is missing
+	};
+	const Case cases[] = {
+		{"{\"persistentKey\": \"" + KEY_B + "\"}", "member \"bundleKey\" is missing"},
+		{"{\"bundleKey\": \"" + KEY_A + "\", \"analyticsKey\": \"APPKEY\"}", "member \"persistentKey\" is missing"},
+		{"{\"bundleKey\": \"" + KEY_A + "\", \"persistentkey\": \"" + KEY_B + "\"}", "member \"persistentKey\" is missing"},
+		{"{\"bundle_key\": \"" + KEY_A + "\", \"persistentKey\": \"" + KEY_B + "\"}", "member \"bundleKey\" is missing"},
+		{"{\"analyticsKey\": \"APPKEY\"}", "members \"bundleKey\" and \"persistentKey\" are missing"},
+		{"{}", "members \"bundleKey\" and \"persistentKey\" are missing"},
+	};
+	TempDir dir;
+	for (const std::string name : {"named.json", "flindor-settings.json"})
+	{
+		const std::string path = dir.file(name);
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(name + ": " + c.text);
+			std::ofstream(path) << c.text;
+			for (bool required : {false, true})
+			{
+				LogCapture log;
+				std::string message = "no exception";
+				try
+				{
+					files::GameSettings::load(path, required);
+				}
+				catch (const lang::Exception& e)
+				{
+					message = e.what();
+				}
+				EXPECT_EQ("Settings file " + path + ": " + c.missing + " (a settings file names both keys, \"bundleKey\" and \"persistentKey\")",
+					message);
+				for (const std::string& key : {KEY_A, KEY_B})
+				{
+					EXPECT_EQ(message.find(key), std::string::npos);
+					EXPECT_EQ(log.text().find(key), std::string::npos) << log.text();
+				}
+			}
+		}
+	}
+}
+
+TEST(GameSettings, EachUnknownMemberIsOneWarning)
+{
+	class Warnings : public lang::log::Listener
+	{
+	public:
+		Warnings() { lang::log::addListener(this); }
+		~Warnings() override { lang::log::removeListener(this); }
+		void onLogEvent(const lang::log::Event& event) override
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			if (event.priority == lang::log::WARNING)
+				lines.push_back(event.message);
+		}
+		std::mutex mutex;
+		std::vector<std::string> lines;
+	};
+
+	TempDir dir;
+	const std::string path = dir.file("flindor-settings.json");
+	std::ofstream(path) << "{\"bundleKey\": \"" << KEY_A << "\", \"persistentKey\": \"" << KEY_B
+						<< "\", \"analyticsKey\": \"APPKEY\", \"analyticsServer\": \"localhost:9\", \"promotionServer\": \"http://localhost:9\", "
+						   "\"reviewPage\": \"https://review.example\", \"analyticServer\": \"localhost:8\", \"port\": 8080}";
+	Warnings warnings;
+	const files::GameSettings settings = files::GameSettings::load(path);
+	EXPECT_EQ(settings.get("analyticsServer"), "localhost:9");
+	EXPECT_EQ(settings.get("promotionServer"), "http://localhost:9");
+	EXPECT_EQ(settings.get("reviewPage"), "https://review.example");
+	const std::vector<std::string> expected = {
+		"Settings file " + path + ": unknown member \"analyticServer\" (the game does not read it)",
+		"Settings file " + path + ": unknown member \"port\" (the game does not read it)",
+	};
+	std::lock_guard<std::mutex> lock(warnings.mutex);
+	EXPECT_EQ(expected, warnings.lines);
 }
 
 TEST(GameSettings, RefusesBadFilesNamingTheMemberNotTheValue)
@@ -153,6 +240,7 @@ TEST(GameSettings, ARequiredFileThatIsMissingIsAnErrorNamingIt)
 	// The same file, not required, gives the built-in settings.
 	expectSame(files::GameSettings::load(dir.file("missing.json"), false), files::GameSettings());
 	// A required file that is there is read as usual.
-	std::ofstream(dir.file("named.json")) << "{\"analyticsKey\": \"NAMED\"}";
+	std::ofstream(dir.file("named.json")) << "{\"bundleKey\": \"" << KEY_A << "\", \"persistentKey\": \"" << KEY_B
+										  << "\", \"analyticsKey\": \"NAMED\"}";
 	EXPECT_EQ("NAMED", files::GameSettings::load(dir.file("named.json"), true).analyticsKey());
 }

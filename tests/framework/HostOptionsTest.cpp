@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,4 +111,83 @@ TEST(HostOptions, DefaultDocumentsFolder)
 	EXPECT_EQ("/home/u/.local/share/flindor", HostOptions::defaultDocumentsDir("relative", "/home/u"));
 	EXPECT_EQ("/home/u/.local/share/flindor", HostOptions::defaultDocumentsDir("", "/home/u"));
 	EXPECT_EQ("flindor-documents", HostOptions::defaultDocumentsDir(nullptr, nullptr));
+}
+
+namespace
+{
+
+/** An option line of a usage text: the option's form and the column where its text starts. */
+struct UsageOption
+{
+	std::string form;
+	size_t column;
+};
+
+/**
+ * The option lines of a usage text, in order; a text line under one (it
+ * starts with spaces only) must start in its column or further in, else a
+ * failure is added.
+ */
+std::vector<UsageOption> usageOptions(const std::string& text)
+{
+	std::vector<UsageOption> options;
+	size_t start = 0;
+	while (start < text.size())
+	{
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		const std::string line = text.substr(start, end - start);
+		start = end + 1;
+		if (line.compare(0, 4, "  --") == 0)
+		{
+			const size_t formEnd = line.find("  ", 2);
+			const size_t column = formEnd == std::string::npos ? std::string::npos : line.find_first_not_of(' ', formEnd);
+			options.push_back({line.substr(2, formEnd - 2), column});
+		}
+		else if (!options.empty())
+		{
+			EXPECT_GE(line.find_first_not_of(' '), options.back().column) << "a text line left of its column: " << line;
+		}
+	}
+	return options;
+}
+
+} // namespace
+
+TEST(HostOptions, TheUsageIsOneAlignedTableEndingWithHelp)
+{
+	const struct
+	{
+		std::vector<HostOptions::UsageRow> program;
+		std::vector<std::string> forms;
+	} cases[] = {
+		{{},
+			{"--data DIR", "--documents DIR", "--headless", "--frames N", "--fixed-step", "--renderer es1|es2", "--size WxH",
+				"--screenshot FILE", "--input FILE", "--help"}},
+		{{{"--settings FILE", {"the game's settings file"}}},
+			{"--data DIR", "--documents DIR", "--headless", "--frames N", "--fixed-step", "--renderer es1|es2", "--size WxH",
+				"--screenshot FILE", "--input FILE", "--settings FILE", "--help"}},
+		// A longer form moves the one column for all.
+		{{{"--a-much-longer-option VALUE", {"first line", "second line"}}, {"--x", {"x"}}},
+			{"--data DIR", "--documents DIR", "--headless", "--frames N", "--fixed-step", "--renderer es1|es2", "--size WxH",
+				"--screenshot FILE", "--input FILE", "--a-much-longer-option VALUE", "--x", "--help"}},
+	};
+	for (const auto& c : cases)
+	{
+		const std::string text = HostOptions::usage(c.program);
+		SCOPED_TRACE(text);
+		EXPECT_EQ(0u, text.find("usage: flindor [options] [URL]\n"));
+		const std::vector<UsageOption> options = usageOptions(text);
+		std::vector<std::string> forms;
+		size_t longest = 0;
+		for (const UsageOption& o : options)
+		{
+			forms.push_back(o.form);
+			longest = std::max(longest, o.form.size());
+		}
+		EXPECT_EQ(c.forms, forms);
+		for (const UsageOption& o : options)
+			EXPECT_EQ(2 + longest + 2, o.column) << o.form;
+	}
 }

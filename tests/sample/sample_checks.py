@@ -17,8 +17,14 @@ CASE is one of:
   back-key    the back key (Escape) leaves the level select for the menu,
               and in the menu ends the game with status 0
   read-only   a documents folder where nothing can be saved: level 1 is won
-              once, its score stays, the sound switch still switches, and
-              each failed save is one error line naming its file
+              once, its score stays, the sound switch still switches, each
+              failed save is one error line naming its file, and the game
+              notes each failed save of a change
+  not-writable
+              a documents folder that cannot be written at all (a read-only
+              mount, else another user's folder): the game starts with one
+              warning naming --documents, level 1 is won once, the failed
+              save is noted, and the folder is left as it was
 """
 
 import argparse
@@ -291,6 +297,9 @@ def case_read_only(args):
     scores = [int(m.group(1)) for m in (re.match(r"game: score (\d+)$", l) for l in seen) if m]
     check(scores and scores[-1] == 21740 and max(scores) == 21740, "the score did not stay at 21740: %s" % scores[-5:])
     check(seen.count("game: sound off") == 1, "the sound switch did not switch once: %s" % seen[:5])
+    # The game noted each failed save of a change (the result panel says the progress was not kept).
+    check(seen.count("game: highscores.lua not saved") == 1 and seen.count("game: settings.lua not saved") == 1,
+          "the failed saves were not noted once each: %s" % [l for l in seen if "not saved" in l])
     # Each failed save is one line naming its file: highscores.lua once (the
     # win), settings.lua twice (the switch, and the save on the way out). The
     # file writer's own note that it kept the old file is not counted.
@@ -300,7 +309,59 @@ def case_read_only(args):
     print("with nothing saved, level 1 ends once with its score and each failed save is one line")
 
 
-CASES = {"sound": case_sound, "glass": case_glass, "wide": case_wide, "back-key": case_back_key, "read-only": case_read_only}
+def read_only_prefix(folder):
+    """A command prefix that runs a program with folder read-only for it: a
+    read-only bind mount in a mount namespace of its own, or, where none can
+    be made, as the user nobody (the folder being root's and not writable
+    for others). Also the errno's text that the program meets."""
+    mount = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+             'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && exec "$@"', folder]
+    if subprocess.run(mount + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+        return mount, "Read-only file system"
+    if os.geteuid() == 0:
+        os.chmod(folder, 0o755)
+        return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"], "Permission denied"
+    os.chmod(folder, 0o555)
+    return [], "Permission denied"
+
+
+def case_folder_not_writable(args):
+    documents = os.path.join(args.work, "documents-not-writable")
+    # An earlier run left its saves and its lock file.
+    status, output = flindor(args, "earlier", documents, ["--fixed-step", "--frames", "5"])
+    expect_clean("earlier run", status, output)
+    before = {name: open(os.path.join(documents, name), "rb").read() for name in sorted(os.listdir(documents))
+              if os.path.isfile(os.path.join(documents, name))}
+    check(".lock" in before and "settings.lua" in before, "the earlier run left %s" % sorted(before))
+    prefix, reason = read_only_prefix(documents)
+    command = prefix + [args.program, "--headless", "--renderer", args.renderer, "--data", args.bundle, "--documents", documents,
+                        "--fixed-step", "--frames", "700", "--size", "1024x768", "--input", os.path.join(args.work, "level.input")]
+    with open(os.path.join(args.work, "level.input"), "w") as f:
+        f.write(level_one_input())
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", ALSOFT_DRIVERS=os.environ.get("ALSOFT_DRIVERS", "null"))
+    try:
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=120)
+    finally:
+        os.chmod(documents, 0o700)
+    output = result.stdout.decode("utf-8", "replace")
+    with open(os.path.join(args.work, "not-writable.log"), "w") as f:
+        f.write(output)
+    check(result.returncode == 0, "exit status %d (%s)\n%s" % (result.returncode, " ".join(prefix[:1]), output[-3000:]))
+    warnings = [l for l in output.splitlines() if "[WARNING]" in l and "cannot be written" in l]
+    check(len(warnings) == 1 and reason in warnings[0] and "--documents" in warnings[0] and documents in warnings[0],
+          "not one warning naming the folder, %s and --documents:\n%s" % (reason, "\n".join(warnings)))
+    seen = game_lines(output)
+    finished = [l for l in seen if re.match(r"game: level 1 (won|lost)", l)]
+    check(finished == ["game: level 1 won score 21740 stars 2"], "level 1 did not end once, won with 21740: %s" % finished)
+    check(seen.count("game: highscores.lua not saved") == 1, "the failed save of the win was not noted once: %s" % seen[-8:])
+    after = {name: open(os.path.join(documents, name), "rb").read() for name in sorted(os.listdir(documents))
+             if os.path.isfile(os.path.join(documents, name))}
+    check(after == before, "the folder changed: %s, was %s" % (sorted(after), sorted(before)))
+    print("a documents folder that cannot be written: one warning, level 1 won once, nothing changed (%s)" % reason)
+
+
+CASES = {"sound": case_sound, "glass": case_glass, "wide": case_wide, "back-key": case_back_key, "read-only": case_read_only,
+         "not-writable": case_folder_not_writable}
 
 
 def main():

@@ -30,7 +30,7 @@ end
 local FONTS = { font_big = { 31, 56 }, font_small = { 16, 28 }, font_outline = { 19, 32 } }
 
 local TEXTS = { play = "Play", paused = "Paused", won = "Level complete!", lost = "Level failed", score = "Score", bonus = "Bonus",
-	new_best = "New best score!", volume = "Volume", language_other = "Deutsch", level = "Level", best = "Best",
+	new_best = "New best score!", not_saved = "Progress could not be saved", volume = "Volume", language_other = "Deutsch", level = "Level", best = "Best",
 	levels = "Levels", choose_level = "Choose a level" }
 
 local failures = 0
@@ -300,6 +300,13 @@ local function panelsCase()
 			g.ended = { won = true, score = 9000, stars = 1, bonus = 0, time = 2, best = false }
 			g.gameState = "result"
 		end },
+		{ "level won, progress not saved", function(g)
+			g.ended = { won = true, score = 21740, stars = 2, bonus = 10000, time = 2, best = true }
+			g.progressUnsaved = function()
+				return true
+			end
+			g.gameState = "result"
+		end },
 	}
 	for _, size in ipairs(SIZES) do
 		for _, state in ipairs(states) do
@@ -468,6 +475,42 @@ local function failingSaveCase()
 	if #g.saves ~= 1 or g.raised ~= 1 then
 		fail("failing save", string.format("%d saves made and %d frames ended by one (once each expected)", #g.saves, g.raised or 0))
 	end
+	-- The panel says so, in one line, beside the new best; the log once.
+	g.drawn = {}
+	g.draw()
+	if not drawnText(g, "Progress could not be saved") or not drawnText(g, "New best score!") then
+		fail("failing save", "the result panel does not say that the progress could not be saved")
+	end
+	local noted = 0
+	for _, line in ipairs(g.printed) do
+		noted = noted + (line == "game: highscores.lua not saved" and 1 or 0)
+	end
+	if noted ~= 1 then
+		fail("failing save", string.format("the failed save was noted %d times, not once", noted))
+	end
+	-- The next level saves again: once that save is kept, the line goes.
+	g.savesFail = false
+	g.recordLevelResult(2, 100, 1)
+	frame(g)
+	g.drawn = {}
+	g.draw()
+	if drawnText(g, "Progress could not be saved") then
+		fail("failing save", "the line stays after the progress was saved")
+	end
+	-- A level won with its save kept says nothing of the kind.
+	g = newGame(1024, 768)
+	frame(g)
+	inLevel(g)
+	g.targetsLeft = 0
+	for _ = 1, 120 do
+		frame(g)
+	end
+	g.drawn = {}
+	g.draw()
+	if g.gameState ~= "result" or drawnText(g, "Progress could not be saved") or #g.saves ~= 1 or g.raised then
+		fail("failing save", string.format("a kept save: state %s, %d saves, the line drawn: %s", tostring(g.gameState), #g.saves,
+			tostring(drawnText(g, "Progress could not be saved") ~= nil)))
+	end
 	-- The sound switch with saves failing: it switches, once, with one save.
 	g = newGame(1024, 768)
 	frame(g)
@@ -480,7 +523,7 @@ local function failingSaveCase()
 	if g.settings.sound ~= false or #g.saves ~= 1 or g.raised ~= 1 then
 		fail("failing save", string.format("the sound switch: sound %s, %d saves, %d frames ended by one", tostring(g.settings.sound), #g.saves, g.raised or 0))
 	end
-	print("failing save: the level ends once with its score; each change saves once")
+	print("failing save: the level ends once with its score, the panel says it was not saved; each change saves once")
 end
 
 -- The engine's sound output runs only while settings.audioEnabled is true.

@@ -916,7 +916,8 @@ function pausePanel()
 end
 
 -- The panel at the end of a level: the title, the stars of a won level, the
--- score (with the bonus and a new best when there are), the buttons.
+-- score (with the bonus and a new best when there are, and a line when the
+-- progress could not be saved), the buttons.
 function resultPanel()
 	local rows = { { kind = "title", text = ended.won and "won" or "lost" } }
 	if ended.won then
@@ -928,6 +929,9 @@ function resultPanel()
 	end
 	if ended.best then
 		lines[#lines + 1] = word("new_best")
+	end
+	if progressUnsaved() then
+		lines[#lines + 1] = word("not_saved")
 	end
 	rows[#rows + 1] = { kind = "lines", lines = lines }
 	local ids = { { "menu", "button_menu" }, { "retry", "button_retry" } }

@@ -1,7 +1,7 @@
 -- Progress and settings: the persistent tables "highscores" and "settings"
 -- (read by the native side at start), kept enciphered in the documents folder.
 
-local type, math, ipairs = _G.type, _G.math, _G.ipairs
+local type, math, ipairs, string = _G.type, _G.math, _G.ipairs, _G.string
 
 local function isNumber(v)
 	return type(v) == "number" and v == v
@@ -97,8 +97,15 @@ end
 -- asked for last, after everything else of the frame (or of the pause) is
 -- done. A save is taken off the list before it is made, so one that fails
 -- is not tried again every frame, only at the next change that asks for it.
+--
+-- The save under way is noted before it is made and cleared when it
+-- returns: a note still there at the next call (noteFailedSave, first in
+-- every frame) is a save that failed, and the result panel says that the
+-- progress was not kept until a later save of it succeeds.
 local SAVES = { { table = "highscores", file = "highscores.lua" }, { table = "settings", file = "settings.lua" } }
 local savesWanted = {}
+local saving = nil
+local unsaved = {}
 
 function saveProgress()
 	savesWanted.highscores = true
@@ -108,11 +115,28 @@ function saveSettings()
 	savesWanted.settings = true
 end
 
+function noteFailedSave()
+	if saving then
+		unsaved[saving.table] = true
+		print(string.format("game: %s not saved\n", saving.file))
+		saving = nil
+	end
+end
+
+-- True while the last save of the progress (scores, open levels) failed.
+function progressUnsaved()
+	return unsaved.highscores == true
+end
+
 function makeSaves()
+	noteFailedSave()
 	for _, save in ipairs(SAVES) do
 		if savesWanted[save.table] then
 			savesWanted[save.table] = nil
+			saving = save
 			saveLuaFile(save.file, save.table, true)
+			saving = nil
+			unsaved[save.table] = nil
 		end
 	end
 end

@@ -2,6 +2,7 @@
 #define FRAMEWORK_HOSTOPTIONS_H
 
 #include <string>
+#include <vector>
 
 namespace framework
 {
@@ -49,8 +50,20 @@ struct HostOptions
 	 */
 	static HostOptions parse(int argc, const char* const* argv);
 
-	/** The option summary printed for --help and after a bad argument. */
-	static const char* usage();
+	/** One option of the usage text: its form ("--data DIR") and its lines of text. */
+	struct UsageRow
+	{
+		std::string option;
+		std::vector<std::string> text;
+	};
+
+	/**
+	 * The option summary printed for --help and after a bad argument: one
+	 * table of the host's options, then the program's own (options it takes
+	 * out of the command line before parse), then --help, the texts aligned
+	 * in one column.
+	 */
+	static std::string usage(const std::vector<UsageRow>& programOptions = std::vector<UsageRow>());
 
 	/**
 	 * The documents root when --documents is not given: $XDG_DATA_HOME/flindor,

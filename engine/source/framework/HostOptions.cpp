@@ -3,6 +3,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,25 +42,52 @@ HostOptions::HostOptions() :
 {
 }
 
-const char* HostOptions::usage()
+std::string HostOptions::usage(const std::vector<UsageRow>& programOptions)
 {
-	return "usage: flindor [options] [URL]\n"
-		   "  --data DIR          bundle root holding the data folder (default: found beside the program)\n"
-		   "  --documents DIR     documents root (default: $XDG_DATA_HOME/flindor)\n"
-		   "  --headless          run without a display (SDL offscreen driver)\n"
-		   "  --frames N          quit after N frames\n"
-		   "  --fixed-step        advance exactly 1/60 s per frame, unpaced\n"
-		   "  --renderer es1|es2  use only this OpenGL ES renderer\n"
-		   "  --size WxH          screen size in pixels\n"
-		   "  --screenshot FILE   capture the last frame as PNG\n"
-		   "  --input FILE        feed touches, keys and wheel steps from FILE, one event a line:\n"
-		   "                        frame kind id phase x y\n"
-		   "                      frame: the frame at whose start it arrives (from 0, never going back);\n"
-		   "                      touch FINGER down|move|up X Y   (pixels of the game picture)\n"
-		   "                      key NAME down|up                (SDL key name: Escape, Space, A, Left_Shift)\n"
-		   "                      wheel - - X Y                   (wheel steps; id and phase unused)\n"
-		   "                      '#' starts a comment; a bad line stops the start with FILE:LINE\n"
-		   "  --help              this text\n";
+	// The host's options, the program's own, then --help. A text line that
+	// starts with spaces is indented that much further.
+	static const UsageRow HOST_OPTIONS[] = {
+		{"--data DIR", {"bundle root holding the data folder (default: found beside the program)"}},
+		{"--documents DIR", {"documents root (default: $XDG_DATA_HOME/flindor)"}},
+		{"--headless", {"run without a display (SDL offscreen driver)"}},
+		{"--frames N", {"quit after N frames"}},
+		{"--fixed-step", {"advance exactly 1/60 s per frame, unpaced"}},
+		{"--renderer es1|es2", {"use only this OpenGL ES renderer"}},
+		{"--size WxH", {"screen size in pixels"}},
+		{"--screenshot FILE", {"capture the last frame as PNG"}},
+		{"--input FILE",
+			{"feed touches, keys and wheel steps from FILE, one event a line:", "  frame kind id phase x y",
+				"frame: the frame at whose start it arrives (from 0, never going back);",
+				"touch FINGER down|move|up X Y   (pixels of the game picture)",
+				"key NAME down|up                (SDL key name: Escape, Space, A, Left_Shift)",
+				"wheel - - X Y                   (wheel steps; id and phase unused)",
+				"'#' starts a comment; a bad line stops the start with FILE:LINE"}},
+	};
+	static const UsageRow HELP = {"--help", {"this text"}};
+
+	std::vector<const UsageRow*> rows;
+	for (const UsageRow& row : HOST_OPTIONS)
+		rows.push_back(&row);
+	for (const UsageRow& row : programOptions)
+		rows.push_back(&row);
+	rows.push_back(&HELP);
+
+	size_t width = 0;
+	for (const UsageRow* row : rows)
+		width = std::max(width, row->option.size());
+	const std::string indent(2 + width + 2, ' ');
+	std::string text = "usage: flindor [options] [URL]\n";
+	for (const UsageRow* row : rows)
+	{
+		std::string line = "  " + row->option;
+		for (const std::string& part : row->text)
+		{
+			line.resize(indent.size(), ' ');
+			text += line + part + "\n";
+			line.clear();
+		}
+	}
+	return text;
 }
 
 HostOptions HostOptions::parse(int argc, const char* const* argv)
