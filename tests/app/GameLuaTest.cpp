@@ -36,6 +36,7 @@
 #include <lua.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -48,200 +49,42 @@ using namespace flindortest;
 namespace
 {
 
-/** The game's native methods in the order the game object registers them. */
-const char* const METHOD_NAMES[] = {
-	"requestExit",
-	"print",
-	"setBGColor",
-	"captureMouse",
-	"isMouseCaptured",
-	"setFullScreenMode",
-	"setResolution",
-	"setRetinaResolution",
-	"isInFullScreenMode",
-	"setIsMultitouchMouseWheelSimulationEnabled",
-	"doesMouseClickSetsTouchCount",
-	"enableSmoothZooming",
-	"checkForUpdates",
-	"callVersionUpdater",
-	"createDynamicHandler",
-	"createBox",
-	"createBlock",
-	"createCircle",
-	"createPolygon",
-	"createJoint",
-	"createJoints",
-	"createThemeSprite",
-	"removeThemeSprite",
-	"modifyThemeSprite",
-	"rotateThemeSprites",
-	"setThemeSprite",
-	"destroyJoint",
-	"destroyAllJoints",
-	"setJointParameters",
-	"clearVertices",
-	"addVertex",
-	"applyImpulse",
-	"applyForce",
-	"setPosition",
-	"setRotation",
-	"setVelocity",
-	"setAngularVelocity",
-	"getAngularVelocity",
-	"getVelocity",
-	"getLinearVelocity",
-	"setPhysicsSimulationScale",
-	"setPhysicsEnabled",
-	"isPhysicsEnabled",
-	"setTopLeft",
-	"setMaxWorldScale",
-	"removeObject",
-	"setEditing",
-	"setWorldScale",
-	"drawRect",
-	"drawTexturedRect",
-	"removeJointsFromObject",
-	"setRenderState",
-	"loadLevel",
-	"saveLevel",
-	"saveLuaFile",
-	"createDirectory",
-	"checkDirectory",
-	"drawGameNative",
-	"drawBackgroundNative",
-	"updateBackgroundAndForegroundScrollingNative",
-	"drawLayer",
-	"drawAimglassNative",
-	"drawLevelParticlesNative",
-	"drawMenuParticlesNative",
-	"updateMenuParticlesNative",
-	"setMenuParticlesScale",
-	"enableInGameParticlesNative",
-	"setSprite",
-	"setMaterial",
-	"setTexture",
-	"setTheme",
-	"setSleeping",
-	"drawLine2D",
-	"drawCompoSprite",
-	"throwException",
-	"drawForegroundNative",
-	"setObjectParameter",
-	"setStatic",
-	"setCollisionEnabled",
-	"clipText",
-	"startNewTrajectory",
-	"addToTrajectory",
-	"addPuffToTrajectory",
-	"setLevelLimits",
-	"setParticleSystemLimits",
-	"goToTaskSwitcherLua",
-	"setGameOn",
-	"checkForLuaFile",
-	"initGameCenter",
-	"getLeaderboardScoresForPlayers",
-	"getLeaderboardScoresForRange",
-	"showLeaderboards",
-	"showAchievements",
-	"postHighscore",
-	"unlockAchievement",
-	"showBannerAd",
-	"hideBannerAd",
-	"requestBannerAd",
-	"showInterstitialAd",
-	"requestInterstitialAd",
-	"stopAds",
-	"showExpandableAd",
-	"requestExpandableAd",
-	"hideExpandableAd",
-	"logTallyEvent",
-	"logTallyEventWithParam",
-	"logTallyEventWithParams",
-	"enableiAds",
-	"disableiAds",
-	"requestInterstitial",
-	"showInterstitial",
-	"addNotificationAfter",
-	"removeNotification",
-	"removeAllNotifications",
-	"setNotificationCallback",
-	"enableMotion",
-	"isMotionEnabled",
-	"iapBuyItem",
-	"iapInitItemPurchase",
-	"iapGetItemCount",
-	"iapGetItemAt",
-	"iapSetItemDescription",
-	"iapRestoreItems",
-	"iapIsAllowed",
-	"toggleNFC",
-	"playVideo",
-	"getAngle",
-	"getIntersectingObjects",
-	"getRayCastedObjects",
-	"checkJointLimits",
-	"getWorldPoint",
-	"getLocalPoint",
-	"printGlobals",
-	"setGameParameters",
-	"loadLuaFileToObject",
-	"loadLuaFile",
-	"setMaxTranslation",
-	"checkMainMenuAd",
-	"checkInstalledAppsOnline",
-	"checkInstalledAppsOffline",
-	"getOSName",
-	"getOSVersion",
-	"getModel",
-	"getManufacturer",
-	"getCurrentTime",
-	"getTimeDifference",
-	"getTimeDifferenceInSeconds",
-	"exportLuaTableAsJSON",
-	"importJSONToLuaTable",
-	"resetTimer",
-	"logTallyTimerEvent",
-	"isStoreSupported",
-	"showProductInStore",
-};
+/** FNV-1a (64 bits) over the names in order, each followed by a line feed. */
+uint64_t digestOfNames(const std::vector<GameMethod>& methods)
+{
+	uint64_t digest = 0xcbf29ce484222325ull;
+	for (const GameMethod& method : methods)
+	{
+		for (const char* c = method.name; *c; ++c)
+			digest = (digest ^ uint8_t(*c)) * 0x100000001b3ull;
+		digest = (digest ^ uint8_t('\n')) * 0x100000001b3ull;
+	}
+	return digest;
+}
 
-/** The methods the game has built so far; every other one must raise "not implemented". */
-const std::set<std::string> BUILT = {"requestExit", "print", "setBGColor", "captureMouse", "isMouseCaptured",
-	"setFullScreenMode", "setResolution", "setRetinaResolution", "isInFullScreenMode",
-	"setIsMultitouchMouseWheelSimulationEnabled", "doesMouseClickSetsTouchCount", "enableSmoothZooming", "checkForUpdates",
-	"callVersionUpdater", "saveLuaFile", "createDirectory", "checkDirectory", "goToTaskSwitcherLua", "setGameOn",
-	"checkForLuaFile", "printGlobals", "loadLuaFileToObject", "loadLuaFile", "exportLuaTableAsJSON", "importJSONToLuaTable",
-	"initGameCenter", "getLeaderboardScoresForPlayers", "getLeaderboardScoresForRange", "showLeaderboards", "showAchievements",
-	"postHighscore", "unlockAchievement", "iapBuyItem", "iapInitItemPurchase", "iapGetItemCount", "iapGetItemAt",
-	"iapSetItemDescription", "iapRestoreItems", "iapIsAllowed", "isStoreSupported", "showProductInStore", "loadLevel", "saveLevel",
+/** The table as runs of one layer's rows: "app 9, input 1, ...". */
+std::string runsOf(const std::vector<GameMethod>& methods)
+{
+	std::string runs;
+	for (size_t i = 0; i < methods.size();)
+	{
+		size_t end = i;
+		while (end < methods.size() && std::string(methods[end].layer) == methods[i].layer)
+			++end;
+		runs += (runs.empty() ? "" : ", ") + std::string(methods[i].layer) + " " + std::to_string(end - i);
+		i = end;
+	}
+	return runs;
+}
 
-	// The physics
-	"createBox", "createBlock", "createCircle", "createPolygon", "createJoint", "createJoints", "destroyJoint", "destroyAllJoints",
-	"setJointParameters", "clearVertices", "addVertex", "applyImpulse", "applyForce", "setPosition", "setRotation", "setVelocity",
-	"setAngularVelocity", "getAngularVelocity", "getVelocity", "getLinearVelocity", "setPhysicsSimulationScale", "setPhysicsEnabled",
-	"isPhysicsEnabled", "setTopLeft", "setMaxWorldScale", "removeObject", "setEditing", "setWorldScale", "removeJointsFromObject",
-	"setMaterial", "setSleeping", "setObjectParameter", "setStatic", "setCollisionEnabled", "getAngle", "getIntersectingObjects",
-	"getRayCastedObjects", "checkJointLimits", "getWorldPoint", "getLocalPoint", "setGameParameters", "setMaxTranslation",
-
-	// The particles and dynamic assets
-	"createDynamicHandler", "drawLevelParticlesNative", "drawMenuParticlesNative", "updateMenuParticlesNative",
-	"setMenuParticlesScale", "enableInGameParticlesNative",
-
-	// the platform glue
-	"showBannerAd", "hideBannerAd", "requestBannerAd", "showInterstitialAd", "requestInterstitialAd", "stopAds",
-	"showExpandableAd", "requestExpandableAd", "hideExpandableAd", "logTallyEvent", "logTallyEventWithParam",
-	"logTallyEventWithParams", "enableiAds", "disableiAds", "requestInterstitial", "showInterstitial", "addNotificationAfter",
-	"removeNotification", "removeAllNotifications", "setNotificationCallback", "enableMotion", "isMotionEnabled", "toggleNFC",
-	"playVideo", "checkMainMenuAd", "checkInstalledAppsOnline", "checkInstalledAppsOffline", "getOSName", "getOSVersion",
-	"getModel", "getManufacturer", "getCurrentTime", "getTimeDifference", "getTimeDifferenceInSeconds", "resetTimer",
-	"logTallyTimerEvent",
-
-	// The drawing
-	"createThemeSprite", "removeThemeSprite", "modifyThemeSprite", "rotateThemeSprites", "setThemeSprite", "drawRect",
-	"drawTexturedRect", "setRenderState", "drawBackgroundNative", "updateBackgroundAndForegroundScrollingNative", "drawLayer",
-	"drawAimglassNative", "setTheme", "drawLine2D", "drawCompoSprite", "throwException", "drawForegroundNative", "clipText",
-	"startNewTrajectory", "addToTrajectory", "addPuffToTrajectory", "setLevelLimits", "drawGameNative", "setSprite", "setTexture",
-	"setParticleSystemLimits"};
+/** One line per method: its position, name and layer. */
+std::string listing(const std::vector<GameMethod>& methods)
+{
+	std::string text;
+	for (size_t i = 0; i < methods.size(); ++i)
+		text += std::to_string(i + 1) + " " + methods[i].name + " (" + methods[i].layer + ")\n";
+	return text;
+}
 
 /** The names in the folder that begin with the prefix. */
 std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix)
@@ -302,9 +145,10 @@ protected:
 
 TEST_F(GameLuaTest, TheTableHoldsExactlyTheGamesNativeMethods)
 {
-	const std::set<std::string> expected(std::begin(METHOD_NAMES), std::end(METHOD_NAMES));
-	ASSERT_EQ(size_t(GameLua::METHOD_COUNT), std::size(METHOD_NAMES));
-	ASSERT_EQ(std::size(METHOD_NAMES), expected.size()) << "a name repeats in the list";
+	std::set<std::string> expected;
+	for (const GameMethod& method : gameMethods())
+		expected.insert(method.name);
+	ASSERT_EQ(size_t(GameLua::METHOD_COUNT), expected.size()) << "a name repeats in the table";
 
 	makeGame();
 	std::set<std::string> natives;
@@ -326,12 +170,25 @@ TEST_F(GameLuaTest, TheTableHoldsExactlyTheGamesNativeMethods)
 	EXPECT_EQ(1u, natives.count("checkInstalledAppsOnline"));
 }
 
-TEST(GameMethodsTest, TheRowsAreTheMethodsInTheirOrder)
+// The order of the methods is part of the scripts' interface. It is pinned
+// twice over: which layer's rows come where (readable: a run moved or
+// resized shows here), and a digest of all the names in order (complete:
+// it also sees two rows swapped inside a layer's list). A change to either
+// is a change of the interface.
+TEST(GameMethodsTest, TheTableKeepsTheOrderTheScriptsKnow)
 {
-	ASSERT_EQ(GameLua::METHOD_COUNT, GAME_METHOD_COUNT);
-	ASSERT_EQ(std::size(METHOD_NAMES), size_t(GAME_METHOD_COUNT));
-	for (int i = 0; i < GAME_METHOD_COUNT; ++i)
-		EXPECT_STREQ(METHOD_NAMES[i], GAME_METHODS[i].name) << "row " << i + 1;
+	const std::vector<GameMethod> methods = gameMethods();
+	ASSERT_EQ(153, GameLua::METHOD_COUNT);
+	ASSERT_EQ(153, GAME_METHOD_COUNT);
+	ASSERT_EQ(153u, methods.size());
+	EXPECT_EQ(std::string("requestExit"), methods.front().name);
+	EXPECT_EQ(std::string("showProductInStore"), methods.back().name);
+	EXPECT_EQ("app 9, input 1, platform 1, input 1, platform 2, draw 1, physics 6, draw 5, physics 18, input 1, "
+			  "physics 2, app 1, draw 2, physics 1, draw 1, app 10, draw 6, physics 1, draw 2, physics 1, draw 3, "
+			  "app 1, physics 3, draw 4, app 1, draw 1, platform 1, app 2, platform 38, physics 6, app 1, "
+			  "physics 1, app 2, physics 1, platform 10, app 2, platform 4",
+		runsOf(methods));
+	EXPECT_EQ(0xe5a080442a3e03a3ull, digestOfNames(methods)) << listing(methods);
 }
 
 TEST(GameMethodsTest, OnlyTheRowsOfThePartsGivenAreRegistered)
@@ -340,7 +197,7 @@ TEST(GameMethodsTest, OnlyTheRowsOfThePartsGivenAreRegistered)
 	lua::LuaObject table(state.get());
 	draw::Trajectories trajectories(state.get());
 	GameParts parts;
-	parts.trajectories = &trajectories;
+	parts.draw.trajectories = &trajectories;
 	EXPECT_EQ(3, registerGameMethods(table, parts));
 	runIn(state.get(), table, "startNewTrajectory(); addToTrajectory(1, 5, 6); addPuffToTrajectory(1, 7, 8)");
 	size_t points = 0;
@@ -354,31 +211,6 @@ TEST(GameMethodsTest, OnlyTheRowsOfThePartsGivenAreRegistered)
 	EXPECT_EQ(1u, puffs);
 	EXPECT_TRUE(table.isNil("createBox")) << "the physics was not given";
 	EXPECT_EQ(0, registerGameMethods(table, GameParts()));
-}
-
-TEST_F(GameLuaTest, EveryMethodNotBuiltYetEndsTheScriptWithNotImplemented)
-{
-	makeGame();
-	int unbuilt = 0;
-	for (const char* name : METHOD_NAMES)
-	{
-		if (BUILT.count(name))
-			continue;
-		++unbuilt;
-		try
-		{
-			game->call(name);
-			ADD_FAILURE() << name << " returned";
-		}
-		catch (const lua::LuaException& e)
-		{
-			const std::string message = e.what();
-			EXPECT_EQ(0u, message.find(std::string("not implemented: ") + name)) << message;
-			EXPECT_NE(std::string::npos, message.find("Call stack")) << message;
-		}
-	}
-	EXPECT_EQ(GameLua::METHOD_COUNT - int(BUILT.size()), unbuilt);
-	EXPECT_EQ(0, unbuilt) << "the drawing was the last part: every method is built";
 }
 
 TEST_F(GameLuaTest, PhysicsMethodsReachTheWorldAndCollisionsReachTheScript)

@@ -4,6 +4,7 @@
 
 #include "DrawTestSupport.h"
 
+#include "draw/DrawMethods.h"
 #include "draw/MaskedImage.h"
 #include "draw/ObjectDrawer.h"
 #include "draw/Trajectories.h"
@@ -44,8 +45,9 @@ protected:
 		trajectories.reset(new draw::Trajectories(state.get()));
 		masked = new draw::MaskedImage(context.get());
 		drawer.reset(new draw::ObjectDrawer(context.get(), resources.get(), *world, *trajectories, *masked));
-		host->registerMethod("setSprite", drawer.get(), &draw::ObjectDrawer::setSprite);
-		host->registerMethod("setTexture", drawer.get(), &draw::ObjectDrawer::setTexture);
+		draw::MethodParts parts;
+		parts.objectDrawer = drawer.get();
+		draw::registerMethods(*host, parts);
 	}
 
 	void TearDown() override

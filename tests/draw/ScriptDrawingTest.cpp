@@ -3,6 +3,7 @@
 
 #include "DrawTestSupport.h"
 
+#include "draw/DrawMethods.h"
 #include "draw/ScriptDrawing.h"
 
 #include <lang/Exception.h>
@@ -22,12 +23,9 @@ protected:
 		DrawFixture::SetUp();
 		drawing.reset(new draw::ScriptDrawing(context.get(), resources.get()));
 		host = new lua::LuaObject(state.get());
-		host->registerMethod("drawRect", drawing.get(), &draw::ScriptDrawing::drawRect);
-		host->registerMethod("drawLine2D", drawing.get(), &draw::ScriptDrawing::drawLine2D);
-		host->registerMethod("drawTexturedRect", drawing.get(), &draw::ScriptDrawing::drawTexturedRect);
-		host->registerMethod("drawCompoSprite", drawing.get(), &draw::ScriptDrawing::drawCompoSprite);
-		host->registerLuaMethod("setRenderState", drawing.get(), &draw::ScriptDrawing::setRenderState);
-		host->registerMethod("throwException", drawing.get(), &draw::ScriptDrawing::throwException);
+		draw::MethodParts parts;
+		parts.scriptDrawing = drawing.get();
+		draw::registerMethods(*host, parts);
 	}
 
 	void TearDown() override

@@ -3,6 +3,7 @@
 
 #include "DrawTestSupport.h"
 
+#include "draw/DrawMethods.h"
 #include "draw/Theme.h"
 
 #include <lang/Math.h>
@@ -27,12 +28,9 @@ protected:
 		theme.reset(new draw::Theme(context.get(), resources.get(), state.get(), definitions));
 		host = new lua::LuaObject(state.get());
 		host->setTable("blockTable", definitions);
-		host->registerMethod("setTheme", theme.get(), &draw::Theme::setTheme);
-		host->registerMethod("createThemeSprite", theme.get(), &draw::Theme::createThemeSprite);
-		host->registerMethod("removeThemeSprite", theme.get(), &draw::Theme::removeThemeSprite);
-		host->registerMethod("modifyThemeSprite", theme.get(), &draw::Theme::modifyThemeSprite);
-		host->registerMethod("setThemeSprite", theme.get(), &draw::Theme::setThemeSprite);
-		host->registerMethod("rotateThemeSprites", theme.get(), &draw::Theme::rotateThemeSprites);
+		draw::MethodParts parts;
+		parts.theme = theme.get();
+		draw::registerMethods(*host, parts);
 	}
 
 	void TearDown() override

@@ -2,6 +2,7 @@
 
 #include "DrawTestSupport.h"
 
+#include "draw/DrawMethods.h"
 #include "draw/Trajectories.h"
 
 using namespace drawtest;
@@ -19,9 +20,9 @@ protected:
 			addSprite(name, 4, 4, 2, 2);
 		trajectories.reset(new draw::Trajectories(state.get()));
 		host = new lua::LuaObject(state.get());
-		host->registerMethod("startNewTrajectory", trajectories.get(), &draw::Trajectories::startNewTrajectory);
-		host->registerMethod("addToTrajectory", trajectories.get(), &draw::Trajectories::addToTrajectory);
-		host->registerMethod("addPuffToTrajectory", trajectories.get(), &draw::Trajectories::addPuffToTrajectory);
+		draw::MethodParts parts;
+		parts.trajectories = trajectories.get();
+		draw::registerMethods(*host, parts);
 	}
 
 	void TearDown() override

@@ -16,6 +16,7 @@ targets of `make run` would build there: no test program.
 """
 
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -43,6 +44,13 @@ done
 """
 
 
+def makefile_variables(makefile):
+    """The variables the Makefile gives a default with `?=`: a value of the
+    caller's environment would take its place."""
+    with open(makefile) as f:
+        return re.findall(r"^\s*([A-Za-z_][A-Za-z0-9_]*)\s*\?=", f.read(), re.M)
+
+
 def write_script(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -65,10 +73,13 @@ class MakefileTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def make(self, *args):
-        env = dict(os.environ, PATH=self.bin + os.pathsep + os.environ.get("PATH", ""))
+    def make(self, *args, caller_env=None):
+        caller_env = os.environ if caller_env is None else caller_env
+        env = dict(caller_env, PATH=self.bin + os.pathsep + caller_env.get("PATH", ""))
+        # The Makefile's own defaults hold, whatever the caller's shell sets (BUILD, JOBS, BENCH_BUILD, ...).
         env.pop("MAKEFLAGS", None)
-        env.pop("CMAKE_FLAGS", None)
+        for name in makefile_variables(os.path.join(self.repo, "Makefile")):
+            env.pop(name, None)
         if os.path.exists(self.log):
             os.remove(self.log)
         result = subprocess.run(["make", "-s", "JOBS=2"] + list(args), cwd=self.repo, env=env,
@@ -120,6 +131,19 @@ class MakefileTest(unittest.TestCase):
         self.assertEqual(1, len(compare), calls)
         self.assertEqual("build/bench", compare[0][compare[0].index("--build") + 1])
         self.assertEqual("build/bench/bundle", compare[0][compare[0].index("--bundle") + 1])
+
+    def test_the_callers_environment_leaves_the_defaults_alone(self):
+        names = makefile_variables(os.path.join(self.repo, "Makefile"))
+        self.assertTrue({"BUILD", "BENCH_BUILD", "BUNDLE", "CMAKE_FLAGS"} <= set(names), names)
+        shell = dict(os.environ, **{name: "/nonexistent/" + name for name in names})
+        configure = self.cmake_calls(self.make("configure", caller_env=shell))
+        self.assertEqual(1, len(configure), configure)
+        self.assertEqual("build/release", configure[0][configure[0].index("-B") + 1], configure[0])
+        bench = self.make("bench", caller_env=shell)
+        configures = [c for c in bench if c and c[0] == "-S"]
+        self.assertEqual(["build/bench"], [c[c.index("-B") + 1] for c in configures], bench)
+        compare = [c for c in bench if c and c[0] == "bench/compare/run.py"]
+        self.assertEqual(["bench/compare/run.py", "--build", "build/bench", "--bundle", "build/bench/bundle"], compare[0])
 
     @unittest.skipUnless(BUILD or "--build" in sys.argv, "no build folder given")
     def test_make_run_targets_need_no_test_program(self):

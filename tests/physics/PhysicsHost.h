@@ -2,6 +2,7 @@
 #define TESTS_PHYSICS_PHYSICSHOST_H
 
 #include "physics/ContactScript.h"
+#include "physics/PhysicsMethods.h"
 #include "physics/PhysicsWorld.h"
 
 #include <io/ByteArrayInputStream.h>
@@ -43,52 +44,13 @@ public:
 			"function game.blockCollision() end\n"
 			"function game.projectileCollision() end\n");
 
-		physics::PhysicsWorld* p = &physics;
-		registerLuaMethod("createBlock", p, &physics::PhysicsWorld::createBlock);
-		registerMethod("createBox", p, &physics::PhysicsWorld::createBox);
-		registerMethod("createCircle", p, &physics::PhysicsWorld::createCircle);
-		registerMethod("createPolygon", p, &physics::PhysicsWorld::createPolygon);
-		registerMethod("clearVertices", p, &physics::PhysicsWorld::clearVertices);
-		registerMethod("addVertex", p, &physics::PhysicsWorld::addVertex);
-		registerMethod("removeObject", p, &physics::PhysicsWorld::removeObject);
-		registerMethod("setMaterial", p, &physics::PhysicsWorld::setMaterial);
-		registerMethod("setObjectParameter", p, &physics::PhysicsWorld::setObjectParameter);
-		registerMethod("setStatic", p, &physics::PhysicsWorld::setStatic);
-		registerMethod("setCollisionEnabled", p, &physics::PhysicsWorld::setCollisionEnabled);
-		registerMethod("setPhysicsEnabled", p, &physics::PhysicsWorld::setPhysicsEnabled);
-		registerMethod("isPhysicsEnabled", p, &physics::PhysicsWorld::isPhysicsEnabled);
-		registerMethod("setPhysicsSimulationScale", p, &physics::PhysicsWorld::setPhysicsSimulationScale);
-		registerMethod("setEditing", p, &physics::PhysicsWorld::setEditing);
-		registerMethod("setTopLeft", p, &physics::PhysicsWorld::setTopLeft);
-		registerMethod("setWorldScale", p, &physics::PhysicsWorld::setWorldScale);
-		registerMethod("setMaxTranslation", p, &physics::PhysicsWorld::setMaxTranslation);
-		registerLuaMethod("setGameParameters", p, &physics::PhysicsWorld::setGameParameters);
-
-		physics::JointSet* j = &physics.joints();
-		registerLuaMethod("createJoint", j, &physics::JointSet::createJoint);
-		registerLuaMethod("createJoints", j, &physics::JointSet::createJoints);
-		registerMethod("destroyJoint", j, &physics::JointSet::destroyJoint);
-		registerMethod("destroyAllJoints", j, &physics::JointSet::destroyAllJoints);
-		registerMethod("removeJointsFromObject", j, &physics::JointSet::removeJointsFromObject);
-		registerLuaMethod("setJointParameters", j, &physics::JointSet::setJointParameters);
-		registerMethod("checkJointLimits", j, &physics::JointSet::checkJointLimits);
-
-		physics::BodyMethods* b = &physics.bodies();
-		registerMethod("applyImpulse", b, &physics::BodyMethods::applyImpulse);
-		registerMethod("applyForce", b, &physics::BodyMethods::applyForce);
-		registerMethod("setPosition", b, &physics::BodyMethods::setPosition);
-		registerMethod("setRotation", b, &physics::BodyMethods::setRotation);
-		registerMethod("setVelocity", b, &physics::BodyMethods::setVelocity);
-		registerMethod("setAngularVelocity", b, &physics::BodyMethods::setAngularVelocity);
-		registerMethod("getAngularVelocity", b, &physics::BodyMethods::getAngularVelocity);
-		registerMethod("getVelocity", b, &physics::BodyMethods::getVelocity);
-		registerLuaMethod("getLinearVelocity", b, &physics::BodyMethods::getLinearVelocity);
-		registerMethod("getAngle", b, &physics::BodyMethods::getAngle);
-		registerMethod("setSleeping", b, &physics::BodyMethods::setSleeping);
-		registerLuaMethod("getWorldPoint", b, &physics::BodyMethods::getWorldPoint);
-		registerLuaMethod("getLocalPoint", b, &physics::BodyMethods::getLocalPoint);
-		registerLuaMethod("getIntersectingObjects", b, &physics::BodyMethods::getIntersectingObjects);
-		registerLuaMethod("getRayCastedObjects", b, &physics::BodyMethods::getRayCastedObjects);
+		physics::MethodParts parts;
+		parts.world = &physics;
+		parts.joints = &physics.joints();
+		parts.bodies = &physics.bodies();
+		physics::registerMethods(*this, parts);
+		// The game's "setWorldScale" also sets the zoom (the application's row); here it reaches the world alone.
+		registerMethod("setWorldScale", &physics, &physics::PhysicsWorld::setWorldScale);
 	}
 
 	/** Runs script text with the globals (the game table is "game"). */

@@ -4,11 +4,10 @@
 
 #include "../app/FlindorTestSupport.h"
 
-#include "GameMethods.h"
-#include "GameParts.h"
 #include "platform/LocalTime.h"
 #include "platform/NotificationGlue.h"
 #include "platform/OtherPlatformMethods.h"
+#include "platform/PlatformMethods.h"
 #include "platform/TallyGlue.h"
 
 #include <io/detail/detail.h>
@@ -203,13 +202,13 @@ protected:
 		tally.reset(new platform::TallyGlue(*game));
 		notifications.reset(new platform::NotificationGlue(game.get()));
 		otherPlatforms.reset(new platform::OtherPlatformMethods(*game));
-		GameParts parts;
+		platform::MethodParts parts;
 		parts.time = localTime.get();
 		parts.tally = tally.get();
 		parts.notifications = notifications.get();
 		parts.deviceInfo = deviceInfo.get();
 		parts.otherPlatforms = otherPlatforms.get();
-		registerGameMethods(*game, parts);
+		platform::registerMethods(*game, parts);
 	}
 
 	void TearDown() override

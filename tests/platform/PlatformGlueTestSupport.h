@@ -7,6 +7,7 @@
 
 #include "../pf/ServiceTestSupport.h"
 #include "platform/GameCenterGlue.h"
+#include "platform/PlatformMethods.h"
 #include "platform/PurchaseGlue.h"
 
 #include <io/ByteArrayInputStream.h>
@@ -36,22 +37,10 @@ public:
 		purchases(*this),
 		gameCenter(*this)
 	{
-		registerMethod("iapBuyItem", &purchases, &platform::PurchaseGlue::buyItem);
-		registerMethod("iapInitItemPurchase", &purchases, &platform::PurchaseGlue::initItemPurchase);
-		registerMethod("iapGetItemCount", &purchases, &platform::PurchaseGlue::getAvailableItemCount);
-		registerMethod("iapGetItemAt", &purchases, &platform::PurchaseGlue::getItemAt);
-		registerMethod("iapSetItemDescription", &purchases, &platform::PurchaseGlue::setItemDescription);
-		registerMethod("iapRestoreItems", &purchases, &platform::PurchaseGlue::restoreItems);
-		registerMethod("iapIsAllowed", &purchases, &platform::PurchaseGlue::isIapAllowed);
-		registerMethod("isStoreSupported", &purchases, &platform::PurchaseGlue::isStoreSupported);
-		registerMethod("showProductInStore", &purchases, &platform::PurchaseGlue::showProductInStore);
-		registerMethod("initGameCenter", &gameCenter, &platform::GameCenterGlue::initGameCenter);
-		registerMethod("getLeaderboardScoresForPlayers", &gameCenter, &platform::GameCenterGlue::getLeaderboardScoresForPlayers);
-		registerMethod("getLeaderboardScoresForRange", &gameCenter, &platform::GameCenterGlue::getLeaderboardScoresForRange);
-		registerMethod("showLeaderboards", &gameCenter, &platform::GameCenterGlue::showLeaderboards);
-		registerMethod("showAchievements", &gameCenter, &platform::GameCenterGlue::showAchievements);
-		registerMethod("postHighscore", &gameCenter, &platform::GameCenterGlue::postHighscore);
-		registerMethod("unlockAchievement", &gameCenter, &platform::GameCenterGlue::unlockAchievement);
+		platform::MethodParts parts;
+		parts.purchases = &purchases;
+		parts.gameCenter = &gameCenter;
+		platform::registerMethods(*this, parts);
 	}
 
 	/** Runs Lua text with this table as its globals. */
