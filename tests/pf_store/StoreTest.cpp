@@ -1,4 +1,5 @@
 #include "../pf/ServiceTestSupport.h"
+#include "FolderSyncFailure.h"
 
 #include <pf/AlertPresenter.h>
 #include <pf/Commerce.h>
@@ -506,4 +507,33 @@ TEST_F(StoreTest, APurchaseCountsOnlyOnceItsRecordIsSaved)
 		EXPECT_EQ((std::vector<std::string>{start == 0 ? "net.test.sword,1,0" : "net.test.sword,3,0", ",1,0"}), listener.heard)
 			<< "start " << start;
 	}
+}
+
+TEST_F(StoreTest, APurchaseWhoseLedgerFolderCannotBeSyncedIsGrantedExactlyOnce)
+{
+	// The saves rename the ledger into place, then the folder's sync fails:
+	// the file says "purchased", so the purchase is granted now and never
+	// again (a consumable is not restored), whatever the later starts do.
+	writeCatalogue(R"({"products": [{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true}]})");
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	Recorder listener;
+	{
+		testsupport::FolderSyncFailure failure;
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->buyItemId("net.test.potion", &listener);
+		drain();
+		EXPECT_EQ(2, failure.failures()) << "both saves of the purchase (pending, purchased) hit the failure";
+	}
+	for (int start = 0; start < 3; ++start)
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+	}
+	EXPECT_EQ((std::vector<std::string>{"net.test.potion,1,0", ",1,0", ",1,0", ",1,0"}), listener.heard);
+	EXPECT_TRUE(alerts.shown().empty());
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(1u, saved.purchases.size());
+	EXPECT_EQ("net.test.potion", saved.purchases[0].product);
+	EXPECT_TRUE(saved.pending.empty());
 }
