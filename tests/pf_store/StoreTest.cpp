@@ -131,32 +131,19 @@ TEST(Store, ExtractTunesIdAndItsNumber)
 
 TEST(Store, CatalogueFaultsNameTheEntryAndMember)
 {
+	// Faults of the whole file: the catalogue is unusable.
 	const struct
 	{
 		const char* text;
 		const char* fault;
-	} cases[] = {
+	} files[] = {
 		{"[]", "not a JSON object"},
 		{"{\"products\": [] } trailing", "not valid JSON"},
 		{"{\"paymentsAllowed\": \"yes\"}", "\"paymentsAllowed\" must be a boolean"},
 		{"{\"products\": {}}", "\"products\" must be an array"},
-		{"{\"products\": [7]}", "products[0]: must be an object"},
-		{"{\"products\": [{\"title\": \"t\", \"price\": \"p\"}]}", "products[0]: \"id\" is missing"},
-		{"{\"products\": [{\"id\": 5, \"title\": \"t\", \"price\": \"p\"}]}", "\"id\" must be a text, not a number"},
-		{"{\"products\": [{\"id\": \"\", \"title\": \"t\", \"price\": \"p\"}]}", "\"id\" is empty"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\"}, {\"id\": \"a\", \"title\": \"t\", \"price\": \"p\"}]}",
-			"products[1]: \"id\" is listed twice"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\\u0001\", \"price\": \"p\"}]}", "\"title\" holds a control character"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"outcome\": \"lost\"}]}", "\"outcome\" must be"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"outcome\": \"failed\", \"error\": 1.5}]}",
-			"\"error\" must be a whole number"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"error\": 3}]}", "\"error\" belongs to"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"consumable\": 1}]}",
-			"products[0]: \"consumable\" must be a boolean"},
-		{"{\"storeItems\": [{\"id\": \"123\", \"title\": \"t\", \"price\": \"p\"}]}", "storeItems[0]: \"id\" must be a number"},
-		{"{\"storeItems\": [{\"id\": -4, \"title\": \"t\", \"price\": \"p\"}]}", "storeItems[0]: \"id\" must be a whole number"},
+		{"{\"storeItems\": 3}", "\"storeItems\" must be an array"},
 	};
-	for (const auto& c : cases)
+	for (const auto& c : files)
 	{
 		try
 		{
@@ -170,10 +157,73 @@ TEST(Store, CatalogueFaultsNameTheEntryAndMember)
 		}
 	}
 
+	// Faults of one entry: that entry is refused, named with its member, and the others are used.
 	const std::string longId(256, 'x');
-	EXPECT_THROW(StoreCatalogue::parse("{\"products\": [{\"id\": \"" + longId + "\", \"title\": \"t\", \"price\": \"p\"}]}", "c"),
-		std::exception);
-	const StoreCatalogue good = StoreCatalogue::parse(CATALOGUE, "c");
+	const struct
+	{
+		std::string list;
+		std::string entry;
+		const char* fault;
+	} entries[] = {
+		{"products", "7", "products[1]: must be an object"},
+		{"products", R"({"title": "t", "price": "p"})", "products[1]: \"id\" is missing"},
+		{"products", R"({"id": 5, "title": "t", "price": "p"})", "products[1]: \"id\" must be a text, not a number"},
+		{"products", R"({"id": "", "title": "t", "price": "p"})", "products[1]: \"id\" is empty"},
+		{"products", R"({"id": ")" + longId + R"(", "title": "t", "price": "p"})", "products[1]: \"id\" is longer than 255 bytes"},
+		{"products", R"({"id": "a", "title": "t\u0001", "price": "p"})", "products[1]: \"title\" holds a control character"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "outcome": "lost"})", "products[1]: \"outcome\" must be"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "outcome": "failed", "error": 1.5})",
+			"products[1]: \"error\" must be a whole number"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "error": 3})", "products[1]: \"error\" belongs to"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "consumable": "yes"})",
+			"products[1]: \"consumable\" must be a boolean, not a text"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "consumable": 1})", "products[1]: \"consumable\" must be a boolean"},
+		{"storeItems", R"({"id": "123", "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a number"},
+		{"storeItems", R"({"id": -4, "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a whole number"},
+		{"storeItems", R"({"id": 8, "title": 8, "price": "p"})", "storeItems[1]: \"title\" must be a text"},
+	};
+	for (const auto& c : entries)
+	{
+		const std::string text = R"({"products": [{"id": "net.test.kept", "title": "Kept", "price": "1"})" +
+			std::string(c.list == "products" ? ", " + c.entry : "") + R"(], "storeItems": [{"id": 77, "title": "Kept", "price": "Free"})" +
+			std::string(c.list == "storeItems" ? ", " + c.entry : "") + "]}";
+		std::vector<std::string> refused;
+		try
+		{
+			const StoreCatalogue catalogue = StoreCatalogue::parse(text, "cat.json", &refused);
+			EXPECT_EQ(1u, catalogue.products.size()) << text;
+			EXPECT_NE(nullptr, catalogue.findProduct("net.test.kept")) << text;
+			EXPECT_EQ(nullptr, catalogue.findProduct("a")) << text;
+			EXPECT_EQ(1u, catalogue.pages.size()) << text;
+			EXPECT_NE(nullptr, catalogue.findPage(77)) << text;
+		}
+		catch (const std::exception& e)
+		{
+			ADD_FAILURE() << "the whole catalogue was refused: " << e.what();
+			continue;
+		}
+		ASSERT_EQ(1u, refused.size()) << text;
+		EXPECT_EQ(0u, refused[0].find(std::string("cat.json: ") + c.fault)) << refused[0];
+	}
+
+	// An identifier listed twice: which entry holds the product cannot be told, so neither is used.
+	std::vector<std::string> refused;
+	const StoreCatalogue twice = StoreCatalogue::parse(R"({"products": [
+		{"id": "a", "title": "t", "price": "p", "consumable": true},
+		{"id": "net.test.kept", "title": "Kept", "price": "1"},
+		{"id": "a", "title": "t", "price": "p"}],
+		"storeItems": [{"id": 5, "title": "t", "price": "p"}, {"id": 5, "title": "u", "price": "p"}]})",
+		"cat.json", &refused);
+	EXPECT_EQ((std::vector<std::string>{"cat.json: products[0]: \"id\" is listed twice",
+				  "cat.json: products[2]: \"id\" is listed twice", "cat.json: storeItems[0]: \"id\" is listed twice",
+				  "cat.json: storeItems[1]: \"id\" is listed twice"}),
+		refused);
+	ASSERT_EQ(1u, twice.products.size());
+	EXPECT_EQ("net.test.kept", twice.products[0].id);
+	EXPECT_TRUE(twice.pages.empty());
+
+	const StoreCatalogue good = StoreCatalogue::parse(CATALOGUE, "c", &refused);
+	EXPECT_TRUE(refused.empty());
 	ASSERT_EQ(3u, good.products.size());
 	EXPECT_TRUE(good.paymentsAllowed);
 	EXPECT_EQ(StoreCatalogue::OUTCOME_FAILED, good.findProduct("net.test.shield")->outcome);
@@ -184,7 +234,7 @@ TEST(Store, CatalogueFaultsNameTheEntryAndMember)
 TEST_F(StoreTest, ABadCatalogueIsLoggedAndDisablesTheStore)
 {
 	LogLines log;
-	writeCatalogue("{\"products\": [{\"id\": 12}]}");
+	writeCatalogue("{\"products\": {\"id\": 12}}");
 	lang::Ptr<Commerce> commerce = newCommerce();
 	Recorder listener;
 
@@ -198,6 +248,33 @@ TEST_F(StoreTest, ABadCatalogueIsLoggedAndDisablesTheStore)
 	// Mended, the file is read again.
 	writeCatalogue(CATALOGUE);
 	EXPECT_TRUE(pf::Store::isSupported());
+}
+
+TEST_F(StoreTest, ACatalogueEntryOfAWrongTypeIsRefusedAloneWithAWarning)
+{
+	LogLines log;
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1", "consumable": "yes"},
+		{"id": "net.test.shield", "title": "Shield", "price": "1"}]})");
+	lang::Ptr<Commerce> commerce = newCommerce();
+	EXPECT_TRUE(commerce->isEnabled());
+	EXPECT_TRUE(log.has("WARNING Store: A store catalogue entry is refused, the others are used: " + documents + "/" +
+		StoreCatalogue::FILE_NAME + ": products[0]: \"consumable\" must be a boolean, not a text"))
+		<< log.lines.size();
+	EXPECT_FALSE(log.has("ERROR"));
+
+	Recorder listener;
+	commerce->listAvailableItems(&listener);
+	drain();
+	ASSERT_EQ(1u, commerce->getItems().size());
+	EXPECT_EQ("net.test.shield", commerce->getItems()[0]->id());
+	for (const char* id : {"net.test.shield", "net.test.sword"})
+	{
+		commerce->buyItemId(id, &listener);
+		drain();
+	}
+	EXPECT_EQ((std::vector<std::string>{",2,5", "net.test.shield,1,0", ",2,3"}), listener.heard)
+		<< "the refused product is one the store does not know";
 }
 
 TEST_F(StoreTest, ADeferredPaymentWaitsInTheLedgerAndEndsAtALaterStart)
@@ -536,4 +613,98 @@ TEST_F(StoreTest, APurchaseWhoseLedgerFolderCannotBeSyncedIsGrantedExactlyOnce)
 	ASSERT_EQ(1u, saved.purchases.size());
 	EXPECT_EQ("net.test.potion", saved.purchases[0].product);
 	EXPECT_TRUE(saved.pending.empty());
+}
+
+TEST_F(StoreTest, ARestoreGoesByTheKindRecordedWithThePurchaseWhateverTheCatalogueSaysLater)
+{
+	const std::string catalogue = R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1"},
+		{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true}]})";
+	writeCatalogue(catalogue);
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		for (const char* id : {"net.test.potion", "net.test.sword"})
+			commerce->buyItemId(id, &listener);
+		drain();
+		ASSERT_EQ((std::vector<std::string>{"net.test.potion,1,0", "net.test.sword,1,0"}), listener.heard);
+	}
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(2u, saved.purchases.size());
+	EXPECT_EQ(pf::detail::StoreLedger::KIND_CONSUMABLE, saved.purchases[0].kind);
+	EXPECT_EQ(pf::detail::StoreLedger::KIND_NON_CONSUMABLE, saved.purchases[1].kind);
+
+	const std::string catalogueFile = documents + "/" + StoreCatalogue::FILE_NAME;
+	const struct
+	{
+		const char* name;
+		std::string text; // empty: no catalogue
+	} catalogues[] = {
+		{"the same catalogue", catalogue},
+		{"no catalogue", ""},
+		{"an unusable catalogue", "{\"products\": "},
+		{"the potion's entry refused", R"({"products": [
+			{"id": "net.test.sword", "title": "Sword", "price": "1"},
+			{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": "yes"}]})"},
+		{"the potion no longer consumable", R"({"products": [
+			{"id": "net.test.sword", "title": "Sword", "price": "1", "consumable": true},
+			{"id": "net.test.potion", "title": "Potion", "price": "1"}]})"},
+	};
+	for (const auto& c : catalogues)
+	{
+		if (c.text.empty())
+			std::remove(catalogueFile.c_str());
+		else
+			writeCatalogue(c.text);
+		listener.heard.clear();
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", ",1,0"}), listener.heard) << c.name;
+	}
+}
+
+TEST_F(StoreTest, APurchaseOfAnOlderLedgerWithoutItsKindIsRestoredOnlyWhenTheCatalogueSaysItIsNotConsumable)
+{
+	// Written before the kinds were recorded.
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	write(ledger, R"({"nextTransaction": 4, "purchases": [
+		{"transaction": "1", "product": "net.test.sword", "quantity": 1},
+		{"transaction": "2", "product": "net.test.potion", "quantity": 1},
+		{"transaction": "3", "product": "net.test.shield", "quantity": 1}], "pending": []})");
+	const struct
+	{
+		const char* name;
+		std::string catalogue; // empty: no catalogue
+		std::vector<std::string> restored;
+		bool heldBack; // a purchase held back is logged
+	} cases[] = {
+		{"the catalogue lists both", R"({"products": [
+			{"id": "net.test.sword", "title": "Sword", "price": "1"},
+			{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true},
+			{"id": "net.test.shield", "title": "Shield", "price": "1", "consumable": false}]})",
+			{"net.test.sword,3,0", "net.test.shield,3,0", ",1,0"}, false},
+		{"the shield is not listed", R"({"products": [
+			{"id": "net.test.sword", "title": "Sword", "price": "1"},
+			{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true}]})",
+			{"net.test.sword,3,0", ",1,0"}, true},
+		{"the potion's entry is refused", R"({"products": [
+			{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": "yes"}]})",
+			{",1,0"}, true},
+		{"no catalogue", "", {",1,0"}, true},
+	};
+	for (const auto& c : cases)
+	{
+		std::remove((documents + "/" + StoreCatalogue::FILE_NAME).c_str());
+		if (!c.catalogue.empty())
+			writeCatalogue(c.catalogue);
+		LogLines log;
+		Recorder listener;
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ(c.restored, listener.heard) << c.name;
+		EXPECT_EQ(c.heldBack, log.has("WARNING Commerce: The purchase of net.test.")) << c.name;
+	}
 }
