@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -707,4 +708,206 @@ TEST_F(StoreTest, APurchaseOfAnOlderLedgerWithoutItsKindIsRestoredOnlyWhenTheCat
 		EXPECT_EQ(c.restored, listener.heard) << c.name;
 		EXPECT_EQ(c.heldBack, log.has("WARNING Commerce: The purchase of net.test.")) << c.name;
 	}
+}
+
+namespace
+{
+
+const char* const LASTING = R"({"products": [
+	{"id": "net.test.sword", "title": "Sword", "price": "1"},
+	{"id": "net.test.shield", "title": "Shield", "price": "1"},
+	{"id": "net.test.helmet", "title": "Helmet", "price": "1"},
+	{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true, "outcome": "deferred"}]})";
+
+/** The text with the record of that transaction changed by edit (given the record's text). */
+std::string editRecord(std::string text, const std::string& transaction,
+	const std::function<std::string(const std::string&)>& edit)
+{
+	const size_t at = text.find("{\"transaction\":\"" + transaction + "\"");
+	const size_t end = text.find('}', at);
+	if (at == std::string::npos || end == std::string::npos)
+		return "(no record " + transaction + ")";
+	return text.substr(0, at) + edit(text.substr(at, end + 1 - at)) + text.substr(end + 1);
+}
+
+} // namespace
+
+TEST_F(StoreTest, ADamagedLedgerKeepsEveryRecordThatStillReads)
+{
+	writeCatalogue(LASTING);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	{
+		Recorder listener;
+		lang::Ptr<Commerce> commerce = newCommerce();
+		for (const char* id : {"net.test.sword", "net.test.shield", "net.test.helmet", "net.test.potion"})
+			commerce->buyItemId(id, &listener);
+		drain();
+		ASSERT_EQ((std::vector<std::string>{"net.test.sword,1,0", "net.test.shield,1,0", "net.test.helmet,1,0"}),
+			listener.heard);
+	}
+	const std::string clean = read(ledger);
+	ASSERT_NE(std::string::npos, clean.find("\"pending\":[\n{\"transaction\":\"4\"")) << clean;
+	ASSERT_EQ(36u, clean.find("{\"transaction\":\"1\"")) << "the head of the file: " << clean;
+
+	const struct
+	{
+		const char* name;
+		std::string text;
+		std::vector<std::string> restored;
+		size_t pending;
+	} cases[] = {
+		{"a record nested deeper than the JSON reader goes (valid JSON)",
+			editRecord(clean, "2",
+				[](const std::string& r) {
+					return r.substr(0, r.size() - 1) + ",\"note\":" + std::string(1200, '[') + std::string(1200, ']') + "}";
+				}),
+			{"net.test.sword,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+		{"zero bytes inside a record",
+			editRecord(clean, "2", [](std::string r) { return r.replace(20, 16, std::string(16, '\0')); }),
+			{"net.test.sword,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+		{"zero bytes over the file's head",
+			std::string(36, '\0') + clean.substr(36), {"net.test.sword,3,0", "net.test.shield,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+		{"a file cut short", clean.substr(0, clean.find("\"transaction\":\"3\"") + 10), {"net.test.sword,3,0", "net.test.shield,3,0", ",1,0"}, 0},
+		{"a file over 16 MiB",
+			clean.substr(0, clean.rfind(']')) + "],\"padding\":\"" + std::string(17 << 20, 'x') + "\"}\n",
+			{"net.test.sword,3,0", "net.test.shield,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+	};
+	for (const auto& c : cases)
+	{
+		std::remove((ledger + ".bad").c_str());
+		write(ledger, c.text);
+		LogLines log;
+		Recorder listener;
+		{
+			lang::Ptr<Commerce> commerce = newCommerce();
+			EXPECT_TRUE(log.has("ERROR Store: The store ledger is not usable in full, its valid records are kept")) << c.name;
+			commerce->restoreItems(&listener);
+			drain();
+			EXPECT_EQ(c.restored, listener.heard) << c.name;
+			EXPECT_TRUE(read(ledger + ".bad") == c.text) << c.name << ": the damaged file is kept whole aside";
+
+			// The next save writes what was kept, and the start after reads all of it.
+			listener.heard.clear();
+			commerce->buyItemId("net.test.sword", &listener);
+			drain();
+			EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0"}), listener.heard) << c.name;
+		}
+		std::vector<std::string> dropped;
+		const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger, &dropped);
+		EXPECT_TRUE(dropped.empty()) << c.name << ": " << (dropped.empty() ? "" : dropped[0]);
+		EXPECT_EQ(c.restored.size(), saved.purchases.size()) << c.name;
+		EXPECT_EQ(c.pending, saved.pending.size()) << c.name;
+		EXPECT_EQ("5", saved.purchases.back().transaction) << c.name << ": no transaction number is handed out twice";
+	}
+}
+
+TEST_F(StoreTest, APurchasePastTheLedgersRecordLimitFailsAndEveryRecordStaysReadable)
+{
+	writeCatalogue(LASTING);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	pf::detail::StoreLedger full;
+	for (size_t i = 1; i < pf::detail::StoreLedger::MAX_RECORDS; ++i)
+	{
+		pf::detail::StoreLedger::Transaction t;
+		t.transaction = std::to_string(i);
+		t.product = "net.test.potion";
+		t.kind = pf::detail::StoreLedger::KIND_CONSUMABLE;
+		full.purchases.push_back(t);
+	}
+	full.nextTransaction = pf::detail::StoreLedger::MAX_RECORDS;
+	write(ledger, full.toText());
+
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		for (int i = 0; i < 2; ++i)
+		{
+			commerce->buyItemId("net.test.sword", &listener);
+			drain();
+		}
+		EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0", ",2,6"}), listener.heard);
+		EXPECT_EQ((std::vector<std::string>{"The purchase could not be recorded.|"}), alertTitles());
+	}
+	// The next start reads every record: the purchase that went through is restored.
+	listener.heard.clear();
+	LogLines log;
+	lang::Ptr<Commerce> commerce = newCommerce();
+	commerce->restoreItems(&listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", ",1,0"}), listener.heard);
+	EXPECT_FALSE(log.has("ERROR"));
+	EXPECT_FALSE(std::ifstream(ledger + ".bad").good());
+}
+
+TEST_F(StoreTest, TheLedgerWriterKeepsTheReadersLimits)
+{
+	using pf::detail::StoreLedger;
+	StoreLedger::Transaction added;
+	std::string why;
+
+	// Refusals: the record itself, or a ledger that is full.
+	StoreLedger ledger;
+	EXPECT_EQ(StoreLedger::REFUSED_RECORD, ledger.addPending("net.test.\x01", 1, StoreLedger::KIND_UNKNOWN, &added, &why));
+	EXPECT_EQ(StoreLedger::REFUSED_RECORD, ledger.addPending(std::string(256, 'x'), 1, StoreLedger::KIND_UNKNOWN, &added, &why));
+	ledger.nextTransaction = StoreLedger::MAX_NEXT_TRANSACTION;
+	EXPECT_EQ(StoreLedger::REFUSED_FULL, ledger.addPending("net.test.sword", 1, StoreLedger::KIND_UNKNOWN, &added, &why));
+	ledger.nextTransaction = 1;
+	ledger.pending.resize(StoreLedger::MAX_RECORDS / 2);
+	ledger.purchases.resize(StoreLedger::MAX_RECORDS - ledger.pending.size());
+	EXPECT_EQ(StoreLedger::REFUSED_FULL, ledger.addPending("net.test.sword", 1, StoreLedger::KIND_UNKNOWN, &added, &why));
+	EXPECT_NE(std::string::npos, why.find("100000 records")) << why;
+	EXPECT_EQ(StoreLedger::MAX_RECORDS, ledger.purchases.size() + ledger.pending.size()) << "a refusal changes nothing";
+
+	// The size: records of the longest products up to the limit, finished or not.
+	StoreLedger big;
+	const std::string product(255, 'p');
+	StoreLedger::Transaction t;
+	t.product = product;
+	t.kind = StoreLedger::KIND_CONSUMABLE;
+	// Transaction numbers of six digits: every record takes the same room.
+	t.transaction = "100000";
+	big.purchases.push_back(t);
+	const size_t one = big.toText().size();
+	big.purchases.push_back(t);
+	const size_t line = big.toText().size() - one;
+	big.purchases.clear();
+	const size_t fill = (StoreLedger::MAX_FILE_SIZE - (one - line)) / line - 3;
+	for (size_t i = 0; i < fill; ++i)
+	{
+		t.transaction = std::to_string(100000 + i);
+		big.purchases.push_back(t);
+	}
+	big.nextTransaction = 100000 + fill;
+	ASSERT_LT(big.toText().size(), StoreLedger::MAX_FILE_SIZE - 2 * line);
+	int accepted = 0;
+	StoreLedger::Refusal refusal = StoreLedger::ACCEPTED;
+	for (int i = 0; i < 20 && refusal == StoreLedger::ACCEPTED; ++i)
+	{
+		const StoreLedger::Kind kind = i % 2 ? StoreLedger::KIND_UNKNOWN : StoreLedger::KIND_CONSUMABLE;
+		refusal = big.addPending(product, 1, kind, &added, &why);
+		accepted += refusal == StoreLedger::ACCEPTED;
+	}
+	EXPECT_EQ(StoreLedger::REFUSED_FULL, refusal);
+	EXPECT_GT(accepted, 0);
+	EXPECT_NE(std::string::npos, why.find(std::to_string(StoreLedger::MAX_FILE_SIZE) + " bytes")) << why;
+	// Finishing every pending one with its kind keeps the file within the limit.
+	for (StoreLedger::Transaction& p : big.pending)
+		p.kind = StoreLedger::KIND_NON_CONSUMABLE;
+	big.purchases.insert(big.purchases.end(), big.pending.begin(), big.pending.end());
+	big.pending.clear();
+	const std::string text = big.toText();
+	EXPECT_LE(text.size(), StoreLedger::MAX_FILE_SIZE);
+	ASSERT_TRUE(big.save());
+	std::vector<std::string> dropped;
+	EXPECT_EQ(big.purchases.size(), StoreLedger::parse(text, "l", &dropped).purchases.size());
+	EXPECT_TRUE(dropped.empty());
+
+	// A ledger past the limit is not written at all.
+	for (int i = 0; i < 10; ++i)
+	{
+		t.transaction = std::to_string(big.nextTransaction++);
+		big.purchases.push_back(t);
+	}
+	EXPECT_FALSE(big.save());
+	EXPECT_TRUE(read(documents + "/" + StoreLedger::FILE_NAME) == text);
 }
