@@ -6,7 +6,10 @@
 #include <io/AtomicFile.h>
 #include <io/IOException.h>
 
+#include "FolderSyncFailure.h"
 #include "IoTestSupport.h"
+
+#include <lang/log.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,18 @@ class AtomicFileTest : public iotest::FolderTest
 {
 };
 
+/** The log lines written while it is alive, as "PRIORITY tag: message". */
+struct LogLines : lang::log::Listener
+{
+	std::vector<std::string> lines;
+	LogLines() { lang::log::addListener(this); }
+	~LogLines() override { lang::log::removeListener(this); }
+	void onLogEvent(const lang::log::Event& e) override
+	{
+		lines.push_back(std::string(lang::log::priorityToString(e.priority)) + " " + e.tag + ": " + e.message);
+	}
+};
+
 } // namespace
 
 TEST_F(AtomicFileTest, TheTargetChangesOnlyAtCommit)
@@ -86,6 +101,31 @@ TEST_F(AtomicFileTest, TheTargetChangesOnlyAtCommit)
 	}
 	EXPECT_EQ("new content", readFile(target));
 	EXPECT_EQ((std::vector<std::string>{"highscores.lua"}), listFolder(dir));
+}
+
+TEST_F(AtomicFileTest, AFolderThatCannotBeSyncedAfterTheRenameIsAWarningNotAFailure)
+{
+	// The rename has put the new content in place: the save has happened and
+	// a caller must not undo its effect, or memory and file disagree.
+	const std::string target = dir + "/store-ledger.json";
+	writeFile(target, "old");
+	LogLines log;
+	testsupport::FolderSyncFailure failure;
+	AtomicFile out(target);
+	out.write("new", 3);
+	EXPECT_EQ("(no exception)", messageOf([&] { out.commit(); }));
+	EXPECT_EQ(1, failure.failures()) << "the folder's sync was not the one made to fail";
+	EXPECT_TRUE(out.committed());
+	EXPECT_EQ("new", readFile(target));
+	EXPECT_EQ((std::vector<std::string>{"store-ledger.json"}), listFolder(dir));
+	EXPECT_EQ((std::vector<std::string>{"WARNING io: Saved " + target + ", but its folder could not be synced: " +
+				  std::strerror(EIO)}),
+		log.lines);
+
+	// The same through save(), which callers use.
+	EXPECT_EQ("(no exception)", messageOf([&] { AtomicFile::save(target, std::string("newer")); }));
+	EXPECT_EQ(2, failure.failures());
+	EXPECT_EQ("newer", readFile(target));
 }
 
 TEST_F(AtomicFileTest, AWriterThatDoesNotCommitLeavesTheTargetAndNothingElse)

@@ -1,4 +1,5 @@
 #include "../pf/ServiceTestSupport.h"
+#include "FolderSyncFailure.h"
 
 #include <pf/AlertPresenter.h>
 #include <pf/Commerce.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -130,32 +132,19 @@ TEST(Store, ExtractTunesIdAndItsNumber)
 
 TEST(Store, CatalogueFaultsNameTheEntryAndMember)
 {
+	// Faults of the whole file: the catalogue is unusable.
 	const struct
 	{
 		const char* text;
 		const char* fault;
-	} cases[] = {
+	} files[] = {
 		{"[]", "not a JSON object"},
 		{"{\"products\": [] } trailing", "not valid JSON"},
 		{"{\"paymentsAllowed\": \"yes\"}", "\"paymentsAllowed\" must be a boolean"},
 		{"{\"products\": {}}", "\"products\" must be an array"},
-		{"{\"products\": [7]}", "products[0]: must be an object"},
-		{"{\"products\": [{\"title\": \"t\", \"price\": \"p\"}]}", "products[0]: \"id\" is missing"},
-		{"{\"products\": [{\"id\": 5, \"title\": \"t\", \"price\": \"p\"}]}", "\"id\" must be a text, not a number"},
-		{"{\"products\": [{\"id\": \"\", \"title\": \"t\", \"price\": \"p\"}]}", "\"id\" is empty"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\"}, {\"id\": \"a\", \"title\": \"t\", \"price\": \"p\"}]}",
-			"products[1]: \"id\" is listed twice"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\\u0001\", \"price\": \"p\"}]}", "\"title\" holds a control character"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"outcome\": \"lost\"}]}", "\"outcome\" must be"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"outcome\": \"failed\", \"error\": 1.5}]}",
-			"\"error\" must be a whole number"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"error\": 3}]}", "\"error\" belongs to"},
-		{"{\"products\": [{\"id\": \"a\", \"title\": \"t\", \"price\": \"p\", \"consumable\": 1}]}",
-			"products[0]: \"consumable\" must be a boolean"},
-		{"{\"storeItems\": [{\"id\": \"123\", \"title\": \"t\", \"price\": \"p\"}]}", "storeItems[0]: \"id\" must be a number"},
-		{"{\"storeItems\": [{\"id\": -4, \"title\": \"t\", \"price\": \"p\"}]}", "storeItems[0]: \"id\" must be a whole number"},
+		{"{\"storeItems\": 3}", "\"storeItems\" must be an array"},
 	};
-	for (const auto& c : cases)
+	for (const auto& c : files)
 	{
 		try
 		{
@@ -169,10 +158,73 @@ TEST(Store, CatalogueFaultsNameTheEntryAndMember)
 		}
 	}
 
+	// Faults of one entry: that entry is refused, named with its member, and the others are used.
 	const std::string longId(256, 'x');
-	EXPECT_THROW(StoreCatalogue::parse("{\"products\": [{\"id\": \"" + longId + "\", \"title\": \"t\", \"price\": \"p\"}]}", "c"),
-		std::exception);
-	const StoreCatalogue good = StoreCatalogue::parse(CATALOGUE, "c");
+	const struct
+	{
+		std::string list;
+		std::string entry;
+		const char* fault;
+	} entries[] = {
+		{"products", "7", "products[1]: must be an object"},
+		{"products", R"({"title": "t", "price": "p"})", "products[1]: \"id\" is missing"},
+		{"products", R"({"id": 5, "title": "t", "price": "p"})", "products[1]: \"id\" must be a text, not a number"},
+		{"products", R"({"id": "", "title": "t", "price": "p"})", "products[1]: \"id\" is empty"},
+		{"products", R"({"id": ")" + longId + R"(", "title": "t", "price": "p"})", "products[1]: \"id\" is longer than 255 bytes"},
+		{"products", R"({"id": "a", "title": "t\u0001", "price": "p"})", "products[1]: \"title\" holds a control character"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "outcome": "lost"})", "products[1]: \"outcome\" must be"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "outcome": "failed", "error": 1.5})",
+			"products[1]: \"error\" must be a whole number"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "error": 3})", "products[1]: \"error\" belongs to"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "consumable": "yes"})",
+			"products[1]: \"consumable\" must be a boolean, not a text"},
+		{"products", R"({"id": "a", "title": "t", "price": "p", "consumable": 1})", "products[1]: \"consumable\" must be a boolean"},
+		{"storeItems", R"({"id": "123", "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a number"},
+		{"storeItems", R"({"id": -4, "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a whole number"},
+		{"storeItems", R"({"id": 8, "title": 8, "price": "p"})", "storeItems[1]: \"title\" must be a text"},
+	};
+	for (const auto& c : entries)
+	{
+		const std::string text = R"({"products": [{"id": "net.test.kept", "title": "Kept", "price": "1"})" +
+			std::string(c.list == "products" ? ", " + c.entry : "") + R"(], "storeItems": [{"id": 77, "title": "Kept", "price": "Free"})" +
+			std::string(c.list == "storeItems" ? ", " + c.entry : "") + "]}";
+		std::vector<std::string> refused;
+		try
+		{
+			const StoreCatalogue catalogue = StoreCatalogue::parse(text, "cat.json", &refused);
+			EXPECT_EQ(1u, catalogue.products.size()) << text;
+			EXPECT_NE(nullptr, catalogue.findProduct("net.test.kept")) << text;
+			EXPECT_EQ(nullptr, catalogue.findProduct("a")) << text;
+			EXPECT_EQ(1u, catalogue.pages.size()) << text;
+			EXPECT_NE(nullptr, catalogue.findPage(77)) << text;
+		}
+		catch (const std::exception& e)
+		{
+			ADD_FAILURE() << "the whole catalogue was refused: " << e.what();
+			continue;
+		}
+		ASSERT_EQ(1u, refused.size()) << text;
+		EXPECT_EQ(0u, refused[0].find(std::string("cat.json: ") + c.fault)) << refused[0];
+	}
+
+	// An identifier listed twice: which entry holds the product cannot be told, so neither is used.
+	std::vector<std::string> refused;
+	const StoreCatalogue twice = StoreCatalogue::parse(R"({"products": [
+		{"id": "a", "title": "t", "price": "p", "consumable": true},
+		{"id": "net.test.kept", "title": "Kept", "price": "1"},
+		{"id": "a", "title": "t", "price": "p"}],
+		"storeItems": [{"id": 5, "title": "t", "price": "p"}, {"id": 5, "title": "u", "price": "p"}]})",
+		"cat.json", &refused);
+	EXPECT_EQ((std::vector<std::string>{"cat.json: products[0]: \"id\" is listed twice",
+				  "cat.json: products[2]: \"id\" is listed twice", "cat.json: storeItems[0]: \"id\" is listed twice",
+				  "cat.json: storeItems[1]: \"id\" is listed twice"}),
+		refused);
+	ASSERT_EQ(1u, twice.products.size());
+	EXPECT_EQ("net.test.kept", twice.products[0].id);
+	EXPECT_TRUE(twice.pages.empty());
+
+	const StoreCatalogue good = StoreCatalogue::parse(CATALOGUE, "c", &refused);
+	EXPECT_TRUE(refused.empty());
 	ASSERT_EQ(3u, good.products.size());
 	EXPECT_TRUE(good.paymentsAllowed);
 	EXPECT_EQ(StoreCatalogue::OUTCOME_FAILED, good.findProduct("net.test.shield")->outcome);
@@ -183,7 +235,7 @@ TEST(Store, CatalogueFaultsNameTheEntryAndMember)
 TEST_F(StoreTest, ABadCatalogueIsLoggedAndDisablesTheStore)
 {
 	LogLines log;
-	writeCatalogue("{\"products\": [{\"id\": 12}]}");
+	writeCatalogue("{\"products\": {\"id\": 12}}");
 	lang::Ptr<Commerce> commerce = newCommerce();
 	Recorder listener;
 
@@ -197,6 +249,33 @@ TEST_F(StoreTest, ABadCatalogueIsLoggedAndDisablesTheStore)
 	// Mended, the file is read again.
 	writeCatalogue(CATALOGUE);
 	EXPECT_TRUE(pf::Store::isSupported());
+}
+
+TEST_F(StoreTest, ACatalogueEntryOfAWrongTypeIsRefusedAloneWithAWarning)
+{
+	LogLines log;
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1", "consumable": "yes"},
+		{"id": "net.test.shield", "title": "Shield", "price": "1"}]})");
+	lang::Ptr<Commerce> commerce = newCommerce();
+	EXPECT_TRUE(commerce->isEnabled());
+	EXPECT_TRUE(log.has("WARNING Store: A store catalogue entry is refused, the others are used: " + documents + "/" +
+		StoreCatalogue::FILE_NAME + ": products[0]: \"consumable\" must be a boolean, not a text"))
+		<< log.lines.size();
+	EXPECT_FALSE(log.has("ERROR"));
+
+	Recorder listener;
+	commerce->listAvailableItems(&listener);
+	drain();
+	ASSERT_EQ(1u, commerce->getItems().size());
+	EXPECT_EQ("net.test.shield", commerce->getItems()[0]->id());
+	for (const char* id : {"net.test.shield", "net.test.sword"})
+	{
+		commerce->buyItemId(id, &listener);
+		drain();
+	}
+	EXPECT_EQ((std::vector<std::string>{",2,5", "net.test.shield,1,0", ",2,3"}), listener.heard)
+		<< "the refused product is one the store does not know";
 }
 
 TEST_F(StoreTest, ADeferredPaymentWaitsInTheLedgerAndEndsAtALaterStart)
@@ -506,4 +585,329 @@ TEST_F(StoreTest, APurchaseCountsOnlyOnceItsRecordIsSaved)
 		EXPECT_EQ((std::vector<std::string>{start == 0 ? "net.test.sword,1,0" : "net.test.sword,3,0", ",1,0"}), listener.heard)
 			<< "start " << start;
 	}
+}
+
+TEST_F(StoreTest, APurchaseWhoseLedgerFolderCannotBeSyncedIsGrantedExactlyOnce)
+{
+	// The saves rename the ledger into place, then the folder's sync fails:
+	// the file says "purchased", so the purchase is granted now and never
+	// again (a consumable is not restored), whatever the later starts do.
+	writeCatalogue(R"({"products": [{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true}]})");
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	Recorder listener;
+	{
+		testsupport::FolderSyncFailure failure;
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->buyItemId("net.test.potion", &listener);
+		drain();
+		EXPECT_EQ(2, failure.failures()) << "both saves of the purchase (pending, purchased) hit the failure";
+	}
+	for (int start = 0; start < 3; ++start)
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+	}
+	EXPECT_EQ((std::vector<std::string>{"net.test.potion,1,0", ",1,0", ",1,0", ",1,0"}), listener.heard);
+	EXPECT_TRUE(alerts.shown().empty());
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(1u, saved.purchases.size());
+	EXPECT_EQ("net.test.potion", saved.purchases[0].product);
+	EXPECT_TRUE(saved.pending.empty());
+}
+
+TEST_F(StoreTest, ARestoreGoesByTheKindRecordedWithThePurchaseWhateverTheCatalogueSaysLater)
+{
+	const std::string catalogue = R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1"},
+		{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true}]})";
+	writeCatalogue(catalogue);
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		for (const char* id : {"net.test.potion", "net.test.sword"})
+			commerce->buyItemId(id, &listener);
+		drain();
+		ASSERT_EQ((std::vector<std::string>{"net.test.potion,1,0", "net.test.sword,1,0"}), listener.heard);
+	}
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(2u, saved.purchases.size());
+	EXPECT_EQ(pf::detail::StoreLedger::KIND_CONSUMABLE, saved.purchases[0].kind);
+	EXPECT_EQ(pf::detail::StoreLedger::KIND_NON_CONSUMABLE, saved.purchases[1].kind);
+
+	const std::string catalogueFile = documents + "/" + StoreCatalogue::FILE_NAME;
+	const struct
+	{
+		const char* name;
+		std::string text; // empty: no catalogue
+	} catalogues[] = {
+		{"the same catalogue", catalogue},
+		{"no catalogue", ""},
+		{"an unusable catalogue", "{\"products\": "},
+		{"the potion's entry refused", R"({"products": [
+			{"id": "net.test.sword", "title": "Sword", "price": "1"},
+			{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": "yes"}]})"},
+		{"the potion no longer consumable", R"({"products": [
+			{"id": "net.test.sword", "title": "Sword", "price": "1", "consumable": true},
+			{"id": "net.test.potion", "title": "Potion", "price": "1"}]})"},
+	};
+	for (const auto& c : catalogues)
+	{
+		if (c.text.empty())
+			std::remove(catalogueFile.c_str());
+		else
+			writeCatalogue(c.text);
+		listener.heard.clear();
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", ",1,0"}), listener.heard) << c.name;
+	}
+}
+
+TEST_F(StoreTest, APurchaseOfAnOlderLedgerWithoutItsKindIsRestoredOnlyWhenTheCatalogueSaysItIsNotConsumable)
+{
+	// Written before the kinds were recorded.
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	write(ledger, R"({"nextTransaction": 4, "purchases": [
+		{"transaction": "1", "product": "net.test.sword", "quantity": 1},
+		{"transaction": "2", "product": "net.test.potion", "quantity": 1},
+		{"transaction": "3", "product": "net.test.shield", "quantity": 1}], "pending": []})");
+	const struct
+	{
+		const char* name;
+		std::string catalogue; // empty: no catalogue
+		std::vector<std::string> restored;
+		bool heldBack; // a purchase held back is logged
+	} cases[] = {
+		{"the catalogue lists both", R"({"products": [
+			{"id": "net.test.sword", "title": "Sword", "price": "1"},
+			{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true},
+			{"id": "net.test.shield", "title": "Shield", "price": "1", "consumable": false}]})",
+			{"net.test.sword,3,0", "net.test.shield,3,0", ",1,0"}, false},
+		{"the shield is not listed", R"({"products": [
+			{"id": "net.test.sword", "title": "Sword", "price": "1"},
+			{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true}]})",
+			{"net.test.sword,3,0", ",1,0"}, true},
+		{"the potion's entry is refused", R"({"products": [
+			{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": "yes"}]})",
+			{",1,0"}, true},
+		{"no catalogue", "", {",1,0"}, true},
+	};
+	for (const auto& c : cases)
+	{
+		std::remove((documents + "/" + StoreCatalogue::FILE_NAME).c_str());
+		if (!c.catalogue.empty())
+			writeCatalogue(c.catalogue);
+		LogLines log;
+		Recorder listener;
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ(c.restored, listener.heard) << c.name;
+		EXPECT_EQ(c.heldBack, log.has("WARNING Commerce: The purchase of net.test.")) << c.name;
+	}
+}
+
+namespace
+{
+
+const char* const LASTING = R"({"products": [
+	{"id": "net.test.sword", "title": "Sword", "price": "1"},
+	{"id": "net.test.shield", "title": "Shield", "price": "1"},
+	{"id": "net.test.helmet", "title": "Helmet", "price": "1"},
+	{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true, "outcome": "deferred"}]})";
+
+/** The text with the record of that transaction changed by edit (given the record's text). */
+std::string editRecord(std::string text, const std::string& transaction,
+	const std::function<std::string(const std::string&)>& edit)
+{
+	const size_t at = text.find("{\"transaction\":\"" + transaction + "\"");
+	const size_t end = text.find('}', at);
+	if (at == std::string::npos || end == std::string::npos)
+		return "(no record " + transaction + ")";
+	return text.substr(0, at) + edit(text.substr(at, end + 1 - at)) + text.substr(end + 1);
+}
+
+} // namespace
+
+TEST_F(StoreTest, ADamagedLedgerKeepsEveryRecordThatStillReads)
+{
+	writeCatalogue(LASTING);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	{
+		Recorder listener;
+		lang::Ptr<Commerce> commerce = newCommerce();
+		for (const char* id : {"net.test.sword", "net.test.shield", "net.test.helmet", "net.test.potion"})
+			commerce->buyItemId(id, &listener);
+		drain();
+		ASSERT_EQ((std::vector<std::string>{"net.test.sword,1,0", "net.test.shield,1,0", "net.test.helmet,1,0"}),
+			listener.heard);
+	}
+	const std::string clean = read(ledger);
+	ASSERT_NE(std::string::npos, clean.find("\"pending\":[\n{\"transaction\":\"4\"")) << clean;
+	ASSERT_EQ(36u, clean.find("{\"transaction\":\"1\"")) << "the head of the file: " << clean;
+
+	const struct
+	{
+		const char* name;
+		std::string text;
+		std::vector<std::string> restored;
+		size_t pending;
+	} cases[] = {
+		{"a record nested deeper than the JSON reader goes (valid JSON)",
+			editRecord(clean, "2",
+				[](const std::string& r) {
+					return r.substr(0, r.size() - 1) + ",\"note\":" + std::string(1200, '[') + std::string(1200, ']') + "}";
+				}),
+			{"net.test.sword,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+		{"zero bytes inside a record",
+			editRecord(clean, "2", [](std::string r) { return r.replace(20, 16, std::string(16, '\0')); }),
+			{"net.test.sword,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+		{"zero bytes over the file's head",
+			std::string(36, '\0') + clean.substr(36), {"net.test.sword,3,0", "net.test.shield,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+		{"a file cut short", clean.substr(0, clean.find("\"transaction\":\"3\"") + 10), {"net.test.sword,3,0", "net.test.shield,3,0", ",1,0"}, 0},
+		{"a file over 16 MiB",
+			clean.substr(0, clean.rfind(']')) + "],\"padding\":\"" + std::string(17 << 20, 'x') + "\"}\n",
+			{"net.test.sword,3,0", "net.test.shield,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+	};
+	for (const auto& c : cases)
+	{
+		std::remove((ledger + ".bad").c_str());
+		write(ledger, c.text);
+		LogLines log;
+		Recorder listener;
+		{
+			lang::Ptr<Commerce> commerce = newCommerce();
+			EXPECT_TRUE(log.has("ERROR Store: The store ledger is not usable in full, its valid records are kept")) << c.name;
+			commerce->restoreItems(&listener);
+			drain();
+			EXPECT_EQ(c.restored, listener.heard) << c.name;
+			EXPECT_TRUE(read(ledger + ".bad") == c.text) << c.name << ": the damaged file is kept whole aside";
+
+			// The next save writes what was kept, and the start after reads all of it.
+			listener.heard.clear();
+			commerce->buyItemId("net.test.sword", &listener);
+			drain();
+			EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0"}), listener.heard) << c.name;
+		}
+		std::vector<std::string> dropped;
+		const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger, &dropped);
+		EXPECT_TRUE(dropped.empty()) << c.name << ": " << (dropped.empty() ? "" : dropped[0]);
+		EXPECT_EQ(c.restored.size(), saved.purchases.size()) << c.name;
+		EXPECT_EQ(c.pending, saved.pending.size()) << c.name;
+		EXPECT_EQ("5", saved.purchases.back().transaction) << c.name << ": no transaction number is handed out twice";
+	}
+}
+
+TEST_F(StoreTest, APurchasePastTheLedgersRecordLimitFailsAndEveryRecordStaysReadable)
+{
+	writeCatalogue(LASTING);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	pf::detail::StoreLedger full;
+	for (size_t i = 1; i < pf::detail::StoreLedger::MAX_RECORDS; ++i)
+	{
+		pf::detail::StoreLedger::Transaction t;
+		t.transaction = std::to_string(i);
+		t.product = "net.test.potion";
+		t.kind = pf::detail::StoreLedger::KIND_CONSUMABLE;
+		full.purchases.push_back(t);
+	}
+	full.nextTransaction = pf::detail::StoreLedger::MAX_RECORDS;
+	write(ledger, full.toText());
+
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		for (int i = 0; i < 2; ++i)
+		{
+			commerce->buyItemId("net.test.sword", &listener);
+			drain();
+		}
+		EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0", ",2,6"}), listener.heard);
+		EXPECT_EQ((std::vector<std::string>{"The purchase could not be recorded.|"}), alertTitles());
+	}
+	// The next start reads every record: the purchase that went through is restored.
+	listener.heard.clear();
+	LogLines log;
+	lang::Ptr<Commerce> commerce = newCommerce();
+	commerce->restoreItems(&listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", ",1,0"}), listener.heard);
+	EXPECT_FALSE(log.has("ERROR"));
+	EXPECT_FALSE(std::ifstream(ledger + ".bad").good());
+}
+
+TEST_F(StoreTest, TheLedgerWriterKeepsTheReadersLimits)
+{
+	using pf::detail::StoreLedger;
+	StoreLedger::Transaction added;
+	std::string why;
+
+	// Refusals: the record itself, or a ledger that is full.
+	StoreLedger ledger;
+	EXPECT_EQ(StoreLedger::REFUSED_RECORD, ledger.addPending("net.test.\x01", 1, StoreLedger::KIND_UNKNOWN, &added, &why));
+	EXPECT_EQ(StoreLedger::REFUSED_RECORD, ledger.addPending(std::string(256, 'x'), 1, StoreLedger::KIND_UNKNOWN, &added, &why));
+	ledger.nextTransaction = StoreLedger::MAX_NEXT_TRANSACTION;
+	EXPECT_EQ(StoreLedger::REFUSED_FULL, ledger.addPending("net.test.sword", 1, StoreLedger::KIND_UNKNOWN, &added, &why));
+	ledger.nextTransaction = 1;
+	ledger.pending.resize(StoreLedger::MAX_RECORDS / 2);
+	ledger.purchases.resize(StoreLedger::MAX_RECORDS - ledger.pending.size());
+	EXPECT_EQ(StoreLedger::REFUSED_FULL, ledger.addPending("net.test.sword", 1, StoreLedger::KIND_UNKNOWN, &added, &why));
+	EXPECT_NE(std::string::npos, why.find("100000 records")) << why;
+	EXPECT_EQ(StoreLedger::MAX_RECORDS, ledger.purchases.size() + ledger.pending.size()) << "a refusal changes nothing";
+
+	// The size: records of the longest products up to the limit, finished or not.
+	StoreLedger big;
+	const std::string product(255, 'p');
+	StoreLedger::Transaction t;
+	t.product = product;
+	t.kind = StoreLedger::KIND_CONSUMABLE;
+	// Transaction numbers of six digits: every record takes the same room.
+	t.transaction = "100000";
+	big.purchases.push_back(t);
+	const size_t one = big.toText().size();
+	big.purchases.push_back(t);
+	const size_t line = big.toText().size() - one;
+	big.purchases.clear();
+	const size_t fill = (StoreLedger::MAX_FILE_SIZE - (one - line)) / line - 3;
+	for (size_t i = 0; i < fill; ++i)
+	{
+		t.transaction = std::to_string(100000 + i);
+		big.purchases.push_back(t);
+	}
+	big.nextTransaction = 100000 + fill;
+	ASSERT_LT(big.toText().size(), StoreLedger::MAX_FILE_SIZE - 2 * line);
+	int accepted = 0;
+	StoreLedger::Refusal refusal = StoreLedger::ACCEPTED;
+	for (int i = 0; i < 20 && refusal == StoreLedger::ACCEPTED; ++i)
+	{
+		const StoreLedger::Kind kind = i % 2 ? StoreLedger::KIND_UNKNOWN : StoreLedger::KIND_CONSUMABLE;
+		refusal = big.addPending(product, 1, kind, &added, &why);
+		accepted += refusal == StoreLedger::ACCEPTED;
+	}
+	EXPECT_EQ(StoreLedger::REFUSED_FULL, refusal);
+	EXPECT_GT(accepted, 0);
+	EXPECT_NE(std::string::npos, why.find(std::to_string(StoreLedger::MAX_FILE_SIZE) + " bytes")) << why;
+	// Finishing every pending one with its kind keeps the file within the limit.
+	for (StoreLedger::Transaction& p : big.pending)
+		p.kind = StoreLedger::KIND_NON_CONSUMABLE;
+	big.purchases.insert(big.purchases.end(), big.pending.begin(), big.pending.end());
+	big.pending.clear();
+	const std::string text = big.toText();
+	EXPECT_LE(text.size(), StoreLedger::MAX_FILE_SIZE);
+	ASSERT_TRUE(big.save());
+	std::vector<std::string> dropped;
+	EXPECT_EQ(big.purchases.size(), StoreLedger::parse(text, "l", &dropped).purchases.size());
+	EXPECT_TRUE(dropped.empty());
+
+	// A ledger past the limit is not written at all.
+	for (int i = 0; i < 10; ++i)
+	{
+		t.transaction = std::to_string(big.nextTransaction++);
+		big.purchases.push_back(t);
+	}
+	EXPECT_FALSE(big.save());
+	EXPECT_TRUE(read(documents + "/" + StoreLedger::FILE_NAME) == text);
 }

@@ -70,16 +70,20 @@ public:
 	 * ("", 2, code) failed (an alert unless cancelled), nothing while
 	 * the store defers the payment. A purchase is reported only once its
 	 * record is saved: when the save fails it is reported as ("", 2, 6)
-	 * and stays pending, taken up again at the next start. An id that
+	 * and stays pending, taken up again at the next start; a payment whose
+	 * pending record cannot be saved fails at once as ("", 2, 6). An id that
 	 * the ledger cannot record (a control character, over 255 bytes)
-	 * fails as ("", 2, 3).
+	 * fails as ("", 2, 3); a ledger that is full (100000 records, 16 MiB)
+	 * fails the payment as ("", 2, 6).
 	 */
 	bool buyItemId(const std::string& id, CommerceListener* listener);
 
 	/**
 	 * Restores the purchases of the ledger that can be restored: (id, 3, 0)
-	 * for each, oldest first, then ("", 1, 0). Purchases of products the
-	 * catalogue marks consumable are not restored. Always true.
+	 * for each, oldest first, then ("", 1, 0). A purchase recorded as
+	 * consumable is not restored. One recorded without its kind (an older
+	 * ledger) goes by the catalogue, and is held back (logged) while the
+	 * catalogue does not list its product. Always true.
 	 */
 	bool restoreItems(CommerceListener* listener);
 

@@ -50,6 +50,13 @@ JSON = [
 LEDGER = b"""{"nextTransaction": 4,
  "purchases": [{"transaction": "1", "product": "org.flindor.game.growpodsmall", "quantity": 1}],
  "pending": [{"transaction": "3", "product": "org.flindor.game.aimglasssmall", "quantity": 2}]}"""
+# As the ledger's writer lays it out: one record a line, each with its kind.
+LEDGER_LINES = (b'{"nextTransaction":4,\n"purchases":[\n'
+                b'{"transaction":"1","product":"org.flindor.game.skywarden2","quantity":1,"consumable":false},\n'
+                b'{"transaction":"2","product":"org.flindor.game.growpodsmall","quantity":1,"consumable":true}\n'
+                b'],\n"pending":[\n'
+                b'{"transaction":"3","product":"org.flindor.game.aimglasssmall","quantity":1,"consumable":true}\n'
+                b']}\n')
 CATALOGUE = b"""{"paymentsAllowed": true,
  "products": [
   {"id": "a.b.c", "title": "Grow pod", "description": "Blocks grow.", "price": "0.99 EUR"},
@@ -127,7 +134,9 @@ def seeds():
                             "device-key": b"\x02" + SETTINGS},
         "fuzz_level": {"level": b"level1\n" + LEVEL, "folder": b"pack/level2\nfilename = \"level2.lua\"\nworld = {}\n"},
         "fuzz_bundle": {"text": b"\x02" + TABLE, "stored": b"\x01" + stored_7z("t.lua", TABLE), "raw": b"\x00" + TABLE[:48]},
-        "fuzz_store": {"catalogue": b"\x00" + CATALOGUE, "ledger": b"\x01" + LEDGER},
+        "fuzz_store": {"catalogue": b"\x00" + CATALOGUE, "ledger": b"\x01" + LEDGER,
+                       "ledger-lines": b"\x01" + LEDGER_LINES,
+                       "ledger-damaged": b"\x01" + LEDGER_LINES[:60] + bytes(12) + LEDGER_LINES[72:200]},
         "fuzz_tally": {"session": b"\x00" + SESSION, "records": b"\x01" + records([b"one", b"", b"three"]),
                        "image-index": b"\x02" + IMAGE_INDEX, "response": b"\x03" + RESPONSE},
         "fuzz_settings": {"settings": b"\x00" + SETTINGS_FILE, "user-defaults": b"\x01" + USER_DEFAULTS,

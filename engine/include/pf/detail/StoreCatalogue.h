@@ -36,9 +36,13 @@ namespace detail
  *
  * A registered product identifier that the catalogue does not list is one
  * the store does not know. Texts are at most 4096 bytes without control
- * characters (but for new lines and tabs); members of other types, unknown
- * outcomes, duplicate identifiers or a file over 1 MiB make the whole
- * catalogue unusable. Unknown members are ignored.
+ * characters (but for new lines and tabs). An entry of "products" or
+ * "storeItems" with a member of another type, a text past its limits or an
+ * unknown outcome is refused alone, and so is every entry of an identifier
+ * listed twice: the store does not know that product (or page). A file
+ * that is not a JSON object, top-level members of other types, more than
+ * 10000 entries in a list or a file over 1 MiB make the whole catalogue
+ * unusable. Unknown members are ignored.
  */
 class StoreCatalogue
 {
@@ -86,16 +90,20 @@ public:
 	const Page* findPage(int64_t id) const;
 
 	/**
-	 * Reads a catalogue's text.
-	 * @exception lang::Exception naming the file, the entry and the member at fault.
+	 * Reads a catalogue's text; the entries it refuses are left out, each
+	 * described in *refused (naming the file, the entry and the member at
+	 * fault) when given.
+	 * @exception lang::Exception naming the file (and the member at fault)
+	 * when the catalogue is unusable as a whole.
 	 */
-	static StoreCatalogue parse(const std::string& text, const std::string& fileName);
+	static StoreCatalogue parse(const std::string& text, const std::string& fileName,
+		std::vector<std::string>* refused = nullptr);
 
 	/**
 	 * The catalogue in use: the file of the documents root, else of the
 	 * bundle root; null when neither holds one, or when the file found is
-	 * unusable (logged at ERROR once per change of the file). The file is
-	 * read again when it changed.
+	 * unusable (logged at ERROR once per change of the file; each entry
+	 * refused is logged at WARNING). The file is read again when it changed.
 	 */
 	static std::shared_ptr<const StoreCatalogue> current();
 };

@@ -12,34 +12,70 @@ namespace detail
 
 /**
  * The local store's record of the player's transactions, the file
- * "store-ledger.json" of the documents root:
+ * "store-ledger.json" of the documents root, one record a line:
  *
- *   { "nextTransaction": 4,
- *     "purchases": [ { "transaction": "1", "product": "net.flindor.growpodsmall", "quantity": 1 } ],
- *     "pending":   [ { "transaction": "3", "product": "net.flindor.aimglasssmall", "quantity": 1 } ] }
+ *   {"nextTransaction":4,
+ *   "purchases":[
+ *   {"transaction":"1","product":"net.flindor.skywarden2","quantity":1,"consumable":false},
+ *   {"transaction":"2","product":"net.flindor.growpodsmall","quantity":1,"consumable":true}
+ *   ],
+ *   "pending":[
+ *   {"transaction":"3","product":"net.flindor.aimglasssmall","quantity":1,"consumable":true}
+ *   ]}
  *
- * "purchases" are the finished purchases, oldest first (a restore returns
- * those of products that are not consumable); "pending" the transactions
- * that were started but not finished (deferred by the store, or cut short
- * by the end of the program), which the store takes up again at the next
- * start. Every change is saved at once and atomically.
+ * "purchases" are the finished purchases, oldest first; "pending" the
+ * transactions that were started but not finished (deferred by the store,
+ * or cut short by the end of the program), which the store takes up again
+ * at the next start. "consumable" is the product's kind as the store sold
+ * it: a restore returns only the purchases recorded as not consumable
+ * (records of older ledgers have no kind: see Commerce's restore). Every
+ * change is saved at once and atomically.
  *
- * The writer and the reader keep the same limits: a record is added only
- * when the reader would keep it, and the reader keeps every valid record of
- * a file that is partly bad.
+ * The writer and the reader keep the same limits: at most MAX_RECORDS
+ * records in all, at most MAX_FILE_SIZE bytes, records of flat members of
+ * the types above (so far within the JSON reader's nesting limit). A record
+ * is added only when the reader would keep it and the file would stay
+ * within the limits. The reader keeps every record that still reads: of a
+ * file that is damaged in places (a record it cannot read, bytes
+ * overwritten, a file cut short or larger than the limit) it keeps the
+ * records of the undamaged places.
  */
 class StoreLedger
 {
 public:
+	/** What the store knew of a product when it sold it. */
+	enum Kind
+	{
+		/** Not recorded (a ledger written before the kinds were). */
+		KIND_UNKNOWN,
+		/** Used up once granted: never restored. */
+		KIND_CONSUMABLE,
+		/** Kept for good: restored. */
+		KIND_NON_CONSUMABLE,
+	};
+
 	struct Transaction
 	{
 		std::string transaction;
 		std::string product;
 		int quantity = 1;
+		Kind kind = KIND_UNKNOWN;
+	};
+
+	/** Why addPending refused a transaction. */
+	enum Refusal
+	{
+		ACCEPTED,
+		/** The record itself would not read back (an empty or overlong product, a control character, ...). */
+		REFUSED_RECORD,
+		/** The ledger is full: no transaction number, record or byte left within the limits. */
+		REFUSED_FULL,
 	};
 
 	static const char* const FILE_NAME;
 	static const size_t MAX_FILE_SIZE;
+	/** The most records a ledger holds, purchases and pending ones together. */
+	static const size_t MAX_RECORDS;
 
 	/** The largest "nextTransaction": transaction numbers run from 1 to one below it. */
 	static const uint64_t MAX_NEXT_TRANSACTION;
@@ -59,11 +95,12 @@ public:
 
 	/**
 	 * Adds a pending transaction of the product with the next number (in
-	 * *added). False, changing nothing, with the reason in *why, when the
-	 * reader would refuse the record (an empty or overlong product, one
-	 * with a control character, a quantity out of range) or no number is left.
+	 * *added). Refuses, changing nothing, with the reason in *why, when the
+	 * reader would not keep the record, or when the ledger would break its
+	 * limits once the transaction is finished (no number left, MAX_RECORDS
+	 * reached, the file would grow past MAX_FILE_SIZE).
 	 */
-	bool addPending(const std::string& product, int quantity, Transaction* added, std::string* why);
+	Refusal addPending(const std::string& product, int quantity, Kind kind, Transaction* added, std::string* why);
 
 	/** Why the reader would not keep the record; empty when it would. */
 	static std::string refusal(const Transaction& t);
@@ -72,24 +109,33 @@ public:
 	std::string toText() const;
 
 	/**
-	 * Reads a ledger's text, keeping every valid record: a record that
-	 * breaks the limits or repeats a transaction, a list that is not an
-	 * array and a bad "nextTransaction" are left out, each described in
-	 * *dropped (naming the file, the entry and the member) when given.
-	 * @exception lang::Exception naming the file when the text is not a JSON object.
+	 * Reads a ledger's text, keeping every record that still reads: a record
+	 * that breaks the limits or repeats a transaction, a list that is not an
+	 * array, a bad "nextTransaction", the records past MAX_RECORDS and the
+	 * damaged places of a text that is not valid JSON are left out, each
+	 * described in *dropped (naming the file, the entry and the member) when
+	 * given.
+	 * @exception lang::Exception naming the file when the text is valid JSON
+	 * but not an object, or not valid JSON with no record that reads.
 	 */
 	static StoreLedger parse(const std::string& text, const std::string& fileName,
 		std::vector<std::string>* dropped = nullptr);
 
 	/**
 	 * The ledger of the documents root: empty when there is none; a file
-	 * that is not a JSON object is logged, moved aside (".bad") so no later
-	 * save destroys it, and read as empty; one with bad records is logged,
-	 * copied aside (".bad") and read with its valid records.
+	 * with no record that reads is logged, moved aside (".bad") so no later
+	 * save destroys it, and read as empty; one that is read only in part is
+	 * logged, copied aside (".bad", whole) and read with the records that
+	 * still read (of a file larger than MAX_FILE_SIZE, those of its first
+	 * MAX_FILE_SIZE bytes).
 	 */
 	static StoreLedger load();
 
-	/** Saves the ledger atomically; false (logged) when the file does not hold it afterwards. */
+	/**
+	 * Saves the ledger atomically; false (logged) when the file does not
+	 * hold it afterwards, or when its text would break the reader's limits
+	 * (then nothing is written).
+	 */
 	bool save() const;
 };
 

@@ -102,21 +102,35 @@ public:
 			reportRefusal("In-App purchase is disabled from the device settings.", Commerce::ERROR_PAYMENT_NOT_ALLOWED);
 			return false;
 		}
+		// The kind is recorded with the purchase: a restore goes by it, whatever
+		// the catalogue says by then.
+		const detail::StoreCatalogue::Product* product = m_catalogue->findProduct(id);
+		const detail::StoreLedger::Kind kind = !product ? detail::StoreLedger::KIND_UNKNOWN
+			: product->consumable                       ? detail::StoreLedger::KIND_CONSUMABLE
+														: detail::StoreLedger::KIND_NON_CONSUMABLE;
 		detail::StoreLedger::Transaction t;
 		std::string why;
-		if (!m_ledger.addPending(id, 1, &t, &why))
+		const detail::StoreLedger::Refusal refusal = m_ledger.addPending(id, 1, kind, &t, &why);
+		if (refusal != detail::StoreLedger::ACCEPTED)
 		{
-			// A record the ledger could not read back would cost every purchase
-			// at the next start: the payment fails instead.
+			// A record the ledger could not read back, or one past its limits,
+			// would be lost at the next start: the payment fails instead.
 			LANG_LOG_ERROR(TAG, "A payment cannot be recorded: %s", why.c_str());
-			if (m_ledger.hasNumbersLeft())
+			if (refusal == detail::StoreLedger::REFUSED_RECORD)
 				reportFailure(3, Commerce::ERROR_PAYMENT_INVALID);
 			else
 				reportFailure(-1, Commerce::ERROR_OTHER);
 			return true;
 		}
 		// Saved before the outcome: a run that ends first takes it up next time.
-		m_ledger.save();
+		// A transaction the file does not hold fails at once, so that no later
+		// save writes a payment that was reported as failed.
+		if (!m_ledger.save())
+		{
+			m_ledger.removePending(t.transaction);
+			reportFailure(-1, Commerce::ERROR_OTHER);
+			return true;
+		}
 		postTransaction(t.transaction);
 		return true;
 	}
@@ -129,10 +143,8 @@ public:
 		// it was granted: restoring it would grant it again.
 		for (const detail::StoreLedger::Transaction& t : m_ledger.purchases)
 		{
-			const detail::StoreCatalogue::Product* product = m_catalogue ? m_catalogue->findProduct(t.product) : nullptr;
-			if (product && product->consumable)
-				continue;
-			MainQueue::post(this, [this, t] { restoreTransaction(t); });
+			if (restorable(t))
+				MainQueue::post(this, [this, t] { restoreTransaction(t); });
 		}
 		MainQueue::post(this, [this] {
 			if (m_listener)
@@ -155,6 +167,35 @@ private:
 	std::vector<lang::Ptr<CommerceItem>> m_items;
 	std::shared_ptr<const detail::StoreCatalogue> m_catalogue;
 	detail::StoreLedger m_ledger;
+
+	/**
+	 * Whether a restore returns the purchase: by the kind its record holds.
+	 * Records of ledgers written before the kinds were go by the catalogue;
+	 * when it does not list the product (damaged, missing, changed) the
+	 * purchase is held back, as it may be a consumable: granted again it
+	 * would be given twice, while held back it stays in the ledger and comes
+	 * back with a restore under a catalogue that lists it.
+	 */
+	bool restorable(const detail::StoreLedger::Transaction& t) const
+	{
+		switch (t.kind)
+		{
+		case detail::StoreLedger::KIND_NON_CONSUMABLE:
+			return true;
+		case detail::StoreLedger::KIND_CONSUMABLE:
+			return false;
+		case detail::StoreLedger::KIND_UNKNOWN:
+			break;
+		}
+		const detail::StoreCatalogue::Product* product = m_catalogue ? m_catalogue->findProduct(t.product) : nullptr;
+		if (!product)
+		{
+			LANG_LOG_WARNING(TAG, "The purchase of %s (transaction %s) is not restored: its record does not say whether it is consumable, and the store catalogue does not list it",
+				t.product.c_str(), t.transaction.c_str());
+			return false;
+		}
+		return !product->consumable;
+	}
 
 	/** The refusal of a payment: an alert, then the failure report. */
 	void reportRefusal(const std::string& message, Commerce::CommerceError error)
@@ -206,7 +247,7 @@ private:
 		switch (product->outcome)
 		{
 		case detail::StoreCatalogue::OUTCOME_PURCHASED:
-			completeTransaction(t);
+			completeTransaction(t, *product);
 			break;
 		case detail::StoreCatalogue::OUTCOME_FAILED:
 			failedTransaction(t, product->error);
@@ -221,8 +262,10 @@ private:
 		}
 	}
 
-	void completeTransaction(const detail::StoreLedger::Transaction& t)
+	void completeTransaction(detail::StoreLedger::Transaction t, const detail::StoreCatalogue::Product& product)
 	{
+		// Granted as the catalogue sells it now: that is the kind a restore goes by.
+		t.kind = product.consumable ? detail::StoreLedger::KIND_CONSUMABLE : detail::StoreLedger::KIND_NON_CONSUMABLE;
 		const std::string receiptText = "transaction=" + t.transaction + ";product=" + t.product;
 		const std::vector<unsigned char> receipt(receiptText.begin(), receiptText.end());
 		// The purchase counts only once its record is saved. Otherwise it is
@@ -271,9 +314,13 @@ private:
 		const Commerce::CommerceError error = (code >= 1 && code <= 4) ? Commerce::CommerceError(code) : Commerce::ERROR_OTHER;
 		if (code != 2)
 			AlertPresenter::current().present(Alert(errorDescription(code), "", {"OK"}));
-		// Finished before the report: a listener that fails does not leave it pending.
+		// Finished before the report: a listener that fails does not leave it
+		// pending. Unless the file holds the change, it stays pending in memory
+		// as in the file, and a later start takes it up again.
+		const detail::StoreLedger before = m_ledger;
 		m_ledger.removePending(t.transaction);
-		m_ledger.save();
+		if (!m_ledger.save())
+			m_ledger = before;
 		if (m_listener)
 			m_listener->paymentFinished("", CommerceListener::PAYMENT_FAILED, error);
 	}

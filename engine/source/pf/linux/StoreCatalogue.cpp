@@ -5,6 +5,7 @@
 #include <cjson/cJSON.h>
 
 #include <exception>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -57,6 +58,46 @@ Stamp stampOf(const std::string& path)
 	return s;
 }
 
+StoreCatalogue::Product readProduct(const JSONFields& fields, const cJSON* entry, const std::string& where)
+{
+	if (!cJSON_IsObject(entry))
+		fields.fail(where, "must be an object");
+	StoreCatalogue::Product p;
+	p.id = fields.text(entry, "id", where, MAX_ID, true);
+	if (p.id.empty())
+		fields.fail(where, "\"id\" is empty");
+	p.title = fields.text(entry, "title", where, MAX_TEXT, true);
+	p.description = fields.text(entry, "description", where, MAX_TEXT, false);
+	p.price = fields.text(entry, "price", where, MAX_TEXT, true);
+	p.consumable = fields.boolean(entry, "consumable", where, false);
+	const std::string outcome = fields.text(entry, "outcome", where, 32, false, "purchased");
+	if (outcome == "purchased")
+		p.outcome = StoreCatalogue::OUTCOME_PURCHASED;
+	else if (outcome == "failed")
+		p.outcome = StoreCatalogue::OUTCOME_FAILED;
+	else if (outcome == "cancelled")
+		p.outcome = StoreCatalogue::OUTCOME_CANCELLED;
+	else if (outcome == "deferred")
+		p.outcome = StoreCatalogue::OUTCOME_DEFERRED;
+	else
+		fields.fail(where, "\"outcome\" must be \"purchased\", \"failed\", \"cancelled\" or \"deferred\"");
+	p.error = int(fields.integer(entry, "error", where, 0, 0x7fffffff, false, 0));
+	if (p.outcome != StoreCatalogue::OUTCOME_FAILED && cJSON_GetObjectItemCaseSensitive(entry, "error"))
+		fields.fail(where, "\"error\" belongs to a \"failed\" outcome only");
+	return p;
+}
+
+StoreCatalogue::Page readPage(const JSONFields& fields, const cJSON* entry, const std::string& where)
+{
+	if (!cJSON_IsObject(entry))
+		fields.fail(where, "must be an object");
+	StoreCatalogue::Page page;
+	page.id = fields.integer(entry, "id", where, 1, int64_t(1) << 53, true);
+	page.title = fields.text(entry, "title", where, MAX_TEXT, true);
+	page.price = fields.text(entry, "price", where, MAX_TEXT, true);
+	return page;
+}
+
 } // namespace
 
 const char* const StoreCatalogue::FILE_NAME = "store-catalogue.json";
@@ -82,67 +123,75 @@ const StoreCatalogue::Page* StoreCatalogue::findPage(int64_t id) const
 	return nullptr;
 }
 
-StoreCatalogue StoreCatalogue::parse(const std::string& text, const std::string& fileName)
+StoreCatalogue StoreCatalogue::parse(const std::string& text, const std::string& fileName, std::vector<std::string>* refused)
 {
 	JSONFields fields(fileName);
 	const cJSON* root = fields.parseObject(text);
 	StoreCatalogue catalogue;
 	catalogue.paymentsAllowed = fields.boolean(root, "paymentsAllowed", "", true);
+	std::vector<std::string> problems;
 
-	std::set<std::string> ids;
 	if (const cJSON* list = fields.array(root, "products", "", MAX_ENTRIES))
 	{
+		// An identifier listed twice is refused with all its entries: which one
+		// holds the product's kind and outcome cannot be told.
+		std::map<std::string, int> listed;
+		for (const cJSON* entry = list->child; entry; entry = entry->next)
+		{
+			const cJSON* id = cJSON_IsObject(entry) ? cJSON_GetObjectItemCaseSensitive(entry, "id") : nullptr;
+			if (cJSON_IsString(id) && id->valuestring)
+				++listed[id->valuestring];
+		}
 		int index = 0;
 		for (const cJSON* entry = list->child; entry; entry = entry->next, ++index)
 		{
 			const std::string where = entryName("products", index);
-			if (!cJSON_IsObject(entry))
-				fields.fail(where, "must be an object");
-			Product p;
-			p.id = fields.text(entry, "id", where, MAX_ID, true);
-			if (p.id.empty())
-				fields.fail(where, "\"id\" is empty");
-			if (!ids.insert(p.id).second)
-				fields.fail(where, "\"id\" is listed twice");
-			p.title = fields.text(entry, "title", where, MAX_TEXT, true);
-			p.description = fields.text(entry, "description", where, MAX_TEXT, false);
-			p.price = fields.text(entry, "price", where, MAX_TEXT, true);
-			p.consumable = fields.boolean(entry, "consumable", where, false);
-			const std::string outcome = fields.text(entry, "outcome", where, 32, false, "purchased");
-			if (outcome == "purchased")
-				p.outcome = OUTCOME_PURCHASED;
-			else if (outcome == "failed")
-				p.outcome = OUTCOME_FAILED;
-			else if (outcome == "cancelled")
-				p.outcome = OUTCOME_CANCELLED;
-			else if (outcome == "deferred")
-				p.outcome = OUTCOME_DEFERRED;
-			else
-				fields.fail(where, "\"outcome\" must be \"purchased\", \"failed\", \"cancelled\" or \"deferred\"");
-			p.error = int(fields.integer(entry, "error", where, 0, 0x7fffffff, false, 0));
-			if (p.outcome != OUTCOME_FAILED && cJSON_GetObjectItemCaseSensitive(entry, "error"))
-				fields.fail(where, "\"error\" belongs to a \"failed\" outcome only");
-			catalogue.products.push_back(p);
+			try
+			{
+				catalogue.products.push_back(readProduct(fields, entry, where));
+				if (listed[catalogue.products.back().id] > 1)
+				{
+					catalogue.products.pop_back();
+					fields.fail(where, "\"id\" is listed twice");
+				}
+			}
+			catch (const std::exception& e)
+			{
+				problems.push_back(e.what());
+			}
 		}
 	}
 
 	if (const cJSON* list = fields.array(root, "storeItems", "", MAX_ENTRIES))
 	{
+		std::map<int64_t, int> listed;
+		for (const cJSON* entry = list->child; entry; entry = entry->next)
+		{
+			const cJSON* id = cJSON_IsObject(entry) ? cJSON_GetObjectItemCaseSensitive(entry, "id") : nullptr;
+			if (cJSON_IsNumber(id) && id->valuedouble >= 1 && id->valuedouble <= double(int64_t(1) << 53))
+				++listed[int64_t(id->valuedouble)];
+		}
 		int index = 0;
 		for (const cJSON* entry = list->child; entry; entry = entry->next, ++index)
 		{
 			const std::string where = entryName("storeItems", index);
-			if (!cJSON_IsObject(entry))
-				fields.fail(where, "must be an object");
-			Page page;
-			page.id = fields.integer(entry, "id", where, 1, int64_t(1) << 53, true);
-			if (catalogue.findPage(page.id))
-				fields.fail(where, "\"id\" is listed twice");
-			page.title = fields.text(entry, "title", where, MAX_TEXT, true);
-			page.price = fields.text(entry, "price", where, MAX_TEXT, true);
-			catalogue.pages.push_back(page);
+			try
+			{
+				catalogue.pages.push_back(readPage(fields, entry, where));
+				if (listed[catalogue.pages.back().id] > 1)
+				{
+					catalogue.pages.pop_back();
+					fields.fail(where, "\"id\" is listed twice");
+				}
+			}
+			catch (const std::exception& e)
+			{
+				problems.push_back(e.what());
+			}
 		}
 	}
+	if (refused)
+		*refused = problems;
 	return catalogue;
 }
 
@@ -174,7 +223,10 @@ std::shared_ptr<const StoreCatalogue> StoreCatalogue::current()
 		std::string text;
 		if (!readDataFile(stamp.path, MAX_FILE_SIZE, &text))
 			return last;
-		last = std::make_shared<const StoreCatalogue>(parse(text, stamp.path));
+		std::vector<std::string> refused;
+		last = std::make_shared<const StoreCatalogue>(parse(text, stamp.path, &refused));
+		for (const std::string& problem : refused)
+			LANG_LOG_WARNING(TAG, "A store catalogue entry is refused, the others are used: %s", problem.c_str());
 	}
 	catch (const std::exception& e)
 	{

@@ -1,13 +1,23 @@
 #include <pf/detail/DataFiles.h>
 #include <pf/detail/StoreLedger.h>
+#include <io/AtomicFile.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/Throwable.h>
 #include <lang/log.h>
 #include <util/JSONValue.h>
 
 #include <cjson/cJSON.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <memory>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pf
 {
@@ -18,13 +28,62 @@ namespace
 {
 
 const char* const TAG = "Store";
-const size_t MAX_ENTRIES = 100000;
 const size_t MAX_ID = 255;
 const size_t MAX_TRANSACTION = 64;
 const int MAX_QUANTITY = 1000000;
 
+// The file nests three levels deep (the ledger, a list, a record); the JSON
+// reader refuses what nests deeper than its limit.
+static_assert(CJSON_NESTING_LIMIT >= 3, "the JSON reader must read a ledger's three levels");
+
+/** What finishing a pending record may add to it: the kind it lacks, or "true" becoming "false". */
+const size_t KIND_GROWTH = sizeof(",\"consumable\":false") - 1;
+
+/** The problems a reading describes at most; the rest are counted. */
+const size_t MAX_PROBLEMS = 20;
+
+/**
+ * While the reader looks for the records of a damaged text, it may parse
+ * this many bytes per byte of text over again (inside damaged records and
+ * objects that are not records); past that it moves on behind each failure,
+ * so that no text takes more than linear time.
+ */
+const size_t RECOVERY_WORK_PER_BYTE = 32;
+
+struct JSONDeleter
+{
+	void operator()(cJSON* node) const { cJSON_Delete(node); }
+};
+using JSONPtr = std::unique_ptr<cJSON, JSONDeleter>;
+
+/** The problems of one reading, the first MAX_PROBLEMS in words. */
+class Problems
+{
+public:
+	void add(const std::string& problem)
+	{
+		if (m_problems.size() < MAX_PROBLEMS)
+			m_problems.push_back(problem);
+		else
+			++m_more;
+	}
+	std::vector<std::string> list(const std::string& fileName) const
+	{
+		std::vector<std::string> out = m_problems;
+		if (m_more > 0)
+			out.push_back(fileName + ": " + std::to_string(m_more) + " more problems");
+		return out;
+	}
+	bool empty() const { return m_problems.empty(); }
+
+private:
+	std::vector<std::string> m_problems;
+	size_t m_more = 0;
+};
+
 /** One record as the file holds it. @exception lang::Exception naming the entry and the member at fault. */
-StoreLedger::Transaction readEntry(const JSONFields& fields, const cJSON* entry, const std::string& where)
+StoreLedger::Transaction readEntry(const JSONFields& fields, const cJSON* entry, const std::string& where,
+	Problems* problems)
 {
 	if (!cJSON_IsObject(entry))
 		fields.fail(where, "must be an object");
@@ -36,40 +95,223 @@ StoreLedger::Transaction readEntry(const JSONFields& fields, const cJSON* entry,
 	if (t.product.empty())
 		fields.fail(where, "\"product\" is empty");
 	t.quantity = int(fields.integer(entry, "quantity", where, 1, MAX_QUANTITY, false, 1));
-	return t;
-}
-
-void readList(const JSONFields& fields, const cJSON* root, const char* name, std::set<std::string>& transactions,
-	std::vector<StoreLedger::Transaction>& out, std::vector<std::string>& dropped)
-{
-	const cJSON* list = nullptr;
-	try
+	if (cJSON_GetObjectItemCaseSensitive(entry, "consumable"))
 	{
-		list = fields.array(root, name, "", MAX_ENTRIES);
-	}
-	catch (const std::exception& e)
-	{
-		dropped.push_back(e.what());
-		return;
-	}
-	if (!list)
-		return;
-	int index = 0;
-	for (const cJSON* entry = list->child; entry; entry = entry->next, ++index)
-	{
-		const std::string where = std::string(name) + "[" + std::to_string(index) + "]: ";
+		// A kind that does not read costs the kind, not the purchase.
 		try
 		{
-			const StoreLedger::Transaction t = readEntry(fields, entry, where);
-			if (!transactions.insert(t.transaction).second)
-				fields.fail(where, "\"transaction\" is listed twice");
-			out.push_back(t);
+			t.kind = fields.boolean(entry, "consumable", where, false) ? StoreLedger::KIND_CONSUMABLE
+																	   : StoreLedger::KIND_NON_CONSUMABLE;
 		}
 		catch (const std::exception& e)
 		{
-			dropped.push_back(e.what());
+			if (problems)
+				problems->add(std::string(e.what()) + " (its kind is taken as unknown)");
 		}
 	}
+	return t;
+}
+
+/** Collects the records of one reading: no transaction twice, at most MAX_RECORDS. */
+class Reading
+{
+public:
+	Reading(const JSONFields& fields, StoreLedger& ledger, Problems& problems) :
+		m_fields(fields),
+		m_ledger(ledger),
+		m_problems(problems)
+	{
+	}
+
+	void take(const cJSON* entry, std::vector<StoreLedger::Transaction>& list, const std::string& where)
+	{
+		try
+		{
+			const StoreLedger::Transaction t = readEntry(m_fields, entry, where, &m_problems);
+			if (m_transactions.count(t.transaction))
+				m_fields.fail(where, "\"transaction\" is listed twice");
+			if (m_ledger.purchases.size() + m_ledger.pending.size() >= StoreLedger::MAX_RECORDS)
+			{
+				++m_overflow;
+				return;
+			}
+			m_transactions.insert(t.transaction);
+			list.push_back(t);
+		}
+		catch (const std::exception& e)
+		{
+			m_problems.add(e.what());
+		}
+	}
+
+	/** Sets the counter behind every transaction read, and reports the records past the limit. */
+	void finish()
+	{
+		// A counter behind the identifiers in use would hand one out twice.
+		for (const std::string& t : m_transactions)
+		{
+			char* end = nullptr;
+			const unsigned long long n = std::strtoull(t.c_str(), &end, 10);
+			if (end && *end == '\0' && n >= m_ledger.nextTransaction && n < StoreLedger::MAX_NEXT_TRANSACTION)
+				m_ledger.nextTransaction = n + 1;
+		}
+		if (m_overflow > 0)
+		{
+			m_problems.add(lang::Format("{0}: {1} records past the first {2} are left out", m_fields.fileName(),
+				std::to_string(m_overflow), std::to_string(StoreLedger::MAX_RECORDS))
+							   .format());
+		}
+	}
+
+private:
+	const JSONFields& m_fields;
+	StoreLedger& m_ledger;
+	Problems& m_problems;
+	std::set<std::string> m_transactions;
+	size_t m_overflow = 0;
+};
+
+void readList(const JSONFields& fields, const cJSON* root, const char* name, std::vector<StoreLedger::Transaction>& out,
+	Reading& reading, Problems& problems)
+{
+	const cJSON* list = cJSON_GetObjectItemCaseSensitive(root, name);
+	if (!list)
+		return;
+	if (!cJSON_IsArray(list))
+	{
+		try
+		{
+			fields.array(root, name, "", StoreLedger::MAX_RECORDS);
+		}
+		catch (const std::exception& e)
+		{
+			problems.add(e.what());
+		}
+		return;
+	}
+	int index = 0;
+	for (const cJSON* entry = list->child; entry; entry = entry->next, ++index)
+		reading.take(entry, out, std::string(name) + "[" + std::to_string(index) + "]: ");
+}
+
+/** Skips white space from at. */
+size_t skipSpace(const std::string& text, size_t at)
+{
+	while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+		++at;
+	return at;
+}
+
+/**
+ * When text holds the member name (quoted) at `at`, followed by a colon: the
+ * position after the colon and the space behind it; else npos.
+ */
+size_t memberValue(const std::string& text, size_t at, const char* name)
+{
+	const std::string quoted = std::string("\"") + name + "\"";
+	if (text.compare(at, quoted.size(), quoted) != 0)
+		return std::string::npos;
+	at = skipSpace(text, at + quoted.size());
+	if (at >= text.size() || text[at] != ':')
+		return std::string::npos;
+	return skipSpace(text, at + 1);
+}
+
+/**
+ * Reads the records of a text that is not valid JSON as a whole (damaged in
+ * places, cut short). It walks the text in order: a list's name followed by
+ * "[" makes that list the current one; each object that still parses is a
+ * record of the current list when it has a "transaction" or "product"
+ * member (valid or not, the walk goes on behind it); other objects (the
+ * ledger itself, when only its end is damaged) are walked into. A quote
+ * inside a JSON text is escaped, so every record that was not hit is found
+ * again behind a damaged one. A NUL byte never belongs to a JSON text: no
+ * object is parsed across one.
+ *
+ * Records found before any list's name (the file's head is damaged) count
+ * as purchases: taken for pending ones, purchases would be granted again.
+ */
+void recover(const std::string& text, const JSONFields& fields, StoreLedger& ledger, Reading& reading,
+	Problems& problems)
+{
+	const char* const base = text.c_str();
+	const size_t size = text.size();
+	size_t budget = RECOVERY_WORK_PER_BYTE * size + 4096;
+	bool counterRead = false;
+	std::vector<StoreLedger::Transaction>* current = nullptr;
+	const char* currentName = "";
+	int index = 0;
+	int unlisted = 0;
+	size_t nul = text.find('\0');
+	size_t at = 0;
+	while (at < size)
+	{
+		const char c = text[at];
+		if (c == '"')
+		{
+			size_t value = std::string::npos;
+			if ((value = memberValue(text, at, "purchases")) != std::string::npos && value < size && text[value] == '[')
+			{
+				current = &ledger.purchases;
+				currentName = "purchases";
+				index = 0;
+				at = value + 1;
+				continue;
+			}
+			if ((value = memberValue(text, at, "pending")) != std::string::npos && value < size && text[value] == '[')
+			{
+				current = &ledger.pending;
+				currentName = "pending";
+				index = 0;
+				at = value + 1;
+				continue;
+			}
+			if (!counterRead && (value = memberValue(text, at, "nextTransaction")) != std::string::npos)
+			{
+				counterRead = true;
+				char* end = nullptr;
+				const double n = std::strtod(base + value, &end);
+				if (end != base + value && n >= 1 && n <= double(StoreLedger::MAX_NEXT_TRANSACTION) && n == double(uint64_t(n)))
+					ledger.nextTransaction = uint64_t(n);
+				else
+					problems.add(fields.fileName() + ": \"nextTransaction\" does not read");
+				at = value;
+				continue;
+			}
+			++at;
+			continue;
+		}
+		if (c != '{' || at + 1 >= size || text[at + 1] != '"')
+		{
+			++at;
+			continue;
+		}
+		if (nul != std::string::npos && nul < at)
+			nul = text.find('\0', at);
+		const size_t limit = nul == std::string::npos ? size : nul;
+		const char* end = nullptr;
+		JSONPtr object(cJSON_ParseWithLengthOpts(base + at, limit - at, &end, 0));
+		const size_t work = end && end > base + at ? size_t(end - (base + at)) : 1;
+		const bool record = object && (cJSON_GetObjectItemCaseSensitive(object.get(), "transaction") || cJSON_GetObjectItemCaseSensitive(object.get(), "product"));
+		if (record)
+		{
+			if (current)
+				reading.take(object.get(), *current, std::string(currentName) + "[" + std::to_string(index++) + "]: ");
+			else
+				reading.take(object.get(), ledger.purchases, "purchases?[" + std::to_string(unlisted++) + "]: ");
+			at += work;
+			continue;
+		}
+		if (budget >= work)
+		{
+			budget -= work;
+			++at;
+		}
+		else
+			at += work;
+	}
+	if (unlisted > 0)
+		problems.add(fields.fileName() + ": " + std::to_string(unlisted) + " records before any list are read as purchases");
 }
 
 util::JSONValue entryValue(const StoreLedger::Transaction& t)
@@ -78,21 +320,119 @@ util::JSONValue entryValue(const StoreLedger::Transaction& t)
 	entry.set("transaction", t.transaction);
 	entry.set("product", t.product);
 	entry.set("quantity", t.quantity);
+	if (t.kind != StoreLedger::KIND_UNKNOWN)
+		entry.set("consumable", t.kind == StoreLedger::KIND_CONSUMABLE);
 	return entry;
 }
 
-util::JSONValue listValue(const std::vector<StoreLedger::Transaction>& list)
+void appendList(const char* name, const std::vector<StoreLedger::Transaction>& list, std::string& out)
 {
-	util::JSONValue array = util::JSONValue::array();
+	out += '"';
+	out += name;
+	out += "\":[";
+	bool first = true;
 	for (const StoreLedger::Transaction& t : list)
-		array.append(entryValue(t));
-	return array;
+	{
+		out += first ? "\n" : ",\n";
+		first = false;
+		util::dictionaryToJSON(entryValue(t), out);
+	}
+	out += "\n]";
+}
+
+/**
+ * Reads at most maxSize bytes of the file: false when there is none;
+ * *larger tells whether the file holds more.
+ * @exception lang::Exception naming the file when it cannot be read.
+ */
+bool readPart(const std::string& path, size_t maxSize, std::string* text, bool* larger)
+{
+	// Non-blocking: a FIFO in place of the file must not hang the open; it is refused below.
+	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+	if (fd < 0)
+	{
+		if (errno == ENOENT || errno == ENOTDIR)
+			return false;
+		lang::throwError(lang::Exception(lang::Format("Cannot open {0}: {1}", path, std::string(std::strerror(errno)))));
+	}
+	struct Closer
+	{
+		int fd;
+		~Closer() { close(fd); }
+	} closer = {fd};
+	struct stat st;
+	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+		lang::throwError(lang::Exception(lang::Format("{0} is not a regular file", path)));
+	text->clear();
+	*larger = false;
+	char buffer[65536];
+	for (;;)
+	{
+		const ssize_t n = read(fd, buffer, sizeof(buffer));
+		if (n < 0)
+		{
+			if (errno == EINTR)
+				continue;
+			lang::throwError(lang::Exception(lang::Format("Cannot read {0}: {1}", path, std::string(std::strerror(errno)))));
+		}
+		if (n == 0)
+			break;
+		const size_t room = maxSize - text->size();
+		text->append(buffer, std::min(room, size_t(n)));
+		if (size_t(n) > room)
+		{
+			*larger = true;
+			break;
+		}
+	}
+	return true;
+}
+
+/** Copies the whole file to path + ".bad" (replacing an older copy), logged; false when it could not. */
+bool copyAside(const std::string& path)
+{
+	const std::string aside = path + ".bad";
+	try
+	{
+		const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+		if (fd < 0)
+			lang::throwError(lang::Exception(lang::Format("Cannot open {0}: {1}", path, std::string(std::strerror(errno)))));
+		struct Closer
+		{
+			int fd;
+			~Closer() { close(fd); }
+		} closer = {fd};
+		io::AtomicFile out(aside);
+		char buffer[65536];
+		for (;;)
+		{
+			const ssize_t n = read(fd, buffer, sizeof(buffer));
+			if (n < 0)
+			{
+				if (errno == EINTR)
+					continue;
+				lang::throwError(lang::Exception(lang::Format("Cannot read {0}: {1}", path, std::string(std::strerror(errno)))));
+			}
+			if (n == 0)
+				break;
+			out.write(buffer, int(n));
+		}
+		out.commit();
+	}
+	catch (const std::exception& e)
+	{
+		LANG_LOG_ERROR(TAG, "Cannot copy %s aside: %s", path.c_str(), e.what());
+		return false;
+	}
+	LANG_LOG_ERROR(TAG, "Copied %s aside to %s", path.c_str(), aside.c_str());
+	return true;
 }
 
 } // namespace
 
 const char* const StoreLedger::FILE_NAME = "store-ledger.json";
 const size_t StoreLedger::MAX_FILE_SIZE = 16 << 20;
+const size_t StoreLedger::MAX_RECORDS = 100000;
 const uint64_t StoreLedger::MAX_NEXT_TRANSACTION = uint64_t(1) << 52;
 
 const StoreLedger::Transaction* StoreLedger::findPending(const std::string& transaction) const
@@ -126,8 +466,9 @@ std::string StoreLedger::refusal(const Transaction& t)
 	{
 		JSONFields fields(FILE_NAME);
 		const cJSON* entry = fields.parseObject(util::dictionaryToJSON(entryValue(t)));
-		const Transaction read = readEntry(fields, entry, "");
-		if (read.transaction != t.transaction || read.product != t.product || read.quantity != t.quantity)
+		const Transaction read = readEntry(fields, entry, "", nullptr);
+		if (read.transaction != t.transaction || read.product != t.product || read.quantity != t.quantity ||
+			read.kind != t.kind)
 			fields.fail("", "the record does not read back as written");
 		return std::string();
 	}
@@ -137,20 +478,27 @@ std::string StoreLedger::refusal(const Transaction& t)
 	}
 }
 
-bool StoreLedger::addPending(const std::string& product, int quantity, Transaction* added, std::string* why)
+StoreLedger::Refusal StoreLedger::addPending(const std::string& product, int quantity, Kind kind, Transaction* added,
+	std::string* why)
 {
 	if (!hasNumbersLeft())
 	{
 		*why = "every transaction number has been used";
-		return false;
+		return REFUSED_FULL;
+	}
+	if (purchases.size() + pending.size() >= MAX_RECORDS)
+	{
+		*why = "the ledger holds " + std::to_string(MAX_RECORDS) + " records, as many as it can";
+		return REFUSED_FULL;
 	}
 	Transaction t;
 	t.transaction = std::to_string(nextTransaction);
 	t.product = product;
 	t.quantity = quantity;
+	t.kind = kind;
 	*why = refusal(t);
 	if (!why->empty())
-		return false;
+		return REFUSED_RECORD;
 	for (const std::vector<Transaction>* list : {&purchases, &pending})
 	{
 		for (const Transaction& other : *list)
@@ -158,53 +506,79 @@ bool StoreLedger::addPending(const std::string& product, int quantity, Transacti
 			if (other.transaction == t.transaction)
 			{
 				*why = "transaction " + t.transaction + " is in use";
-				return false;
+				return REFUSED_FULL;
 			}
 		}
 	}
-	++nextTransaction;
-	pending.push_back(t);
+	StoreLedger grown = *this;
+	++grown.nextTransaction;
+	grown.pending.push_back(t);
+	// Finishing the pending records may give each its kind.
+	if (grown.toText().size() + KIND_GROWTH * grown.pending.size() > MAX_FILE_SIZE)
+	{
+		*why = "the ledger would grow past " + std::to_string(MAX_FILE_SIZE) + " bytes";
+		return REFUSED_FULL;
+	}
+	*this = std::move(grown);
 	*added = t;
-	return true;
+	return ACCEPTED;
 }
 
 std::string StoreLedger::toText() const
 {
-	util::JSONValue root = util::JSONValue::dictionary();
-	root.set("nextTransaction", double(nextTransaction));
-	root.set("purchases", listValue(purchases));
-	root.set("pending", listValue(pending));
-	return util::dictionaryToJSON(root) + "\n";
+	std::string out = "{\"nextTransaction\":" + std::to_string(nextTransaction) + ",\n";
+	appendList("purchases", purchases, out);
+	out += ",\n";
+	appendList("pending", pending, out);
+	out += "}\n";
+	return out;
 }
 
 StoreLedger StoreLedger::parse(const std::string& text, const std::string& fileName, std::vector<std::string>* dropped)
 {
-	std::vector<std::string> problems;
+	Problems problems;
 	JSONFields fields(fileName);
-	const cJSON* root = fields.parseObject(text);
 	StoreLedger ledger;
+	Reading reading(fields, ledger, problems);
+	const cJSON* root = nullptr;
+	std::string damage;
 	try
 	{
-		ledger.nextTransaction = uint64_t(fields.integer(root, "nextTransaction", "", 1, int64_t(MAX_NEXT_TRANSACTION), false, 1));
+		root = fields.parseObject(text);
 	}
 	catch (const std::exception& e)
 	{
-		// The records still give a counter that hands out no number twice.
-		problems.push_back(e.what());
+		damage = e.what();
 	}
-	std::set<std::string> transactions;
-	readList(fields, root, "purchases", transactions, ledger.purchases, problems);
-	readList(fields, root, "pending", transactions, ledger.pending, problems);
-	// A counter behind the identifiers in use would hand one out twice.
-	for (const std::string& t : transactions)
+	if (root)
 	{
-		char* end = nullptr;
-		const unsigned long long n = std::strtoull(t.c_str(), &end, 10);
-		if (end && *end == '\0' && n >= ledger.nextTransaction && n < MAX_NEXT_TRANSACTION)
-			ledger.nextTransaction = n + 1;
+		try
+		{
+			ledger.nextTransaction =
+				uint64_t(fields.integer(root, "nextTransaction", "", 1, int64_t(MAX_NEXT_TRANSACTION), false, 1));
+		}
+		catch (const std::exception& e)
+		{
+			// The records still give a counter that hands out no number twice.
+			problems.add(e.what());
+		}
+		readList(fields, root, "purchases", ledger.purchases, reading, problems);
+		readList(fields, root, "pending", ledger.pending, reading, problems);
 	}
+	else
+	{
+		// Valid JSON that is no object is no ledger; otherwise the records that still read are kept.
+		JSONPtr whole(cJSON_Parse(text.c_str()));
+		if (whole && !cJSON_IsObject(whole.get()))
+			lang::throwError(lang::Exception(damage));
+		problems.add(damage + ": the records that still read are kept");
+		recover(text, fields, ledger, reading, problems);
+		if (ledger.purchases.empty() && ledger.pending.empty())
+			lang::throwError(lang::Exception(damage));
+	}
+	reading.finish();
 	if (dropped)
-		*dropped = problems;
+		*dropped = problems.list(fileName);
 	return ledger;
 }
 
@@ -214,16 +588,27 @@ StoreLedger StoreLedger::load()
 	try
 	{
 		std::string text;
-		if (!readDataFile(path, MAX_FILE_SIZE, &text))
+		bool larger = false;
+		if (!readPart(path, MAX_FILE_SIZE, &text, &larger))
 			return StoreLedger();
 		std::vector<std::string> dropped;
 		StoreLedger ledger = parse(text, path, &dropped);
+		if (larger)
+		{
+			dropped.insert(dropped.begin(),
+				lang::Format("{0} is larger than {1} bytes: only the records of its first {1} bytes are read", path,
+					std::to_string(MAX_FILE_SIZE))
+					.format());
+		}
 		if (!dropped.empty())
 		{
 			for (const std::string& problem : dropped)
 				LANG_LOG_ERROR(TAG, "The store ledger is not usable in full, its valid records are kept: %s", problem.c_str());
 			// The next save leaves the bad records out: a copy keeps them.
-			saveDocumentsFile(std::string(FILE_NAME) + ".bad", text, TAG);
+			if (larger)
+				copyAside(path);
+			else
+				saveDocumentsFile(std::string(FILE_NAME) + ".bad", text, TAG);
 		}
 		return ledger;
 	}
@@ -237,7 +622,14 @@ StoreLedger StoreLedger::load()
 
 bool StoreLedger::save() const
 {
-	return saveDocumentsFile(FILE_NAME, toText(), TAG);
+	const std::string text = toText();
+	if (text.size() > MAX_FILE_SIZE || purchases.size() + pending.size() > MAX_RECORDS)
+	{
+		LANG_LOG_ERROR(TAG, "Cannot save %s: the ledger would break its limits (%d records, %d bytes)", FILE_NAME,
+			int(purchases.size() + pending.size()), int(text.size()));
+		return false;
+	}
+	return saveDocumentsFile(FILE_NAME, text, TAG);
 }
 
 } // detail
