@@ -6,6 +6,7 @@
 #include <tally/agent/TallyReachability.h>
 
 #include <chrono>
+#include <mutex>
 
 namespace
 {
@@ -34,6 +35,13 @@ RatePrompt::Counters fresh(const std::string& version)
 }
 
 } // namespace
+
+struct RatePrompt::Opening
+{
+	std::mutex mutex;
+	bool done = false;
+	bool opened = false;
+};
 
 const double RatePrompt::DAYS_UNTIL_PROMPT_SECONDS = 259200.0;
 const double RatePrompt::REMIND_AFTER_SECONDS = 86400.0;
@@ -113,7 +121,7 @@ RatePrompt::RatePrompt(pf::UserDefaults& defaults, const std::string& version, c
 	Connectivity connectivity, Presenter presenter, Opener opener) :
 	m_defaults(defaults),
 	m_version(version),
-	m_reviewPage(reviewPage),
+	m_reviewPage(usableReviewPage(reviewPage)),
 	m_clock(clock ? clock : &systemClock),
 	m_connectivity(connectivity ? connectivity : &systemConnectivity),
 	m_presenter(std::move(presenter)),
@@ -124,7 +132,21 @@ RatePrompt::RatePrompt(pf::UserDefaults& defaults, const std::string& version, c
 	m_alertShown(false)
 {
 	if (!m_opener)
-		m_opener = [](const std::string& url) { return pf::Launcher().openURL(url); };
+		m_opener = [](const std::string& url, std::function<void(bool)> opened) { return pf::Launcher().openURL(url, opened); };
+}
+
+std::string RatePrompt::usableReviewPage(const std::string& reviewPage)
+{
+	if (reviewPage.empty() || pf::Launcher::isAllowedURL(reviewPage))
+		return reviewPage;
+	LANG_LOG_WARNING(TAG, "The review page \"%s\" is not an address the launcher opens: the rating prompt is not shown",
+		reviewPage.c_str());
+	return std::string();
+}
+
+void RatePrompt::setReviewPage(const std::string& reviewPage)
+{
+	m_reviewPage = usableReviewPage(reviewPage);
 }
 
 RatePrompt::~RatePrompt()
@@ -184,13 +206,41 @@ void RatePrompt::startJob()
 
 void RatePrompt::update()
 {
+	if (m_opening)
+	{
+		bool done;
+		bool opened;
+		{
+			std::lock_guard<std::mutex> lock(m_opening->mutex);
+			done = m_opening->done;
+			opened = m_opening->opened;
+		}
+		if (done)
+		{
+			m_opening = nullptr;
+			// The job may be counting: the mark waits for it, so neither overwrites the other.
+			m_job.cancel();
+			Counters c = read(m_defaults);
+			if (opened)
+				c.ratedCurrentVersion = true;
+			else
+			{
+				LANG_LOG_WARNING(TAG, "The review page could not be opened; the player is asked again later");
+				c.reminderRequestDate = m_clock();
+			}
+			write(m_defaults, c);
+			if ((m_pendingUses > 0 || m_pendingEvents > 0) && !m_job.valid())
+				startJob();
+		}
+	}
 	if (!m_job.poll())
 		return;
 	const bool prompt = !m_job.failed() && m_job.value();
 	if (m_job.failed())
 		LANG_LOG_WARNING(TAG, "Counting the uses failed: %s", m_job.error().c_str());
 	m_job.cancel();
-	if (prompt && !m_alertShown && m_presenter && !m_reviewPage.empty())
+	// Not while the page of the last "Rate Now" is being opened: its outcome decides first.
+	if (prompt && !m_alertShown && !m_opening && m_presenter && !m_reviewPage.empty())
 	{
 		m_alertShown = true;
 		m_presenter("Rate Flindor", "", {"No, Thanks", "Rate Now", "Remind me later"}, [this](int button) {
@@ -214,13 +264,20 @@ void RatePrompt::answered(int button)
 		write(m_defaults, c);
 		break;
 	case RATE_NOW:
+	{
 		// Rated means the player was taken to the page: without one, or when it
 		// cannot be opened, the version stays unrated and the player is asked again.
+		// The opener's outcome comes later, from its own thread; update() takes it.
+		std::shared_ptr<Opening> opening = std::make_shared<Opening>();
 		if (m_reviewPage.empty())
 		{
 			LANG_LOG_WARNING(TAG, "No review page is configured; the version is not marked as rated");
 		}
-		else if (!m_opener(m_reviewPage))
+		else if (!m_opener(m_reviewPage, [opening](bool opened) {
+					 std::lock_guard<std::mutex> lock(opening->mutex);
+					 opening->done = true;
+					 opening->opened = opened;
+				 }))
 		{
 			LANG_LOG_WARNING(TAG, "The review page could not be opened; the player is asked again later");
 			c.reminderRequestDate = m_clock();
@@ -228,10 +285,10 @@ void RatePrompt::answered(int button)
 		}
 		else
 		{
-			c.ratedCurrentVersion = true;
-			write(m_defaults, c);
+			m_opening = opening;
 		}
 		break;
+	}
 	case REMIND_LATER:
 		c.reminderRequestDate = m_clock();
 		write(m_defaults, c);

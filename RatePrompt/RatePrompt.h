@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ class UserDefaults;
  * me later", and the machine is online, the alert "Rate Flindor" offers
  * "No, Thanks", "Rate Now" and "Remind me later". Without a review page
  * there is nowhere to send the player: uses are still counted, but no alert
- * is shown.
+ * is shown; a review page the launcher would refuse counts as none.
  *
  * The counting and the decision run as one background job at a time (a use
  * reported while it runs is counted by the next one); the alert is shown on
@@ -41,8 +42,12 @@ public:
 	typedef std::function<void(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
 		std::function<void(int)> answered)>
 		Presenter;
-	/** Opens an address; false when it could not. */
-	typedef std::function<bool(const std::string& url)> Opener;
+	/**
+	 * Starts opening an address; false when that could not start (refused, or
+	 * no opener). Otherwise opened is called once, on any thread, with
+	 * whether the opener reported success.
+	 */
+	typedef std::function<bool(const std::string& url, std::function<void(bool opened)> opened)> Opener;
 
 	static const double DAYS_UNTIL_PROMPT_SECONDS;
 	static const int USES_UNTIL_PROMPT = 21;
@@ -104,23 +109,31 @@ public:
 	/** Per frame: takes the decision when it has come and shows the alert. */
 	void update();
 
-	/** True while a decision runs or waits. */
-	bool busy() const { return m_job.valid() || m_pendingUses > 0 || m_pendingEvents > 0; }
+	/** True while a decision runs or waits, or the review page's opener has not told its outcome. */
+	bool busy() const { return m_job.valid() || m_pendingUses > 0 || m_pendingEvents > 0 || m_opening != nullptr; }
 	/** True while the alert is up. */
 	bool alertShown() const { return m_alertShown; }
 
 	/**
 	 * The answer to the alert: 0 declines, 2 reminds later, others change
 	 * nothing. 1 opens the review page; the version counts as rated only
-	 * when the page was handed to the opener. Without a review page nothing
-	 * is marked; when the opener refuses the page, the prompt comes back as
-	 * after "Remind me later".
+	 * once the opener reports that it opened the page (taken up by a later
+	 * update(), so the frame never waits for the opener). Without a review
+	 * page nothing is marked; when the opener cannot start or reports a
+	 * failure, the prompt comes back as after "Remind me later".
 	 */
 	void answered(int button);
 
-	/** Replaces the review page ("" for none); main thread. */
-	void setReviewPage(const std::string& reviewPage) { m_reviewPage = reviewPage; }
+	/**
+	 * Replaces the review page ("" for none); main thread. A page the
+	 * launcher does not open (pf::Launcher::isAllowedURL) counts as none,
+	 * with a warning.
+	 */
+	void setReviewPage(const std::string& reviewPage);
 	const std::string& reviewPage() const { return m_reviewPage; }
+
+	/** The page itself when the launcher opens such addresses, else "" (logged as a warning). */
+	static std::string usableReviewPage(const std::string& reviewPage);
 
 private:
 	pf::UserDefaults& m_defaults;
@@ -135,6 +148,9 @@ private:
 	int m_pendingEvents;
 	bool m_pendingPrompt;
 	bool m_alertShown;
+	/** The outcome of the review page's opener, until update() takes it (null: none awaited). */
+	struct Opening;
+	std::shared_ptr<Opening> m_opening;
 
 	void request(bool use, bool canPrompt);
 	void startJob();

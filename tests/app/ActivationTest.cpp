@@ -1,6 +1,7 @@
 // The game paused and resumed through the host's focus events: the script
 // hears "gamePaused" and "gameResumed", and a player who switched
-// notifications off has every pending one cancelled before the script runs.
+// notifications off has every pending one cancelled before the script runs,
+// and hears none that fell due while the game was not running.
 
 #include "FakeContext.h"
 #include "FlindorTestSupport.h"
@@ -15,12 +16,16 @@
 #include <framework/linux/LinuxOSInterface.h>
 #include <pf/LocalNotifications.h>
 #include <pf/UserDefaults.h>
+#include <pf/detail/NotificationScheduler.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -136,6 +141,73 @@ TEST(ActivationTest, FocusEventsPauseAndResumeTheGameAndASwitchedOffPlayerHasThe
 		controller.focusChanged(true);
 		EXPECT_EQ(c.heard, app->game()->getString("heard")) << "notifications " << c.setting << "\n"
 															<< log.text();
+		controller.willTerminate();
+	}
+	pf::UserDefaults::standard().remove("notifications");
+}
+
+namespace
+{
+
+/** Hears each notification in the script. */
+const char* const LISTENING_GAME_LOGIC = "function updateValues() end\n"
+										 "function updateDailyActiveEvent() end\n"
+										 "function createStartUpAssets() end\n"
+										 "function update() end\n"
+										 "function draw() end\n"
+										 "notified = ''\n"
+										 "function onNotification(name) notified = notified .. name .. ';' end\n"
+										 "setNotificationCallback('onNotification')\n";
+
+} // namespace
+
+TEST(ActivationTest, ANotificationDueAtLaunchReachesTheScriptOnlyWhileNotificationsAreOn)
+{
+	const std::string root = testbundle::scratchFolder("activation-due");
+	const std::string bundle = root + "/bundle";
+	testbundle::makeBundle(bundle, {{"gamelogic.lua", LISTENING_GAME_LOGIC}});
+	io::detail::setBundlePath(bundle);
+
+	const struct
+	{
+		const char* setting; // the user default "notifications": "absent", "true" or "false"
+		const char* notified;
+	} cases[] = {
+		{"absent", "reward;"},
+		{"true", "reward;"},
+		{"false", ""},
+	};
+	for (const auto& c : cases)
+	{
+		// A notification that fell due while the game was not running.
+		const std::string documents = root + "/documents-" + c.setting;
+		std::filesystem::create_directories(documents);
+		io::detail::setAppdataPath(documents);
+		std::ofstream(documents + "/" + pf::detail::NotificationScheduler::FILE_NAME)
+			<< R"({"notifications":[{"eventName":"reward","fireTime":1000,"message":"Your reward is ready","sound":false}]})";
+		pf::UserDefaults& defaults = pf::UserDefaults::standard();
+		defaults.remove("notifications");
+		if (std::string(c.setting) != "absent")
+			defaults.setBoolean("notifications", std::string(c.setting) == "true");
+
+		flindortest::LogCatcher log;
+		WindowlessPlatform platform;
+		framework::AppController controller(platform, framework::GameHooks(&framework::configure, &framework::init));
+		controller.didFinishLaunching();
+		controller.focusChanged(true);
+		Flindor* app = nullptr;
+		// The scheduler hands a due entry over at once; a few frames deliver it.
+		for (int frame = 0; frame < 40; ++frame)
+		{
+			controller.update();
+			app = static_cast<Flindor*>(controller.app());
+			if (app && app->game() && !app->game()->getString("notified").empty())
+				break;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		ASSERT_TRUE(app && app->game() && app->game()->files().isScriptLoaded()) << c.setting;
+		EXPECT_EQ(c.notified, app->game()->getString("notified")) << "notifications " << c.setting << "\n"
+																  << log.text();
 		controller.willTerminate();
 	}
 	pf::UserDefaults::standard().remove("notifications");

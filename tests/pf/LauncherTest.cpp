@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -165,11 +170,13 @@ namespace
 class FakeTools
 {
 public:
-	FakeTools()
+	/** The fake xdg-open writes its arguments, or runs the script given. */
+	explicit FakeTools(const std::string& opener = std::string())
 	{
 		char pattern[] = "/tmp/pf-launcher-XXXXXX";
 		m_dir = mkdtemp(pattern);
-		write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/opened\"\n");
+		write("xdg-open",
+			!opener.empty() ? opener : "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/opened\"\n");
 		write("xdg-mime", "#!/bin/sh\n[ \"$3\" = x-scheme-handler/gametwo ] && echo gametwo.desktop\nexit 0\n");
 		m_path = getenv("PATH") ? getenv("PATH") : "";
 		setenv("PATH", (m_dir + ":" + m_path).c_str(), 1);
@@ -230,4 +237,80 @@ TEST(LauncherSystem, MissingToolsAnswerFalse)
 	EXPECT_FALSE(launcher.openURL("https://example.org"));
 	EXPECT_FALSE(launcher.canOpenProgram("https://example.org"));
 	setenv("PATH", path.c_str(), 1);
+}
+
+namespace
+{
+
+/** The outcomes an opener reported, kept for the test's thread. */
+struct Outcomes
+{
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::vector<bool> reported;
+
+	std::function<void(bool)> callback()
+	{
+		return [this](bool opened) {
+			std::lock_guard<std::mutex> lock(mutex);
+			reported.push_back(opened);
+			changed.notify_all();
+		};
+	}
+
+	/** The outcomes once n arrived, or what there is after five seconds. */
+	std::vector<bool> waitFor(size_t n)
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		changed.wait_for(lock, std::chrono::seconds(5), [&] { return reported.size() >= n; });
+		return reported;
+	}
+};
+
+} // namespace
+
+TEST(LauncherSystem, TheOpenersExitStatusIsReportedWhenItEndsWithoutWaitingForIt)
+{
+	Launcher::setSpawner(nullptr);
+	// xdg-open's own statuses: 0 success, 3 a required tool was not found, 4 the action failed.
+	FakeTools tools("#!/bin/sh\ncase \"$1\" in\n*slow*) sleep 1; exit 0;;\n*missing*) exit 3;;\n*failed*) exit 4;;\nesac\nexit 0\n");
+	struct Case
+	{
+		const char* url;
+		bool opened;
+	} cases[] = {
+		{"https://example.org/review", true},
+		{"https://example.org/missing", false},
+		{"https://example.org/failed", false},
+		{"https://example.org/slow", true},
+	};
+	for (const Case& c : cases)
+	{
+		Outcomes outcomes;
+		Launcher launcher;
+		const auto start = std::chrono::steady_clock::now();
+		EXPECT_TRUE(launcher.openURL(c.url, outcomes.callback())) << c.url;
+		EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5)
+			<< c.url << ": the caller waited for the opener";
+		EXPECT_EQ(std::vector<bool>{c.opened}, outcomes.waitFor(1)) << c.url;
+	}
+	// Refused or not started: false, and nothing is reported.
+	Outcomes none;
+	Launcher launcher;
+	EXPECT_FALSE(launcher.openURL("ftp://example.org/review", none.callback()));
+	setenv("PATH", "/nonexistent", 1);
+	EXPECT_FALSE(launcher.openURL("https://example.org/review", none.callback()));
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_TRUE(none.waitFor(0).empty());
+}
+
+TEST_F(LauncherTest, ASpawnerThatCannotWatchItsProgramsReportsSuccessOnceStarted)
+{
+	Launcher launcher;
+	std::vector<bool> reported;
+	EXPECT_TRUE(launcher.openURL("https://example.org/a", [&](bool opened) { reported.push_back(opened); }));
+	spawner.spawnResult = false;
+	EXPECT_FALSE(launcher.openURL("https://example.org/b", [&](bool opened) { reported.push_back(opened); }));
+	EXPECT_EQ(std::vector<bool>{true}, reported);
+	EXPECT_EQ((std::vector<Args>{{"xdg-open", "https://example.org/a"}, {"xdg-open", "https://example.org/b"}}), spawner.spawned);
 }

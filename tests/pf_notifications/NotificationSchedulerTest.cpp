@@ -6,6 +6,7 @@
 
 #include <pf/LocalNotifications.h>
 #include <pf/LocalNotificationsListener.h>
+#include <pf/ReceivedNotifications.h>
 #include <pf/UserDefaults.h>
 #include <pf/detail/NotificationScheduler.h>
 #include <io/detail/detail.h>
@@ -244,6 +245,44 @@ TEST(NotificationSchedulerTest, AMalformedScheduleFileReadsAsEmpty)
 	}
 }
 
+TEST(NotificationSchedulerTest, ANameHoldingAZeroByteIsRefused)
+{
+	// The file holds names as text: two names that differ only after a zero
+	// byte would read back as one, and one notification would be lost.
+	Fixture f;
+	LogLines log;
+	g_now = 1.0e9;
+	const std::string names[] = {
+		std::string("reward\0one", 10),
+		std::string("reward\0two", 10),
+		std::string("\0", 1),
+		std::string("daily\0", 6),
+	};
+	{
+		lang::Ptr<NotificationScheduler> s = f.start();
+		EXPECT_TRUE(s->add("reward", 60, "kept", false));
+		for (const std::string& name : names)
+		{
+			EXPECT_FALSE(s->add(name, 120, "refused", false)) << name.size() << " bytes";
+			EXPECT_FALSE(s->remove(name));
+		}
+		EXPECT_TRUE(log.has("ERROR LocalNotifications: The notification \"reward\" is not scheduled: its name holds a zero byte"));
+		ASSERT_EQ((std::vector<std::string>{"reward"}), ::names(s->pending()));
+		EXPECT_EQ("kept", s->pending()[0].message) << "a refused name leaves the entry of its text alone";
+	}
+	{
+		lang::Ptr<NotificationScheduler> s = f.start();
+		ASSERT_EQ((std::vector<std::string>{"reward"}), ::names(s->pending()));
+		EXPECT_EQ("kept", s->pending()[0].message);
+	}
+
+	// The service gives the same answer.
+	pf::UserDefaults::standard().remove("notifications");
+	lang::Ptr<pf::LocalNotifications> notifications = new pf::LocalNotifications();
+	EXPECT_FALSE(notifications->addNotificationAfter(std::string("gift\0a", 6), 100, "text"));
+	EXPECT_FALSE(notifications->removeNotification("gift")) << "nothing of the name's text was scheduled";
+}
+
 /** What the reader of the schedule reads at most: 1 MiB. */
 const size_t SCHEDULE_LIMIT = 1 << 20;
 
@@ -458,4 +497,35 @@ TEST(LocalNotificationsTest, SchedulingWritesNothingOnTheCallersThreadAndTheEndW
 	EXPECT_EQ(1000u, countOf(text, "\"eventName\""));
 	EXPECT_NE(std::string::npos, text.find("the newest"));
 	EXPECT_EQ(std::string::npos, text.find("\"event0\""));
+}
+
+TEST(LocalNotificationsTest, NothingIsDeliveredWhileTheUserDefaultSwitchesNotificationsOff)
+{
+	DocumentsRoot root;
+	Recorder recorder;
+	lang::Ptr<pf::LocalNotifications> notifications = new pf::LocalNotifications();
+	notifications->addListener(&recorder);
+	const struct
+	{
+		const char* setting; // "absent", "true" or "false"
+		bool delivered;
+	} cases[] = {
+		{"absent", true},
+		{"true", true},
+		{"false", false},
+	};
+	for (const auto& c : cases)
+	{
+		pf::UserDefaults::standard().remove("notifications");
+		if (std::string(c.setting) != "absent")
+			pf::UserDefaults::standard().setBoolean("notifications", std::string(c.setting) == "true");
+		recorder.names.clear();
+		// Through the host's relay and the scheduler's delivery alike.
+		pf::ReceivedNotifications::localNotification("host");
+		pf::LocalNotifications::LocalNotificationsImpl::notifyListeners("due");
+		EXPECT_EQ(c.delivered ? (std::vector<std::string>{"host", "due"}) : std::vector<std::string>(), recorder.names)
+			<< c.setting;
+	}
+	notifications->removeListener(&recorder);
+	pf::UserDefaults::standard().remove("notifications");
 }

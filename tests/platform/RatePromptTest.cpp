@@ -145,9 +145,15 @@ protected:
 				shown.push_back(title + "|" + message + "|" + buttons[0] + "|" + buttons[1] + "|" + buttons[2]);
 				answer = answered;
 			},
-			[this](const std::string& url) {
+			[this](const std::string& url, std::function<void(bool)> done) {
 				opened.push_back(url);
-				return openerWorks;
+				if (!openerStarts)
+					return false;
+				if (openerAnswersLater)
+					openerDone = done;
+				else
+					done(openerSucceeds);
+				return true;
 			}));
 	}
 
@@ -173,7 +179,11 @@ protected:
 	std::vector<std::string> shown;
 	std::vector<std::string> opened;
 	std::function<void(int)> answer;
-	bool openerWorks = true;
+	/** The opener starts, and tells its outcome at once unless it answers later (through openerDone). */
+	bool openerStarts = true;
+	bool openerSucceeds = true;
+	bool openerAnswersLater = false;
+	std::function<void(bool)> openerDone;
 };
 
 } // namespace
@@ -211,6 +221,7 @@ TEST_F(RatePromptTest, TheTwentyFirstUseAfterThreeDaysAsksOnceUntilAnswered)
 	ASSERT_EQ(2u, shown.size());
 
 	answer(RatePrompt::RATE_NOW);
+	settle(*prompt);
 	EXPECT_EQ((std::vector<std::string>{"https://review.example/flindor"}), opened);
 	EXPECT_TRUE(RatePrompt::read(*defaults).ratedCurrentVersion);
 	prompt->appEnteredForeground(true);
@@ -338,8 +349,9 @@ TEST_F(RatePromptTest, TheGamesPromptAsksThroughTheProgramsAlertPresenter)
 	pf::ScriptedAlertPresenter alerts("Rate Now");
 	pf::AlertPresenter* previous = pf::AlertPresenter::install(&alerts);
 	std::unique_ptr<RatePrompt> prompt(new RatePrompt(*defaults, "1.0", "https://review.example/flindor", &fakeClock, &online,
-		platform::GameRatePrompt::alertPresenter(), [this](const std::string& url) {
+		platform::GameRatePrompt::alertPresenter(), [this](const std::string& url, std::function<void(bool)> done) {
 			opened.push_back(url);
+			done(true);
 			return true;
 		}));
 	prompt->appLaunched(true);
@@ -352,6 +364,7 @@ TEST_F(RatePromptTest, TheGamesPromptAsksThroughTheProgramsAlertPresenter)
 	EXPECT_EQ((std::vector<std::string>{"No, Thanks", "Rate Now", "Remind me later"}), alerts.shown()[0].alert.buttons);
 	EXPECT_EQ(1, alerts.shown()[0].answer);
 	EXPECT_FALSE(prompt->alertShown());
+	settle(*prompt);
 	EXPECT_TRUE(RatePrompt::read(*defaults).ratedCurrentVersion);
 	EXPECT_EQ((std::vector<std::string>{"https://review.example/flindor"}), opened);
 }
@@ -362,17 +375,20 @@ TEST_F(RatePromptTest, OnlyAnOpenedReviewPageMarksTheVersionRated)
 	{
 		const char* what;
 		const char* page;
-		bool opens;
+		bool starts;
+		bool succeeds;
 		bool alert;
 		bool rated;
 		double reminder;
 	};
 	const Case cases[] = {
-		{"page opened", "https://review.example/flindor", true, true, true, 0.0},
+		{"page opened", "https://review.example/flindor", true, true, true, true, 0.0},
 		// Nothing to open: no alert, and "Rate Now" (were it answered) marks nothing.
-		{"no review page", "", true, false, false, 0.0},
-		// The opener refused: asked again after the reminder interval, not never.
-		{"page refused", "https://review.example/flindor", false, true, false, T0},
+		{"no review page", "", true, true, false, false, 0.0},
+		// The opener could not start: asked again after the reminder interval, not never.
+		{"opener not started", "https://review.example/flindor", false, false, true, false, T0},
+		// The opener started but reported a failure (xdg-open exiting with 3): the same.
+		{"opener failed", "https://review.example/flindor", true, false, true, false, T0},
 	};
 	for (const Case& c : cases)
 	{
@@ -380,7 +396,8 @@ TEST_F(RatePromptTest, OnlyAnOpenedReviewPageMarksTheVersionRated)
 		shown.clear();
 		opened.clear();
 		answer = nullptr;
-		openerWorks = c.opens;
+		openerStarts = c.starts;
+		openerSucceeds = c.succeeds;
 		std::unique_ptr<RatePrompt> prompt = make("1.0", c.page);
 		prompt->appLaunched(true);
 		settle(*prompt);
@@ -389,11 +406,93 @@ TEST_F(RatePromptTest, OnlyAnOpenedReviewPageMarksTheVersionRated)
 			answer(RatePrompt::RATE_NOW);
 		else
 			prompt->answered(RatePrompt::RATE_NOW);
+		settle(*prompt);
 		const RatePrompt::Counters after = RatePrompt::read(*defaults);
 		EXPECT_EQ(c.rated, after.ratedCurrentVersion) << c.what;
 		EXPECT_EQ(c.reminder, after.reminderRequestDate) << c.what;
 		EXPECT_EQ(std::string(c.page).empty() ? 0u : 1u, opened.size()) << c.what;
 	}
+}
+
+TEST_F(RatePromptTest, TheVersionIsMarkedRatedWhenTheOpenerReportsSuccessNotWhenItStarts)
+{
+	for (const bool succeeds : {true, false})
+	{
+		SCOPED_TRACE(succeeds ? "the opener succeeds" : "the opener fails");
+		store(30, 5);
+		shown.clear();
+		openerAnswersLater = true;
+		openerDone = nullptr;
+		std::unique_ptr<RatePrompt> prompt = make("1.0");
+		prompt->appLaunched(true);
+		settle(*prompt);
+		ASSERT_EQ(1u, shown.size());
+		answer(RatePrompt::RATE_NOW);
+		ASSERT_TRUE(openerDone) << "the opener was started";
+
+		// The opener still runs: the frames go on, nothing is marked, no second alert.
+		const auto start = std::chrono::steady_clock::now();
+		for (int i = 0; i < 5; ++i)
+		{
+			prompt->appEnteredForeground(true);
+			for (int j = 0; j < 20 && (prompt->update(), prompt->busy()); ++j)
+				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		}
+		EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+		EXPECT_TRUE(prompt->busy()) << "waiting for the opener's outcome";
+		EXPECT_EQ(1u, shown.size());
+		RatePrompt::Counters c = RatePrompt::read(*defaults);
+		EXPECT_FALSE(c.ratedCurrentVersion);
+		EXPECT_EQ(0.0, c.reminderRequestDate);
+
+		// The outcome arrives from the opener's own thread.
+		std::thread([&] { openerDone(succeeds); }).join();
+		settle(*prompt);
+		c = RatePrompt::read(*defaults);
+		EXPECT_EQ(succeeds, c.ratedCurrentVersion);
+		EXPECT_EQ(succeeds ? 0.0 : T0, c.reminderRequestDate);
+		EXPECT_EQ(36, c.useCount);
+		EXPECT_EQ(1u, shown.size());
+	}
+}
+
+TEST_F(RatePromptTest, AReviewPageTheLauncherRefusesCountsAsNone)
+{
+	const char* const pages[] = {
+		"ftp://review.example/flindor",
+		"file:///tmp/review.html",
+		"the review page",
+		"itms-apps://itunes.apple.com/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=1",
+		"-https://review.example/flindor",
+	};
+	for (const char* page : pages)
+	{
+		store(30, 5);
+		shown.clear();
+		opened.clear();
+		flindortest::LogCatcher log;
+		std::unique_ptr<RatePrompt> prompt = make("1.0", page);
+		EXPECT_EQ("", prompt->reviewPage()) << page;
+		for (int i = 0; i < 3; ++i)
+		{
+			prompt->appLaunched(true);
+			settle(*prompt);
+		}
+		EXPECT_TRUE(shown.empty()) << page;
+		prompt->answered(RatePrompt::RATE_NOW);
+		EXPECT_TRUE(opened.empty()) << page;
+		EXPECT_FALSE(RatePrompt::read(*defaults).ratedCurrentVersion) << page;
+		size_t warnings = 0;
+		for (const lang::log::Event& e : log.events())
+			warnings += e.priority == lang::log::WARNING && e.message.find(page) != std::string::npos;
+		EXPECT_EQ(1u, warnings) << page << "\n"
+								<< log.text();
+	}
+	// An address the launcher opens is kept.
+	std::unique_ptr<RatePrompt> prompt = make("1.0", "https://review.example/flindor");
+	EXPECT_EQ("https://review.example/flindor", prompt->reviewPage());
+	prompt->setReviewPage("ftp://review.example/flindor");
+	EXPECT_EQ("", prompt->reviewPage());
 }
 
 TEST(GameRatePromptVersion, UsesAreCountedForTheBuildsVersion)
@@ -425,50 +524,84 @@ double wallClock()
 
 TEST_F(RatePromptTest, RateNowInTheGameOpensTheSettingsFilesReviewPage)
 {
-	// The settings file of the sample bundle, with a review page.
-	const std::string bundle = testbundle::sampleBundle();
-	io::detail::setBundlePath(bundle);
-	std::ifstream in(bundle + "/flindor-settings.json");
-	std::stringstream sample;
-	sample << in.rdbuf();
-	std::string json = sample.str();
-	ASSERT_NE(std::string::npos, json.find('{'));
-	json.insert(json.find('{') + 1, "\"reviewPage\": \"https://review.example/flindor\",");
-	const std::string settingsFile = root + "/settings.json";
-	testbundle::writeFile(settingsFile, json);
-	const files::GameSettings settings = files::GameSettings::load(settingsFile);
-
-	// The thresholds are met for the build's version.
-	RatePrompt::Counters c;
-	c.version = platform::GameRatePrompt::APP_VERSION;
-	c.firstUseDate = wallClock() - 5 * DAY;
-	c.useCount = 30;
-	RatePrompt::write(pf::UserDefaults::standard(), c);
-
-	pf::ScriptedAlertPresenter alerts("Rate Now");
-	pf::AlertPresenter* previous = pf::AlertPresenter::install(&alerts);
-	testspawn::RecordingSpawner spawner;
-	pf::Launcher::setSpawner(&spawner);
-	platform::GameRatePrompt::setConnectivity(&alwaysOnline);
+	struct Case
 	{
-		flindortest::FakeOS os;
-		lang::Ptr<gr::test::FakeContext> context = new gr::test::FakeContext(1024, 768);
-		Flindor app(&os, context.get(), settings);
-		// The host's order: the launch activation, then the first frame's start-up.
-		app.activate(true);
-		app.update(1.0f / 60.0f, context.get(), 3);
-		for (int i = 0; i < 400 && spawner.spawned.empty(); ++i)
-		{
-			app.update(1.0f / 60.0f, context.get(), 3);
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-	}
-	platform::GameRatePrompt::setConnectivity(nullptr);
-	pf::Launcher::setSpawner(nullptr);
-	pf::AlertPresenter::install(previous);
+		const char* page;
+		bool asked;
+		bool rated;
+		size_t warnings; // naming the page
+	};
+	const Case cases[] = {
+		{"https://review.example/flindor", true, true, 0},
+		// A page the launcher refuses is no page: never asked, one warning at start.
+		{"ftp://review.example/flindor", false, false, 1},
+	};
+	for (const Case& k : cases)
+	{
+		SCOPED_TRACE(k.page);
+		// The settings file of the sample bundle, with a review page.
+		const std::string bundle = testbundle::sampleBundle();
+		io::detail::setBundlePath(bundle);
+		std::ifstream in(bundle + "/flindor-settings.json");
+		std::stringstream sample;
+		sample << in.rdbuf();
+		std::string json = sample.str();
+		ASSERT_NE(std::string::npos, json.find('{'));
+		json.insert(json.find('{') + 1, std::string("\"reviewPage\": \"") + k.page + "\",");
+		const std::string settingsFile = root + "/settings.json";
+		testbundle::writeFile(settingsFile, json);
+		const files::GameSettings settings = files::GameSettings::load(settingsFile);
 
-	ASSERT_EQ(1u, alerts.shown().size());
-	EXPECT_EQ("Rate Flindor", alerts.shown()[0].alert.title);
-	EXPECT_EQ((std::vector<std::vector<std::string>>{{"xdg-open", "https://review.example/flindor"}}), spawner.spawned);
-	EXPECT_TRUE(RatePrompt::read(pf::UserDefaults::standard()).ratedCurrentVersion);
+		// The thresholds are met for the build's version.
+		RatePrompt::Counters c;
+		c.version = platform::GameRatePrompt::APP_VERSION;
+		c.firstUseDate = wallClock() - 5 * DAY;
+		c.useCount = 30;
+		RatePrompt::write(pf::UserDefaults::standard(), c);
+
+		flindortest::LogCatcher log;
+		pf::ScriptedAlertPresenter alerts("Rate Now");
+		pf::AlertPresenter* previous = pf::AlertPresenter::install(&alerts);
+		testspawn::RecordingSpawner spawner;
+		pf::Launcher::setSpawner(&spawner);
+		platform::GameRatePrompt::setConnectivity(&alwaysOnline);
+		{
+			flindortest::FakeOS os;
+			lang::Ptr<gr::test::FakeContext> context = new gr::test::FakeContext(1024, 768);
+			Flindor app(&os, context.get(), settings);
+			// The host's order: the launch activation, then the first frame's start-up.
+			app.activate(true);
+			app.update(1.0f / 60.0f, context.get(), 3);
+			// Until the page is opened and the version marked; a few frames when it never is.
+			const auto done = [&] {
+				return spawner.spawned.size() == 1 && RatePrompt::read(pf::UserDefaults::standard()).ratedCurrentVersion;
+			};
+			for (int i = 0; i < (k.asked ? 400 : 60) && !done(); ++i)
+			{
+				app.update(1.0f / 60.0f, context.get(), 3);
+				std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			}
+			app.activate(false);
+			app.activate(true);
+			for (int i = 0; i < 20; ++i)
+				app.update(1.0f / 60.0f, context.get(), 3);
+		}
+		platform::GameRatePrompt::setConnectivity(nullptr);
+		pf::Launcher::setSpawner(nullptr);
+		pf::AlertPresenter::install(previous);
+
+		ASSERT_EQ(k.asked ? 1u : 0u, alerts.shown().size());
+		if (k.asked)
+		{
+			EXPECT_EQ("Rate Flindor", alerts.shown()[0].alert.title);
+			EXPECT_EQ((std::vector<std::vector<std::string>>{{"xdg-open", k.page}}), spawner.spawned);
+		}
+		else
+			EXPECT_TRUE(spawner.spawned.empty());
+		EXPECT_EQ(k.rated, RatePrompt::read(pf::UserDefaults::standard()).ratedCurrentVersion);
+		size_t warnings = 0;
+		for (const lang::log::Event& e : log.events())
+			warnings += e.priority == lang::log::WARNING && e.message.find(k.page) != std::string::npos;
+		EXPECT_EQ(k.warnings, warnings) << log.text();
+	}
 }

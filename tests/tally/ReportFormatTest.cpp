@@ -389,15 +389,99 @@ TEST_F(TallyTest, ACurrentArchiveOfMoreThanASessionKeepsIsTrimmedWhenRead)
 	ASSERT_EQ(reports.size(), 1u);
 	ASSERT_EQ(count(reports[0].get(), "sessions"), 1);
 	const cJSON* s = item(reports[0].get(), "sessions", 0);
-	// The newest of each are kept, within the session's own limits.
-	ASSERT_EQ(count(s, "events"), Tally::MAX_EVENT_LOG_COUNT);
-	EXPECT_EQ(str(item(s, "events", 0), "name"), "e69000");
+	// The newest of each are kept, within the session's own limits; each event
+	// has a name of its own, so only the events of the kept names stay.
+	ASSERT_EQ(count(s, "events"), Tally::MAX_EVENT_COUNTS);
+	EXPECT_EQ(str(item(s, "events", 0), "name"), "e69900");
 	EXPECT_EQ(cJSON_GetArraySize(at(s, "counts")), Tally::MAX_EVENT_COUNTS);
 	EXPECT_EQ(num(at(s, "counts"), "e69999"), 1);
 	ASSERT_EQ(count(s, "errors"), Tally::MAX_ERRORS);
 	EXPECT_EQ(str(item(s, "errors", 0), "id"), "e69990");
 	EXPECT_EQ(num(s, "totalErrors"), 70000);
 	EXPECT_TRUE(cJSON_IsFalse(at(s, "complete")));
+}
+
+TEST_F(TallyTest, ATrimmedArchiveCountsTheNamesOfTheEventsItKeeps)
+{
+	// Archives with more event names than a session counts: every event the
+	// report lists is counted under its name, and the names are within the limit.
+	struct Case
+	{
+		const char* what;
+		int names; // counted names n0, n1, ...
+		std::vector<int> events; // the name of each logged event, oldest first
+		int keptEvents;
+		std::vector<std::string> counted; // names that must be counted
+	};
+	std::vector<int> oldNames;
+	for (int i = 0; i < 1500; ++i)
+		oldNames.push_back(i % 3);
+	std::vector<int> eachItsOwn;
+	for (int i = 0; i < 300; ++i)
+		eachItsOwn.push_back(i);
+	const Case cases[] = {
+		// The kept events use the oldest names: those stay, the newest others fill the rest.
+		{"events of the oldest names", 150, oldNames, Tally::MAX_EVENT_LOG_COUNT, {"n0", "n1", "n2", "n149", "n53"}},
+		// More names in use than a session counts: the newest events' names stay, with their events.
+		{"an event per name", 300, eachItsOwn, Tally::MAX_EVENT_COUNTS, {"n200", "n299"}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		TallySession::createActiveTallySession("APPKEY");
+		TallySession::setSavedSessions({});
+		lang::Ptr<TallySession> base = new TallySession("APPKEY", "1.0");
+		const std::string started = std::to_string(int64_t(fakeNow()) + 1);
+		std::string counts;
+		for (int i = 0; i < c.names; ++i)
+			counts += (i > 0 ? ",\"n" : "\"n") + std::to_string(i) + "\":1";
+		std::string log;
+		for (size_t i = 0; i < c.events.size(); ++i)
+			log += (i > 0 ? "," : "") + std::string("{\"name\":\"n") + std::to_string(c.events[i]) + "\",\"started\":" + started +
+				",\"timed\":false,\"automaticallyEnded\":false,\"eventLogId\":" + std::to_string(i + 1) + "}";
+		std::string text = base->archive();
+		const auto replace = [&](const std::string& from, const std::string& to) {
+			const size_t at = text.find(from);
+			ASSERT_NE(at, std::string::npos) << from;
+			text.replace(at, from.size(), to);
+		};
+		replace("\"eventCounts\":{}", "\"eventCounts\":{" + counts + "}");
+		replace("\"eventLog\":[]", "\"eventLog\":[" + log + "]");
+		const std::string current = TallySession::currentSessionPath();
+		ASSERT_EQ(system(("mkdir -p '" + TallySession::filePathDirectory() + "'").c_str()), 0);
+		writeFile(current, text);
+		Tally::shutdown();
+		Tally::startSession("APPKEY");
+
+		std::vector<TallySession::Item> items;
+		for (const std::string& r : TallySession::savedSessions())
+			items.push_back(r);
+		const std::vector<Json> reports = decodeReports({save(std::string("names-") + std::to_string(c.names) + ".bin",
+			TallySession::dataForSessions(items))});
+		ASSERT_EQ(reports.size(), 1u);
+		ASSERT_EQ(count(reports[0].get(), "sessions"), 1);
+		const cJSON* s = item(reports[0].get(), "sessions", 0);
+		EXPECT_EQ(cJSON_GetArraySize(at(s, "counts")), Tally::MAX_EVENT_COUNTS);
+		ASSERT_EQ(count(s, "events"), c.keptEvents);
+		int uncounted = 0;
+		std::string example;
+		for (int i = 0; i < c.keptEvents; ++i)
+		{
+			const std::string name = str(item(s, "events", i), "name");
+			if (!cJSON_GetObjectItemCaseSensitive(at(s, "counts"), name.c_str()))
+			{
+				++uncounted;
+				example = name;
+			}
+		}
+		EXPECT_EQ(uncounted, 0) << "events logged but not counted, such as " << example;
+		const int newest = c.events.back();
+		EXPECT_EQ(str(item(s, "events", c.keptEvents - 1), "name"), "n" + std::to_string(newest));
+		for (const std::string& name : c.counted)
+			EXPECT_EQ(num(at(s, "counts"), name.c_str()), 1) << name;
+		EXPECT_TRUE(cJSON_IsFalse(at(s, "complete")));
+		Tally::shutdown();
+	}
 }
 
 TEST_F(TallyTest, TheDeviceFactsCarryTheDrawablesSize)

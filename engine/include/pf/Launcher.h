@@ -4,6 +4,7 @@
 #include <pf/EmailerSender.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,22 @@ public:
 		/** Starts the program (argv[0], looked up in PATH) without waiting for it; true when it started. */
 		virtual bool spawn(const std::vector<std::string>& argv) = 0;
 
+		/**
+		 * Starts the program like spawn and, when it started, calls done
+		 * once with whether it ended well (exit status 0), on any thread,
+		 * without the caller waiting for it; done is never called when it
+		 * did not start. This default, for spawners that cannot watch their
+		 * programs, reports success as soon as spawn started it.
+		 */
+		virtual bool spawnAndReport(const std::vector<std::string>& argv, const std::function<void(bool succeeded)>& done)
+		{
+			if (!spawn(argv))
+				return false;
+			if (done)
+				done(true);
+			return true;
+		}
+
 		/** Runs the program to its end (bounded in time), its standard output into output; true when it exited with 0. */
 		virtual bool run(const std::vector<std::string>& argv, std::string* output) = 0;
 	};
@@ -38,6 +55,14 @@ public:
 
 	/** Opens the URL; false when it is refused or the opener could not be started. */
 	bool openURL(const std::string& url);
+
+	/**
+	 * Opens the URL like openURL and, when the opener started, calls opened
+	 * once with whether it reported success (its exit status), on any
+	 * thread; the caller does not wait for it. opened is never called when
+	 * false is returned.
+	 */
+	bool openURL(const std::string& url, const std::function<void(bool opened)>& opened);
 
 	/** True when a program is registered for the URL's scheme. */
 	bool canOpenProgram(const std::string& url);
@@ -70,7 +95,7 @@ public:
 		LauncherImpl();
 		~LauncherImpl() override;
 
-		bool openURL(const std::string& url);
+		bool openURL(const std::string& url, const std::function<void(bool opened)>& opened);
 		bool canOpenProgram(const std::string& url);
 
 		EmailerSender m_emailer;

@@ -28,7 +28,8 @@ class LocalNotificationsListener;
  * within a second when no frame polls, and at the latest when the last
  * LocalNotifications goes away.
  * Notifications that fell due while the program was not running are
- * delivered once when it next starts. The host also hands notifications it
+ * delivered once when it next starts. Nothing is delivered while the user
+ * default "notifications" is present and false. The host also hands notifications it
  * receives to LocalNotificationsImpl::notifyListeners. Main thread only.
  */
 class LocalNotifications : public lang::Object
@@ -43,8 +44,9 @@ public:
 	/**
 	 * Schedules a notification with the message after the seconds, replacing
 	 * a pending one of the same event name. False when nothing was
-	 * scheduled: the user default "notifications" is present and false, or
-	 * the delay is not a finite number. The default sound is asked for when
+	 * scheduled: the user default "notifications" is present and false, the
+	 * delay is not a finite number, or the event name holds a zero byte. The
+	 * default sound is asked for when
 	 * the user default "notificationsSound" is true.
 	 */
 	bool addNotificationAfter(const std::string& eventName, float seconds, const std::string& message);
@@ -90,7 +92,9 @@ public:
 		/**
 		 * Calls notificationReceived with the event name on each listener,
 		 * in registration order, over the list as it was when called; a
-		 * listener removed meanwhile is not called.
+		 * listener removed meanwhile is not called. While the user default
+		 * "notifications" is present and false no listener is called: the
+		 * notification is dropped.
 		 */
 		static void notifyListeners(const std::string& eventName);
 

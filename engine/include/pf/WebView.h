@@ -71,10 +71,18 @@ public:
 	static constexpr float FADE_IN_SECONDS = 0.5f;
 	/** Longest wait for executeJavaScript's result. */
 	static constexpr int SCRIPT_TIMEOUT_MS = 5000;
+	/** How long a destroyed view's page gets to close before its process is ended. */
+	static constexpr int CLOSE_TIMEOUT_MS = 2000;
 
 	/** The view at (x, y) of w by h pixels; sides are clamped to [1, MAX_SIDE]. Hidden at first. */
 	WebView(int x, int y, int w, int h);
-	/** Forgets what was not yet delivered; the listener is not told. */
+	/**
+	 * Forgets what was not yet delivered; the listener is not told. The page
+	 * closes, and its process ends: a page that does not answer within
+	 * CLOSE_TIMEOUT_MS (a script that never returns, say) has its process
+	 * ended by a later frame (updateAll). When the program ends, the
+	 * processes of the views left, or still closing, are ended with it.
+	 */
 	~WebView() override;
 
 	/** A script callback reference kept for the script binding (-1: none). */
@@ -112,7 +120,8 @@ public:
 	 * (SCRIPT_TIMEOUT_MS). A page that gave no answer in time is taken as
 	 * busy: until it answers again or a page is loaded or reloaded, calls
 	 * return null at once instead of waiting again; and a view whose page
-	 * is busy when the view is destroyed has the page's process ended.
+	 * is busy when the view is destroyed has the page's process ended at
+	 * once.
 	 */
 	std::string* executeJavaScript(std::string code);
 

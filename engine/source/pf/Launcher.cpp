@@ -60,7 +60,12 @@ Launcher::~Launcher()
 
 bool Launcher::openURL(const std::string& url)
 {
-	return m_impl->openURL(url);
+	return m_impl->openURL(url, nullptr);
+}
+
+bool Launcher::openURL(const std::string& url, const std::function<void(bool opened)>& opened)
+{
+	return m_impl->openURL(url, opened);
 }
 
 bool Launcher::canOpenProgram(const std::string& url)
@@ -145,14 +150,15 @@ static Launcher::Spawner& currentSpawner()
 	return s.spawner ? *s.spawner : systemSpawner();
 }
 
-bool Launcher::LauncherImpl::openURL(const std::string& url)
+bool Launcher::LauncherImpl::openURL(const std::string& url, const std::function<void(bool opened)>& opened)
 {
 	if (!isAllowedURL(url))
 		return false;
 	std::vector<std::string> argv;
 	argv.push_back("xdg-open");
 	argv.push_back(url);
-	return currentSpawner().spawn(argv);
+	Spawner& spawner = currentSpawner();
+	return opened ? spawner.spawnAndReport(argv, opened) : spawner.spawn(argv);
 }
 
 bool Launcher::LauncherImpl::canOpenProgram(const std::string& url)

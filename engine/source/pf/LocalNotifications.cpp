@@ -1,11 +1,20 @@
 #include <pf/LocalNotifications.h>
 #include <pf/LocalNotificationsListener.h>
+#include <pf/UserDefaults.h>
+#include <lang/log.h>
 #include <util/JSONValue.h>
 
 #include <algorithm>
 
 namespace pf
 {
+
+namespace
+{
+
+const char* const TAG = "LocalNotifications";
+
+} // namespace
 
 std::vector<LocalNotificationsListener*> LocalNotifications::LocalNotificationsImpl::sm_listeners;
 
@@ -68,6 +77,14 @@ const char* LocalNotifications::LocalNotificationsImpl::getEventName(const util:
 
 void LocalNotifications::LocalNotificationsImpl::notifyListeners(const std::string& eventName)
 {
+	// Every delivery passes here, those due at launch before the game exists
+	// included: a player who switched notifications off hears none.
+	UserDefaults& defaults = UserDefaults::standard();
+	if (defaults.contains("notifications") && !defaults.getBoolean("notifications"))
+	{
+		LANG_LOG_INFO(TAG, "Notifications are switched off: \"%s\" is not delivered", eventName.c_str());
+		return;
+	}
 	// A copy of the name and of the list: a listener may remove listeners,
 	// or the notification that carried the name, while it is told.
 	const std::string name = eventName;

@@ -104,8 +104,10 @@ public:
 
 	/**
 	 * Schedules the event after seconds (finite), replacing a pending one of
-	 * the same name. False when refused: a delay that is not finite, or a
-	 * schedule that would outgrow MAX_FILE_SIZE (logged; nothing changes).
+	 * the same name. False when refused: a delay that is not finite, a name
+	 * holding a zero byte (the file's text would end it there, so two names
+	 * could read back as one), or a schedule that would outgrow MAX_FILE_SIZE
+	 * (both logged; nothing changes).
 	 */
 	bool add(const std::string& eventName, double seconds, const std::string& message, bool sound);
 

@@ -190,6 +190,11 @@ bool NotificationScheduler::add(const std::string& eventName, double seconds, co
 {
 	if (!std::isfinite(seconds))
 		return false;
+	if (eventName.find('\0') != std::string::npos)
+	{
+		LANG_LOG_ERROR(TAG, "The notification \"%s\" is not scheduled: its name holds a zero byte", eventName.c_str());
+		return false;
+	}
 	ScheduledNotification entry;
 	entry.eventName = eventName;
 	entry.fireTime = m_clock() + seconds;

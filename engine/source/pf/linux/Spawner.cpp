@@ -31,17 +31,31 @@ const size_t MAX_OUTPUT = 65536;
 class SystemSpawner : public Launcher::Spawner
 {
 public:
-	bool spawn(const std::vector<std::string>& argv) override
+	bool spawn(const std::vector<std::string>& argv) override { return spawnAndReport(argv, nullptr); }
+
+	bool spawnAndReport(const std::vector<std::string>& argv, const std::function<void(bool succeeded)>& done) override
 	{
 		pid_t pid;
 		if (!start(argv, -1, &pid))
 			return false;
-		// Reap the opener whenever it ends; the caller does not wait for it.
-		std::thread([pid]() {
-			int status;
-			while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+		// Reap the program whenever it ends and tell its outcome; the caller does not wait for it.
+		const std::string name = argv[0];
+		std::thread([pid, name, done]() {
+			int status = 0;
+			pid_t reaped;
+			while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
 			{
 			}
+			const bool succeeded = reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+			if (!succeeded && reaped == pid)
+			{
+				if (WIFEXITED(status))
+					LANG_LOG_WARNING(TAG, "%s ended with status %d", name.c_str(), WEXITSTATUS(status));
+				else if (WIFSIGNALED(status))
+					LANG_LOG_WARNING(TAG, "%s ended by signal %d", name.c_str(), WTERMSIG(status));
+			}
+			if (done)
+				done(succeeded);
 		}).detach();
 		return true;
 	}

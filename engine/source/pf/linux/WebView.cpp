@@ -28,8 +28,10 @@
 #include <wayland-server-protocol.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace pf
 {
@@ -42,6 +44,141 @@ const char* const TAG = "WebView";
 const int MAX_DISPATCHES_PER_FRAME = 200;
 /** Set once a view was made: until then the main context is left alone. */
 bool g_engineStarted = false;
+
+/**
+ * The engine's view of a gone web view. Its page closes when the engine lets
+ * go of the view, and its process ends then by itself, but only when it
+ * works: a page busy for good (a script that never returns) would keep its
+ * process running. So the page is asked first to answer a script, and gets
+ * WebView::CLOSE_TIMEOUT_MS to do so; one that does not has its process
+ * ended. (The engine's own request to close a page answers for a busy page
+ * too, without it.)
+ */
+struct ClosingView
+{
+	WebKitWebView* view;
+	/** When its process is ended (monotonic microseconds). */
+	gint64 deadline;
+	/** The page's process ran the script: it works and ends by itself. */
+	bool answered;
+	/** The process is gone already. */
+	bool ended;
+};
+
+/**
+ * The engine's views: those of live implementations and those closing. Never
+ * freed, so the end of the program can still reach them whatever it
+ * destroys first.
+ */
+std::vector<WebKitWebView*>& liveViews()
+{
+	static std::vector<WebKitWebView*>* views = new std::vector<WebKitWebView*>();
+	return *views;
+}
+
+std::vector<ClosingView>& closingViews()
+{
+	static std::vector<ClosingView>* views = new std::vector<ClosingView>();
+	return *views;
+}
+
+/** Set when the program ends: the views left then have their processes ended. */
+bool g_exiting = false;
+
+ClosingView* findClosing(WebKitWebView* view)
+{
+	for (ClosingView& closing : closingViews())
+	{
+		if (closing.view == view)
+			return &closing;
+	}
+	return nullptr;
+}
+
+void closingViewProbed(GObject* source, GAsyncResult* result, gpointer)
+{
+	WebKitWebView* view = WEBKIT_WEB_VIEW(source);
+	GError* error = nullptr;
+	WebKitJavascriptResult* value = webkit_web_view_run_javascript_finish(view, result, &error);
+	if (value)
+		webkit_javascript_result_unref(value);
+	if (error)
+		g_error_free(error);
+	if (ClosingView* closing = findClosing(view))
+		closing->answered = value != nullptr;
+}
+
+void closingViewTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer)
+{
+	if (ClosingView* closing = findClosing(view))
+		closing->ended = true;
+}
+
+/** Done: the page's process works (and ends by itself once the page closes), or it is gone. */
+bool closedWell(const ClosingView& closing)
+{
+	return closing.answered || closing.ended;
+}
+
+/** Lets go of the engine's view; its process is ended first unless it closed well. */
+void releaseClosingView(const ClosingView& closing)
+{
+	g_signal_handlers_disconnect_by_data(closing.view, &closingViews());
+	if (!closedWell(closing))
+		webkit_web_view_terminate_web_process(closing.view);
+	g_object_unref(closing.view);
+}
+
+/** Closes the page of a gone view; its process is ended when the page does not answer in time. */
+void startClosing(WebKitWebView* view)
+{
+	if (g_exiting)
+	{
+		webkit_web_view_terminate_web_process(view);
+		g_object_unref(view);
+		return;
+	}
+	g_signal_connect(view, "web-process-terminated", G_CALLBACK(&closingViewTerminated), &closingViews());
+	closingViews().push_back({view, g_get_monotonic_time() + gint64(WebView::CLOSE_TIMEOUT_MS) * 1000, false, false});
+	webkit_web_view_run_javascript(view, "0", nullptr, &closingViewProbed, nullptr);
+}
+
+/** Lets go of the views whose pages closed, and ends the processes of those out of time. */
+void finishClosing()
+{
+	std::vector<ClosingView>& views = closingViews();
+	const gint64 now = g_get_monotonic_time();
+	for (size_t i = 0; i < views.size();)
+	{
+		const ClosingView closing = views[i];
+		if (!closedWell(closing) && now < closing.deadline)
+		{
+			++i;
+			continue;
+		}
+		views.erase(views.begin() + long(i));
+		if (!closedWell(closing))
+			LANG_LOG_WARNING(TAG, "The page of a closed web view did not answer within %d ms: its process is ended",
+				WebView::CLOSE_TIMEOUT_MS);
+		releaseClosingView(closing);
+	}
+}
+
+/** At the program's end: no page process outlives it, whether its view is still there or closing. */
+void endAllWebProcesses()
+{
+	g_exiting = true;
+	std::vector<ClosingView> closing;
+	closing.swap(closingViews());
+	for (ClosingView& view : closing)
+	{
+		view.answered = false;
+		view.ended = false;
+		releaseClosingView(view);
+	}
+	for (WebKitWebView* view : liveViews())
+		webkit_web_view_terminate_web_process(view);
+}
 
 /** The engine's back-end, loaded once per process; false when it could not be. */
 bool backendReady()
@@ -158,6 +295,7 @@ public:
 		g_signal_connect(m_view, "load-changed", G_CALLBACK(&LinuxWebViewImpl::loadChanged), this);
 		g_signal_connect(m_view, "load-failed", G_CALLBACK(&LinuxWebViewImpl::loadFailed), this);
 		g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(&LinuxWebViewImpl::processTerminated), this);
+		liveViews().push_back(m_view);
 	}
 
 	~LinuxWebViewImpl() override
@@ -166,13 +304,18 @@ public:
 		if (m_view)
 		{
 			g_signal_handlers_disconnect_by_data(m_view, this);
-			// A page that stopped answering would go on running in its process after the view.
+			std::vector<WebKitWebView*>& live = liveViews();
+			live.erase(std::remove(live.begin(), live.end(), m_view), live.end());
+			// The page would go on running in its process after the view: a page
+			// that stopped answering is ended now, any other asked to close.
 			if (m_unresponsive)
 			{
 				LANG_LOG_WARNING(TAG, "Ending the process of a page that does not answer");
 				webkit_web_view_terminate_web_process(m_view);
+				g_object_unref(m_view);
 			}
-			g_object_unref(m_view);
+			else
+				startClosing(m_view);
 		}
 	}
 
@@ -471,6 +614,9 @@ private:
 	static gboolean processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
 	{
 		LinuxWebViewImpl* self = static_cast<LinuxWebViewImpl*>(data);
+		// Ended with the program: nobody is told any more.
+		if (g_exiting)
+			return FALSE;
 		LANG_LOG_ERROR(TAG, "The page's web process ended");
 		self->m_owner->postPageLoaded(false, std::string());
 		return FALSE;
@@ -485,6 +631,9 @@ lang::Ptr<WebView::WebViewImpl> createPlatformWebViewImpl(WebView* owner, int w,
 		return WebView::createUnavailableImpl(owner);
 	g_engineStarted = true;
 	lang::Ptr<LinuxWebViewImpl> impl(new LinuxWebViewImpl(owner, w, h));
+	// After the engine's first view, so this runs before what the engine leaves to the program's end.
+	static const bool endsWithTheProgram = std::atexit(&endAllWebProcesses) == 0;
+	(void)endsWithTheProgram;
 	if (!impl->valid())
 	{
 		LANG_LOG_ERROR(TAG, "A web view could not be created");
@@ -505,6 +654,7 @@ void pumpPlatformWebViews()
 	for (int i = 0; i < MAX_DISPATCHES_PER_FRAME && g_main_context_iteration(nullptr, FALSE); ++i)
 	{
 	}
+	finishClosing();
 }
 
 } // pf

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <set>
 
 namespace tally
 {
@@ -193,6 +194,43 @@ size_t dropOldest(std::vector<T>& items, size_t max)
 	const size_t dropped = items.size() - max;
 	items.erase(items.begin(), items.begin() + long(dropped));
 	return dropped;
+}
+
+/**
+ * Cuts the counted names to at most max while every kept event stays
+ * counted: the names the events use come first, then the newest others. When
+ * the events use more names than that, the names of the newest events are
+ * kept and the events of the other names go too. The counts keep their
+ * order. How many names went; *droppedEvents tells the events that went.
+ */
+size_t dropNamesKeepingThoseInUse(std::vector<std::pair<std::string, int>>& counts, std::vector<TallyEvent>& log, size_t max,
+	size_t* droppedEvents)
+{
+	*droppedEvents = 0;
+	if (counts.size() <= max)
+		return 0;
+	std::set<std::string> counted;
+	for (const auto& count : counts)
+		counted.insert(count.first);
+	// The names in use, newest event first; each once.
+	std::set<std::string> keep;
+	for (auto event = log.rbegin(); event != log.rend() && keep.size() < max; ++event)
+	{
+		if (counted.count(event->name()))
+			keep.insert(event->name());
+	}
+	const size_t before = log.size();
+	log.erase(std::remove_if(log.begin(), log.end(),
+				  [&](const TallyEvent& event) { return counted.count(event.name()) && !keep.count(event.name()); }),
+		log.end());
+	*droppedEvents = before - log.size();
+	for (auto count = counts.rbegin(); count != counts.rend() && keep.size() < max; ++count)
+		keep.insert(count->first);
+	const size_t names = counts.size();
+	counts.erase(std::remove_if(counts.begin(), counts.end(),
+					 [&](const std::pair<std::string, int>& count) { return !keep.count(count.first); }),
+		counts.end());
+	return names - counts.size();
 }
 
 std::string keyFileName(const char* format)
@@ -664,17 +702,21 @@ lang::Ptr<TallySession> TallySession::unarchive(const std::string& text, bool* n
 							}),
 		s->m_eventLog.end());
 	const size_t events = dropOldest(s->m_eventLog, size_t(Tally::MAX_EVENT_LOG_COUNT));
-	const size_t names = dropOldest(s->m_eventCounts, size_t(Tally::MAX_EVENT_COUNTS));
+	// A kept event stays counted: the report must not list events of names it does not count.
+	size_t eventsOfDroppedNames = 0;
+	const size_t names =
+		dropNamesKeepingThoseInUse(s->m_eventCounts, s->m_eventLog, size_t(Tally::MAX_EVENT_COUNTS), &eventsOfDroppedNames);
 	const size_t droppedErrors = dropOldest(s->m_errors, size_t(Tally::MAX_ERRORS));
 	if (overloaded + events + names > 0)
 		s->m_eventLogComplete = false;
 	if (trimmed && overloaded + events + names + droppedErrors > 0)
 	{
-		char text[256];
+		char text[320];
 		std::snprintf(text, sizeof(text),
-			"%zu events beyond %d, %zu with more than %d parameters, %zu event names beyond %d and %zu errors beyond %d dropped",
+			"%zu events beyond %d, %zu with more than %d parameters, %zu event names beyond %d (with %zu events of theirs) and "
+			"%zu errors beyond %d dropped",
 			events, Tally::MAX_EVENT_LOG_COUNT, overloaded, Tally::MAX_EVENT_PARAMETERS, names, Tally::MAX_EVENT_COUNTS,
-			droppedErrors, Tally::MAX_ERRORS);
+			eventsOfDroppedNames, droppedErrors, Tally::MAX_ERRORS);
 		*trimmed = text;
 	}
 	return s;
