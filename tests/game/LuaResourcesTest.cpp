@@ -198,6 +198,7 @@ TEST_F(ResTest, FileNamesStayInsideTheDataFolder)
 	run("res.setPath('" + gametest::scratchName() + "/data')\n"
 													"res.createAudioOutput(2, 16, 44100)\n"
 													"res.createSpriteSheet('sheet.qx4f')");
+	const int images = context->log.count("createImage ");
 	const struct
 	{
 		const char* call;
@@ -220,7 +221,7 @@ TEST_F(ResTest, FileNamesStayInsideTheDataFolder)
 		EXPECT_NE(std::string::npos, message.find(c.why)) << c.call << ": " << message;
 		EXPECT_NE(std::string::npos, message.find(c.name)) << c.call << ": " << message;
 	}
-	EXPECT_EQ(1, context->log.count("createImage ")) << "only the data folder's own sheet was read";
+	EXPECT_EQ(images, context->log.count("createImage ")) << "no refused sheet was read";
 }
 
 TEST_F(ResTest, ResourceManagerExceptionsKeepTheirTypeAndText)

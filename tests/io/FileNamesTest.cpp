@@ -14,17 +14,17 @@
 namespace
 {
 
-class OutsideFolder : public FolderTest
+class OutsideFolder : public iotest::FolderTest
 {
 protected:
 	void SetUp() override
 	{
-		FolderTest::SetUp();
+		iotest::FolderTest::SetUp();
 		namespace fs = std::filesystem;
 		fs::create_directories(dir + "/data/sub");
-		writeFile(dir + "/data/in.txt", "in");
-		writeFile(dir + "/data/sub/deep.txt", "deep");
-		writeFile(dir + "/secret.txt", "out");
+		iotest::writeFile(dir + "/data/in.txt", "in");
+		iotest::writeFile(dir + "/data/sub/deep.txt", "deep");
+		iotest::writeFile(dir + "/secret.txt", "out");
 		fs::create_symlink("../secret.txt", dir + "/data/out-link");
 		fs::create_symlink("sub/deep.txt", dir + "/data/in-link");
 		fs::create_symlink("..", dir + "/data/up");
