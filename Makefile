@@ -54,10 +54,15 @@ bench: setup
 	-bench/compare/run.py --build $(BENCH_BUILD) --bundle $(BUNDLE)
 
 # Resident memory over a long session: 300 level starts in one headless run
-# (about 10 minutes); fails above 400 MB.
+# per renderer (about 10 minutes each), on the bundle the build made; fails
+# above 400 MB. Both renderers run even when the first fails.
 LEVEL_STARTS ?= 300
+MEMORY_RENDERERS ?= es1 es2
 bench-memory: build
-	bench/level_starts.py --program $(BUILD)/source/flindor --bundle $(BUNDLE) --starts $(LEVEL_STARTS)
+	@status=0; for r in $(MEMORY_RENDERERS); do \
+	  bench/level_starts.py --program $(BUILD)/source/flindor --lua $(BUILD)/lua_float --bundle $(BUILD)/bundle \
+	    --starts $(LEVEL_STARTS) --renderer $$r || status=1; \
+	done; exit $$status
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD)

@@ -2,7 +2,8 @@
 """Resident memory over a long session: the game restarts a level again and again.
 
     level_starts.py --program FLINDOR --bundle BUNDLE [--starts 300]
-                    [--every 50] [--renderer es2] [--limit-mb 400]
+                    [--every 50] [--renderer es1|es2] [--limit-mb 400]
+                    [--lua LUA] [--scripts SCRIPTS]
 
 Runs flindor headless with a fixed step and scripted input: the menu's play
 button, level 1, then every EVERY frames the pause button and "retry", so the
@@ -13,7 +14,13 @@ level start and at the end. A report rather than a timed test: the exit
 status is 1 when the level did not start STARTS times or the high-water mark
 passed LIMIT_MB (0: no limit), else 0.
 
-Also run by `make bench-memory`.
+Where to tap comes from the sample's own layout functions, run by the float
+Lua interpreter of the build (LUA, by default lua_float beside the program's
+folder) over the sample's scripts (SCRIPTS, by default data/scripts of this
+tree): ui_points.lua prints the points, so a re-laid-out screen moves the taps
+with it.
+
+`make bench-memory` runs it once per renderer (es1, then es2).
 """
 
 import argparse
@@ -24,14 +31,12 @@ import sys
 import tempfile
 import time
 
-# Drawable pixels of a 1024 x 768 screen: the menu's play button, the first
-# level tile, the pause button and the pause window's "retry".
+# The screen in drawable pixels, which are the game's pixels at this size.
 SIZE = (1024, 768)
-PLAY_BUTTON = (512, 384)
-LEVEL_ONE_TILE = (257, 346)
-PAUSE_BUTTON = (56, 56)
-RETRY_BUTTON = (512, 504)
 FIRST_START = 20
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The points ui_points.lua must name.
+POINTS = ("play", "level1", "pause", "retry")
 STARTED = re.compile(r"game: level 1 started")
 
 
@@ -39,15 +44,32 @@ def tap(frame, point):
     return ["%d touch 0 down %d %d" % (frame, point[0], point[1]), "%d touch 0 up %d %d" % (frame + 2, point[0], point[1])]
 
 
-def session_input(starts, every):
+def ui_points(lua, scripts, size):
+    """The sample's buttons on a screen of `size` as its scripts lay them out: name to (x, y)."""
+    command = [lua, os.path.join(HERE, "ui_points.lua"), scripts, str(size[0]), str(size[1])]
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
+    if result.returncode != 0:
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(command), result.returncode, result.stderr.strip()))
+    points = {}
+    for line in result.stdout.splitlines():
+        name, x, y = line.split()
+        points[name] = (int(x), int(y))
+    missing = [name for name in POINTS if name not in points]
+    if missing:
+        raise RuntimeError("ui_points.lua named no %s" % ", ".join(missing))
+    return points
+
+
+def session_input(starts, every, points):
     """The input of a session of `starts` level starts, and its length in frames."""
     lines = ["# the menu, level 1, then pause and retry every %d frames" % every]
-    lines += tap(10, PLAY_BUTTON)
-    lines += tap(FIRST_START, LEVEL_ONE_TILE)
+    lines += ["# taps: " + ", ".join("%s %d %d" % ((name,) + points[name]) for name in POINTS)]
+    lines += tap(10, points["play"])
+    lines += tap(FIRST_START, points["level1"])
     frame = FIRST_START + every
     for _ in range(starts - 1):
-        lines += tap(frame, PAUSE_BUTTON)
-        lines += tap(frame + 6, RETRY_BUTTON)
+        lines += tap(frame, points["pause"])
+        lines += tap(frame + 6, points["retry"])
         frame += every
     return "\n".join(lines) + "\n", frame
 
@@ -70,12 +92,21 @@ def main():
     parser.add_argument("--every", type=int, default=50, help="frames between level starts (at least 20)")
     parser.add_argument("--renderer", choices=["es1", "es2"], default="es2")
     parser.add_argument("--limit-mb", type=float, default=400.0)
+    parser.add_argument("--lua", help="the build's float Lua interpreter (default: lua_float beside the program's folder)")
+    parser.add_argument("--scripts", default=os.path.join(os.path.dirname(HERE), "data", "scripts"),
+                        help="the sample's script sources, whose layout gives the taps")
     args = parser.parse_args()
     if args.starts < 1 or args.every < 20:
         parser.error("--starts must be at least 1 and --every at least 20")
+    lua = args.lua or os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(args.program))), "lua_float")
+    try:
+        points = ui_points(lua, args.scripts, SIZE)
+    except (OSError, RuntimeError, ValueError) as e:
+        print("level-starts: cannot find the buttons: %s" % e)
+        return 1
 
     with tempfile.TemporaryDirectory(prefix="flindor-level-starts-") as work:
-        text, frames = session_input(args.starts, args.every)
+        text, frames = session_input(args.starts, args.every, points)
         input_file = os.path.join(work, "session.input")
         with open(input_file, "w") as f:
             f.write(text)
@@ -87,7 +118,8 @@ def main():
         env = dict(os.environ)
         env.setdefault("SDL_VIDEODRIVER", "offscreen")
         env.setdefault("ALSOFT_DRIVERS", "null")
-        print("level-starts: %d level starts, %d frames, %s" % (args.starts, frames, args.renderer), flush=True)
+        print("level-starts: %d level starts, %d frames, %s; retry at %d %d" %
+              ((args.starts, frames, args.renderer) + points["retry"]), flush=True)
         start = time.time()
         with open(log_file, "w") as log:
             process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, env=env)
@@ -108,8 +140,8 @@ def main():
         with open(log_file, errors="replace") as f:
             output = f.read()
         started = len(STARTED.findall(output))
-        print("level-starts: end: %d starts, %.1f MB resident at the last sample, %.1f MB peak, %.0f s, exit %d" %
-              (started, last[0] / 1024.0, last[1] / 1024.0, time.time() - start, status), flush=True)
+        print("level-starts: end (%s): %d starts, %.1f MB resident at the last sample, %.1f MB peak, %.0f s, exit %d" %
+              (args.renderer, started, last[0] / 1024.0, last[1] / 1024.0, time.time() - start, status), flush=True)
         failed = False
         if status != 0:
             print("level-starts: flindor exited with %d; its last lines:\n%s" % (status, "\n".join(output.splitlines()[-20:])))

@@ -51,7 +51,7 @@ void ScriptFiles::loadLuaFile(const std::string& file, const std::string& table,
 		{
 			lua::LuaTable groups(m_game.luaState());
 			m_files.readInto(file, groups);
-			m_physics.addToBlocksTable(groups);
+			m_physics.addToBlocksTable(groups, file);
 			return;
 		}
 		if (table.empty())

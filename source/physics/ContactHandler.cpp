@@ -300,7 +300,8 @@ void ContactHandler::blocks(RenderObjectData& a, RenderObjectData& b)
 	if (a.wobbleFactor > 0.0f)
 		startWobble(a, result.impact);
 	m_world.contactScript().blockCollision(a.name, b.name, result.impact, result.damaged);
-	if (scores && !blockScores.isEmpty())
+	// A running score so large that the points would take it past the float range stays as it is.
+	if (scores && !blockScores.isEmpty() && std::isfinite(base + result.scoreAdded))
 		blockScores.setNumber("score", base + result.scoreAdded);
 }
 

@@ -30,6 +30,15 @@ float velocityFactor(float ratio)
 	return std::isfinite(ratio) ? std::max(-1.0f, std::min(1.0f, ratio)) : 0.0f;
 }
 
+/**
+ * A score as the scripts get it: a value that is not finite (a strength or
+ * defence that is not, or a product beyond the float range) scores nothing.
+ */
+float finiteScore(float score)
+{
+	return std::isfinite(score) ? score : 0.0f;
+}
+
 /** One block of a block-on-block contact, hit with factor times impact; returns what it adds to the score. */
 float damageSide(const BlockHealth& health, float factor, float impact, BlockSideResult& side)
 {
@@ -52,6 +61,16 @@ float damageSide(const BlockHealth& health, float factor, float impact, BlockSid
 }
 
 } // namespace
+
+std::string healthValueProblem(const char* key, float value)
+{
+	if (std::isfinite(value))
+		return "";
+	// A NaN's sign says nothing: it prints as "nan" whichever it has.
+	return std::string(key) + (std::isnan(value) ? " nan" : value > 0 ? " inf"
+																	  : " -inf") +
+		" is not a finite number";
+}
 
 bool shouldCollide(const CollisionFlags* a, const CollisionFlags* b)
 {
@@ -117,7 +136,7 @@ ProjectileHitResult projectileHit(const ProjectileHit& hit)
 			}
 		}
 	}
-	result.scoreValue = std::floor(score);
+	result.scoreValue = finiteScore(std::floor(score));
 	return result;
 }
 
@@ -130,8 +149,8 @@ BlockHitResult blockHit(const BlockHit& hit)
 	s += damageSide(hit.healthA, hit.damageMultiplierB, result.impact, result.a);
 	s += damageSide(hit.healthB, hit.damageMultiplierA, result.impact, result.b);
 	result.damaged = result.a.damaged || result.b.damaged;
-	result.accumulated = s;
-	result.scoreAdded = s > 0 ? std::floor(s) * SCORE_FACTOR : 0.0f;
+	result.accumulated = finiteScore(s);
+	result.scoreAdded = result.accumulated > 0 ? finiteScore(std::floor(result.accumulated) * SCORE_FACTOR) : 0.0f;
 	return result;
 }
 

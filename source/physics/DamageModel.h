@@ -2,6 +2,7 @@
 #define PHYSICS_DAMAGEMODEL_H
 
 #include <math/float2.h>
+#include <string>
 
 /**
  * The contact rules of the game as pure functions of numbers: which objects
@@ -61,6 +62,14 @@ struct BlockHealth
 	float defence = 0;
 };
 
+/**
+ * Why a block's "strength" or "defence" (the key) cannot enter the model, or
+ * "" when it can: a value that is not finite makes every damage and score it
+ * touches infinite or undefined. Definitions are checked with it when they
+ * are read.
+ */
+std::string healthValueProblem(const char* key, float value);
+
 /** A projectile hitting a block. */
 struct ProjectileHit
 {
@@ -85,7 +94,7 @@ struct ProjectileHitResult
 	/** ...the other keeps it pending until the step is over. */
 	bool pendingVelocity = false;
 	math::float2 velocity = math::float2(0, 0);
-	/** The fourth argument of "projectileCollision" (already floored). */
+	/** The fourth argument of "projectileCollision" (already floored; 0 when it would not be finite). */
 	float scoreValue = 0;
 };
 
@@ -118,9 +127,9 @@ struct BlockHitResult
 	BlockSideResult b;
 	/** A or B counts as damaged (the fourth argument of "blockCollision"). */
 	bool damaged = false;
-	/** The accumulated damage score before flooring. */
+	/** The accumulated damage score before flooring (0 when it would not be finite). */
 	float accumulated = 0;
-	/** What to add to the running block score: floor(accumulated) x 10 when positive, else 0. */
+	/** What to add to the running block score: floor(accumulated) x 10 when positive and finite, else 0. */
 	float scoreAdded = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "physics/PhysicsWorld.h"
 #include "physics/Box2DCompat.h"
+#include "physics/DamageModel.h"
 #include "physics/ScriptValues.h"
 
 #include <game/CompoSpriteSet.h>
@@ -36,6 +37,22 @@ enum SpriteRule
 const char* const TAG = "Physics";
 const float ANGULAR_DAMPING = 1.0f;
 const float CONTROLLABLE_ANGULAR_DAMPING = 2.0f;
+
+/**
+ * Why the "strength" or "defence" a definition gives its blocks cannot enter
+ * the damage model, or "". They are read as the contact handler reads a
+ * block's (a numeric string counts as its number).
+ */
+std::string healthProblem(const lua::LuaTable& definition)
+{
+	for (const char* key : {"strength", "defence"})
+	{
+		std::string why = healthValueProblem(key, definition.getNumber(key));
+		if (!why.empty())
+			return why;
+	}
+	return "";
+}
 
 } // namespace
 
@@ -249,6 +266,8 @@ void PhysicsWorld::removeUnsimulatableMaterials(lua::LuaTable& materials, const 
 		float friction = numberOr(material, "friction", 0.0f);
 		float restitution = numberOr(material, "restitution", 0.0f);
 		std::string why = compat::materialProblem(density, friction, restitution);
+		if (why.empty())
+			why = healthProblem(material);
 		if (why.empty())
 			continue;
 		LANG_LOG_ERROR(TAG, "%s: material \"%s\": %s; the material is left out", file.c_str(), name.c_str(), why.c_str());
@@ -810,7 +829,7 @@ int PhysicsWorld::setGameParameters(lua::LuaState* state)
 	return 0;
 }
 
-void PhysicsWorld::addToBlocksTable(const lua::LuaTable& groups)
+void PhysicsWorld::addToBlocksTable(const lua::LuaTable& groups, const std::string& file)
 {
 	lua::LuaTable blocks = tableOr(m_definitions, "blocks");
 	if (blocks.isEmpty())
@@ -841,7 +860,14 @@ void PhysicsWorld::addToBlocksTable(const lua::LuaTable& groups)
 					definition.setString("group", group);
 					// A definition without a name has no entry to go under.
 					if (fieldType(definition, "definition") == lua::LuaState::STRING)
-						blocks.setTable(stringOr(definition, "definition", ""), definition);
+					{
+						const std::string name = stringOr(definition, "definition", "");
+						const std::string why = healthProblem(definition);
+						if (why.empty())
+							blocks.setTable(name, definition);
+						else
+							LANG_LOG_ERROR(TAG, "%s: definition \"%s\": %s; the definition is left out", file.c_str(), name.c_str(), why.c_str());
+					}
 				}
 				lua_pop(L, 1);
 			}

@@ -169,9 +169,11 @@ public:
 	 * Blocks of definition groups: for every table under a string key of
 	 * groups, every table under a number key in it gets "index" (the number)
 	 * and "group" (the group name) and becomes blockTable.blocks[its
-	 * "definition"].
+	 * "definition"]. A definition whose "strength" or "defence" is not
+	 * finite is left out, with an ERROR naming the file (read from), the
+	 * definition and the value.
 	 */
-	void addToBlocksTable(const lua::LuaTable& groups);
+	void addToBlocksTable(const lua::LuaTable& groups, const std::string& file);
 
 	// Stepping
 	/**
@@ -232,9 +234,10 @@ public:
 
 	/**
 	 * Leaves out of a definitions table of materials (name to a table with
-	 * "density", "friction" and "restitution") every material whose values
-	 * cannot be simulated, each with an ERROR naming the file, the material
-	 * and the value.
+	 * "density", "friction" and "restitution", and the "strength" and
+	 * "defence" of its blocks) every material whose values cannot be
+	 * simulated or whose strength or defence is not finite, each with an
+	 * ERROR naming the file, the material and the value.
 	 */
 	static void removeUnsimulatableMaterials(lua::LuaTable& materials, const std::string& file);
 	/** The previous, current and drawn state of the record become the body's position and angle. */

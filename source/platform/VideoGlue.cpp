@@ -3,6 +3,8 @@
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
 #include <gr/SurfaceFormat.h>
+#include <io/FileNames.h>
+#include <io/IOException.h>
 #include <io/PathName.h>
 #include <io/detail/detail.h>
 
@@ -85,11 +87,28 @@ VideoGlue::~VideoGlue()
 	m_player->removeListener(this);
 }
 
+namespace
+{
+
+/** Data paths are below the bundle root unless the host gives an absolute one. */
+std::string fromBundle(const std::string& path)
+{
+	return !path.empty() && path[0] == '/' ? path : io::PathName(io::detail::bundlePath(), path).fullPath();
+}
+
+} // namespace
+
 void VideoGlue::playDataVideo(const std::string& name)
 {
-	// Data paths are below the bundle root unless the host gives an absolute one.
-	const std::string dataPath = m_dataPath ? m_dataPath(name) : name;
-	playVideo(!dataPath.empty() && dataPath[0] == '/' ? dataPath : io::PathName(io::detail::bundlePath(), dataPath).fullPath());
+	// The name stays inside the data folder: by its text, and once symbolic links are resolved.
+	const std::string refused = io::refuseFileName(name);
+	if (!refused.empty())
+		throw io::IOException(lang::Format("playVideo: {0}: \"{1}\"", refused, name));
+	const std::string path = fromBundle(m_dataPath ? m_dataPath(name) : name);
+	const std::string outside = io::refuseOutsideFolder(path, fromBundle(m_dataPath ? m_dataPath(std::string()) : std::string()));
+	if (!outside.empty())
+		throw io::IOException(lang::Format("playVideo: refused \"{0}\": {1}", name, outside));
+	playVideo(path);
 }
 
 void VideoGlue::playVideo(const std::string& path)

@@ -60,6 +60,9 @@ public:
 	/**
 	 * "playVideo": plays the data file full screen (playVideo); the data path
 	 * of a name that is not absolute lies below the bundle root.
+	 * @exception io::IOException naming the name when the file-name rule
+	 * (io::refuseFileName) refuses it or the file lies outside the data
+	 * folder once symbolic links are resolved; nothing is played then.
 	 */
 	void playDataVideo(const std::string& name);
 

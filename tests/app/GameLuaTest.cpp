@@ -1236,3 +1236,41 @@ TEST_F(GameLuaTest, MaterialsTheWorldCannotSimulateAreLeftOutOfTheDefinitions)
 	EXPECT_TRUE(log.has(lang::log::ERROR, "defs/materials.lua: material \"lead\": density 1e+30 is out of range")) << log.text();
 	EXPECT_TRUE(log.has(lang::log::ERROR, "defs/materials.lua: material \"ice\": friction -1 is out of range")) << log.text();
 }
+
+TEST_F(GameLuaTest, DefinitionsWhoseStrengthOrDefenceIsNotFiniteAreLeftOut)
+{
+	// Such a block would score an infinite or undefined number of points.
+	pack("defs/materials.lua", "wood = {density = 1, friction = 0.5, restitution = 0, strength = 30, defence = 3}\n"
+							   "balsa = {density = 1, friction = 0.5, restitution = 0, strength = 1/0}\n"
+							   "fog = {density = 1, friction = 0.5, restitution = 0, strength = 5, defence = 0/0}\n"
+							   "void = {density = 1, friction = 0.5, restitution = 0, strength = '-inf'}\n");
+	pack("defs/targets.lua", "targets = {{definition = 'small', strength = 22, defence = 2}, {definition = 'giant', strength = 1/0},\n"
+							 "  {definition = 'ghost', defence = -1/0}, {definition = 'cloud', strength = 'nan'}}\n");
+	makeGame();
+	LogCatcher log;
+	run("scriptPath = 'defs'; loadLevel('levels/none')");
+	const lua::LuaTable blockTable = game->getTable("blockTable");
+	const lua::LuaTable materials = blockTable.getTable("materials");
+	EXPECT_FLOAT_EQ(30.0f, materials.getTable("wood").getNumber("strength"));
+	const lua::LuaTable blocks = blockTable.getTable("blocks");
+	EXPECT_FLOAT_EQ(22.0f, blocks.getTable("small").getNumber("strength"));
+	const struct
+	{
+		const lua::LuaTable& table;
+		const char* name;
+		const char* error;
+	} cases[] = {
+		{materials, "balsa", "defs/materials.lua: material \"balsa\": strength inf is not a finite number; the material is left out"},
+		{materials, "fog", "defs/materials.lua: material \"fog\": defence nan is not a finite number"},
+		{materials, "void", "defs/materials.lua: material \"void\": strength -inf is not a finite number"},
+		{blocks, "giant", "defs/targets.lua: definition \"giant\": strength inf is not a finite number; the definition is left out"},
+		{blocks, "ghost", "defs/targets.lua: definition \"ghost\": defence -inf is not a finite number"},
+		{blocks, "cloud", "defs/targets.lua: definition \"cloud\": strength nan is not a finite number"},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_TRUE(c.table.isNil(c.name)) << c.name;
+		EXPECT_TRUE(log.has(lang::log::ERROR, c.error)) << c.name << "\n"
+														<< log.text();
+	}
+}

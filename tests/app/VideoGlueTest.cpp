@@ -136,3 +136,41 @@ TEST_F(VideoGlueTest, TheCloseButtonCancelsAndAMissingFileLetsTheGameGoOn)
 	frame();
 	EXPECT_EQ(updates + 1, number("updates"));
 }
+
+TEST_F(VideoGlueTest, ANameOutsideTheDataFolderIsAScriptErrorAndPlaysNothing)
+{
+	// A movie beside the data folder, and a link in it that leads there.
+	std::filesystem::copy_file(testclip::clip(), bundle + "/outside.ogg", std::filesystem::copy_options::overwrite_existing);
+	std::filesystem::remove(bundle + "/data_ipad/video/link.ogg");
+	std::filesystem::create_symlink("../../outside.ogg", bundle + "/data_ipad/video/link.ogg");
+	const struct
+	{
+		std::string name;
+		const char* why;
+	} cases[] = {
+		{"../outside.ogg", "a file name cannot leave its folder"},
+		{"video/../../outside.ogg", "a file name cannot leave its folder"},
+		{bundle + "/outside.ogg", "a file name cannot be absolute"},
+		{"video/link.ogg", "lies outside"},
+	};
+	for (const auto& c : cases)
+	{
+		std::string message;
+		try
+		{
+			runIn(state.get(), *game, "playVideo('" + c.name + "')");
+		}
+		catch (const std::exception& e)
+		{
+			message = e.what();
+		}
+		EXPECT_NE(std::string::npos, message.find(c.why)) << c.name << ": " << message;
+		EXPECT_NE(std::string::npos, message.find(c.name)) << c.name << ": " << message;
+		EXPECT_FALSE(game->video().isShowing()) << c.name;
+		frame();
+		EXPECT_TRUE(events.seen.empty()) << c.name;
+	}
+	// The data folder's own movies still play.
+	runIn(state.get(), *game, "playVideo('video/intro.ogg')");
+	EXPECT_TRUE(game->video().isShowing());
+}

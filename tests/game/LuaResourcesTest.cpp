@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,47 @@ TEST_F(ResTest, BadArgumentsRaiseTheirMessages)
 	}
 }
 
+TEST_F(ResTest, FileNamesStayInsideTheDataFolder)
+{
+	// A data folder in the scratch folder, with a sheet of its own and a
+	// link to one beside the folder.
+	namespace fs = std::filesystem;
+	const std::string scratch = gametest::fixtureDir() + "/" + gametest::scratchName();
+	fs::create_directories(scratch + "/data/images");
+	for (const char* file : {"sheet.qx4f", "images/sheet.png"})
+		fs::copy_file(gametest::fixtureDir() + "/" + file, scratch + "/data/" + file, fs::copy_options::overwrite_existing);
+	fs::copy_file(gametest::fixtureDir() + "/sheet.qx4f", scratch + "/outside.qx4f", fs::copy_options::overwrite_existing);
+	fs::remove(scratch + "/data/link.qx4f");
+	fs::create_symlink("../outside.qx4f", scratch + "/data/link.qx4f");
+	run("res.setPath('" + gametest::scratchName() + "/data')\n"
+													"res.createAudioOutput(2, 16, 44100)\n"
+													"res.createSpriteSheet('sheet.qx4f')");
+	const int images = context->log.count("createImage ");
+	const struct
+	{
+		const char* call;
+		const char* name;
+		const char* why;
+	} cases[] = {
+		{"res.createSpriteSheet('../outside.qx4f')", "../outside.qx4f", "createSpriteSheet: a file name cannot leave its folder"},
+		{"res.createSpriteSheet('images/../../outside.qx4f')", "images/../../outside.qx4f", "cannot leave its folder"},
+		{"res.createSpriteSheet('link.qx4f')", "link.qx4f", "lies outside"},
+		{"res.createSpriteSheet('sheet.qx4f\\0.png')", "sheet.qx4f", "createSpriteSheet: a file name cannot hold a NUL byte"},
+		{"res.createCompoSpriteSet('../../comp.qx4f')", "../../comp.qx4f", "createCompoSpriteSet: a file name cannot leave its folder"},
+		{"res.createBitmapFont('/fonts/font.qx4f')", "/fonts/font.qx4f", "createBitmapFont: a file name cannot be absolute"},
+		{"res.createTextGroupSet('..\\\\texts.qx4f')", "texts.qx4f", "createTextGroupSet: a file name cannot hold a backslash"},
+		{"res.createAudio('tone', '../../audio/tone.wav')", "../../audio/tone.wav", "createAudio: a file name cannot leave its folder"},
+		{"res.createAudio('tone', '')", "\"\"", "createAudio: a file name cannot be empty"},
+	};
+	for (const auto& c : cases)
+	{
+		const std::string message = failure(c.call);
+		EXPECT_NE(std::string::npos, message.find(c.why)) << c.call << ": " << message;
+		EXPECT_NE(std::string::npos, message.find(c.name)) << c.call << ": " << message;
+	}
+	EXPECT_EQ(images, context->log.count("createImage ")) << "no refused sheet was read";
+}
+
 TEST_F(ResTest, ResourceManagerExceptionsKeepTheirTypeAndText)
 {
 	try
@@ -256,7 +298,7 @@ TEST_F(ResTest, ReloadIsReadOnlyWhenItIsABoolean)
 	run("res.createSpriteSheet('sheet.qx4f')");
 	EXPECT_EQ(1, context->log.count("createImage images/sheet.png"));
 	run("res.createSpriteSheet('sheet.qx4f', 'yes')");
-	run("res.createSpriteSheet('images/../sheet.qx4f', 1)");
+	run("res.createSpriteSheet('elsewhere/sheet.qx4f', 1)"); // the same key by another path
 	EXPECT_EQ(1, context->log.count("createImage images/sheet.png"));
 	run("res.createSpriteSheet('sheet.qx4f', true)");
 	EXPECT_EQ(2, context->log.count("createImage images/sheet.png"));

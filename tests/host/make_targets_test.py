@@ -6,6 +6,8 @@ recording `cmake` and recording scripts in place of the real ones:
 - `make configure` configures once, and again when CMAKE_FLAGS is given;
 - `make bench` configures and builds in a folder of its own, never in the
   release build;
+- `make bench-memory` runs the memory bench on each renderer, on the
+  release build's program and bundle;
 - the headless demo of scripts/run-game plays on a temporary documents
   folder, removed afterwards, never on the player's.
 
@@ -144,6 +146,16 @@ class MakefileTest(unittest.TestCase):
         self.assertEqual(["build/bench"], [c[c.index("-B") + 1] for c in configures], bench)
         compare = [c for c in bench if c and c[0] == "bench/compare/run.py"]
         self.assertEqual(["bench/compare/run.py", "--build", "build/bench", "--bundle", "build/bench/bundle"], compare[0])
+
+    def test_bench_memory_runs_both_renderers_on_the_builds_bundle(self):
+        write_script(os.path.join(self.repo, "bench/level_starts.py"), RECORDER % {"log": self.log, "extra": ""})
+        calls = self.make("bench-memory")
+        runs = [c for c in calls if c and c[0] == "bench/level_starts.py"]
+        self.assertEqual(["es1", "es2"], [r[r.index("--renderer") + 1] for r in runs], calls)
+        for r in runs:
+            self.assertEqual("build/release/source/flindor", r[r.index("--program") + 1], r)
+            self.assertEqual("build/release/bundle", r[r.index("--bundle") + 1], r)
+            self.assertEqual("build/release/lua_float", r[r.index("--lua") + 1], r)
 
     @unittest.skipUnless(BUILD or "--build" in sys.argv, "no build folder given")
     def test_make_run_targets_need_no_test_program(self):

@@ -110,6 +110,39 @@ TEST_F(Contacts, BlocksWithoutStrengthAreDamagedButScoreNothing)
 			 "assert(next(game.deadBlocks) == nil)");
 }
 
+TEST_F(Contacts, AStrengthOrDefenceThatIsNotFiniteScoresNothingThatIsNot)
+{
+	// Set by a script at run time: the definitions' check does not see these.
+	for (const char* values : {"strength = 1/0, defence = 0/0", "strength = -1/0", "strength = 5, defence = 0/0"})
+	{
+		SCOPED_TRACE(values);
+		host.run(std::string("calls = {}\n"
+							 "game.scoreTable.blocks.score = 100\n"
+							 "game.createBox('P', '', 0, 0, 1, 1, 2, 0, 0, true, true, 0)\n"
+							 "game.createBox('A', '', 0, 3, 1, 1, 1, 0, 0, true, false, 0)\n"
+							 "game.createBox('K', '', 1.15, 0, 1, 1, 0, 0, 0, true, false, 0)\n"
+							 "game.createBox('L', '', 1.15, 3, 1, 1, 0, 0, 0, true, false, 0)\n"
+							 "local values = {") +
+			values +
+			"}\n"
+			"for _, name in ipairs({'K', 'L'}) do\n"
+			"  game.objects.world[name].strength = values.strength\n"
+			"  game.objects.world[name].defence = values.defence\n"
+			"end\n"
+			"game.setVelocity('P', 40, 0)\n"
+			"game.setVelocity('A', 200, 0)");
+		host.step();
+		host.run("local function finite(x) return type(x) == 'number' and x == x and x ~= 1/0 and x ~= -1/0 end\n"
+				 "assert(#calls == 2, #calls)\n"
+				 "for _, c in ipairs(calls) do\n"
+				 "  if c[1] == 'projectile' then assert(finite(c[5]), 'projectile score ' .. tostring(c[5])) end\n"
+				 "end\n"
+				 "local score = game.scoreTable.blocks.score\n"
+				 "assert(finite(score), 'block score ' .. tostring(score))");
+		host.run("game.removeObject('P') game.removeObject('A') game.removeObject('K') game.removeObject('L')");
+	}
+}
+
 TEST_F(Contacts, TheFilterLetsObjectsPassThrough)
 {
 	struct Case

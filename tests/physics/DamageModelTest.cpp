@@ -265,3 +265,44 @@ TEST(DamageModel, BlockAgainstBlock)
 		EXPECT_EQ(r.scoreAdded, c.scoreAdded);
 	}
 }
+
+TEST(DamageModel, AStrengthOrDefenceThatIsNotFiniteNeverScoresANumberThatIsNot)
+{
+	const float inf = std::numeric_limits<float>::infinity();
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const struct
+	{
+		const char* what;
+		BlockHealth hit;
+	} cases[] = {
+		{"an infinite strength without defence", health(true, inf, true, nan)},
+		{"a strength of minus infinity", health(true, -inf)},
+		{"an undefined defence", health(true, 5, true, nan)},
+		{"an infinite defence", health(true, 5, true, -inf)},
+		{"a strength beyond what ten times its points can hold", health(true, 3e38f, true, nan)},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		ProjectileHit projectile;
+		projectile.projectile = body(2, 40, 0);
+		projectile.health = c.hit;
+		const physics::ProjectileHitResult p = physics::projectileHit(projectile);
+		EXPECT_TRUE(std::isfinite(p.scoreValue)) << p.scoreValue;
+		for (bool sideA : {true, false})
+		{
+			BlockHit blocks;
+			blocks.a = body(1, 200, 0);
+			blocks.b = body(0, 0, 0);
+			(sideA ? blocks.healthA : blocks.healthB) = c.hit;
+			const physics::BlockHitResult b = physics::blockHit(blocks);
+			EXPECT_TRUE(std::isfinite(b.accumulated)) << b.accumulated;
+			EXPECT_TRUE(std::isfinite(b.scoreAdded)) << b.scoreAdded;
+		}
+	}
+	// What the definitions are checked with.
+	EXPECT_EQ("", physics::healthValueProblem("strength", 3e38f));
+	EXPECT_EQ("strength inf is not a finite number", physics::healthValueProblem("strength", inf));
+	EXPECT_EQ("defence -inf is not a finite number", physics::healthValueProblem("defence", -inf));
+	EXPECT_EQ("defence nan is not a finite number", physics::healthValueProblem("defence", -nan));
+}

@@ -269,7 +269,7 @@ TEST_F(PhysicsObjects, DefinitionGroupsEnterTheBlocksTable)
 {
 	host.run("groups = {wood = {[1] = {definition = 'plank'}, [2] = {definition = 'beam'}, x = {definition = 'skipped'}},\n"
 			 "          [3] = {{definition = 'skipped too'}}}");
-	host.physics.addToBlocksTable(state.globals().getTable("groups"));
+	host.physics.addToBlocksTable(state.globals().getTable("groups"), "groups.lua");
 	host.run("local b = game.blockTable.blocks\n"
 			 "assert(b.plank.index == 1 and b.plank.group == 'wood')\n"
 			 "assert(b.beam.index == 2 and b.beam.group == 'wood')\n"

@@ -107,6 +107,8 @@ private:
 
 	/** The name argument of the bounds and pivot queries: argument 1 alone, else argument 2. */
 	static std::string spriteNameArgument(lua::LuaState* state);
+	/** The file name argument at index, whole; a script error naming the method and the name when the file-name rule refuses it. */
+	static std::string fileArgument(lua::LuaState* state, const char* method, int index);
 
 	LuaResources(const LuaResources&) = delete;
 	LuaResources& operator=(const LuaResources&) = delete;

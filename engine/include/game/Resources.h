@@ -77,7 +77,11 @@ public:
 	explicit Resources(gr::Context* context);
 	~Resources() override;
 
-	/** The resource root: every file name given to a create operation is joined to it. */
+	/**
+	 * The resource root: every file name given to a create operation is
+	 * joined to it, and must stay inside it (no absolute name, no "..", no
+	 * symbolic link leading out).
+	 */
 	void setPath(const std::string& path);
 	const io::PathName& getPath() const { return m_path; }
 
@@ -196,7 +200,12 @@ private:
 	SpriteRegistry m_sprites;
 	LoadQueue m_queue;
 
-	/** The bundle path of a file name: the root joined with it. */
+	/**
+	 * The bundle path of a file name: the root joined with it.
+	 * @exception io::IOException when the file-name rule (io::refuseFileName)
+	 * refuses the name, or the file lies outside the root once symbolic
+	 * links are resolved; the message names the name.
+	 */
 	std::string resourcePath(const std::string& file) const;
 
 	Resources(const Resources&) = delete;

@@ -6,9 +6,11 @@
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioOutput.h>
 #include <gr/Rect.h>
+#include <io/FileNames.h>
 #include <lang/Ptr.h>
 #include <lua/LuaArguments.h>
 #include <lua/LuaState.h>
+#include <lua/ScriptError.h>
 #include <pf/Launcher.h>
 
 #include <climits>
@@ -93,12 +95,23 @@ float LuaResources::getMasterVolume()
 	return m_resources->getMasterVolume();
 }
 
-// raw methods: names are read as C strings (up to a zero byte), as scripts have always passed them
+// raw methods: names are read as C strings (up to a zero byte), as scripts
+// have always passed them; file names whole, so one holding a zero byte is
+// refused rather than cut short to name another file
+
+std::string LuaResources::fileArgument(lua::LuaState* state, const char* method, int index)
+{
+	const std::string file = lua::LuaArguments(state).string(index);
+	const std::string refused = io::refuseFileName(file);
+	if (!refused.empty())
+		lua::scriptError(state, lang::Format("res.{0}: {1}: \"{2}\"", method, refused, file));
+	return file;
+}
 
 int LuaResources::createSpriteSheet(lua::LuaState* state)
 {
 	const lua::LuaArguments args(state);
-	const std::string file = args.cString(1);
+	const std::string file = fileArgument(state, "createSpriteSheet", 1);
 	m_resources->createSpriteSheet(file, args.ifBoolean(2, false));
 	return 0;
 }
@@ -106,7 +119,7 @@ int LuaResources::createSpriteSheet(lua::LuaState* state)
 int LuaResources::createCompoSpriteSet(lua::LuaState* state)
 {
 	const lua::LuaArguments args(state);
-	const std::string file = args.cString(1);
+	const std::string file = fileArgument(state, "createCompoSpriteSet", 1);
 	m_resources->createCompoSpriteSet(file, args.ifBoolean(2, false));
 	return 0;
 }
@@ -114,7 +127,7 @@ int LuaResources::createCompoSpriteSet(lua::LuaState* state)
 int LuaResources::createBitmapFont(lua::LuaState* state)
 {
 	const lua::LuaArguments args(state);
-	const std::string file = args.cString(1);
+	const std::string file = fileArgument(state, "createBitmapFont", 1);
 	m_resources->createBitmapFont(file, args.ifBoolean(2, false));
 	return 0;
 }
@@ -138,7 +151,7 @@ int LuaResources::createSystemFont(lua::LuaState* state)
 int LuaResources::createTextGroupSet(lua::LuaState* state)
 {
 	const lua::LuaArguments args(state);
-	const std::string file = args.cString(1);
+	const std::string file = fileArgument(state, "createTextGroupSet", 1);
 	m_resources->createTextGroupSet(file, args.ifBoolean(2, false));
 	return 0;
 }
@@ -147,7 +160,7 @@ int LuaResources::createAudio(lua::LuaState* state)
 {
 	const lua::LuaArguments args(state);
 	const std::string name = args.cString(1);
-	const std::string file = args.cString(2);
+	const std::string file = fileArgument(state, "createAudio", 2);
 	const bool stream = args.boolean(3, true);
 	m_resources->createAudio(name, file, stream);
 	return 0;

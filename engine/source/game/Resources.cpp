@@ -3,6 +3,9 @@
 #include <audio/AudioClip.h>
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
+#include <io/FileNames.h>
+#include <io/IOException.h>
+#include <io/detail/detail.h>
 #include <utility>
 
 namespace game
@@ -38,7 +41,17 @@ void Resources::setPath(const std::string& path)
 
 std::string Resources::resourcePath(const std::string& file) const
 {
-	return io::PathName(m_path.fullPath(), file).fullPath();
+	const std::string refused = io::refuseFileName(file);
+	if (!refused.empty())
+		throw io::IOException(lang::Format("{0}: \"{1}\"", refused, file));
+	const std::string path = io::PathName(m_path.fullPath(), file).fullPath();
+	// Nor may a symbolic link inside the root lead out of it.
+	const std::string bundle = io::detail::bundlePath();
+	const std::string outside =
+		io::refuseOutsideFolder(io::PathName(bundle, path).fullPath(), io::PathName(bundle, m_path.fullPath()).fullPath());
+	if (!outside.empty())
+		throw io::IOException(lang::Format("Refused \"{0}\": {1}", file, outside));
+	return path;
 }
 
 void Resources::setClipRect(const gr::Rect& rect)
