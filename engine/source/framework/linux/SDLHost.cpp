@@ -364,11 +364,11 @@ int SDLHost::run()
 			m_quit = true;
 		// The game asked to end (App::quit): the run ends after this frame, as on a close.
 		if (controller->app() && controller->app()->quitRequested())
-		{
 			m_quit = true;
-			status = controller->app()->exitCode();
-		}
 	}
+	// Whatever ended the loop, a quit the game asked for gives the run its status.
+	if (controller->app() && controller->app()->quitRequested())
+		status = controller->app()->exitCode();
 
 	if (!m_options.screenshot.empty())
 	{
@@ -539,6 +539,10 @@ void SDLHost::handleEvent(const void* e)
 	default:
 		break;
 	}
+	// The game may ask to end outside a frame (a pause callback): the loop ends
+	// now, not at a frame that an inactive game never gets.
+	if (controller->app() && controller->app()->quitRequested())
+		m_quit = true;
 	syncTextInput();
 }
 
