@@ -152,7 +152,9 @@ public:
 		// A window on a real display opens no larger than the display; headless the surface is the picture's own size.
 		const char* driver = SDL_GetCurrentVideoDriver();
 		const bool display = !m_options.headless && driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
-		std::unique_ptr<GLView> view(new GLView(p, "flindor", false, display));
+		// An explicit --size is the player's: the first window keeps it, even larger than the display.
+		const bool explicitSize = m_options.width > 0 && m_options.height > 0;
+		std::unique_ptr<GLView> view(new GLView(p, "flindor", false, display, explicitSize));
 		m_view = view.get();
 		return view;
 	}
@@ -311,6 +313,10 @@ int SDLHost::run()
 	int status = 0;
 	while (!m_quit && !QuitSignals::requested())
 	{
+		// The window manager frames the window after it was made: the first
+		// window is fitted again to the display once its frame is known.
+		if (GLView* view = platform.view(*controller))
+			view->fitWhenFramed();
 		// Scripted events join the queue at the start of their frame and
 		// take the same way as the window system's events.
 		updateLetterbox();
