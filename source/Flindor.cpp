@@ -23,6 +23,7 @@
 #include <lang/Format.h>
 #include <lang/log.h>
 #include <lua/LuaState.h>
+#include <lua/ScriptExit.h>
 #include <pf/DeviceInfo.h>
 #include <pf/WebView.h>
 #include <tally/Tally.h>
@@ -95,6 +96,12 @@ Flindor::Flindor(framework::OSInterface* os, gr::Context* context, const files::
 	m_input(new input::GameInput(m_luaState.get()))
 {
 	m_resources = new game::LuaResources(m_luaState.get(), context);
+	// A script's os.exit ends the run as a quit does: after the frame, through
+	// the normal shutdown (saves, sound output closed), with its status.
+	m_luaState->setExitHandler([this](int status) {
+		LANG_LOG_INFO(TAG, "The script asked to exit with status %d", status);
+		quit(status);
+	});
 	// Before the launch activation, which already reports to the prompt.
 	platform::GameRatePrompt::configure(m_settings.get("reviewPage"));
 }
@@ -123,6 +130,10 @@ void Flindor::runScript(const char* what, F step)
 	{
 		step();
 	}
+	catch (const lua::ScriptExit&)
+	{
+		// The quit is recorded: the run ends after this frame.
+	}
 	catch (const lang::Exception& e)
 	{
 		LANG_LOG_ERROR(TAG, "Script error in %s: %s", what, e.what());
@@ -140,7 +151,15 @@ void Flindor::update(float dt, gr::Context* context, int)
 	case NOT_STARTED:
 		// Until start-up completes the game counts as failed: it never runs half built.
 		m_frameState = FAILED;
-		initialize(context);
+		try
+		{
+			initialize(context);
+		}
+		catch (const lua::ScriptExit&)
+		{
+			// A start-up script asked to exit: the game stays unstarted and the run ends after this frame.
+			break;
+		}
 		m_frameState = RUNNING;
 		break;
 	case FAILED:

@@ -24,6 +24,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/log.h>
+#include <lua/ScriptExit.h>
 
 #include <cerrno>
 #include <climits>
@@ -219,6 +220,12 @@ int main(int argc, char** argv)
 		});
 		framework::SDLHost host(options, hooks);
 		return host.run();
+	}
+	catch (const lua::ScriptExit& e)
+	{
+		// A script's exit from a call outside the game's frame: the host shut
+		// the game down on the way out; the status is the script's.
+		return e.status();
 	}
 	catch (const std::exception& e)
 	{

@@ -192,6 +192,39 @@ TEST(FlindorProgram, SigtermEndsAStartThatHangsWithinAFewSeconds)
 	}
 }
 
+TEST(FlindorProgram, AScriptsOsExitEndsTheProgramWithItsStatusAfterTheNormalShutdown)
+{
+	// The sound output runs on a real device (OpenAL's null driver) when the
+	// script exits in its third frame; code after os.exit never runs. Ending
+	// the process with the device open and its feeder thread running made
+	// OpenAL's own clean-up abort about every other run.
+	const std::string bundle = testbundle::scratchFolder("exiting-bundle");
+	testbundle::makeBundle(bundle, {{"gamelogic.lua", "settings = {volume = 0.25}\n"
+													  "function updateValues() end\n"
+													  "function updateDailyActiveEvent() end\n"
+													  "function createStartUpAssets() res.createAudioOutput(2, 16, 44100) res.startAudioOutput() end\n"
+													  "local frames = 0\n"
+													  "function update(dt) frames = frames + 1 if frames == 3 then _G.os.exit(3) print('after the exit') end end\n"
+													  "function draw() end\n"}});
+	for (int i = 0; i < 20; ++i)
+	{
+		const std::string documents = testbundle::scratchFolder("exiting-documents-" + std::to_string(i));
+		std::string output;
+		const int status = testbundle::run("ALSOFT_DRIVERS=null " + testbundle::quote(PROGRAM) + " --headless --fixed-step --frames 50 --data " +
+				testbundle::quote(bundle) + " --documents " + testbundle::quote(documents),
+			&output);
+		ASSERT_EQ(3, status) << "run " << i << "\n"
+							 << output;
+		// Not a failure: no script error, nothing from the program's last resort.
+		EXPECT_EQ(std::string::npos, output.find("Script error in update")) << output;
+		EXPECT_EQ(std::string::npos, output.find("[ERROR] (main)")) << output;
+		EXPECT_EQ(std::string::npos, output.find("after the exit")) << output;
+		EXPECT_NE(std::string::npos, output.find("The script asked to exit with status 3")) << output;
+		// The shutdown saved the game's tables.
+		EXPECT_TRUE(std::filesystem::exists(documents + "/settings.lua")) << output;
+	}
+}
+
 TEST(FlindorProgram, ASaveThatRunsForeverIsReadAsEmptyAndMovedAsideAtExit)
 {
 	const std::string documents = testbundle::scratchFolder("looping-save");

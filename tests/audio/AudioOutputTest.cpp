@@ -9,7 +9,9 @@
 #include <lang/Exception.h>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 using namespace audio;
 using namespace audiotest;
@@ -326,5 +328,52 @@ TEST(AudioOutput, ClipLetGoOfOnTheFeederThreadIsDestroyedOnTheMainThread)
 	// the feeder thread plays the clip to its end and drops the output's reference; main-thread calls release it
 	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id) && trace.destroyed() == 1; }, 5000));
 	EXPECT_EQ(std::this_thread::get_id(), trace.lastThread());
+	out->stopOutput();
+}
+
+TEST(AudioOutputChild, ExitsWhilePlaying)
+{
+	if (!isChild())
+		GTEST_SKIP() << "runs inside AudioOutputProcess.ExitWithTheOutputRunningClosesTheDeviceBeforeTheSoundLibraryCleansUp";
+	// Left running: exit() with the device open and the feeder thread refilling it.
+	AudioOutput* out = (new lang::Ptr<AudioOutput>(new AudioOutput(AudioConfiguration(2, 16, 44100))))->get();
+	if (out->impl()->isSilent() || !out->startOutput())
+		std::_Exit(2);
+	lang::Ptr<AudioClip> clip = clip16(noise(44100 * 2, 1000), 2, 44100);
+	out->playClip(clip.get(), 1.f, true, 0);
+	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	std::exit(5);
+}
+
+TEST(AudioOutputProcess, ExitWithTheOutputRunningClosesTheDeviceBeforeTheSoundLibraryCleansUp)
+{
+	// Each run ends by exit() while sound plays. OpenAL's clean-up at the end
+	// of the process must find no device open: with one open (and the feeder
+	// thread still calling into it) it complains, and may abort.
+	const std::string log = scratchDir() + "/openal-exit.log";
+	for (int i = 0; i < 10; ++i)
+	{
+		std::remove(log.c_str());
+		ASSERT_EQ(5, runChildTest("AudioOutputChild.ExitsWhilePlaying", {"ALSOFT_DRIVERS=null", "ALSOFT_CONF=/dev/null", "ALSOFT_LOGLEVEL=1", "ALSOFT_LOGFILE=" + log}))
+			<< "run " << i;
+		const Bytes bytes = readFile(log);
+		const std::string text(bytes.begin(), bytes.end());
+		EXPECT_EQ(std::string::npos, text.find("not closed")) << "run " << i << ":\n"
+															  << text;
+	}
+}
+
+TEST(AudioOutput, ClosingAllOutputsStopsThemAndLeavesThemUsable)
+{
+	lang::Ptr<AudioOutput> out = new AudioOutput(TEST_CONFIG);
+	ASSERT_TRUE(out->startOutput());
+	AudioOutputImpl::closeAllOutputs();
+	EXPECT_FALSE(out->impl()->isStarted());
+	// Started again after its device was closed, it plays on silently at the device's pace.
+	ASSERT_TRUE(out->startOutput());
+	lang::Ptr<AudioClip> clip = clip16(noise(400, 1000), 2);
+	const int id = out->playClip(clip.get(), 1.f, false, 0);
+	ASSERT_GE(id, 0);
+	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id); }, 3000));
 	out->stopOutput();
 }

@@ -128,6 +128,8 @@ public:
 	{
 		m_calls->add(fmt("activate %d", int(active)));
 		App::activate(active);
+		if (onActivate)
+			onActivate(this, active);
 	}
 	bool activateAudio(bool active) override
 	{
@@ -138,6 +140,8 @@ public:
 
 	gr::Context* lastContext = nullptr;
 	void (*onUpdate)(RecordingApp* app) = nullptr;
+	/** Runs after each activation change is recorded. */
+	void (*onActivate)(RecordingApp* app, bool active) = nullptr;
 	/** What keyboardKey answers and wantsTextInput says. */
 	bool takeKeys = false;
 	bool wantText = false;

@@ -234,6 +234,26 @@ TEST_F(SDLHostTest, TheGamesQuitRequestEndsTheRunAfterItsFrameWithItsCode)
 		lifecycle());
 }
 
+TEST_F(SDLHostTest, AQuitAskedWhileTheGamePausesEndsTheRunAtOnceWithItsCode)
+{
+	// The pause callback asks to quit: the inactive game gets no more frames,
+	// so the run ends there; the focus that comes back later is not handled.
+	options.frames = 0;
+	g_onFrame = [](int frame) {
+		if (frame != 2)
+			return;
+		g_app->onActivate = [](RecordingApp* app, bool active) {
+			if (!active)
+				app->quit(4);
+		};
+		pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+		pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+	};
+	EXPECT_EQ(4, run());
+	EXPECT_EQ((Lines{"configure", "init 1024x768", "activate 1", "update 0.016667 3", "update 0.016667 3", "activate 0", "~App"}),
+		lifecycle());
+}
+
 TEST_F(SDLHostTest, MinimizedWhileRunningThenWindowClosed)
 {
 	options.frames = 0;

@@ -6,6 +6,7 @@
 #include <lua/LuaKeywordChecker.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+#include <lua/ScriptExit.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
@@ -563,4 +564,56 @@ TEST(LuaState, StaysUsableAfterAScriptRanOutOfMemory)
 	ASSERT_EQ(pid, waitpid(pid, &status, 0));
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no out-of-memory error, 3: wrong result, 4: wrong later error, 5: a later call failed";
+}
+
+TEST(LuaState, OsExitEndsTheScriptCallAndReachesTheCallerWithItsStatus)
+{
+	// Whatever wraps it, os.exit ends the script call (nothing after it runs)
+	// and the caller receives the status; the process goes on.
+	const struct
+	{
+		const char* script;
+		int status;
+	} cases[] = {
+		{"os.exit(3) after = true", 3},
+		{"os.exit() after = true", 0},
+		{"os.exit(7.9) after = true", 7},
+		{"local ok = pcall(os.exit, 4) after = true", 4},
+		{"local ok = pcall(function() os.exit(5) end) after = true", 5},
+		{"xpcall(function() os.exit(6) end, function(e) return e end) after = true", 6},
+		{"local co = coroutine.create(function() os.exit(8) end) coroutine.resume(co) after = true", 8},
+	};
+	LuaState state;
+	std::vector<int> handled;
+	state.setExitHandler([&handled](int status) { handled.push_back(status); });
+	for (const auto& c : cases)
+	{
+		handled.clear();
+		int status = -1;
+		std::string text;
+		try
+		{
+			run(state, c.script);
+		}
+		catch (const lua::ScriptExit& e)
+		{
+			status = e.status();
+			text = e.what();
+		}
+		EXPECT_EQ(c.status, status) << c.script;
+		EXPECT_EQ("The script asked to exit with status " + std::to_string(c.status), text) << c.script;
+		EXPECT_EQ(std::vector<int>{c.status}, handled) << c.script;
+		EXPECT_TRUE(state.globals().isNil("after")) << c.script;
+	}
+
+	// A status that is not a number is a script error, as in the stock library; the state stays usable.
+	handled.clear();
+	EXPECT_NE(std::string::npos, luaError([&] { run(state, "os.exit('soon')"); }).find("bad argument #1 to 'exit'"));
+	EXPECT_TRUE(handled.empty());
+	run(state, "x = 1 + 1");
+	EXPECT_EQ(2.0f, state.globals().getNumber("x"));
+
+	// Without a handler the caller still receives the request.
+	LuaState plain;
+	EXPECT_THROW(run(plain, "os.exit(9)"), lua::ScriptExit);
 }

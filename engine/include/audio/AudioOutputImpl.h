@@ -27,6 +27,12 @@ namespace audio
  * hands the references of the sounds that ended to its release queue, which
  * the main thread empties at its next clip call, releaseDeferred, or
  * stopOutput (after the feeder thread is joined, outside the output mutex).
+ *
+ * The end of the process: an output still open when the process exits
+ * (exit() called by a library, or before its owner was destroyed) is
+ * stopped and its device closed by a handler the first output registers
+ * with atexit, so the feeder thread is joined and the sound library finds
+ * no device open when it cleans up after it.
  */
 class AudioOutputImpl : public lang::Object
 {
@@ -84,6 +90,8 @@ public:
 	static int outputStartedCount();
 	/** Session interruption listener: clientData is the output; an interruption's beginning stops it, its end starts it. */
 	static void interruptionListenerCallback(void* clientData, unsigned long state);
+	/** Stops every output of the process and closes its device (the atexit handler; callable before, for tests). */
+	static void closeAllOutputs();
 
 protected:
 	/** Validates the configuration and registers as the session's interruption listener. */
@@ -100,6 +108,8 @@ protected:
 	virtual void fillBuffer() = 0;
 	/** Applies the master volume to the running device. */
 	virtual void applyMasterVolume(float volume) = 0;
+	/** Closes the device for good (output stopped); a later start is silent. Nothing for a back-end without one. */
+	virtual void closeDevice() {}
 
 	/** Mixes one buffer (bufferBytes) into the mix buffer and returns it. */
 	const uint8_t* mixBuffer();

@@ -6,6 +6,7 @@
 #include <lua/LuaTable.h>
 #include <lua.h>
 #include <exception>
+#include <functional>
 #include <string>
 
 static_assert(sizeof(lua_Number) == 4, "the script bridge needs Lua built with single-precision numbers");
@@ -51,6 +52,11 @@ extern const LuaLibrary libsToOpen[];
  * pcall as usual. A native exception that does not derive from
  * std::exception reaches the caller as lua::LuaException "unknown native
  * exception" with the call stack.
+ *
+ * The script function os.exit([status]) never ends the process from
+ * inside a script call: it calls the exit handler (when one is set) with
+ * the status (0 when none is given), then ends the script call like
+ * "error", and the native caller receives lua::ScriptExit with that status.
  *
  * After a script runs out of memory the interpreter collects all garbage
  * before the exception reaches the caller, so later calls find the memory
@@ -101,6 +107,13 @@ public:
 	 * Until set the path is empty; native modules are never searched (package.cpath is "").
 	 */
 	void setScriptFolder(const std::string& folder);
+
+	/**
+	 * Called by the script function os.exit with its status before the
+	 * script call ends (see the error model); empty for none. The handler
+	 * records the request; it must not call into this state.
+	 */
+	void setExitHandler(std::function<void(int status)> handler) { m_exitHandler = std::move(handler); }
 
 	// Stack inspection and manipulation (Lua's index conventions, negative from the top).
 	int top() const;
@@ -238,6 +251,7 @@ private:
 	static int xpcallHandler(lua_State* L);
 	static int scriptResume(lua_State* L);
 	static int scriptLoad(lua_State* L);
+	static int scriptExit(lua_State* L);
 
 	/** After a failed protected call: pops the error value and throws. */
 	[[noreturn]] void throwFailure(lua_State* L, int status);
@@ -268,6 +282,7 @@ private:
 	std::exception_ptr m_pending;
 	int m_handlerRef;
 	LuaTable* m_handles;
+	std::function<void(int)> m_exitHandler;
 };
 
 template<class Body>

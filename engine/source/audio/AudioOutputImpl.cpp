@@ -6,10 +6,13 @@
 #include <lang/Format.h>
 #include <lang/Functor.h>
 #include <lang/log.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace audio
 {
@@ -21,6 +24,24 @@ namespace
 const std::chrono::milliseconds FEEDER_POLL(5);
 
 const int SUPPORTED_RATES[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
+
+/** The outputs alive in the process. Never destroyed: the atexit handler may run after every static is gone. */
+struct LiveOutputs
+{
+	std::mutex mutex;
+	std::vector<AudioOutputImpl*> outputs;
+};
+
+LiveOutputs& liveOutputs()
+{
+	static LiveOutputs* live = new LiveOutputs();
+	return *live;
+}
+
+void closeAllAtExit()
+{
+	AudioOutputImpl::closeAllOutputs();
+}
 
 } // namespace
 
@@ -38,6 +59,13 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& configuration) :
 	m_bufferBytes = bufferBytesFor(configuration);
 	m_mixBufferData.resize(size_t(m_bufferBytes));
 	AudioSession::setInterruptionListener(&AudioOutputImpl::interruptionListenerCallback, this);
+
+	LiveOutputs& live = liveOutputs();
+	// Registered after the sound library was loaded, so the handler runs before the library's own clean-up.
+	static std::once_flag registered;
+	std::call_once(registered, [] { std::atexit(&closeAllAtExit); });
+	std::lock_guard<std::mutex> lock(live.mutex);
+	live.outputs.push_back(this);
 }
 
 AudioOutputImpl* AudioOutputImpl::create(const AudioConfiguration& configuration)
@@ -60,11 +88,31 @@ AudioOutputImpl::~AudioOutputImpl()
 {
 	// back-ends have stopped output in their own destructors (shutdown)
 	AudioSession::removeInterruptionListener(this);
+	LiveOutputs& live = liveOutputs();
+	std::lock_guard<std::mutex> lock(live.mutex);
+	live.outputs.erase(std::remove(live.outputs.begin(), live.outputs.end(), this), live.outputs.end());
+}
+
+void AudioOutputImpl::closeAllOutputs()
+{
+	LiveOutputs& live = liveOutputs();
+	std::lock_guard<std::mutex> lock(live.mutex);
+	for (AudioOutputImpl* output : live.outputs)
+	{
+		output->stopOutput();
+		output->closeDevice();
+	}
 }
 
 void AudioOutputImpl::shutdown()
 {
 	AudioSession::removeInterruptionListener(this);
+	{
+		// Out of the process's list first: the end of the process no longer reaches an output going away.
+		LiveOutputs& live = liveOutputs();
+		std::lock_guard<std::mutex> lock(live.mutex);
+		live.outputs.erase(std::remove(live.outputs.begin(), live.outputs.end(), this), live.outputs.end());
+	}
 	stopOutput();
 }
 

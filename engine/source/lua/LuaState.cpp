@@ -3,6 +3,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/ScriptError.h>
+#include <lua/ScriptExit.h>
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lauxlib.h>
@@ -274,6 +275,12 @@ int LuaState::openLibraries(lua_State* L)
 	lua_getfield(L, -1, "resume");
 	lua_pushcclosure(L, &LuaState::scriptResume, 1);
 	lua_setfield(L, -2, "resume");
+	lua_pop(L, 1);
+
+	// os.exit asks the program to end; the process is never ended from inside a script call.
+	lua_getfield(L, LUA_GLOBALSINDEX, LUA_OSLIBNAME);
+	lua_pushcfunction(L, &LuaState::scriptExit);
+	lua_setfield(L, -2, "exit");
 	lua_pop(L, 1);
 
 	// No module loading from the working directory and no native modules.
@@ -736,6 +743,24 @@ int LuaState::scriptLoad(lua_State* L)
 	if (lua_gettop(L) == 2 && lua_isnil(L, 1) && isFailureMarker(L, 2))
 		return lua_error(L);
 	return lua_gettop(L);
+}
+
+int LuaState::scriptExit(lua_State* L)
+{
+	const int status = luaL_optint(L, 1, EXIT_SUCCESS);
+	std::exception_ptr failure;
+	try
+	{
+		LuaState* state = fromLuaState(L);
+		if (state && state->m_exitHandler)
+			state->m_exitHandler(status);
+		failure = std::make_exception_ptr(ScriptExit(status));
+	}
+	catch (...)
+	{
+		failure = keepFailure(L);
+	}
+	return raiseFailure(L, failure);
 }
 
 int LuaState::scriptPcall(lua_State* L)

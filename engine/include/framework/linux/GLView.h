@@ -23,14 +23,19 @@ class GLView : public View
 {
 public:
 	/**
-	 * With fitToDisplay a window larger than the display's usable area (the
-	 * screen less panels and the window's own borders) is made smaller, with
-	 * the same shape, so that it fits; so is every later setSurfaceSize.
+	 * With fitToDisplay the window opens where framework::WindowFit places
+	 * it in the display's usable area: one larger than the area less the
+	 * window manager's frame is made smaller, with the same shape, so that
+	 * frame and window fit; so is every later setSurfaceSize. The frame is
+	 * known only once the window manager has framed the window, which may
+	 * come after the window was made: fitWhenFramed fits it again then. With
+	 * explicitSize (the --size option) the first window keeps the size asked.
 	 * @exception gr::GraphicsException "No renderer was chosen" when no entry
 	 * of the list (or an empty list) makes a context, or when the context
 	 * cannot be made current.
 	 */
-	GLView(const ViewParameters& parameters, const std::string& title, bool hidden, bool fitToDisplay = false);
+	GLView(const ViewParameters& parameters, const std::string& title, bool hidden, bool fitToDisplay = false,
+		bool explicitSize = false);
 
 	/** Clears the current GL context when it is this view's, then deletes the context and the window. */
 	~GLView() override;
@@ -50,13 +55,21 @@ public:
 	uint32_t windowID() const;
 	void setTitle(const std::string& title);
 
+	/**
+	 * With fitToDisplay, called as events arrive: the first time the window
+	 * manager's frame is known, the window is fitted and placed again with
+	 * it (unless the player has resized the window meanwhile). Does nothing
+	 * afterwards, nor without a frame.
+	 */
+	void fitWhenFramed();
+
 	/** Channel sizes asked for colour bits: 32 gives 8/8/8/0, any other value 5/6/5/0 (the screen has no alpha channel). */
 	static void colourSizes(int bits, int* red, int* green, int* blue, int* alpha);
 
 	/**
 	 * The window size for a surface of width x height in a usable area of
 	 * usableWidth x usableHeight (borders already taken off): the size asked
-	 * when it fits, else the largest of its shape that does.
+	 * when it fits, else the largest of its shape that does (WindowFit::fitSize).
 	 */
 	static void fitSize(int usableWidth, int usableHeight, int* width, int* height);
 
@@ -66,10 +79,25 @@ private:
 	gr::Context::PlatformType m_selectedRenderer;
 	std::function<void()> m_beforePresent;
 	bool m_fitToDisplay;
+	bool m_explicitSize;
+	/** The size asked for the window (the first window's, then the last setSurfaceSize's). */
+	int m_askedWidth;
+	int m_askedHeight;
+	/** The size the last fit gave the window. */
+	int m_fittedWidth;
+	int m_fittedHeight;
+	/** The window manager's frame was known at a fit. */
+	bool m_framed;
 
 	void destroy();
-	/** With fitToDisplay: makes the window smaller, with its shape, until it fits the usable area of its display. */
-	void fitWindowToDisplay();
+	/**
+	 * With fitToDisplay: sizes the window by WindowFit in the usable area of
+	 * its display, with the frame as now known; it is placed there when place
+	 * is true or its size changed.
+	 */
+	void fitWindowToDisplay(bool place);
+	/** The frame's borders; false when the window has none (yet). */
+	bool frameBorders(int* top, int* left, int* bottom, int* right) const;
 
 	GLView(const GLView&) = delete;
 	GLView& operator=(const GLView&) = delete;

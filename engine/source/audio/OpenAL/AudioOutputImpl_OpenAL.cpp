@@ -112,10 +112,19 @@ AudioOutputImpl_OpenAL::AudioOutputImpl_OpenAL(const AudioConfiguration& configu
 AudioOutputImpl_OpenAL::~AudioOutputImpl_OpenAL()
 {
 	shutdown();
+	closeDevice();
+}
+
+void AudioOutputImpl_OpenAL::closeDevice()
+{
+	if (!m_device)
+		return;
 	if (alcGetCurrentContext() == m_context)
 		alcMakeContextCurrent(nullptr);
 	alcDestroyContext(m_context);
 	alcCloseDevice(m_device);
+	m_context = nullptr;
+	m_device = nullptr;
 }
 
 void AudioOutputImpl_OpenAL::loadBuffer(ALuint buffer)
@@ -126,13 +135,15 @@ void AudioOutputImpl_OpenAL::loadBuffer(ALuint buffer)
 
 void AudioOutputImpl_OpenAL::startDevice()
 {
-	alcMakeContextCurrent(m_context);
-	alcProcessContext(m_context);
-	alGetError();
-
 	m_haveSource = false;
-	alGenBuffers(BUFFER_COUNT, m_buffers);
-	if (alGetError() == AL_NO_ERROR)
+	if (m_context)
+	{
+		alcMakeContextCurrent(m_context);
+		alcProcessContext(m_context);
+		alGetError();
+		alGenBuffers(BUFFER_COUNT, m_buffers);
+	}
+	if (m_context && alGetError() == AL_NO_ERROR)
 	{
 		alGenSources(1, &m_source);
 		if (alGetError() == AL_NO_ERROR)
@@ -198,8 +209,11 @@ void AudioOutputImpl_OpenAL::stopDevice()
 		m_haveSource = false;
 		m_source = 0;
 	}
-	alcMakeContextCurrent(nullptr);
-	alcSuspendContext(m_context);
+	if (m_context)
+	{
+		alcMakeContextCurrent(nullptr);
+		alcSuspendContext(m_context);
+	}
 }
 
 void AudioOutputImpl_OpenAL::fillBuffer()

@@ -34,6 +34,7 @@ protected:
 	void stopDevice() override;
 	void fillBuffer() override;
 	void applyMasterVolume(float volume) override;
+	void closeDevice() override;
 
 private:
 	ALCdevice* m_device;

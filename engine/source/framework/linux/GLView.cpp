@@ -1,10 +1,12 @@
 #include <framework/linux/GLView.h>
-#include <framework/Letterbox.h>
+#include <framework/WindowFit.h>
 #include <gr/GraphicsException.h>
 #include <lang/Format.h>
 #include <lang/log.h>
 
 #include <SDL2/SDL.h>
+
+#include <algorithm>
 
 namespace framework
 {
@@ -39,26 +41,34 @@ void GLView::colourSizes(int bits, int* red, int* green, int* blue, int* alpha)
 
 void GLView::fitSize(int usableWidth, int usableHeight, int* width, int* height)
 {
-	if (usableWidth <= 0 || usableHeight <= 0 || (*width <= usableWidth && *height <= usableHeight))
-		return;
-	const gr::Rect fitted = Letterbox(*width, *height, usableWidth, usableHeight).placement();
-	*width = fitted.right - fitted.left;
-	*height = fitted.bottom - fitted.top;
+	WindowFit::fitSize(usableWidth, usableHeight, width, height);
 }
 
-GLView::GLView(const ViewParameters& parameters, const std::string& title, bool hidden, bool fitToDisplay) :
+GLView::GLView(const ViewParameters& parameters, const std::string& title, bool hidden, bool fitToDisplay, bool explicitSize) :
 	m_window(nullptr),
 	m_glContext(nullptr),
 	m_selectedRenderer(gr::Context::PLATFORM_GLES2),
-	m_fitToDisplay(fitToDisplay)
+	m_fitToDisplay(fitToDisplay),
+	m_explicitSize(explicitSize),
+	m_askedWidth(parameters.width > 0 ? parameters.width : 1),
+	m_askedHeight(parameters.height > 0 ? parameters.height : 1),
+	m_fittedWidth(0),
+	m_fittedHeight(0),
+	m_framed(false)
 {
 	int red, green, blue, alpha;
 	colourSizes(parameters.bits, &red, &green, &blue, &alpha);
-	int width = parameters.width > 0 ? parameters.width : 1;
-	int height = parameters.height > 0 ? parameters.height : 1;
+	int width = m_askedWidth;
+	int height = m_askedHeight;
 	SDL_Rect usable;
 	if (m_fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0)
-		fitSize(usable.w, usable.h, &width, &height);
+	{
+		// The frame is not known before the window exists: fitted again once it is.
+		const WindowFit::Area area =
+			WindowFit::place(WindowFit::Area{usable.x, usable.y, usable.w, usable.h}, WindowFit::Borders{0, 0, 0, 0}, width, height, m_explicitSize);
+		width = area.width;
+		height = area.height;
+	}
 
 	for (gr::Context::PlatformType renderer : parameters.renderers)
 	{
@@ -121,7 +131,7 @@ GLView::GLView(const ViewParameters& parameters, const std::string& title, bool 
 	}
 	// Frames are paced by the host; a blocking swap would pace them twice.
 	SDL_GL_SetSwapInterval(0);
-	fitWindowToDisplay();
+	fitWindowToDisplay(true);
 
 	GetStringFunc getString = reinterpret_cast<GetStringFunc>(SDL_GL_GetProcAddress("glGetString"));
 	const unsigned char* version = getString ? getString(GL_VERSION_ENUM) : nullptr;
@@ -164,29 +174,59 @@ void GLView::makeCurrent()
 		SDL_GL_MakeCurrent(m_window, m_glContext);
 }
 
-void GLView::fitWindowToDisplay()
+bool GLView::frameBorders(int* top, int* left, int* bottom, int* right) const
+{
+	*top = *left = *bottom = *right = 0;
+	if (!m_window || SDL_GetWindowBordersSize(m_window, top, left, bottom, right) != 0)
+	{
+		*top = *left = *bottom = *right = 0;
+		return false;
+	}
+	return *top > 0 || *left > 0 || *bottom > 0 || *right > 0;
+}
+
+void GLView::fitWindowToDisplay(bool place)
 {
 	if (!m_window || !m_fitToDisplay)
 		return;
-	const int display = SDL_GetWindowDisplayIndex(m_window);
+	const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
 	SDL_Rect usable;
-	if (SDL_GetDisplayUsableBounds(display >= 0 ? display : 0, &usable) != 0)
+	if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
 		return;
 	// The window manager's frame (known once it has framed the window) takes its share of the area.
-	int top = 0, left = 0, bottom = 0, right = 0;
-	if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
-		top = left = bottom = right = 0;
+	WindowFit::Borders borders;
+	m_framed = frameBorders(&borders.top, &borders.left, &borders.bottom, &borders.right) || m_framed;
+	const WindowFit::Area area =
+		WindowFit::place(WindowFit::Area{usable.x, usable.y, usable.w, usable.h}, borders, m_askedWidth, m_askedHeight, m_explicitSize);
 	int width = 0;
 	int height = 0;
 	SDL_GetWindowSize(m_window, &width, &height);
-	const int askedWidth = width;
-	const int askedHeight = height;
-	fitSize(usable.w - left - right, usable.h - top - bottom, &width, &height);
-	if (width == askedWidth && height == askedHeight)
+	const bool resized = width != area.width || height != area.height;
+	if (resized)
+		SDL_SetWindowSize(m_window, area.width, area.height);
+	if (place || resized)
+		SDL_SetWindowPosition(m_window, area.x, area.y);
+	m_fittedWidth = area.width;
+	m_fittedHeight = area.height;
+	if (resized)
+		LANG_LOG_INFO(TAG, "Window %dx%d fitted to %dx%d in the display's usable %dx%d (frame %d, %d, %d, %d)", m_askedWidth,
+			m_askedHeight, area.width, area.height, usable.w, usable.h, borders.top, borders.left, borders.bottom, borders.right);
+}
+
+void GLView::fitWhenFramed()
+{
+	if (!m_window || !m_fitToDisplay || m_framed)
 		return;
-	SDL_SetWindowSize(m_window, width, height);
-	SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(display >= 0 ? display : 0),
-		SDL_WINDOWPOS_CENTERED_DISPLAY(display >= 0 ? display : 0));
+	int top, left, bottom, right;
+	if (!frameBorders(&top, &left, &bottom, &right))
+		return;
+	m_framed = true;
+	// A window the player has resized meanwhile keeps its size.
+	int width = 0;
+	int height = 0;
+	SDL_GetWindowSize(m_window, &width, &height);
+	if (width == m_fittedWidth && height == m_fittedHeight)
+		fitWindowToDisplay(true);
 }
 
 void GLView::setSurfaceSize(int width, int height)
@@ -194,8 +234,12 @@ void GLView::setSurfaceSize(int width, int height)
 	if (!m_window || width < 1 || height < 1)
 		return;
 	const float scale = contentScale();
-	SDL_SetWindowSize(m_window, int(float(width) / scale), int(float(height) / scale));
-	fitWindowToDisplay();
+	// A size the game asks for is fitted to the display, whatever the first window's was.
+	m_askedWidth = std::max(1, int(float(width) / scale));
+	m_askedHeight = std::max(1, int(float(height) / scale));
+	m_explicitSize = false;
+	SDL_SetWindowSize(m_window, m_askedWidth, m_askedHeight);
+	fitWindowToDisplay(false);
 }
 
 int GLView::surfaceWidth() const

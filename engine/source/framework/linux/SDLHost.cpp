@@ -152,7 +152,9 @@ public:
 		// A window on a real display opens no larger than the display; headless the surface is the picture's own size.
 		const char* driver = SDL_GetCurrentVideoDriver();
 		const bool display = !m_options.headless && driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
-		std::unique_ptr<GLView> view(new GLView(p, "flindor", false, display));
+		// An explicit --size is the player's: the first window keeps it, even larger than the display.
+		const bool explicitSize = m_options.width > 0 && m_options.height > 0;
+		std::unique_ptr<GLView> view(new GLView(p, "flindor", false, display, explicitSize));
 		m_view = view.get();
 		return view;
 	}
@@ -311,6 +313,10 @@ int SDLHost::run()
 	int status = 0;
 	while (!m_quit && !QuitSignals::requested())
 	{
+		// The window manager frames the window after it was made: the first
+		// window is fitted again to the display once its frame is known.
+		if (GLView* view = platform.view(*controller))
+			view->fitWhenFramed();
 		// Scripted events join the queue at the start of their frame and
 		// take the same way as the window system's events.
 		updateLetterbox();
@@ -364,11 +370,11 @@ int SDLHost::run()
 			m_quit = true;
 		// The game asked to end (App::quit): the run ends after this frame, as on a close.
 		if (controller->app() && controller->app()->quitRequested())
-		{
 			m_quit = true;
-			status = controller->app()->exitCode();
-		}
 	}
+	// Whatever ended the loop, a quit the game asked for gives the run its status.
+	if (controller->app() && controller->app()->quitRequested())
+		status = controller->app()->exitCode();
 
 	if (!m_options.screenshot.empty())
 	{
@@ -539,6 +545,10 @@ void SDLHost::handleEvent(const void* e)
 	default:
 		break;
 	}
+	// The game may ask to end outside a frame (a pause callback): the loop ends
+	// now, not at a frame that an inactive game never gets.
+	if (controller->app() && controller->app()->quitRequested())
+		m_quit = true;
 	syncTextInput();
 }
 
