@@ -43,6 +43,9 @@ end
 function update(dt, realDt)
 	frameCount = frameCount + 1
 	soundsThisFrame = 0
+	if _G.next(startedThisFrame) ~= nil then
+		startedThisFrame = {}
+	end
 	menuTime = menuTime + dt
 	readPointer()
 	if gameState == "start" then
