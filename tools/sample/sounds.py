@@ -122,7 +122,7 @@ def make_loop(source, seconds, fade_seconds, path):
 # four effects start within a few frames of each other, over the tune and the
 # rolling loops. Each recipe gives its sound's peak relative to the effects'
 # top level (0 dB); HEADROOM_DB puts that top level below full scale.
-HEADROOM_DB = 9
+HEADROOM_DB = 10
 
 
 def peak(db):
