@@ -45,6 +45,9 @@ function update(dt, realDt)
 	noteFailedSave()
 	frameCount = frameCount + 1
 	soundsThisFrame = 0
+	if _G.next(startedThisFrame) ~= nil then
+		startedThisFrame = {}
+	end
 	menuTime = menuTime + dt
 	readPointer()
 	if gameState == "start" then

@@ -9,6 +9,10 @@ CASE is one of:
               heard within its first 4 s (the menu's music), a tap on the
               switch that turns the sound off leaves the effects silent, and
               without that tap the same taps are heard
+  headroom    the demo (data/demo/level-one.input: two throws that break
+              blocks and win level 1) at the default volume, captured by the
+              wave writer: loud, yet never flat on the output's ceiling for
+              3 samples or more
   glass       level 1 on the screen: its glass blocks show the sky through
               them (the sheets hold premultiplied colour, as the renderers
               blend it)
@@ -28,6 +32,7 @@ CASE is one of:
 """
 
 import argparse
+import math
 import os
 import re
 import resource
@@ -38,6 +43,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+DEMO_INPUT = os.path.join(HERE, "..", "..", "data", "demo", "level-one.input")
 sys.path.insert(0, HERE)
 from play_level_one import PLAY_BUTTON, check, Failure, level_one_input, png_pixels, tap, touch  # noqa: E402
 
@@ -113,16 +119,20 @@ def peak(samples, start, end):
     return max((abs(s) for s in samples[max(0, start):max(0, end)]), default=0)
 
 
-def captured_run(args, name, input_lines, frames):
-    """A paced (real-time) run whose sound OpenAL Soft writes to a WAV file."""
+CAPTURE_RATE = 44100
+
+
+def captured_run(args, name, input_lines, frames, options=()):
+    """A run whose sound OpenAL Soft writes to a WAV file; paced (real time)
+    unless options ask for --fixed-step."""
     capture = os.path.join(args.work, name + ".wav")
     conf = os.path.join(args.work, name + "-alsoft.conf")
     with open(conf, "w") as f:
-        f.write("[general]\ndrivers=wave\nsample-type=int16\ndither=false\nchannels=stereo\nfrequency=44100\n"
-                "[wave]\nfile=%s\n" % capture)
+        f.write("[general]\ndrivers=wave\nsample-type=int16\ndither=false\nchannels=stereo\nfrequency=%d\n"
+                "[wave]\nfile=%s\n" % (CAPTURE_RATE, capture))
     documents = os.path.join(args.work, "documents-" + name)
-    status, output = flindor(args, name, documents, ["--frames", str(frames), "--size", "1024x768"], input_lines,
-                             env={"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf})
+    status, output = flindor(args, name, documents, ["--frames", str(frames), "--size", "1024x768"] + list(options),
+                             input_lines, env={"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf})
     expect_clean(name, status, output)
     check(os.path.exists(capture), "%s: the wave writer wrote nothing (no sound output was opened)" % name)
     samples, rate, channels = wave_samples(capture)
@@ -175,6 +185,50 @@ def case_sound(args):
     later = peak(samples, after_the_music(samples, per_second), len(samples))
     check(later == 0, "with the sound switched off, the taps after the music were heard (peak %d)" % later)
     print("a start is heard at once; the sound switch silences the effects")
+
+
+# The game's master volume on a fresh documents folder (progress.lua). The
+# mixer saturates the sum of its tracks at full scale and the output applies
+# the master volume as its gain, so saturated sound comes out flat at
+# +-round(32767 * volume), give or take the output's rounding.
+DEFAULT_VOLUME = 0.8
+
+
+def ceiling_runs(samples, channels, ceiling):
+    """(samples at the ceiling, the longest run of them in one channel)."""
+    at, longest = 0, 0
+    for c in range(channels):
+        run = 0
+        for s in samples[c::channels]:
+            if abs(s) >= ceiling:
+                at, run = at + 1, run + 1
+                longest = max(longest, run)
+            else:
+                run = 0
+    return at, longest
+
+
+def rms_dbfs(samples):
+    total = sum(s * s for s in samples)
+    return 10 * math.log10(max(total / max(1, len(samples)), 1) / 32768.0 ** 2)
+
+
+def case_headroom(args):
+    with open(DEMO_INPUT) as f:
+        demo = [line.rstrip("\n") for line in f]
+    samples, per_second, lines = captured_run(args, "demo", demo, 600, ["--fixed-step"])
+    check(any(l.startswith("game: level 1 won ") for l in lines), "the demo did not win level 1: %s" % lines)
+    check(any(l.startswith("game: block broken ") for l in lines), "the demo broke no block: %s" % lines)
+    full = int(32767 * DEFAULT_VOLUME + 0.5)
+    ceiling = full - 1  # the output rounds a saturated +32767 to either
+    loudest = max(abs(s) for s in samples)
+    at, longest = ceiling_runs(samples, per_second // CAPTURE_RATE, ceiling)
+    figures = "peak %.2f dBFS, %d samples at the ceiling %d, longest run %d, loudness %.2f dBFS" % (
+        20 * math.log10(max(loudest, 1) / 32768.0), at, full, longest, rms_dbfs(samples))
+    print(figures)
+    check(longest < 3, "the sound is flat on the ceiling for %d samples in a row: %s" % (longest, figures))
+    # and still loud: the breaks and the win come within 6 dB of the ceiling
+    check(loudest > full // 2, "the demo is too quiet: %s" % figures)
 
 
 # Pictures ---------------------------------------------------------------------
@@ -360,7 +414,7 @@ def case_folder_not_writable(args):
     print("a documents folder that cannot be written: one warning, level 1 won once, nothing changed (%s)" % reason)
 
 
-CASES = {"sound": case_sound, "glass": case_glass, "wide": case_wide, "back-key": case_back_key, "read-only": case_read_only,
+CASES = {"sound": case_sound, "headroom": case_headroom, "glass": case_glass, "wide": case_wide, "back-key": case_back_key, "read-only": case_read_only,
          "not-writable": case_folder_not_writable}
 
 

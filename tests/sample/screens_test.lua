@@ -2,7 +2,7 @@
 -- the game is built with, over a recording stand-in of the game table's
 -- native methods: what the menu, the panels, the popups and the sky draw at
 -- every screen size the game is played at, what the back key does in the
--- menu, and how a level ends when its save fails.
+-- menu, how a level ends when its save fails, and how often a clip starts.
 --
 --     lua_float screens_test.lua DATA_SCRIPTS_DIR
 --
@@ -55,7 +55,7 @@ end
 -- the game loads them, the natives recorded.
 local function newGame(w, h)
 	local g = { _G = _G, screenWidth = w, screenHeight = h, scriptPath = "scripts", levelPath = "levels" }
-	g.drawn, g.printed, g.saves = {}, {}, {}
+	g.drawn, g.printed, g.saves, g.played = {}, {}, {}, {}
 	g.keyPressed, g.keyReleased, g.keyHold, g.cursor = {}, {}, {}, { x = 0, y = 0 }
 	g.settings, g.highscores = {}, {}
 	local font = nil
@@ -105,8 +105,9 @@ local function newGame(w, h)
 		getFontHeight = function()
 			return FONTS[font][2]
 		end,
-		playAudio = function()
-			return 1
+		playAudio = function(name, volume, loop, track)
+			table.insert(g.played, name)
+			return #g.played
 		end,
 		isAudioPlaying = function()
 			return false
@@ -539,7 +540,24 @@ local function audioCase()
 	print("audio: the sound output is enabled")
 end
 
-for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase }) do
+-- A clip starts once a frame: a second start of it in the same frame (two
+-- blocks of one material breaking together) would only double its level.
+local function sameClipCase()
+	local g = newGame(1024, 768)
+	frame(g)
+	g.audioReady, g.soundsLoaded = true, { break_wood = true, impact_wood = true }
+	g.played = {}
+	local ids = { g.playSound("break_wood", 0.9), g.playSound("break_wood", 0.9), g.playSound("impact_wood", 1.0) }
+	frame(g)
+	ids[4] = g.playSound("break_wood", 0.9)
+	local got = table.concat(g.played, " ")
+	if got ~= "break_wood impact_wood break_wood" or ids[2] ~= -1 or ids[4] < 0 then
+		fail("same clip", string.format("played %q, ids %d %d %d %d", got, ids[1], ids[2], ids[3], ids[4]))
+	end
+	print("same clip: started once a frame, again the next frame")
+end
+
+for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase, sameClipCase }) do
 	local ok, err = pcall(case)
 	if not ok then
 		fail("script error", tostring(err))

@@ -103,16 +103,21 @@ function useLanguage(language)
 	currentLanguage = language
 end
 
--- Plays an effect unless sound is off. Returns the instance id or -1.
+-- Effects this frame, so a collapsing tower does not play fifty clips at once,
+-- and the ones started this frame by name: a second start of the same clip in
+-- the same frame would only double the first one's level (update clears both).
+soundsThisFrame = 0
+startedThisFrame = {}
+
+-- Plays an effect unless sound is off or it already started this frame.
+-- Returns the instance id or -1.
 function playSound(name, volume, track)
-	if not audioReady or not soundsLoaded[name] or not settings.sound then
+	if not audioReady or not soundsLoaded[name] or not settings.sound or startedThisFrame[name] then
 		return -1
 	end
+	startedThisFrame[name] = true
 	return res.playAudio(name, volume or 1.0, false, track or TRACK_EFFECTS)
 end
-
--- Effects this frame, so a collapsing tower does not play fifty clips at once.
-soundsThisFrame = 0
 
 function playImpactSound(name, volume)
 	if soundsThisFrame >= 3 then
@@ -121,6 +126,12 @@ function playImpactSound(name, volume)
 	soundsThisFrame = soundsThisFrame + 1
 	playSound(name, volume)
 end
+
+-- The tune's level under the effects. The mixer saturates the sum of its
+-- tracks, so the tune (peaking near full scale) leaves the effects room: with
+-- the effects' own headroom (tools/sample/sounds.py) a throw that breaks
+-- several blocks over the tune stays below full scale.
+MUSIC_LEVEL = 0.45
 
 -- Applies the sound and music switches and the volume to the mixer.
 function applyAudioSettings()
@@ -133,7 +144,7 @@ function applyAudioSettings()
 	res.setTrackVolume(effects, TRACK_EFFECTS)
 	res.setTrackVolume(effects, TRACK_ROLLING)
 	res.setTrackVolume(effects, TRACK_UI)
-	res.setTrackVolume(settings.music and 0.55 or 0.0, TRACK_MUSIC)
+	res.setTrackVolume(settings.music and MUSIC_LEVEL or 0.0, TRACK_MUSIC)
 	if settings.music and soundsLoaded.music then
 		if not res.isAudioPlaying("music") then
 			res.playAudio("music", 1.0, true, TRACK_MUSIC)
