@@ -923,7 +923,7 @@ TEST_F(GameLuaTest, APersistentSaveIsNoLargerThanTheReaderTakes)
 		size_t text;
 	} tooLarge[] = {
 		{"one byte past the limit", fits + 1},
-		{"66 MB", size_t(66) << 20},
+		{"66 MB", size_t(66) << 20}, // the 69 MB file that used to be written and then refused
 	};
 	for (const auto& c : tooLarge)
 	{

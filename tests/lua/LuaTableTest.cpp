@@ -418,7 +418,7 @@ TEST(LuaTable, SavedTextStopsAtItsLimitWhileItIsMade)
 	LuaState state;
 	// One subtable under two keys on each of 40 levels: 2^40 copies of the leaf.
 	run(state, "shared = {leaf = 'x'}\nfor i = 1, 40 do shared = {a = shared, b = shared} end\n"
-			   "holder = {shared = shared}\nsmall = {name = 'n', list = {1, 2, 3}}");
+			   "holder = {shared = shared}\nsmall = {name = 'n', list = {1, 2, 3}}\nempty = {}");
 	const std::string small = saved(state.globals().getTable("small"));
 	const struct
 	{
@@ -429,6 +429,7 @@ TEST(LuaTable, SavedTextStopsAtItsLimitWhileItIsMade)
 		{"small", small.size(), true},
 		{"small", small.size() - 1, false},
 		{"small", 0, false},
+		{"empty", 0, false}, // even its one line feed is too much
 		{"holder", 1 << 20, false},
 	};
 	for (const auto& c : cases)

@@ -261,6 +261,7 @@ public:
 		}
 		if (sequence)
 			m_text += "\n";
+		check();
 		m_path.leave();
 	}
 
