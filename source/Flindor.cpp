@@ -134,8 +134,10 @@ void Flindor::runScript(const char* what, F step)
 	{
 		// The quit is recorded: the run ends after this frame.
 	}
-	catch (const lang::Exception& e)
+	catch (const std::exception& e)
 	{
+		// Every failure of a script call, also a native one (out of memory in
+		// a script method), is the script's error: the game goes on.
 		LANG_LOG_ERROR(TAG, "Script error in %s: %s", what, e.what());
 	}
 }

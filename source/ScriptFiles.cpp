@@ -40,7 +40,7 @@ void ScriptFiles::checkFileName(const char* method, const std::string& name)
 {
 	const std::string refused = files::refuseFileName(name);
 	if (!refused.empty())
-		lua::scriptError(m_game.luaState(), lang::Format("{0}: {1}: \"{2}\"", method, refused, name));
+		lua::scriptError(m_game.luaState(), lang::Format("{0}: {1}: {2}", method, refused, lua::LuaTable::quoteString(name.data(), name.size())));
 }
 
 void ScriptFiles::loadLuaFile(const std::string& file, const std::string& table, bool definition, bool blocks)
@@ -167,9 +167,13 @@ int ScriptFiles::loadLuaFileToObject(lua::LuaState* state)
 	state->checkType(1, lua::LuaState::STRING);
 	state->checkType(2, lua::LuaState::TABLE);
 	state->checkType(3, lua::LuaState::STRING);
-	const std::string file = state->toString(1);
+	// With their lengths: a NUL byte in a name is refused, never a cut.
+	size_t length = 0;
+	const char* text = lua_tolstring(state->getLuaState(), 1, &length);
+	const std::string file(text, length);
 	lua::LuaTable target = state->toTable(2);
-	const std::string field = state->toString(3);
+	text = lua_tolstring(state->getLuaState(), 3, &length);
+	const std::string field(text, length);
 	checkFileName("loadLuaFileToObject", file);
 	try
 	{
@@ -199,6 +203,11 @@ std::string ScriptFiles::exportLuaTableAsJSON(const std::string& table)
 	try
 	{
 		return files::GameFiles::exportJSON(m_game.getTable(table));
+	}
+	catch (const io::IOException&)
+	{
+		// Text longer than any reader takes: the script learns it was not made.
+		throw;
 	}
 	catch (const lang::Exception& e)
 	{

@@ -100,6 +100,7 @@ public:
 	int loadLuaFileToObject(lua::LuaState* state);
 	/** "loadLuaFile"(file, table): the bundle table file as the game table's field table. */
 	void loadLuaFileForScript(const std::string& file, const std::string& table);
+	/** The JSON text of the game table's table ("" when it is none or fails); text too long to import raises io::IOException. */
 	std::string exportLuaTableAsJSON(const std::string& table);
 	void importJSONToLuaTable(const std::string& json, const std::string& table);
 
@@ -113,7 +114,7 @@ private:
 	bool m_scriptLoaded;
 	std::string m_compileFailure;
 
-	/** A script error "{method}: {reason}: \"{name}\"" when a file name from a script would leave its folder. */
+	/** A script error "{method}: {reason}: \"{name}\"" (the name quoted with escapes) when a file name from a script would leave its folder. */
 	void checkFileName(const char* method, const std::string& name);
 
 	ScriptFiles(const ScriptFiles&) = delete;

@@ -13,11 +13,14 @@
 namespace files
 {
 
+// Bundle files are scripts, tables and levels; anything larger is not one of ours.
+const int MAX_BUNDLE_FILE_SIZE = 256 << 20;
+const size_t MAX_PLAIN_TABLE_TEXT_SIZE = MAX_BUNDLE_FILE_SIZE / 2;
+
 namespace
 {
 
-/** Bundle files are scripts, tables and levels; anything larger is not one of ours. */
-const int MAX_FILE_SIZE = 256 << 20;
+const int MAX_FILE_SIZE = MAX_BUNDLE_FILE_SIZE;
 
 std::vector<unsigned char> readAll(io::InputStream& in)
 {

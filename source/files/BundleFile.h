@@ -30,6 +30,17 @@ struct BundleEntry
  */
 BundleEntry openBundleFile(const std::string& path, const std::vector<unsigned char>& bundleKey);
 
+/** Largest bundle file read (bytes); a larger one is refused. The entry unpacked from it may be as large. */
+extern const int MAX_BUNDLE_FILE_SIZE;
+
+/**
+ * Longest table text of a plain table file (a level the editor saves, a
+ * plain save): such a file becomes a bundle file when it is packed, and
+ * half the bundle file's limit leaves room for text that does not compress
+ * (the archive and the cipher add little to it).
+ */
+extern const size_t MAX_PLAIN_TABLE_TEXT_SIZE;
+
 } // files
 
 #endif // FILES_BUNDLEFILE_H

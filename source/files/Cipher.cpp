@@ -87,4 +87,16 @@ bool decrypt(const std::vector<unsigned char>& key, const std::vector<unsigned c
 	return false;
 }
 
+size_t cipherSize(size_t plainSize)
+{
+	return (plainSize / BLOCK_SIZE + 1) * BLOCK_SIZE;
+}
+
+size_t largestPlainSize(size_t maxCipherSize)
+{
+	// A whole block of padding follows a text that fills its last block.
+	const size_t blocks = maxCipherSize / BLOCK_SIZE;
+	return blocks == 0 ? 0 : blocks * BLOCK_SIZE - 1;
+}
+
 } // files

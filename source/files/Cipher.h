@@ -1,6 +1,7 @@
 #ifndef FILES_CIPHER_H
 #define FILES_CIPHER_H
 
+#include <cstddef>
 #include <vector>
 
 namespace files
@@ -20,6 +21,12 @@ namespace files
  */
 bool encrypt(const std::vector<unsigned char>& key, const std::vector<unsigned char>& plain, std::vector<unsigned char>& out);
 bool decrypt(const std::vector<unsigned char>& key, const std::vector<unsigned char>& cipher, std::vector<unsigned char>& out);
+
+/** The size of the cipher text of plainSize bytes: the padding adds 1 to 16 bytes up to a whole block. */
+size_t cipherSize(size_t plainSize);
+
+/** The largest plain text whose cipher text has at most maxCipherSize bytes (0 when even the empty text's has more). */
+size_t largestPlainSize(size_t maxCipherSize);
 
 } // files
 

@@ -17,10 +17,12 @@
 #include <lua/JSONExporter.h>
 #include <lua/JSONImporter.h>
 #include <lua/LuaException.h>
+#include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <lua/ScriptError.h>
 #include <util/JSONVisitor.h>
 
+#include <lauxlib.h>
 #include <lua.h>
 
 #include <cerrno>
@@ -150,9 +152,85 @@ private:
 
 InstructionBudget* InstructionBudget::s_current = nullptr;
 
+/**
+ * Takes the string library out of reach while table text runs: strings
+ * lose their metatable, so ("a"):rep(n) or s:find(pattern) in a file fail
+ * like any broken text. Those functions run as single instructions however
+ * long they take, so the instruction budget alone cannot stop them. The
+ * metatable comes back when the scope ends, also when the text fails.
+ */
+class StringMethodsHidden
+{
+public:
+	explicit StringMethodsHidden(lua_State* L) :
+		m_L(L),
+		m_ref(LUA_NOREF)
+	{
+		lua::LuaStackRestore restore(L);
+		lua_pushliteral(L, "");
+		if (!lua_getmetatable(L, -1))
+			return;
+		m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+		lua_pushnil(L);
+		lua_setmetatable(L, -2);
+	}
+
+	~StringMethodsHidden()
+	{
+		if (m_ref == LUA_NOREF)
+			return;
+		// Nothing here allocates: "" is interned and the reference's slot exists.
+		lua::LuaStackRestore restore(m_L);
+		lua_pushliteral(m_L, "");
+		lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_ref);
+		lua_setmetatable(m_L, -2);
+		luaL_unref(m_L, LUA_REGISTRYINDEX, m_ref);
+	}
+
+	StringMethodsHidden(const StringMethodsHidden&) = delete;
+	StringMethodsHidden& operator=(const StringMethodsHidden&) = delete;
+
+private:
+	lua_State* m_L;
+	int m_ref;
+};
+
+/** Everything table text runs under: data only, for a bounded number of instructions. */
+class TableTextScope
+{
+public:
+	TableTextScope(lua_State* L, const std::string& name) :
+		m_strings(L),
+		m_budget(L, name)
+	{}
+
+private:
+	StringMethodsHidden m_strings;
+	InstructionBudget m_budget;
+};
+
+/**
+ * The table text of a save, made for a reader that takes at most maxBytes.
+ * @exception io::IOException "Cannot save {path}: ..." past the limit.
+ */
+std::vector<unsigned char> tableText(const lua::LuaTable& table, size_t maxBytes, const std::string& path)
+{
+	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
+	try
+	{
+		table.write(*text, 0, false, maxBytes);
+	}
+	catch (const io::IOException& e)
+	{
+		throw io::IOException(lang::Format("Cannot save {0}: {1}, more than the game reads back", path, std::string(e.what())));
+	}
+	return std::vector<unsigned char>(text->data().begin(), text->data().end());
+}
+
 } // namespace
 
 const int GameFiles::MAX_PERSISTENT_FILE_SIZE = 64 << 20;
+const size_t GameFiles::MAX_JSON_TEXT_SIZE = 64 << 20;
 const long GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS = 50000000L;
 
 GameFiles::GameFiles(framework::App* app, lua::LuaState* state, const GameSettings& settings, const std::string& uniqueID) :
@@ -183,7 +261,7 @@ BundleEntry GameFiles::open(const std::string& file) const
 void GameFiles::readInto(const std::string& file, lua::LuaTable& target) const
 {
 	BundleEntry entry = open(file);
-	InstructionBudget budget(m_state->getLuaState(), entry.path);
+	TableTextScope scope(m_state->getLuaState(), entry.path);
 	target.read(*entry.stream);
 }
 
@@ -196,7 +274,7 @@ void GameFiles::compile(const std::string& file, lua::LuaTable& environment) con
 void GameFiles::readText(const std::vector<unsigned char>& text, const std::string& name, lua::LuaTable& target) const
 {
 	lang::Ptr<io::ByteArrayInputStream> in = new io::ByteArrayInputStream(text.data(), int(text.size()));
-	InstructionBudget budget(m_state->getLuaState(), name);
+	TableTextScope scope(m_state->getLuaState(), name);
 	target.read(*in);
 }
 
@@ -309,18 +387,22 @@ void GameFiles::moveAsideIfUnreadable(const std::string& path)
 bool GameFiles::savePersistent(const std::string& file, const lua::LuaTable& table)
 {
 	checkName(file);
+	const std::string path = documentsPath(file);
 	std::vector<unsigned char> cipher;
 	{
-		lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
-		table.write(*text, 0, false);
-		const std::vector<unsigned char> plain(text->data().begin(), text->data().end());
+		// Nothing is saved that loadPersistent would refuse as too large.
+		const std::vector<unsigned char> plain = tableText(table, largestPlainSize(MAX_PERSISTENT_FILE_SIZE), path);
 		if (!encrypt(m_persistentKey, plain, cipher))
 		{
 			LANG_LOG_ERROR(TAG, "Enciphering %s failed: the file is not saved and keeps its old content", file.c_str());
 			return false;
 		}
 	}
-	const std::string path = documentsPath(file);
+	if (cipher.size() > static_cast<size_t>(MAX_PERSISTENT_FILE_SIZE))
+	{
+		throw io::IOException(lang::Format("Cannot save {0}: {1} bytes, more than the {2} the game reads back", path, cipher.size(),
+			MAX_PERSISTENT_FILE_SIZE));
+	}
 	// Nothing the game could not read is ever replaced.
 	moveAsideIfUnreadable(path);
 	io::AtomicFile::save(path, cipher.data(), cipher.size());
@@ -330,20 +412,22 @@ bool GameFiles::savePersistent(const std::string& file, const lua::LuaTable& tab
 void GameFiles::savePlain(const std::string& file, const lua::LuaTable& table) const
 {
 	checkName(file);
-	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
-	table.write(*text, 0, false);
-	io::AtomicFile::save(io::PathName(io::detail::bundlePath(), m_app->path(file)).fullPath(), text->data().data(), text->data().size());
+	const std::string path = io::PathName(io::detail::bundlePath(), m_app->path(file)).fullPath();
+	const std::vector<unsigned char> text = tableText(table, MAX_PLAIN_TABLE_TEXT_SIZE, path);
+	io::AtomicFile::save(path, text.data(), text.size());
 }
 
 std::string GameFiles::exportJSON(const lua::LuaTable& table)
 {
-	lua::JSONExporter exporter;
+	lua::JSONExporter exporter(MAX_JSON_TEXT_SIZE);
 	table.traverse(exporter);
 	return exporter.getJSON();
 }
 
 void GameFiles::importJSON(const std::string& json, lua::LuaTable& target)
 {
+	if (json.size() > MAX_JSON_TEXT_SIZE)
+		throw lang::Exception(lang::Format("The JSON text has {0} bytes, more than the {1} allowed", json.size(), MAX_JSON_TEXT_SIZE));
 	lua::JSONImporter importer(target);
 	util::traverseJSON(json.c_str(), importer);
 }

@@ -37,8 +37,15 @@ class GameSettings;
  *
  * File names are checked (files::refuseFileName): a name that would leave its
  * folder raises io::IOException. Table text runs under an instruction
- * budget (MAX_TABLE_TEXT_INSTRUCTIONS): text that runs longer fails like
- * any broken file. Every save goes through io::AtomicFile.
+ * budget (MAX_TABLE_TEXT_INSTRUCTIONS) and without the string library
+ * (strings have no methods while it runs): text that runs longer, or calls
+ * a string method, fails like any broken file. Every save goes through
+ * io::AtomicFile.
+ *
+ * Writers and readers agree: a save whose text its reader would refuse as
+ * too large raises io::IOException and leaves the old file as it was; the
+ * limit holds while the text is made, so a table whose text would grow
+ * without bound fails early instead of exhausting memory.
  */
 class GameFiles
 {
@@ -82,29 +89,37 @@ public:
 	 * time>" (logged at ERROR with the file and the reason): what the game
 	 * could not read is never overwritten. Returns false, keeping the old
 	 * file, when enciphering fails (logged).
-	 * @exception io::IOException when the file cannot be written, or an
-	 * unreadable file not moved aside (the old file is kept).
+	 * @exception io::IOException when the file cannot be written, would be
+	 * larger than MAX_PERSISTENT_FILE_SIZE, or an unreadable file is not
+	 * moved aside (the old file is kept).
 	 */
 	bool savePersistent(const std::string& file, const lua::LuaTable& table);
 
 	/**
 	 * Saves the table's plain table text at the data-folder name, replacing
 	 * the file only after a complete, synced write.
-	 * @exception io::IOException when the file cannot be written (the old file is kept).
+	 * @exception io::IOException when the file cannot be written or its text
+	 * would be longer than MAX_PLAIN_TABLE_TEXT_SIZE (the old file is kept).
 	 */
 	void savePlain(const std::string& file, const lua::LuaTable& table) const;
 
-	/** The compact JSON text of the table. */
+	/**
+	 * The compact JSON text of the table.
+	 * @exception io::IOException when it would be longer than MAX_JSON_TEXT_SIZE.
+	 */
 	static std::string exportJSON(const lua::LuaTable& table);
 
 	/**
 	 * Fills target from JSON text.
-	 * @exception lang::Exception for text that does not parse.
+	 * @exception lang::Exception for text that does not parse or is longer than MAX_JSON_TEXT_SIZE.
 	 */
 	static void importJSON(const std::string& json, lua::LuaTable& target);
 
 	/** Largest persistent file read (bytes); a larger one reads as empty (and is unreadable). */
 	static const int MAX_PERSISTENT_FILE_SIZE;
+
+	/** Longest JSON text exported or imported (bytes). */
+	static const size_t MAX_JSON_TEXT_SIZE;
 
 	/** Instructions that one table text may run before it fails. */
 	static const long MAX_TABLE_TEXT_INSTRUCTIONS;

@@ -1,5 +1,7 @@
 #include "LevelFiles.h"
 
+#include "BundleFile.h"
+
 #include <io/AtomicFile.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
@@ -158,9 +160,17 @@ void saveLevel(const std::string& name, const lua::LuaTable& level)
 	std::filesystem::create_directories(std::filesystem::path(io::detail::appdataPath()) / LEVEL_SAVE_FOLDER, error);
 	if (error)
 		throw io::IOException(lang::Format("Cannot make the folder {0} for levels: {1}", LEVEL_SAVE_FOLDER, error.message()));
-	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
-	level.write(*text, 0, false);
 	const std::string path = io::PathName(io::detail::appdataPath(), std::string(LEVEL_SAVE_FOLDER) + "/" + name + ".lua").fullPath();
+	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
+	try
+	{
+		// A level is packed into a bundle file to be played: no more text than one can hold.
+		level.write(*text, 0, false, MAX_PLAIN_TABLE_TEXT_SIZE);
+	}
+	catch (const io::IOException& e)
+	{
+		throw io::IOException(lang::Format("Cannot save {0}: {1}, more than the game reads back", path, std::string(e.what())));
+	}
 	io::AtomicFile::save(path, text->data().data(), text->data().size());
 }
 

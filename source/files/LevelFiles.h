@@ -47,7 +47,8 @@ lua::LuaTable levelTable(lua::LuaState* state, const lua::LuaTable& objects);
  * Writes the table's plain text as top-level assignments to
  * LEVEL_SAVE_FOLDER/name.lua of the documents root, replacing the file only after
  * a complete, synced write.
- * @exception io::IOException when it cannot be written.
+ * @exception io::IOException when it cannot be written or its text would be
+ * longer than MAX_PLAIN_TABLE_TEXT_SIZE (BundleFile.h); the old file is kept.
  */
 void saveLevel(const std::string& name, const lua::LuaTable& level);
 

@@ -20,6 +20,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
 #include <lua/LuaException.h>
+#include <lua/LuaObject.h>
 #include <pf/WebView.h>
 #include <tally/agent/Tally.h>
 #include <tally/agent/TallySession.h>
@@ -33,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -327,6 +329,39 @@ TEST_F(FlindorTest, AScriptErrorInALaterFrameIsLoggedAndTheGameGoesOn)
 	EXPECT_TRUE(log.has(lang::log::ERROR, "Call stack")) << log.text();
 	EXPECT_NO_THROW(app->activate(false));
 	EXPECT_TRUE(log.has(lang::log::ERROR, "pausing broke")) << log.text();
+}
+
+/** A native object whose one method fails with a plain std::exception (out of memory). */
+class FailingNative
+{
+public:
+	int fail(lua::LuaState*) { throw std::bad_alloc(); }
+};
+
+TEST_F(FlindorTest, ANativeFailureInAScriptMethodIsAScriptErrorAndTheGameGoesOn)
+{
+	useBundleWith({{"gamelogic.lua",
+		"function updateValues() frames = 0 end\n"
+		"function updateDailyActiveEvent() end\n"
+		"function createStartUpAssets() end\n"
+		"function update() frames = frames + 1; if frames == 2 then native.fail() end end\n"
+		"function draw() if frames == 3 then native.fail() end end\n"
+		"function gamePaused() native.fail() end\n"
+		"function gameResumed() end\n"}});
+	start();
+	FailingNative failing;
+	lua::LuaObject native(app->game()->luaState());
+	native.registerLuaMethod("fail", &failing, &FailingNative::fail);
+	app->game()->setTable("native", native);
+	LogCatcher log;
+	for (int i = 0; i < 4; ++i)
+		EXPECT_NO_THROW(frame()) << i;
+	EXPECT_FLOAT_EQ(4.0f, app->game()->getNumber("frames"));
+	EXPECT_EQ(4, int(context.log.count("present")));
+	EXPECT_TRUE(log.has(lang::log::ERROR, "Script error in update: std::bad_alloc")) << log.text();
+	EXPECT_TRUE(log.has(lang::log::ERROR, "Script error in draw: std::bad_alloc")) << log.text();
+	EXPECT_NO_THROW(app->activate(false));
+	EXPECT_TRUE(log.has(lang::log::ERROR, "Script error in gamePaused: std::bad_alloc")) << log.text();
 }
 
 TEST_F(FlindorTest, TheDestructorSavesTheTablesWhileTheScriptStateLives)

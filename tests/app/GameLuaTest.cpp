@@ -739,6 +739,135 @@ TEST_F(GameLuaTest, TableTextThatRunsForeverFailsLikeABrokenFile)
 	EXPECT_FLOAT_EQ(200000.0f, game->getTable("real").getTable("a").getNumber(100000));
 }
 
+TEST_F(GameLuaTest, APersistentSaveIsNoLargerThanTheReaderTakes)
+{
+	// The largest text whose enciphered file the reader still takes, one byte more, and far more.
+	const size_t fits = files::largestPlainSize(files::GameFiles::MAX_PERSISTENT_FILE_SIZE);
+	ASSERT_EQ(size_t(files::GameFiles::MAX_PERSISTENT_FILE_SIZE), files::cipherSize(fits));
+	ASSERT_LT(size_t(files::GameFiles::MAX_PERSISTENT_FILE_SIZE), files::cipherSize(fits + 1));
+	const std::string line = "s = \"\"\n"; // the text of the one field around its string
+	makeGame();
+	run("highscores.best = 3; saveLuaFile('highscores.lua', 'highscores', true)");
+	const std::string old = testbundle::readFile(documents + "/highscores.lua");
+	const struct
+	{
+		const char* what;
+		size_t text;
+	} tooLarge[] = {
+		{"one byte past the limit", fits + 1},
+		{"66 MB", size_t(66) << 20}, // the 69 MB file that used to be written and then refused
+	};
+	for (const auto& c : tooLarge)
+	{
+		SCOPED_TRACE(c.what);
+		run("highscores = {}");
+		game->getTable("highscores").setString("s", std::string(c.text - line.size(), 'x'));
+		try
+		{
+			run("saveLuaFile('highscores.lua', 'highscores', true)");
+			ADD_FAILURE() << "a save the reader refuses was taken";
+		}
+		catch (const io::IOException& e)
+		{
+			EXPECT_EQ("Cannot save " + documents + "/highscores.lua: The table text is longer than " + std::to_string(fits) +
+					" bytes, more than the game reads back",
+				std::string(e.what()));
+		}
+		EXPECT_EQ(old, testbundle::readFile(documents + "/highscores.lua")) << "the old file stays";
+	}
+
+	// Exactly at the limit: saved, and read back whole.
+	run("highscores = {}");
+	game->getTable("highscores").setString("s", std::string(fits - line.size(), 'x'));
+	run("saveLuaFile('highscores.lua', 'highscores', true)");
+	EXPECT_EQ(size_t(files::GameFiles::MAX_PERSISTENT_FILE_SIZE), std::filesystem::file_size(documents + "/highscores.lua"));
+	std::string failure;
+	const lua::LuaTable back = game->files().gameFiles().loadPersistent("highscores.lua", &failure);
+	EXPECT_EQ("", failure);
+	EXPECT_EQ(fits - line.size(), back.getString("s").size());
+	EXPECT_TRUE(namesStartingWith(documents, "highscores.lua.").empty()) << "it read: nothing is moved aside";
+}
+
+TEST_F(GameLuaTest, ASaveOfSharedSubtablesStopsAtTheLimitAndTheGameGoesOn)
+{
+	makeGame();
+	run("highscores.best = 3; saveLuaFile('highscores.lua', 'highscores', true)");
+	const std::string old = testbundle::readFile(documents + "/highscores.lua");
+	// 2^40 paths to the leaf: the text doubles with each level.
+	run("local t = {leaf = 'x'} for i = 1, 40 do t = {a = t, b = t} end; highscores.shared = t"
+		"; objects.world = {}; objects.joints = t");
+	// The plain saves and the levels stop the same way at their larger limit (the writer's own test covers the limit).
+	const char* const saves[] = {
+		"saveLuaFile('highscores.lua', 'highscores', true)",
+		"json = exportLuaTableAsJSON('highscores')",
+	};
+	for (const char* save : saves)
+	{
+		try
+		{
+			run(save);
+			ADD_FAILURE() << save << " returned";
+		}
+		catch (const io::IOException& e)
+		{
+			EXPECT_NE(std::string::npos, std::string(e.what()).find("text is longer than")) << save << ": " << e.what();
+		}
+	}
+	EXPECT_EQ(old, testbundle::readFile(documents + "/highscores.lua"));
+	EXPECT_TRUE(game->isNil("json"));
+
+	// The game goes on saving what fits.
+	run("highscores.shared = nil; highscores.best = 4; saveLuaFile('highscores.lua', 'highscores', true)");
+	EXPECT_NE(std::string::npos, readPersistent("highscores.lua", keyBytes(PERSISTENT_KEY_HEX)).find("best = 4"));
+}
+
+TEST_F(GameLuaTest, TableTextReachesNoStringMethods)
+{
+	writePersistent("settings.lua", "volume = 0.5\nname = (\"ab\"):upper()\n", keyBytes(PERSISTENT_KEY_HEX));
+	writePersistent("bi_data.lua", "launches = 2\n", keyBytes(PERSISTENT_KEY_HEX));
+	pack("scripts/strings.lua", "n = #(\"abc\"):rep(2)\n");
+	pack("scripts/plain.lua", "n = #\"abc\" .. \"d\"\n");
+	pack("levels/strings.lua", "world = {}\nmark = (\"x\"):rep(3)\n");
+	pack("levels/plain.lua", "world = {}\nmark = \"plain\"\n");
+	LogCatcher log;
+	makeGame();
+	EXPECT_TRUE(game->getTable("settings").isNil("name"));
+	EXPECT_FLOAT_EQ(2.0f, game->getTable("bi_data").getNumber("launches"));
+	run("up = ('abc'):upper()");
+	EXPECT_EQ("ABC", game->getString("up")) << "the game's scripts keep their string methods";
+
+	run("loadLuaFile('scripts/strings.lua', 'strings'); holder = {}; loadLuaFileToObject('scripts/strings.lua', holder, 'x')"
+		"; loadLuaFile('scripts/plain.lua', 'plain')");
+	EXPECT_TRUE(game->isNil("strings"));
+	EXPECT_TRUE(game->getTable("holder").isNil("x"));
+	EXPECT_EQ("3d", game->getTable("plain").getString("n"));
+	run("scriptPath = 'defs'; loadLevel('levels/plain'); loadLevel('levels/strings')");
+	EXPECT_EQ("plain", game->getTable("loadedObjects").getString("mark")) << "the level that calls a string method fails";
+	EXPECT_TRUE(log.has(lang::log::WARNING, "levels/strings.lua")) << log.text();
+	run("up = ('abc'):lower() .. _G.string.format('%d', 5)");
+	EXPECT_EQ("abc5", game->getString("up"));
+
+	// Read as empty: moved aside before the next save.
+	game = nullptr;
+	EXPECT_EQ(1u, namesStartingWith(documents, "settings.lua.unreadable-").size());
+}
+
+TEST_F(GameLuaTest, ASlowPatternInTableTextFailsAtOnce)
+{
+	// Guards the test itself: with the string methods in reach the read below takes ages.
+	alarm(120);
+	const std::string slow = "x = (\"a\"):rep(26):find((\"a*\"):rep(26) .. \"b\")\n";
+	writePersistent("settings.lua", slow, keyBytes(PERSISTENT_KEY_HEX));
+	pack("scripts/slow.lua", slow);
+	pack("levels/slow.lua", "world = {}\n" + slow);
+	makeGame();
+	EXPECT_EQ(0, game->getTable("settings").size());
+	run("loadLuaFile('scripts/slow.lua', 'slow'); scriptPath = 'defs'; loadLevel('levels/slow')");
+	EXPECT_TRUE(game->isNil("slow"));
+	EXPECT_TRUE(game->isNil("loadedObjects") || game->getTable("loadedObjects").isNil("x"));
+	alarm(0);
+}
+
 TEST_F(GameLuaTest, FileNamesFromScriptsCannotLeaveTheirFolder)
 {
 	pack("scripts/there.lua", "x = 1");
@@ -756,7 +885,7 @@ TEST_F(GameLuaTest, FileNamesFromScriptsCannotLeaveTheirFolder)
 	};
 	const char* const names[] = {
 		"'../x'", "'../../x'", "'../outside.lua'", "'../../../../../../../../etc/passwd'", "'/etc/passwd'",
-		"'scripts/../../x'", "'a//b'", "'scripts/'", "''", "'a\\\\b'"};
+		"'scripts/../../x'", "'a//b'", "'scripts/'", "''", "'a\\\\b'", "'scripts/there.lua\\0.txt'", "'a\\0b'"};
 	for (const char* call : calls)
 	{
 		const std::string method(call, std::string(call).find('('));

@@ -57,7 +57,17 @@ TEST(Format, RendersTable)
 		{"{0,#.#}", {2}, "2.0"},
 		{"{0,#}", {2.6}, "3"},
 		{"{0,.000}", {1}, "1.000"},
-		{"{0}", {1234567}, "1.23457e+06"},
+		{"{0}", {1234567.0}, "1.23457e+06"},
+		{"{0}", {1234567.0f}, "1.23457e+06"},
+		// integers keep all their digits (byte counts, sizes, indexes)
+		{"{0}", {1234567}, "1234567"},
+		{"{0} bytes, more than the {1} allowed", {69206016, 67108864}, "69206016 bytes, more than the 67108864 allowed"},
+		{"{0}", {static_cast<size_t>(17179869184ull)}, "17179869184"},
+		{"{0}", {std::numeric_limits<unsigned long long>::max()}, "18446744073709551615"},
+		{"{0}", {std::numeric_limits<long long>::min()}, "-9223372036854775808"},
+		{"{0}", {-42L}, "-42"},
+		{"{0,#.#}", {69206016}, "69206016.0"},
+		{"{0,x}", {69206016}, "4200000"},
 		{"game_{0}", {0}, "game_0"},
 		{"{0}", {1.0}, "1"},
 		// integer conversions: truncation and saturation

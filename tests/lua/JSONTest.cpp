@@ -1,6 +1,7 @@
 #include "LuaTestSupport.h"
 #include "../lang/LogCapture.h"
 
+#include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lua/JSONExporter.h>
 #include <lua/JSONImporter.h>
@@ -250,4 +251,46 @@ TEST(JSON, RoundTripThroughExportAndImport)
 		"same = back.name == v.name and back.list[2] == 2.5 and back.list[5].deep == true and back.list[4] == false\n"
 		"  and back.holes[1] == 1 and back.holes[2] == nil and back.holes[3] == 3 and next(back.empty) == nil");
 	EXPECT_TRUE(state.globals().getBoolean("same")) << json;
+}
+
+TEST(JSONExporter, TextStopsAtItsLimitWhileItIsMade)
+{
+	LuaState state;
+	// One subtable under two keys on each of 40 levels: 2^40 copies of the leaf.
+	run(state, "shared = {leaf = 'x'}\nfor i = 1, 40 do shared = {a = shared, b = shared} end\n"
+			   "holder = {shared = shared}\nsmall = {name = 'n', list = {1, 2, 3}, sparse = {[1] = 1, [3] = 3}}");
+	const std::string small = exportGlobal(state, "small");
+	const struct
+	{
+		const char* table;
+		size_t limit;
+		bool fits;
+	} cases[] = {
+		{"small", small.size(), true},
+		{"small", small.size() - 1, false},
+		{"small", 1, false},
+		{"holder", 1 << 20, false},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.table) + " at " + std::to_string(c.limit));
+		lua::JSONExporter exporter(c.limit);
+		const LuaTable table = state.globals().getTable(c.table);
+		if (c.fits)
+		{
+			table.traverse(exporter);
+			EXPECT_EQ(small, exporter.getJSON());
+			continue;
+		}
+		try
+		{
+			table.traverse(exporter);
+			ADD_FAILURE() << "text past its limit was made: " << exporter.getJSON().size() << " bytes";
+		}
+		catch (const io::IOException& e)
+		{
+			EXPECT_EQ("The JSON text is longer than " + std::to_string(c.limit) + " bytes", std::string(e.what()));
+		}
+		EXPECT_EQ("", exporter.getJSON());
+	}
 }

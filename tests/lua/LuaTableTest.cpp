@@ -6,6 +6,8 @@
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 #include <lua/LuaTableVisitor.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/IOException.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -409,4 +411,49 @@ TEST(LuaTable, ReadKeepsFieldsAssignedBeforeAFailure)
 	EXPECT_THROW(t.read(in), LuaException);
 	EXPECT_EQ(1.0f, t.getNumber("a"));
 	EXPECT_TRUE(t.isNil("c"));
+}
+
+TEST(LuaTable, SavedTextStopsAtItsLimitWhileItIsMade)
+{
+	LuaState state;
+	// One subtable under two keys on each of 40 levels: 2^40 copies of the leaf.
+	run(state, "shared = {leaf = 'x'}\nfor i = 1, 40 do shared = {a = shared, b = shared} end\n"
+			   "holder = {shared = shared}\nsmall = {name = 'n', list = {1, 2, 3}}\nempty = {}");
+	const std::string small = saved(state.globals().getTable("small"));
+	const struct
+	{
+		const char* table;
+		size_t limit;
+		bool fits;
+	} cases[] = {
+		{"small", small.size(), true},
+		{"small", small.size() - 1, false},
+		{"small", 0, false},
+		{"empty", 0, false}, // even its one line feed is too much
+		{"holder", 1 << 20, false},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.table) + " at " + std::to_string(c.limit));
+		const LuaTable table = state.globals().getTable(c.table);
+		lang::Ptr<io::ByteArrayOutputStream> out = new io::ByteArrayOutputStream();
+		const int top = state.top();
+		if (c.fits)
+		{
+			table.write(*out, 0, false, c.limit);
+			EXPECT_EQ(small, std::string(out->data().begin(), out->data().end()));
+			continue;
+		}
+		try
+		{
+			table.write(*out, 0, false, c.limit);
+			ADD_FAILURE() << "text past its limit was written";
+		}
+		catch (const io::IOException& e)
+		{
+			EXPECT_EQ("The table text is longer than " + std::to_string(c.limit) + " bytes", std::string(e.what()));
+		}
+		EXPECT_EQ(0u, out->data().size()) << "nothing reaches the stream";
+		EXPECT_EQ(top, state.top());
+	}
 }

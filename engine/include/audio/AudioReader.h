@@ -67,7 +67,7 @@ public:
 	/** One read that must deliver exactly n bytes, else "Failed to read {0} bytes from {1}". */
 	static void readFully(lang::Ptr<io::InputStream> stream, void* buffer, int n);
 	/** The exception of readFully: "Failed to read {0} bytes from {1}". */
-	static io::IOException failedToRead(double n, const io::InputStream& stream);
+	static io::IOException failedToRead(long long n, const io::InputStream& stream);
 	static unsigned getUInt16LE(const void* data, int offset);
 	static unsigned getUInt32LE(const void* data, int offset);
 

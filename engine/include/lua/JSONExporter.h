@@ -2,6 +2,7 @@
 #define LUA_JSONEXPORTER_H
 
 #include <lua/LuaTableVisitor.h>
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <utility>
@@ -25,7 +26,17 @@ namespace lua
 class JSONExporter : public LuaTableVisitor
 {
 public:
+	/** Without a limit on the text's length. */
 	JSONExporter();
+
+	/**
+	 * For a reader that takes at most maxBytes of text: the walk stops as
+	 * soon as the text would pass the limit (checked while the members are
+	 * gathered, so a table whose text grows without bound stops early).
+	 * @exception io::IOException "The JSON text is longer than {0} bytes", from the visits and end().
+	 */
+	explicit JSONExporter(size_t maxBytes);
+
 	~JSONExporter() override;
 
 	void visit(const char* key, const char* value) override;
@@ -60,8 +71,13 @@ private:
 		bool hasName;
 		std::string name;
 		int index;
+		/** What its members count toward the limit. */
+		size_t bytes = 0;
 	};
 
+	/** Counts bytes of the open container toward the limit; raises past it. */
+	void count(size_t bytes);
+	[[noreturn]] void tooLong() const;
 	void add(const char* key, const std::string& text);
 	void add(int index, const std::string& text);
 	void open(bool hasName, const char* key, int index);
@@ -70,6 +86,9 @@ private:
 	static std::string render(const Container& container, const std::string& path);
 	static std::string numberText(double value);
 
+	size_t m_maxBytes;
+	/** The bytes counted in the open containers. */
+	size_t m_bytes;
 	std::string m_text;
 	std::deque<Container> m_stack;
 };

@@ -2,6 +2,7 @@
 #define LUA_LUATABLE_H
 
 #include <lang/Object.h>
+#include <cstddef>
 #include <string>
 
 struct lua_State;
@@ -143,6 +144,15 @@ public:
 	 * WARNING naming the table left out).
 	 */
 	void write(io::OutputStream& out, int indent, bool nested) const;
+
+	/**
+	 * As write, for a reader that takes at most maxBytes of text: the limit
+	 * holds while the text is made, so even a table whose text would grow
+	 * without bound (one subtable under many keys on many levels) stops
+	 * early. Nothing reaches out then.
+	 * @exception io::IOException "The table text is longer than {0} bytes".
+	 */
+	void write(io::OutputStream& out, int indent, bool nested, size_t maxBytes) const;
 
 	/** Writes the value at the state's stack index as Lua text. */
 	void writeValue(io::OutputStream& out, int index, int indent) const;

@@ -127,10 +127,10 @@ void AudioReader::readFully(lang::Ptr<io::InputStream> stream, void* buffer, int
 {
 	int got = stream->read(buffer, n);
 	if (got != n)
-		throw failedToRead(double(n), *stream);
+		throw failedToRead(n, *stream);
 }
 
-io::IOException AudioReader::failedToRead(double n, const io::InputStream& stream)
+io::IOException AudioReader::failedToRead(long long n, const io::InputStream& stream)
 {
 	return io::IOException(lang::Format("Failed to read {0} bytes from {1}", n, stream.toString()));
 }
@@ -208,9 +208,9 @@ void AudioReader::readHeader_wav()
 		if (std::memcmp(header, "fmt ", 4) == 0)
 		{
 			if (size < uint32_t(WAV_FMT_BYTES))
-				throw io::IOException(lang::Format("WAV fmt chunk of {0} bytes is too short in {1}", double(size), m_stream->toString()));
+				throw io::IOException(lang::Format("WAV fmt chunk of {0} bytes is too short in {1}", size, m_stream->toString()));
 			if (int64_t(size) > avail)
-				throw failedToRead(double(size), *m_stream);
+				throw failedToRead(size, *m_stream);
 
 			uint8_t fmt[WAV_FMT_BYTES];
 			readFully(m_stream, fmt, WAV_FMT_BYTES);
@@ -247,7 +247,7 @@ void AudioReader::readHeader_wav()
 			if (padded > avail || (padded > 0 && m_stream->skip(int(padded)) != int(padded)))
 			{
 				if (!haveFmt)
-					throw failedToRead(double(padded), *m_stream);
+					throw failedToRead(padded, *m_stream);
 				break;
 			}
 		}

@@ -33,8 +33,12 @@ uint32_t toUInt32(double v)
 	return static_cast<uint32_t>(v);
 }
 
-/** Renders a number by its number format into buf (NUMBER_BUFFER bytes); returns the text length (at most NUMBER_BUFFER - 1). */
-int formatNumber(char* buf, double value, const std::string& pattern, int specStart)
+/**
+ * Renders a number by its number format into buf (NUMBER_BUFFER bytes);
+ * returns the text length (at most NUMBER_BUFFER - 1). An integer (integer
+ * set) prints exactly when the format asks for no notation of its own.
+ */
+int formatNumber(char* buf, double value, const Formattable* integer, const std::string& pattern, int specStart)
 {
 	int width = 0;
 	int decimals = 0;
@@ -81,6 +85,8 @@ int formatNumber(char* buf, double value, const std::string& pattern, int specSt
 	if (n < 0)
 	{
 		char conv[32];
+		if (!fixed && decimals == 0 && integer)
+			return integer->formatInteger(buf, NUMBER_BUFFER);
 		if (!fixed && decimals == 0)
 			std::snprintf(conv, sizeof(conv), "%%g");
 		else if (width == 0)
@@ -128,6 +134,13 @@ int copyOut(char* buffer, int size, const char* text, int len)
 
 } // namespace
 
+int Formattable::formatInteger(char* buffer, int size) const
+{
+	if (m_integer == INTEGER_SIGNED)
+		return std::snprintf(buffer, static_cast<size_t>(size), "%lld", static_cast<long long>(m_bits));
+	return std::snprintf(buffer, static_cast<size_t>(size), "%llu", m_bits);
+}
+
 int Formattable::format(char* buffer, int size, const std::string& pattern, int specStart) const
 {
 	switch (m_kind)
@@ -135,7 +148,7 @@ int Formattable::format(char* buffer, int size, const std::string& pattern, int 
 	case KIND_NUMBER:
 	{
 		char buf[NUMBER_BUFFER];
-		const int n = formatNumber(buf, m_value, pattern, specStart);
+		const int n = formatNumber(buf, m_value, isInteger() ? this : nullptr, pattern, specStart);
 		return copyOut(buffer, size, buf, n);
 	}
 	case KIND_STRING:

@@ -1,7 +1,10 @@
 #include <lua/JSONExporter.h>
+#include <io/IOException.h>
+#include <lang/Format.h>
 #include <lang/log.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 
@@ -15,7 +18,14 @@ const char* const TAG = "JSONExporter";
 
 } // namespace
 
-JSONExporter::JSONExporter()
+JSONExporter::JSONExporter() :
+	JSONExporter(SIZE_MAX)
+{
+}
+
+JSONExporter::JSONExporter(size_t maxBytes) :
+	m_maxBytes(maxBytes),
+	m_bytes(0)
 {
 	m_stack.push_back(Container{{}, {}, {}, false, std::string(), -1});
 }
@@ -67,11 +77,26 @@ std::string JSONExporter::numberText(double value)
 	return buffer;
 }
 
+void JSONExporter::count(size_t bytes)
+{
+	// Never more than the member adds to the text: past the limit the text is surely too long.
+	m_stack.back().bytes += bytes;
+	m_bytes += bytes;
+	if (m_bytes > m_maxBytes)
+		tooLong();
+}
+
+void JSONExporter::tooLong() const
+{
+	throw io::IOException(lang::Format("The JSON text is longer than {0} bytes", m_maxBytes));
+}
+
 void JSONExporter::add(const char* key, const std::string& text)
 {
 	Container& current = m_stack.back();
 	current.named.emplace_back(key ? key : "", text);
 	current.order.push_back(true);
+	count(text.size() + current.named.back().first.size() + 4); // "name": and a comma or brace
 }
 
 void JSONExporter::add(int index, const std::string& text)
@@ -79,6 +104,7 @@ void JSONExporter::add(int index, const std::string& text)
 	Container& current = m_stack.back();
 	current.indexed.emplace_back(index, text);
 	current.order.push_back(false);
+	count(text.size() + 1); // a comma or bracket
 }
 
 void JSONExporter::visit(const char* key, const char* value)
@@ -153,6 +179,8 @@ void JSONExporter::closeTable()
 	const std::string where = path();
 	Container child = std::move(m_stack.back());
 	m_stack.pop_back();
+	// The child's members now count as its text.
+	m_bytes -= child.bytes;
 	std::string text = render(child, where);
 	if (child.hasName)
 		add(child.name.c_str(), text);
@@ -169,6 +197,11 @@ void JSONExporter::end()
 	while (m_stack.size() > 1)
 		closeTable();
 	m_text = render(m_stack.back(), path());
+	if (m_text.size() > m_maxBytes)
+	{
+		m_text.clear();
+		tooLong();
+	}
 }
 
 std::string JSONExporter::path() const

@@ -6,6 +6,7 @@
 #include <lua/LuaState.h>
 #include <lua/LuaTableVisitor.h>
 #include <lua/ScriptError.h>
+#include <io/IOException.h>
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
 #include <lang/Assert.h>
@@ -13,6 +14,7 @@
 #include <lang/log.h>
 #include <lauxlib.h>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -156,12 +158,18 @@ std::string keyText(lua_State* L, int key)
 	}
 }
 
-/** Builds the saved text of tables. */
+/**
+ * Builds the saved text of tables, at most maxBytes of it: the limit is
+ * enforced while the text grows, so a table that would write without end
+ * (the same subtable under many keys doubles the text at each level) fails
+ * as soon as its text passes the limit.
+ */
 class TextWriter
 {
 public:
-	explicit TextWriter(lua_State* L) :
-		m_L(L)
+	TextWriter(lua_State* L, size_t maxBytes) :
+		m_L(L),
+		m_maxBytes(maxBytes)
 	{}
 
 	std::string& text() { return m_text; }
@@ -169,7 +177,10 @@ public:
 	void indent(int count)
 	{
 		if (count > 0)
+		{
+			reserve(static_cast<size_t>(count));
 			m_text.append(static_cast<size_t>(count), ' ');
+		}
 	}
 
 	/** The entries of the table at the absolute index. */
@@ -215,10 +226,14 @@ public:
 				{
 					endSequence(sequence, wroteInline);
 					indent(indentCount);
-					m_text += lua_tostring(L, key);
+					size_t length = 0;
+					const char* name = lua_tolstring(L, key, &length);
+					reserve(length);
+					m_text.append(name, length);
 					m_text += " = ";
 					writeValue(value, indentCount);
 					m_text += "\n";
+					check();
 				}
 				lua_pop(L, 1);
 				continue;
@@ -229,6 +244,7 @@ public:
 					indent(indentCount);
 				writeValue(value, indentCount);
 				m_text += ",";
+				check();
 				wroteInline = true;
 				++expected;
 				lua_pop(L, 1);
@@ -240,10 +256,12 @@ public:
 			m_text += " = ";
 			writeValue(value, indentCount);
 			m_text += ",\n";
+			check();
 			lua_pop(L, 1);
 		}
 		if (sequence)
 			m_text += "\n";
+		check();
 		m_path.leave();
 	}
 
@@ -263,7 +281,10 @@ public:
 		{
 			size_t length = 0;
 			const char* data = lua_tolstring(L, index, &length);
+			// The quoted text is at least as long as the string.
+			reserve(length);
 			m_text += LuaTable::quoteString(data, length);
+			check();
 			break;
 		}
 		case LUA_TTABLE:
@@ -279,6 +300,25 @@ public:
 	}
 
 private:
+	/** Raises when the text would pass the limit with count more bytes. */
+	void reserve(size_t count)
+	{
+		if (count > m_maxBytes || m_text.size() > m_maxBytes - count)
+			tooLong();
+	}
+
+	/** Raises when the text has passed the limit. */
+	void check()
+	{
+		if (m_text.size() > m_maxBytes)
+			tooLong();
+	}
+
+	[[noreturn]] void tooLong() const
+	{
+		throw io::IOException(lang::Format("The table text is longer than {0} bytes", m_maxBytes));
+	}
+
 	void endSequence(bool& sequence, bool wroteInline)
 	{
 		if (sequence && wroteInline)
@@ -295,6 +335,7 @@ private:
 		{
 			size_t length = 0;
 			const char* data = lua_tolstring(L, key, &length);
+			reserve(length);
 			if (isBareName(L, key))
 			{
 				m_text += data;
@@ -305,6 +346,7 @@ private:
 				m_text += LuaTable::quoteString(data, length);
 				m_text += "]";
 			}
+			check();
 			break;
 		}
 		case LUA_TNUMBER:
@@ -321,6 +363,7 @@ private:
 	}
 
 	lua_State* m_L;
+	size_t m_maxBytes;
 	std::string m_text;
 	PathGuard m_path;
 	/** The key of the table writeTable enters next. */
@@ -893,10 +936,15 @@ void LuaTable::traverse(LuaTableVisitor& visitor) const
 
 void LuaTable::write(io::OutputStream& out, int indent, bool nested) const
 {
+	write(out, indent, nested, SIZE_MAX);
+}
+
+void LuaTable::write(io::OutputStream& out, int indent, bool nested, size_t maxBytes) const
+{
 	std::string text;
 	{
 		LUATABLE_BEGIN();
-		TextWriter writer(L);
+		TextWriter writer(L, maxBytes);
 		writer.writeTable(lua_gettop(L), indent, nested);
 		text.swap(writer.text());
 	}
@@ -914,7 +962,7 @@ void LuaTable::writeValue(io::OutputStream& out, int index, int indent) const
 		lua_State* L = m_luaState->getLuaState();
 		LuaStackRestore restore(L);
 		int absolute = (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
-		TextWriter writer(L);
+		TextWriter writer(L, SIZE_MAX);
 		writer.writeValue(absolute, indent);
 		text.swap(writer.text());
 	}

@@ -16,7 +16,7 @@ std::string digest(const void* data, size_t length)
 	unsigned char md[EVP_MAX_MD_SIZE];
 	unsigned int mdLength = 0;
 	if (!EVP_Digest(length > 0 ? data : &EMPTY, length, md, &mdLength, EVP_sha1(), nullptr) || mdLength != 20)
-		throw lang::Exception(lang::Format("SHA-1 digest of {0} bytes failed", static_cast<double>(length)));
+		throw lang::Exception(lang::Format("SHA-1 digest of {0} bytes failed", length));
 	return Base16::encode(std::string(reinterpret_cast<const char*>(md), mdLength));
 }
 
