@@ -7,6 +7,7 @@
 #include <framework/App.h>
 #include <io/BundleInputStream.h>
 #include <io/IOException.h>
+#include <io/detail/detail.h>
 #include <lang/Format.h>
 #include <lang/log.h>
 #include <lua/LuaObject.h>
@@ -109,6 +110,9 @@ lua::LuaTable ScriptFiles::loadPersistentFile(const std::string& file)
 
 void ScriptFiles::saveOnExit(const char* file, const char* table)
 {
+	// Nothing to say when the documents folder cannot be written: the start said it.
+	if (io::detail::savesRefused(io::detail::appdataPath() + "/" + file))
+		return;
 	try
 	{
 		saveLuaFile(file, table, true);

@@ -197,6 +197,7 @@ int main(int argc, char** argv)
 		}
 		if (documentsLock.readOnly())
 		{
+			io::detail::setAppdataReadOnly(true);
 			// Nothing can change the folder, so the game plays on what it holds;
 			// every save fails, and the game says so where it saves.
 			LANG_LOG_WARNING("main",

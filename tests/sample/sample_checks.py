@@ -411,6 +411,11 @@ def case_folder_not_writable(args):
     after = {name: open(os.path.join(documents, name), "rb").read() for name in sorted(os.listdir(documents))
              if os.path.isfile(os.path.join(documents, name))}
     check(after == before, "the folder changed: %s, was %s" % (sorted(after), sorted(before)))
+    # The saves that run by themselves (user defaults, analytics, the exit saves)
+    # stay quiet: the one warning said it. Only the script's own saves fail aloud.
+    noise = [l for l in output.splitlines() if ("[ERROR]" in l or "[WARNING]" in l) and "cannot be written" not in l
+             and "Throwable" not in l and "highscores.lua" not in l]
+    check(not noise, "saves failed aloud after the warning:\n%s" % "\n".join(noise))
     print("a documents folder that cannot be written: one warning, level 1 won once, nothing changed (%s)" % reason)
 
 

@@ -20,6 +20,18 @@ std::string bundlePath();
 /** The application-data root; "." until set. */
 std::string appdataPath();
 
+/**
+ * Marks the application-data root as a folder nothing can be written to
+ * (a read-only file system, no write permission). The game then plays
+ * without saving: the writers that save by themselves (user defaults,
+ * analytics archives, the exit saves) skip their saves quietly, the start
+ * having said once that progress will not be kept.
+ */
+void setAppdataReadOnly(bool readOnly);
+
+/** True when path lies in the application-data root and that root was marked read-only. */
+bool savesRefused(const std::string& path);
+
 } // detail
 } // io
 

@@ -1,6 +1,7 @@
 #include <io/detail/detail.h>
 #include <io/PathName.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -16,6 +17,12 @@ std::string& bundleRoot()
 {
 	static std::string root(".");
 	return root;
+}
+
+std::atomic<bool>& appdataReadOnly()
+{
+	static std::atomic<bool> readOnly(false);
+	return readOnly;
 }
 
 std::string& appdataRoot()
@@ -71,6 +78,20 @@ std::string bundlePath()
 std::string appdataPath()
 {
 	return appdataRoot();
+}
+
+void setAppdataReadOnly(bool readOnly)
+{
+	appdataReadOnly().store(readOnly);
+}
+
+bool savesRefused(const std::string& path)
+{
+	if (!appdataReadOnly().load())
+		return false;
+	const std::string root = appdataRoot();
+	const std::string full = makeAbsolute(path);
+	return full == root || (full.size() > root.size() && full.compare(0, root.size(), root) == 0 && (root == "/" || full[root.size()] == '/'));
 }
 
 } // detail

@@ -105,6 +105,8 @@ bool readDataFile(const std::string& path, size_t maxSize, std::string* text)
 bool saveDocumentsFile(const std::string& name, const std::string& text, const char* tag)
 {
 	const std::string path = documentsFilePath(name);
+	if (io::detail::savesRefused(path))
+		return false;
 	try
 	{
 		io::AtomicFile::save(path, text);

@@ -224,6 +224,10 @@ void UserDefaults::load()
 void UserDefaults::save()
 {
 	const std::string text = util::dictionaryToJSON(m_values) + "\n";
+	// A documents folder that cannot be written: the values live in memory
+	// for this run.
+	if (io::detail::savesRefused(path()))
+		return;
 	try
 	{
 		io::AtomicFile::save(path(), text);

@@ -1,6 +1,7 @@
 #include "TallyFiles.h"
 #include <tally/agent/TallyUtil.h>
 #include <io/AtomicFile.h>
+#include <io/detail/detail.h>
 #include <lang/log.h>
 
 #include <cerrno>
@@ -125,7 +126,7 @@ bool exists(const std::string& path)
 
 bool writeAtomically(const std::string& path, const std::string& bytes)
 {
-	if (!makeFolders(parentOf(path)))
+	if (io::detail::savesRefused(path) || !makeFolders(parentOf(path)))
 		return false;
 	try
 	{
