@@ -27,6 +27,21 @@ std::string bundleFilePath(const std::string& name);
 bool readDataFile(const std::string& path, size_t maxSize, std::string* text);
 
 /**
+ * Reads at most maxSize bytes of the file when it exists: true with them
+ * (*larger tells whether the file holds more); false when there is no file
+ * of that path.
+ * @exception lang::Exception naming the file when it cannot be read.
+ */
+bool readDataFilePart(const std::string& path, size_t maxSize, std::string* text, bool* larger);
+
+/**
+ * Copies the whole file, whatever its size, to path + ".bad" (replacing an
+ * older copy) and leaves it in place; the copy is logged at ERROR with the
+ * tag. False when it could not be copied.
+ */
+bool copyAside(const std::string& path, const char* tag);
+
+/**
  * Replaces the file of the documents root with the text, atomically: the
  * old file stays unless the new one was completely written, flushed and
  * synced. Any failure (also one of the final sync or rename) is logged at

@@ -8,6 +8,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -61,44 +62,110 @@ std::string bundleFilePath(const std::string& name)
 	return joinPath(io::detail::bundlePath(), name);
 }
 
-bool readDataFile(const std::string& path, size_t maxSize, std::string* text)
+namespace
 {
-	// Non-blocking: a FIFO in place of the file must not hang the open; it is refused below.
+
+/**
+ * Opens a file for reading: -1 when there is none. Non-blocking, so a FIFO
+ * in place of the file does not hang the open; anything but a regular file
+ * is refused.
+ */
+int openDataFile(const std::string& path)
+{
 	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 	if (fd < 0)
 	{
 		if (errno == ENOENT || errno == ENOTDIR)
-			return false;
+			return -1;
 		lang::throwError(lang::Exception(lang::Format("Cannot open {0}: {1}", path, std::string(std::strerror(errno)))));
 	}
-	struct Closer
-	{
-		int fd;
-		~Closer() { close(fd); }
-	} closer = {fd};
 	struct stat st;
 	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+	{
+		close(fd);
 		lang::throwError(lang::Exception(lang::Format("{0} is not a regular file", path)));
-	if (st.st_size < 0 || uint64_t(st.st_size) > maxSize)
-		lang::throwError(lang::Exception(lang::Format("{0} is larger than {1} bytes", path, std::to_string(maxSize))));
-	text->clear();
-	char buffer[8192];
+	}
+	return fd;
+}
+
+struct Closer
+{
+	int fd;
+	~Closer() { close(fd); }
+};
+
+/** The next bytes of the file into buffer: their count, 0 at the end. */
+size_t readSome(int fd, const std::string& path, char* buffer, size_t size)
+{
 	for (;;)
 	{
-		const ssize_t n = read(fd, buffer, sizeof(buffer));
-		if (n < 0)
-		{
-			if (errno == EINTR)
-				continue;
+		const ssize_t n = read(fd, buffer, size);
+		if (n >= 0)
+			return size_t(n);
+		if (errno != EINTR)
 			lang::throwError(lang::Exception(lang::Format("Cannot read {0}: {1}", path, std::string(std::strerror(errno)))));
-		}
-		if (n == 0)
-			break;
-		text->append(buffer, size_t(n));
-		// The file may grow while it is read.
-		if (text->size() > maxSize)
-			lang::throwError(lang::Exception(lang::Format("{0} is larger than {1} bytes", path, std::to_string(maxSize))));
 	}
+}
+
+} // namespace
+
+bool readDataFilePart(const std::string& path, size_t maxSize, std::string* text, bool* larger)
+{
+	const int fd = openDataFile(path);
+	if (fd < 0)
+		return false;
+	const Closer closer = {fd};
+	text->clear();
+	*larger = false;
+	char buffer[65536];
+	while (const size_t n = readSome(fd, path, buffer, sizeof(buffer)))
+	{
+		const size_t room = maxSize - text->size();
+		text->append(buffer, std::min(room, n));
+		if (n > room)
+		{
+			*larger = true;
+			break;
+		}
+	}
+	return true;
+}
+
+bool readDataFile(const std::string& path, size_t maxSize, std::string* text)
+{
+	bool larger = false;
+	if (!readDataFilePart(path, maxSize, text, &larger))
+		return false;
+	// Also a file that grew while it was read.
+	if (larger)
+	{
+		text->clear();
+		lang::throwError(lang::Exception(lang::Format("{0} is larger than {1} bytes", path, std::to_string(maxSize))));
+	}
+	return true;
+}
+
+bool copyAside(const std::string& path, const char* tag)
+{
+	const std::string aside = path + ".bad";
+	try
+	{
+		const int fd = openDataFile(path);
+		if (fd < 0)
+			lang::throwError(lang::Exception(lang::Format("Cannot open {0}: {1}", path, std::string(std::strerror(ENOENT)))));
+		const Closer closer = {fd};
+		io::AtomicFile out(aside);
+		char buffer[65536];
+		while (const size_t n = readSome(fd, path, buffer, sizeof(buffer)))
+			out.write(buffer, int(n));
+		out.commit();
+	}
+	catch (const std::exception& e)
+	{
+		LANG_LOG_ERROR(tag, "Cannot copy %s aside: %s", path.c_str(), e.what());
+		return false;
+	}
+	LANG_LOG_ERROR(tag, "Copied %s aside to %s", path.c_str(), aside.c_str());
 	return true;
 }
 

@@ -340,94 +340,6 @@ void appendList(const char* name, const std::vector<StoreLedger::Transaction>& l
 	out += "\n]";
 }
 
-/**
- * Reads at most maxSize bytes of the file: false when there is none;
- * *larger tells whether the file holds more.
- * @exception lang::Exception naming the file when it cannot be read.
- */
-bool readPart(const std::string& path, size_t maxSize, std::string* text, bool* larger)
-{
-	// Non-blocking: a FIFO in place of the file must not hang the open; it is refused below.
-	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-	if (fd < 0)
-	{
-		if (errno == ENOENT || errno == ENOTDIR)
-			return false;
-		lang::throwError(lang::Exception(lang::Format("Cannot open {0}: {1}", path, std::string(std::strerror(errno)))));
-	}
-	struct Closer
-	{
-		int fd;
-		~Closer() { close(fd); }
-	} closer = {fd};
-	struct stat st;
-	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-		lang::throwError(lang::Exception(lang::Format("{0} is not a regular file", path)));
-	text->clear();
-	*larger = false;
-	char buffer[65536];
-	for (;;)
-	{
-		const ssize_t n = read(fd, buffer, sizeof(buffer));
-		if (n < 0)
-		{
-			if (errno == EINTR)
-				continue;
-			lang::throwError(lang::Exception(lang::Format("Cannot read {0}: {1}", path, std::string(std::strerror(errno)))));
-		}
-		if (n == 0)
-			break;
-		const size_t room = maxSize - text->size();
-		text->append(buffer, std::min(room, size_t(n)));
-		if (size_t(n) > room)
-		{
-			*larger = true;
-			break;
-		}
-	}
-	return true;
-}
-
-/** Copies the whole file to path + ".bad" (replacing an older copy), logged; false when it could not. */
-bool copyAside(const std::string& path)
-{
-	const std::string aside = path + ".bad";
-	try
-	{
-		const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-		if (fd < 0)
-			lang::throwError(lang::Exception(lang::Format("Cannot open {0}: {1}", path, std::string(std::strerror(errno)))));
-		struct Closer
-		{
-			int fd;
-			~Closer() { close(fd); }
-		} closer = {fd};
-		io::AtomicFile out(aside);
-		char buffer[65536];
-		for (;;)
-		{
-			const ssize_t n = read(fd, buffer, sizeof(buffer));
-			if (n < 0)
-			{
-				if (errno == EINTR)
-					continue;
-				lang::throwError(lang::Exception(lang::Format("Cannot read {0}: {1}", path, std::string(std::strerror(errno)))));
-			}
-			if (n == 0)
-				break;
-			out.write(buffer, int(n));
-		}
-		out.commit();
-	}
-	catch (const std::exception& e)
-	{
-		LANG_LOG_ERROR(TAG, "Cannot copy %s aside: %s", path.c_str(), e.what());
-		return false;
-	}
-	LANG_LOG_ERROR(TAG, "Copied %s aside to %s", path.c_str(), aside.c_str());
-	return true;
-}
-
 } // namespace
 
 const char* const StoreLedger::FILE_NAME = "store-ledger.json";
@@ -589,7 +501,7 @@ StoreLedger StoreLedger::load()
 	{
 		std::string text;
 		bool larger = false;
-		if (!readPart(path, MAX_FILE_SIZE, &text, &larger))
+		if (!readDataFilePart(path, MAX_FILE_SIZE, &text, &larger))
 			return StoreLedger();
 		std::vector<std::string> dropped;
 		StoreLedger ledger = parse(text, path, &dropped);
@@ -606,7 +518,7 @@ StoreLedger StoreLedger::load()
 				LANG_LOG_ERROR(TAG, "The store ledger is not usable in full, its valid records are kept: %s", problem.c_str());
 			// The next save leaves the bad records out: a copy keeps them.
 			if (larger)
-				copyAside(path);
+				copyAside(path, TAG);
 			else
 				saveDocumentsFile(std::string(FILE_NAME) + ".bad", text, TAG);
 		}
