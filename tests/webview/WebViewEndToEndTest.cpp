@@ -8,6 +8,7 @@
 
 #include "RecordingSpawner.h"
 #include "GlBuild.h"
+#include "WebViewTestSupport.h"
 
 #include "platform/WebViewLuaInterface.h"
 #include "platform/WebViewOverlay.h"
@@ -337,54 +338,11 @@ namespace
 /** The browser engine's page processes that are children of this process, still there, and running (state R) when busy. */
 std::set<int> webProcesses(bool busy)
 {
-	std::set<int> pids;
-	DIR* proc = opendir("/proc");
-	if (!proc)
-		return pids;
-	const int self = int(getpid());
-	while (dirent* entry = readdir(proc))
-	{
-		const int pid = std::atoi(entry->d_name);
-		if (pid <= 0)
-			continue;
-		std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-		std::string line;
-		std::getline(stat, line);
-		// pid (comm) state ppid ...
-		const size_t close = line.rfind(')');
-		const size_t open = line.find('(');
-		if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
-			continue;
-		const std::string name = line.substr(open + 1, close - open - 1);
-		const char state = line[close + 2];
-		const int parent = std::atoi(line.c_str() + close + 4);
-		if (parent == self && name.find("WebProcess") != std::string::npos && state != 'Z' && state != 'X' && (!busy || state == 'R'))
-			pids.insert(pid);
-	}
-	closedir(proc);
-	return pids;
+	return webviewtest::pageProcesses(int(getpid()), busy);
 }
 
-/** Runs the views' frames of 1/60 s until done() or the time is up. */
-bool framesUntil(const std::function<bool()>& done, double seconds)
-{
-	const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-	while (std::chrono::steady_clock::now() < end)
-	{
-		pf::WebView::updateAll(1.0f / 60.0f);
-		if (done())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return false;
-}
-
-class LoadListener : public pf::WebViewListener
-{
-public:
-	int loads = 0;
-	void onWebViewPageLoaded(bool ok, const std::string&, pf::WebView&) override { loads += ok ? 1 : 0; }
-};
+using webviewtest::framesUntil;
+using webviewtest::LoadListener;
 
 double secondsOf(const std::function<void()>& f)
 {

@@ -5,6 +5,7 @@
 // there, or still closing, end with it.
 
 #include "GlBuild.h"
+#include "WebViewTestSupport.h"
 
 #include <io/detail/detail.h>
 #include <lang/log.h>
@@ -33,6 +34,9 @@
 extern char** environ;
 
 using gltest::Session;
+using webviewtest::framesUntil;
+using webviewtest::LoadListener;
+using webviewtest::pageProcesses;
 
 namespace
 {
@@ -52,57 +56,6 @@ bool alive(int pid)
 	const char state = processState(pid);
 	return state != '?' && state != 'Z' && state != 'X';
 }
-
-/** The browser engine's page processes that are children of parent, running (state R) when busy. */
-std::set<int> pageProcesses(int parent, bool busy)
-{
-	std::set<int> pids;
-	DIR* proc = opendir("/proc");
-	if (!proc)
-		return pids;
-	while (dirent* entry = readdir(proc))
-	{
-		const int pid = std::atoi(entry->d_name);
-		if (pid <= 0)
-			continue;
-		std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-		std::string line;
-		std::getline(stat, line);
-		// pid (comm) state ppid ...
-		const size_t close = line.rfind(')');
-		const size_t open = line.find('(');
-		if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
-			continue;
-		const std::string name = line.substr(open + 1, close - open - 1);
-		const char state = line[close + 2];
-		if (std::atoi(line.c_str() + close + 4) == parent && name.find("WebProcess") != std::string::npos && state != 'Z' &&
-			state != 'X' && (!busy || state == 'R'))
-			pids.insert(pid);
-	}
-	closedir(proc);
-	return pids;
-}
-
-/** The views' frames of 1/60 s until done() or the time is up. */
-bool framesUntil(const std::function<bool()>& done, double seconds)
-{
-	const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-	while (std::chrono::steady_clock::now() < end)
-	{
-		pf::WebView::updateAll(1.0f / 60.0f);
-		if (done())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return false;
-}
-
-class LoadListener : public pf::WebViewListener
-{
-public:
-	int loads = 0;
-	void onWebViewPageLoaded(bool ok, const std::string&, pf::WebView&) override { loads += ok ? 1 : 0; }
-};
 
 /** Keeps the warnings logged while it lives. */
 struct Warnings : lang::log::Listener
