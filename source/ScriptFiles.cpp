@@ -57,7 +57,7 @@ void ScriptFiles::loadLuaFile(const std::string& file, const std::string& table,
 		}
 		if (table.empty())
 		{
-			m_files.readInto(file, m_game);
+			m_files.runInto(file, m_game);
 			return;
 		}
 		lua::LuaTable loaded(m_game.luaState());
@@ -184,7 +184,7 @@ int ScriptFiles::loadLuaFileToObject(lua::LuaState* state)
 		// A table like every native object's, which sees the game while it is read and afterwards.
 		lua::LuaObject object(m_game.luaState());
 		object.setTable("gamelua", m_game);
-		m_files.readInto(file, object);
+		m_files.runInto(file, object);
 		target.setTable(field, object);
 	}
 	catch (const lang::Exception& e)

@@ -3,12 +3,15 @@
 #include "files/Cipher.h"
 
 #include <io/BundleInputStream.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/IOException.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/FileInputStream.h>
 #include <io/ZipEntryInputStream.h>
 #include <io/ZipFileInputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lua/LuaTable.h>
 
 namespace files
 {
@@ -16,6 +19,20 @@ namespace files
 // Bundle files are scripts, tables and levels; anything larger is not one of ours.
 const int MAX_BUNDLE_FILE_SIZE = 256 << 20;
 const size_t MAX_PLAIN_TABLE_TEXT_SIZE = MAX_BUNDLE_FILE_SIZE / 2;
+
+std::vector<unsigned char> tableTextOf(const lua::LuaTable& table, size_t maxBytes, const std::string& path)
+{
+	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
+	try
+	{
+		table.write(*text, 0, false, maxBytes);
+	}
+	catch (const io::IOException& e)
+	{
+		throw io::IOException(lang::Format("Cannot save {0}: {1}, more than the game reads back", path, std::string(e.what())));
+	}
+	return std::vector<unsigned char>(text->data().begin(), text->data().end());
+}
 
 namespace
 {

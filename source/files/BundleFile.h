@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace lua
+{
+class LuaTable;
+}
+
 namespace files
 {
 
@@ -40,6 +45,13 @@ extern const int MAX_BUNDLE_FILE_SIZE;
  * (the archive and the cipher add little to it).
  */
 extern const size_t MAX_PLAIN_TABLE_TEXT_SIZE;
+
+/**
+ * The table text of a save to path, for a reader that takes at most
+ * maxBytes; the limit holds while the text is made.
+ * @exception io::IOException "Cannot save {path}: ..., more than the game reads back" past the limit.
+ */
+std::vector<unsigned char> tableTextOf(const lua::LuaTable& table, size_t maxBytes, const std::string& path);
 
 } // files
 

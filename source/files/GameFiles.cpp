@@ -25,7 +25,9 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -95,10 +97,12 @@ std::string utcStamp()
 }
 
 /**
- * Runs table text under an instruction budget: text that runs for ever (or
- * nearly) fails like any other broken file instead of hanging the game. The
- * budget is far above what any real save, level or definition table needs.
- * The failure cannot be caught by the text itself.
+ * Runs table text under an instruction budget and a time limit: text that
+ * runs for ever (or nearly) fails like any other broken file instead of
+ * hanging the game. Both are far above what any real save, level or
+ * definition table needs. The time limit catches the instructions whose
+ * cost grows with their operands (comparing or joining long strings), which
+ * the count alone cannot see. The failure cannot be caught by the text itself.
  */
 class InstructionBudget
 {
@@ -107,6 +111,7 @@ public:
 		m_L(L),
 		m_name(name),
 		m_used(0),
+		m_deadline(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s_seconds.load()))),
 		m_outer(s_current),
 		m_previousHook(lua_gethook(L)),
 		m_previousMask(lua_gethookmask(L)),
@@ -125,12 +130,15 @@ public:
 	InstructionBudget(const InstructionBudget&) = delete;
 	InstructionBudget& operator=(const InstructionBudget&) = delete;
 
+	static std::atomic<double> s_seconds;
+
 private:
-	static const int STEP = 10000;
+	static const int STEP = 1000;
 
 	lua_State* m_L;
 	std::string m_name;
 	long m_used;
+	std::chrono::steady_clock::time_point m_deadline;
 	InstructionBudget* m_outer;
 	lua_Hook m_previousHook;
 	int m_previousMask;
@@ -144,13 +152,19 @@ private:
 		if (!budget)
 			return;
 		budget->m_used += STEP;
-		if (budget->m_used <= GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)
-			return;
-		lua::LuaState::raiseFailure(L, std::make_exception_ptr(lua::scriptException(L, lang::Format("{0}: the table text runs more than {1} instructions", budget->m_name, std::to_string(GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)))));
+		if (budget->m_used > GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)
+		{
+			lua::LuaState::raiseFailure(L, std::make_exception_ptr(lua::scriptException(L, lang::Format("{0}: the table text runs more than {1} instructions", budget->m_name, std::to_string(GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)))));
+		}
+		if (std::chrono::steady_clock::now() > budget->m_deadline)
+		{
+			lua::LuaState::raiseFailure(L, std::make_exception_ptr(lua::scriptException(L, lang::Format("{0}: the table text runs longer than {1} seconds", budget->m_name, s_seconds.load()))));
+		}
 	}
 };
 
 InstructionBudget* InstructionBudget::s_current = nullptr;
+std::atomic<double> InstructionBudget::s_seconds(GameFiles::MAX_TABLE_TEXT_SECONDS);
 
 /**
  * Takes the string library out of reach while table text runs: strings
@@ -195,43 +209,83 @@ private:
 	int m_ref;
 };
 
-/** Everything table text runs under: data only, for a bounded number of instructions. */
+/**
+ * Caps what table text may add to the interpreter's memory: joining long
+ * strings is one instruction, so a few lines of text could ask for
+ * gigabytes before the instruction budget looks. Past the cap an allocation
+ * fails, which fails the text like any broken file ("not enough memory").
+ * The interpreter's own allocator does the work throughout and is put back
+ * when the scope ends.
+ */
+class MemoryCap
+{
+public:
+	MemoryCap(lua_State* L, size_t textSize) :
+		m_L(L),
+		m_limit(GameFiles::TABLE_TEXT_MEMORY_BASE + GameFiles::TABLE_TEXT_MEMORY_PER_BYTE * textSize),
+		m_grown(0)
+	{
+		m_previous = lua_getallocf(L, &m_previousData);
+		lua_setallocf(L, &MemoryCap::allocate, this);
+	}
+
+	~MemoryCap() { lua_setallocf(m_L, m_previous, m_previousData); }
+
+	MemoryCap(const MemoryCap&) = delete;
+	MemoryCap& operator=(const MemoryCap&) = delete;
+
+private:
+	lua_State* m_L;
+	lua_Alloc m_previous;
+	void* m_previousData;
+	/** Bytes the text may add to what the interpreter held when it started. */
+	size_t m_limit;
+	/** Bytes added since then (negative when the collector freed more). */
+	long long m_grown;
+
+	static void* allocate(void* data, void* block, size_t oldSize, size_t newSize)
+	{
+		MemoryCap* cap = static_cast<MemoryCap*>(data);
+		const long long change = (long long)newSize - (long long)oldSize;
+		// Freeing and shrinking always succeed, as the interpreter requires.
+		if (newSize > oldSize && cap->m_grown + change > (long long)cap->m_limit)
+			return nullptr;
+		void* result = cap->m_previous(cap->m_previousData, block, oldSize, newSize);
+		if (result || newSize == 0)
+			cap->m_grown += change;
+		return result;
+	}
+};
+
+/** Everything table text runs under: data only, in bounded memory, for a bounded number of instructions. */
 class TableTextScope
 {
 public:
-	TableTextScope(lua_State* L, const std::string& name) :
+	TableTextScope(lua_State* L, const std::string& name, size_t textSize) :
 		m_strings(L),
+		m_memory(L, textSize),
 		m_budget(L, name)
 	{}
 
 private:
 	StringMethodsHidden m_strings;
+	MemoryCap m_memory;
 	InstructionBudget m_budget;
 };
-
-/**
- * The table text of a save, made for a reader that takes at most maxBytes.
- * @exception io::IOException "Cannot save {path}: ..." past the limit.
- */
-std::vector<unsigned char> tableText(const lua::LuaTable& table, size_t maxBytes, const std::string& path)
-{
-	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
-	try
-	{
-		table.write(*text, 0, false, maxBytes);
-	}
-	catch (const io::IOException& e)
-	{
-		throw io::IOException(lang::Format("Cannot save {0}: {1}, more than the game reads back", path, std::string(e.what())));
-	}
-	return std::vector<unsigned char>(text->data().begin(), text->data().end());
-}
 
 } // namespace
 
 const int GameFiles::MAX_PERSISTENT_FILE_SIZE = 64 << 20;
 const size_t GameFiles::MAX_JSON_TEXT_SIZE = 64 << 20;
 const long GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS = 50000000L;
+const double GameFiles::MAX_TABLE_TEXT_SECONDS = 60.0;
+const size_t GameFiles::TABLE_TEXT_MEMORY_BASE = 64 << 20;
+const size_t GameFiles::TABLE_TEXT_MEMORY_PER_BYTE = 32;
+
+void GameFiles::setTableTextTimeLimit(double seconds)
+{
+	InstructionBudget::s_seconds.store(seconds);
+}
 
 GameFiles::GameFiles(framework::App* app, lua::LuaState* state, const GameSettings& settings, const std::string& uniqueID) :
 	m_app(app),
@@ -261,7 +315,14 @@ BundleEntry GameFiles::open(const std::string& file) const
 void GameFiles::readInto(const std::string& file, lua::LuaTable& target) const
 {
 	BundleEntry entry = open(file);
-	TableTextScope scope(m_state->getLuaState(), entry.path);
+	TableTextScope scope(m_state->getLuaState(), entry.path, size_t(std::max(0, entry.stream->available())));
+	target.read(*entry.stream);
+}
+
+void GameFiles::runInto(const std::string& file, lua::LuaTable& target) const
+{
+	BundleEntry entry = open(file);
+	InstructionBudget budget(m_state->getLuaState(), entry.path);
 	target.read(*entry.stream);
 }
 
@@ -274,7 +335,7 @@ void GameFiles::compile(const std::string& file, lua::LuaTable& environment) con
 void GameFiles::readText(const std::vector<unsigned char>& text, const std::string& name, lua::LuaTable& target) const
 {
 	lang::Ptr<io::ByteArrayInputStream> in = new io::ByteArrayInputStream(text.data(), int(text.size()));
-	TableTextScope scope(m_state->getLuaState(), name);
+	TableTextScope scope(m_state->getLuaState(), name, text.size());
 	target.read(*in);
 }
 
@@ -391,17 +452,12 @@ bool GameFiles::savePersistent(const std::string& file, const lua::LuaTable& tab
 	std::vector<unsigned char> cipher;
 	{
 		// Nothing is saved that loadPersistent would refuse as too large.
-		const std::vector<unsigned char> plain = tableText(table, largestPlainSize(MAX_PERSISTENT_FILE_SIZE), path);
+		const std::vector<unsigned char> plain = tableTextOf(table, largestPlainSize(MAX_PERSISTENT_FILE_SIZE), path);
 		if (!encrypt(m_persistentKey, plain, cipher))
 		{
 			LANG_LOG_ERROR(TAG, "Enciphering %s failed: the file is not saved and keeps its old content", file.c_str());
 			return false;
 		}
-	}
-	if (cipher.size() > static_cast<size_t>(MAX_PERSISTENT_FILE_SIZE))
-	{
-		throw io::IOException(lang::Format("Cannot save {0}: {1} bytes, more than the {2} the game reads back", path, cipher.size(),
-			MAX_PERSISTENT_FILE_SIZE));
 	}
 	// Nothing the game could not read is ever replaced.
 	moveAsideIfUnreadable(path);
@@ -413,7 +469,7 @@ void GameFiles::savePlain(const std::string& file, const lua::LuaTable& table) c
 {
 	checkName(file);
 	const std::string path = io::PathName(io::detail::bundlePath(), m_app->path(file)).fullPath();
-	const std::vector<unsigned char> text = tableText(table, MAX_PLAIN_TABLE_TEXT_SIZE, path);
+	const std::vector<unsigned char> text = tableTextOf(table, MAX_PLAIN_TABLE_TEXT_SIZE, path);
 	io::AtomicFile::save(path, text.data(), text.size());
 }
 

@@ -36,11 +36,16 @@ class GameSettings;
  * its next save.
  *
  * File names are checked (files::refuseFileName): a name that would leave its
- * folder raises io::IOException. Table text runs under an instruction
- * budget (MAX_TABLE_TEXT_INSTRUCTIONS) and without the string library
- * (strings have no methods while it runs): text that runs longer, or calls
- * a string method, fails like any broken file. Every save goes through
- * io::AtomicFile.
+ * folder raises io::IOException. Table text (saves, levels, definition
+ * tables read into a table of their own) runs under an instruction budget
+ * (MAX_TABLE_TEXT_INSTRUCTIONS) and a time limit (MAX_TABLE_TEXT_SECONDS),
+ * within a memory cap (TABLE_TEXT_MEMORY_BASE plus TABLE_TEXT_MEMORY_PER_BYTE
+ * for each byte of text) and without the string library (strings have no
+ * methods while it runs): text that runs longer, asks for more memory or
+ * calls a string method fails like any broken file. The game's own code
+ * that runs in the game table or in a native object's table (runInto) keeps
+ * the string library and runs under the instruction budget and time limit.
+ * Every save goes through io::AtomicFile.
  *
  * Writers and readers agree: a save whose text its reader would refuse as
  * too large raises io::IOException and leaves the old file as it was; the
@@ -64,6 +69,13 @@ public:
 
 	/** Runs the bundle file's table text with target as its environment (its assignments land in target). */
 	void readInto(const std::string& file, lua::LuaTable& target) const;
+
+	/**
+	 * Runs the bundle file with target as its environment, as code that may
+	 * use the string library (target sees the game's globals): under the
+	 * instruction budget and the time limit, not the memory cap.
+	 */
+	void runInto(const std::string& file, lua::LuaTable& target) const;
 
 	/** Runs the bundle file as a script chunk named by its path, with environment as its globals. */
 	void compile(const std::string& file, lua::LuaTable& environment) const;
@@ -123,6 +135,16 @@ public:
 
 	/** Instructions that one table text may run before it fails. */
 	static const long MAX_TABLE_TEXT_INSTRUCTIONS;
+
+	/** Seconds that one table text may run before it fails. */
+	static const double MAX_TABLE_TEXT_SECONDS;
+
+	/** Memory that table text may add, as a base and bytes for each byte of its text. */
+	static const size_t TABLE_TEXT_MEMORY_BASE;
+	static const size_t TABLE_TEXT_MEMORY_PER_BYTE;
+
+	/** Sets the time limit of the table text read from now on (MAX_TABLE_TEXT_SECONDS unless a test changes it). */
+	static void setTableTextTimeLimit(double seconds);
 
 private:
 	/** Runs plain table text (of the file name) into target, under the instruction budget. */

@@ -161,17 +161,9 @@ void saveLevel(const std::string& name, const lua::LuaTable& level)
 	if (error)
 		throw io::IOException(lang::Format("Cannot make the folder {0} for levels: {1}", LEVEL_SAVE_FOLDER, error.message()));
 	const std::string path = io::PathName(io::detail::appdataPath(), std::string(LEVEL_SAVE_FOLDER) + "/" + name + ".lua").fullPath();
-	lang::Ptr<io::ByteArrayOutputStream> text = new io::ByteArrayOutputStream();
-	try
-	{
-		// A level is packed into a bundle file to be played: no more text than one can hold.
-		level.write(*text, 0, false, MAX_PLAIN_TABLE_TEXT_SIZE);
-	}
-	catch (const io::IOException& e)
-	{
-		throw io::IOException(lang::Format("Cannot save {0}: {1}, more than the game reads back", path, std::string(e.what())));
-	}
-	io::AtomicFile::save(path, text->data().data(), text->data().size());
+	// A level is packed into a bundle file to be played: no more text than one can hold.
+	const std::vector<unsigned char> text = tableTextOf(level, MAX_PLAIN_TABLE_TEXT_SIZE, path);
+	io::AtomicFile::save(path, text.data(), text.size());
 }
 
 } // files

@@ -839,8 +839,12 @@ TEST_F(GameLuaTest, TableTextReachesNoStringMethods)
 	run("loadLuaFile('scripts/strings.lua', 'strings'); holder = {}; loadLuaFileToObject('scripts/strings.lua', holder, 'x')"
 		"; loadLuaFile('scripts/plain.lua', 'plain')");
 	EXPECT_TRUE(game->isNil("strings"));
-	EXPECT_TRUE(game->getTable("holder").isNil("x"));
 	EXPECT_EQ("3d", game->getTable("plain").getString("n"));
+	// Code read into a native object's table or the game table itself sees
+	// the game's globals, string library included, and keeps its methods.
+	EXPECT_FLOAT_EQ(6.0f, game->getTable("holder").getTable("x").getNumber("n"));
+	run("loadLuaFile('scripts/strings.lua', '')");
+	EXPECT_FLOAT_EQ(6.0f, game->getNumber("n"));
 	run("scriptPath = 'defs'; loadLevel('levels/plain'); loadLevel('levels/strings')");
 	EXPECT_EQ("plain", game->getTable("loadedObjects").getString("mark")) << "the level that calls a string method fails";
 	EXPECT_TRUE(log.has(lang::log::WARNING, "levels/strings.lua")) << log.text();
@@ -865,6 +869,46 @@ TEST_F(GameLuaTest, ASlowPatternInTableTextFailsAtOnce)
 	run("loadLuaFile('scripts/slow.lua', 'slow'); scriptPath = 'defs'; loadLevel('levels/slow')");
 	EXPECT_TRUE(game->isNil("slow"));
 	EXPECT_TRUE(game->isNil("loadedObjects") || game->getTable("loadedObjects").isNil("x"));
+	alarm(0);
+}
+
+TEST_F(GameLuaTest, TableTextThatGrowsOrComparesLongStringsFailsInBoundedMemoryAndTime)
+{
+	// Guards the test itself: without the bounds the reads below ask for
+	// gigabytes or run for hours.
+	alarm(120);
+	const struct
+	{
+		const char* what;
+		std::string text;
+		const char* failure;
+	} cases[] = {
+		// Each join is one instruction: 8 GiB after a hundred of them.
+		{"growing", "s = \"a\" for i = 1, 33 do s = s .. s end\n", "not enough memory"},
+		// Each comparison of two 4 MiB strings is one instruction too.
+		{"comparing",
+			"s = \"a\" for i = 1, 22 do s = s .. s end\nlocal u = s .. \"b\"\nfor i = 1, 10000000 do local _ = s < u end\n",
+			"runs longer than"},
+	};
+	files::GameFiles::setTableTextTimeLimit(0.5);
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		writePersistent("settings.lua", "volume = 0.5\n" + c.text, keyBytes(PERSISTENT_KEY_HEX));
+		pack("levels/big.lua", "world = {}\n" + c.text);
+		LogCatcher log;
+		makeGame();
+		// What the text assigned before it failed stays, as with any broken text.
+		EXPECT_TRUE(log.has(lang::log::WARNING, "Load failed: settings.lua")) << log.text();
+		EXPECT_TRUE(log.has(lang::log::WARNING, c.failure)) << log.text();
+		run("scriptPath = 'defs'; loadLevel('levels/big')");
+		EXPECT_TRUE(game->isNil("loadedObjects") || game->getTable("loadedObjects").isNil("s"));
+		EXPECT_TRUE(log.has(lang::log::WARNING, "levels/big.lua")) << log.text();
+		run("t = ('ab'):rep(2)");
+		EXPECT_EQ("abab", game->getString("t")) << "the game goes on with its string methods";
+		game = nullptr;
+	}
+	files::GameFiles::setTableTextTimeLimit(files::GameFiles::MAX_TABLE_TEXT_SECONDS);
 	alarm(0);
 }
 
