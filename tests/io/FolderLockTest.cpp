@@ -120,6 +120,8 @@ struct ChildLook
 	bool held;
 	bool readOnly;
 	std::string reason;
+	/** The message of the exception the lock threw; empty when it threw none. */
+	std::string failure;
 };
 
 /**
@@ -162,7 +164,10 @@ ChildLook lookFromChild(const std::string& folder, const std::function<bool()>& 
 	close(out[0]);
 	waitpid(child, nullptr, 0);
 	*skipped = report == "skip";
-	ChildLook look{report.compare(0, 5, "held ") == 0, report.compare(4, 4, " ro ") == 0, report.size() > 8 ? report.substr(8) : ""};
+	const std::string thrown = "exception ";
+	if (report.compare(0, thrown.size(), thrown) == 0)
+		return {false, false, "", report.substr(thrown.size())};
+	ChildLook look{report.compare(0, 5, "held ") == 0, report.compare(4, 4, " ro ") == 0, report.size() > 8 ? report.substr(8) : "", ""};
 	if (!*skipped && report.compare(0, 4, "held") != 0 && report.compare(0, 4, "free") != 0)
 		ADD_FAILURE() << report;
 	return look;
@@ -217,6 +222,7 @@ TEST_F(FolderLockTest, AFolderThatCannotBeWrittenIsHeldReadOnlyUnlessAnotherHold
 		EXPECT_FALSE(running.readOnly());
 		look = lookFromChild(
 			dir, [this] { return readOnlyMount(dir); }, &skipped);
+		EXPECT_EQ("", look.failure);
 		EXPECT_FALSE(look.held);
 		EXPECT_TRUE(look.readOnly);
 	}
@@ -226,4 +232,14 @@ TEST_F(FolderLockTest, AFolderThatCannotBeWrittenIsHeldReadOnlyUnlessAnotherHold
 	EXPECT_TRUE(look.held);
 	EXPECT_TRUE(look.readOnly);
 	EXPECT_EQ("Read-only file system", look.reason);
+
+	// A lock file that this user cannot open may belong to a game of another
+	// user: the folder is not taken, the start stops with the reason.
+	ASSERT_EQ(0, chmod((dir + "/.lock").c_str(), 0600));
+	look = lookFromChild(
+		dir, [this] { return noWritePermission(dir); }, &skipped);
+	ASSERT_FALSE(skipped);
+	EXPECT_FALSE(look.held);
+	EXPECT_EQ("Cannot open the lock file " + dir + "/.lock: Permission denied", look.failure);
+	ASSERT_EQ(0, chmod(dir.c_str(), 0700));
 }

@@ -49,8 +49,13 @@ FolderLock::FolderLock(const std::string& folder) :
 		if (fd < 0)
 		{
 			// No lock file, and none can be made: no game can hold the folder.
-			m_held = true;
-			return;
+			if (errno == ENOENT)
+			{
+				m_held = true;
+				return;
+			}
+			// A lock file this user cannot open may be held by another game.
+			throw IOException(lang::Format("Cannot open the lock file {0}: {1}", m_path, std::string(std::strerror(errno))));
 		}
 	}
 	const int error = lockFile(fd);
