@@ -610,6 +610,12 @@ TEST(LuaState, OsExitEndsTheScriptCallAndReachesTheCallerWithItsStatus)
 	handled.clear();
 	EXPECT_NE(std::string::npos, luaError([&] { run(state, "os.exit('soon')"); }).find("bad argument #1 to 'exit'"));
 	EXPECT_TRUE(handled.empty());
+	// A status the process could not keep (only its low 8 bits survive) is refused, never turned into success.
+	for (const char* script : {"os.exit(256)", "os.exit(-1)", "os.exit(0/0)", "os.exit(1e10)"})
+	{
+		EXPECT_NE(std::string::npos, luaError([&] { run(state, script); }).find("an exit status lies from 0 to 255")) << script;
+		EXPECT_TRUE(handled.empty()) << script;
+	}
 	run(state, "x = 1 + 1");
 	EXPECT_EQ(2.0f, state.globals().getNumber("x"));
 

@@ -747,7 +747,13 @@ int LuaState::scriptLoad(lua_State* L)
 
 int LuaState::scriptExit(lua_State* L)
 {
-	const int status = luaL_optint(L, 1, EXIT_SUCCESS);
+	// A process keeps only the low 8 bits of its status: anything else would
+	// end a failing script with "success" (256, 1e10 or 0/0 as 0).
+	const lua_Number number = luaL_optnumber(L, 1, lua_Number(EXIT_SUCCESS));
+	if (!(number >= 0 && number < 256))
+		return luaL_argerror(L, 1, "an exit status lies from 0 to 255");
+	// Truncated toward zero, as every number a native method takes as an integer.
+	const int status = int(number);
 	std::exception_ptr failure;
 	try
 	{
