@@ -123,8 +123,10 @@ function playImpactSound(name, volume)
 	if soundsThisFrame >= 3 then
 		return
 	end
-	soundsThisFrame = soundsThisFrame + 1
-	playSound(name, volume)
+	-- A clip refused as already started this frame takes no place.
+	if playSound(name, volume) ~= -1 then
+		soundsThisFrame = soundsThisFrame + 1
+	end
 end
 
 -- The tune's level under the effects. The mixer saturates the sum of its
