@@ -2,6 +2,7 @@
 // first window's fit to the display.
 
 #include <framework/Letterbox.h>
+#include <framework/WindowFit.h>
 #include <framework/linux/GLView.h>
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST(GLView, TheFirstWindowFitsTheDisplaysUsableArea)
 	{
 		int w = c.w;
 		int h = c.h;
-		GLView::fitSize(c.uw, c.uh, &w, &h);
+		framework::WindowFit::fitSize(c.uw, c.uh, &w, &h);
 		EXPECT_EQ(c.fw, w) << c.uw << "x" << c.uh;
 		EXPECT_EQ(c.fh, h) << c.uw << "x" << c.uh;
 	}

@@ -20,8 +20,9 @@ namespace audio
  * feeder thread that refills the device's buffer queue from the mixer.
  *
  * Locks: the output mutex serialises start and stop; the feeder thread never
- * takes it. When several are held they are taken in this order: the output
- * mutex, the mixer's mix lock, the mixer mutex, the mixer's release queue.
+ * takes it. When several are held they are taken in this order: the
+ * process's list of open outputs (closeAllOutputs), the output mutex, the
+ * mixer's mix lock, the mixer mutex, the mixer's release queue.
  *
  * Objects: the feeder thread never destroys a clip or a decoder. The mixer
  * hands the references of the sounds that ended to its release queue, which

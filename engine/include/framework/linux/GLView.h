@@ -66,13 +66,6 @@ public:
 	/** Channel sizes asked for colour bits: 32 gives 8/8/8/0, any other value 5/6/5/0 (the screen has no alpha channel). */
 	static void colourSizes(int bits, int* red, int* green, int* blue, int* alpha);
 
-	/**
-	 * The window size for a surface of width x height in a usable area of
-	 * usableWidth x usableHeight (borders already taken off): the size asked
-	 * when it fits, else the largest of its shape that does (WindowFit::fitSize).
-	 */
-	static void fitSize(int usableWidth, int usableHeight, int* width, int* height);
-
 private:
 	SDL_Window* m_window;
 	void* m_glContext;

@@ -39,11 +39,6 @@ void GLView::colourSizes(int bits, int* red, int* green, int* blue, int* alpha)
 	}
 }
 
-void GLView::fitSize(int usableWidth, int usableHeight, int* width, int* height)
-{
-	WindowFit::fitSize(usableWidth, usableHeight, width, height);
-}
-
 GLView::GLView(const ViewParameters& parameters, const std::string& title, bool hidden, bool fitToDisplay, bool explicitSize) :
 	m_window(nullptr),
 	m_glContext(nullptr),
