@@ -41,10 +41,12 @@ struct RatePrompt::Opening
 	std::mutex mutex;
 	bool done = false;
 	bool opened = false;
+	std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 const double RatePrompt::DAYS_UNTIL_PROMPT_SECONDS = 259200.0;
 const double RatePrompt::REMIND_AFTER_SECONDS = 86400.0;
+const double RatePrompt::OPENER_GRACE_SECONDS = 2.0;
 
 RatePrompt::Counters RatePrompt::countUse(Counters c, const std::string& version, double now)
 {
@@ -152,6 +154,26 @@ void RatePrompt::setReviewPage(const std::string& reviewPage)
 RatePrompt::~RatePrompt()
 {
 	m_job.cancel();
+	if (m_opening)
+	{
+		// An opener still running has not failed so far: the page counts as opened.
+		bool done;
+		bool opened;
+		{
+			std::lock_guard<std::mutex> lock(m_opening->mutex);
+			done = m_opening->done;
+			opened = m_opening->opened;
+		}
+		try
+		{
+			recordOpening(!done || opened);
+		}
+		catch (const std::exception& e)
+		{
+			LANG_LOG_WARNING(TAG, "The outcome of the review page could not be recorded: %s", e.what());
+		}
+		m_opening = nullptr;
+	}
 }
 
 void RatePrompt::appLaunched(bool canPrompt)
@@ -215,20 +237,19 @@ void RatePrompt::update()
 			done = m_opening->done;
 			opened = m_opening->opened;
 		}
+		// xdg-open may run the browser in the foreground and end only when it closes: an opener that
+		// has not failed within the grace period has shown the page, whatever it reports later.
+		if (!done && std::chrono::duration<double>(std::chrono::steady_clock::now() - m_opening->started).count() >= OPENER_GRACE_SECONDS)
+		{
+			done = true;
+			opened = true;
+		}
 		if (done)
 		{
 			m_opening = nullptr;
 			// The job may be counting: the mark waits for it, so neither overwrites the other.
 			m_job.cancel();
-			Counters c = read(m_defaults);
-			if (opened)
-				c.ratedCurrentVersion = true;
-			else
-			{
-				LANG_LOG_WARNING(TAG, "The review page could not be opened; the player is asked again later");
-				c.reminderRequestDate = m_clock();
-			}
-			write(m_defaults, c);
+			recordOpening(opened);
 			if ((m_pendingUses > 0 || m_pendingEvents > 0) && !m_job.valid())
 				startJob();
 		}
@@ -250,6 +271,19 @@ void RatePrompt::update()
 	}
 	if (m_pendingUses > 0 || m_pendingEvents > 0)
 		startJob();
+}
+
+void RatePrompt::recordOpening(bool opened)
+{
+	Counters c = read(m_defaults);
+	if (opened)
+		c.ratedCurrentVersion = true;
+	else
+	{
+		LANG_LOG_WARNING(TAG, "The review page could not be opened; the player is asked again later");
+		c.reminderRequestDate = m_clock();
+	}
+	write(m_defaults, c);
 }
 
 void RatePrompt::answered(int button)

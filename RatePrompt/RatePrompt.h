@@ -53,6 +53,12 @@ public:
 	static const int USES_UNTIL_PROMPT = 21;
 	static const int SIGNIFICANT_EVENTS_UNTIL_PROMPT = 0;
 	static const double REMIND_AFTER_SECONDS;
+	/**
+	 * Seconds after which an opener that has neither failed nor ended counts
+	 * as having opened the page (xdg-open may run the browser in the
+	 * foreground and end only when the browser closes).
+	 */
+	static const double OPENER_GRACE_SECONDS;
 
 	enum Button
 	{
@@ -96,7 +102,11 @@ public:
 	 */
 	RatePrompt(pf::UserDefaults& defaults, const std::string& version, const std::string& reviewPage, Clock clock = nullptr,
 		Connectivity connectivity = nullptr, Presenter presenter = nullptr, Opener opener = nullptr);
-	/** Waits for a running decision to end. */
+	/**
+	 * Waits for a running decision to end. A review page whose opener is
+	 * still running, or reported success not yet taken, marks the version
+	 * rated; a failure not yet taken counts as after "Remind me later".
+	 */
 	~RatePrompt();
 
 	/** A launch; the prompt may be shown when canPrompt. */
@@ -109,18 +119,23 @@ public:
 	/** Per frame: takes the decision when it has come and shows the alert. */
 	void update();
 
-	/** True while a decision runs or waits, or the review page's opener has not told its outcome. */
+	/**
+	 * True while a decision runs or waits, or the review page's opener has
+	 * not told its outcome and its grace period has not passed.
+	 */
 	bool busy() const { return m_job.valid() || m_pendingUses > 0 || m_pendingEvents > 0 || m_opening != nullptr; }
 	/** True while the alert is up. */
 	bool alertShown() const { return m_alertShown; }
 
 	/**
 	 * The answer to the alert: 0 declines, 2 reminds later, others change
-	 * nothing. 1 opens the review page; the version counts as rated only
-	 * once the opener reports that it opened the page (taken up by a later
-	 * update(), so the frame never waits for the opener). Without a review
-	 * page nothing is marked; when the opener cannot start or reports a
-	 * failure, the prompt comes back as after "Remind me later".
+	 * nothing. 1 opens the review page; the version counts as rated once
+	 * the opener reports that it opened the page, or once it has run for
+	 * OPENER_GRACE_SECONDS without failing (taken up by a later update(), so
+	 * the frame never waits for the opener; an outcome told after that is
+	 * ignored). Without a review page nothing is marked; when the opener
+	 * cannot start or reports a failure within the grace period, the prompt
+	 * comes back as after "Remind me later".
 	 */
 	void answered(int button);
 
@@ -154,6 +169,8 @@ private:
 
 	void request(bool use, bool canPrompt);
 	void startJob();
+	/** Marks the version rated when opened, else asks again later (as after "Remind me later"). */
+	void recordOpening(bool opened);
 
 	RatePrompt(const RatePrompt&) = delete;
 	RatePrompt& operator=(const RatePrompt&) = delete;

@@ -3,7 +3,6 @@
 #include <lang/Exception.h>
 #include <lang/log.h>
 #include <lua/LuaObject.h>
-#include <pf/AppSettings.h>
 
 namespace platform
 {
@@ -37,8 +36,7 @@ void NotificationGlue::removeAllNotifications()
 
 void NotificationGlue::cancelAllWhenSwitchedOff()
 {
-	pf::AppSettings settings;
-	if (settings.isBoolean("notifications") && !settings.getBoolean("notifications"))
+	if (pf::LocalNotifications::switchedOff())
 		m_notifications->removeAllNotifications();
 }
 

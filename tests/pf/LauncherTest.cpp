@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -242,8 +243,12 @@ TEST(LauncherSystem, MissingToolsAnswerFalse)
 namespace
 {
 
-/** The outcomes an opener reported, kept for the test's thread. */
-struct Outcomes
+/**
+ * The outcomes an opener reported, kept for the test's thread. Held by a
+ * shared pointer that its callback shares: the callback runs on the
+ * spawner's reaper thread and may come after a wait that timed out.
+ */
+struct Outcomes : std::enable_shared_from_this<Outcomes>
 {
 	std::mutex mutex;
 	std::condition_variable changed;
@@ -251,10 +256,11 @@ struct Outcomes
 
 	std::function<void(bool)> callback()
 	{
-		return [this](bool opened) {
-			std::lock_guard<std::mutex> lock(mutex);
-			reported.push_back(opened);
-			changed.notify_all();
+		std::shared_ptr<Outcomes> self = shared_from_this();
+		return [self](bool opened) {
+			std::lock_guard<std::mutex> lock(self->mutex);
+			self->reported.push_back(opened);
+			self->changed.notify_all();
 		};
 	}
 
@@ -286,22 +292,22 @@ TEST(LauncherSystem, TheOpenersExitStatusIsReportedWhenItEndsWithoutWaitingForIt
 	};
 	for (const Case& c : cases)
 	{
-		Outcomes outcomes;
+		const std::shared_ptr<Outcomes> outcomes = std::make_shared<Outcomes>();
 		Launcher launcher;
 		const auto start = std::chrono::steady_clock::now();
-		EXPECT_TRUE(launcher.openURL(c.url, outcomes.callback())) << c.url;
+		EXPECT_TRUE(launcher.openURL(c.url, outcomes->callback())) << c.url;
 		EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5)
 			<< c.url << ": the caller waited for the opener";
-		EXPECT_EQ(std::vector<bool>{c.opened}, outcomes.waitFor(1)) << c.url;
+		EXPECT_EQ(std::vector<bool>{c.opened}, outcomes->waitFor(1)) << c.url;
 	}
 	// Refused or not started: false, and nothing is reported.
-	Outcomes none;
+	const std::shared_ptr<Outcomes> none = std::make_shared<Outcomes>();
 	Launcher launcher;
-	EXPECT_FALSE(launcher.openURL("ftp://example.org/review", none.callback()));
+	EXPECT_FALSE(launcher.openURL("ftp://example.org/review", none->callback()));
 	setenv("PATH", "/nonexistent", 1);
-	EXPECT_FALSE(launcher.openURL("https://example.org/review", none.callback()));
+	EXPECT_FALSE(launcher.openURL("https://example.org/review", none->callback()));
 	std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	EXPECT_TRUE(none.waitFor(0).empty());
+	EXPECT_TRUE(none->waitFor(0).empty());
 }
 
 TEST_F(LauncherTest, ASpawnerThatCannotWatchItsProgramsReportsSuccessOnceStarted)

@@ -474,6 +474,38 @@ TEST(LocalNotificationsTest, TheUserDefaultSwitchesSchedulingOff)
 	pf::UserDefaults::standard().remove("notifications");
 }
 
+TEST(LocalNotificationsTest, NotificationsAreSwitchedOffOnlyByAPresentFalseReadingOfTheUserDefault)
+{
+	DocumentsRoot root;
+	pf::UserDefaults& defaults = pf::UserDefaults::standard();
+	defaults.remove("notifications");
+	EXPECT_FALSE(pf::LocalNotifications::switchedOff()) << "absent";
+	const struct
+	{
+		const char* what;
+		std::function<void()> set;
+		bool off;
+	} cases[] = {
+		{"true", [&] { defaults.setBoolean("notifications", true); }, false},
+		{"false", [&] { defaults.setBoolean("notifications", false); }, true},
+		{"1", [&] { defaults.setInteger("notifications", 1); }, false},
+		{"0", [&] { defaults.setInteger("notifications", 0); }, true},
+		{"\"YES\"", [&] { defaults.setString("notifications", "YES"); }, false},
+		{"\"no\"", [&] { defaults.setString("notifications", "no"); }, true},
+		{"\"\"", [&] { defaults.setString("notifications", ""); }, true},
+	};
+	for (const auto& c : cases)
+	{
+		c.set();
+		EXPECT_EQ(c.off, pf::LocalNotifications::switchedOff()) << c.what;
+		// Scheduling follows the same reading.
+		lang::Ptr<pf::LocalNotifications> notifications = new pf::LocalNotifications();
+		EXPECT_EQ(!c.off, notifications->addNotificationAfter("a", 100, "text")) << c.what;
+		notifications->removeAllNotifications();
+	}
+	defaults.remove("notifications");
+}
+
 TEST(LocalNotificationsTest, SchedulingWritesNothingOnTheCallersThreadAndTheEndWritesTheNewest)
 {
 	DocumentsRoot root;

@@ -456,6 +456,79 @@ TEST_F(RatePromptTest, TheVersionIsMarkedRatedWhenTheOpenerReportsSuccessNotWhen
 	}
 }
 
+TEST_F(RatePromptTest, AnOpenerStillRunningAfterTheGracePeriodHasOpenedThePage)
+{
+	// xdg-open on a bare desktop runs the browser in the foreground: it ends only when the browser
+	// closes, maybe with a failure. One that fails at once (3: a tool is missing) has opened nothing.
+	const std::string bin = root + "/bin";
+	std::filesystem::create_directories(bin);
+	testbundle::writeFile(bin + "/xdg-open", "#!/bin/sh\ncase \"$1\" in\n*browser*) sleep 3; exit 1;;\nesac\nexit 3\n");
+	std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+	struct PathFirst
+	{
+		std::string path = getenv("PATH") ? getenv("PATH") : "";
+		explicit PathFirst(const std::string& dir) { setenv("PATH", (dir + ":" + path).c_str(), 1); }
+		~PathFirst() { setenv("PATH", path.c_str(), 1); }
+	} pathFirst(bin);
+	pf::Launcher::setSpawner(nullptr);
+	struct Case
+	{
+		const char* page;
+		bool rated;
+	};
+	const Case cases[] = {{"https://review.example/browser", true}, {"https://review.example/missing", false}};
+	for (const Case& k : cases)
+	{
+		SCOPED_TRACE(k.page);
+		store(30, 5);
+		// The system's opener: pf::Launcher with the xdg-open found on PATH.
+		std::unique_ptr<RatePrompt> prompt(new RatePrompt(*defaults, "1.0", k.page, &fakeClock, &online, nullptr, nullptr));
+		prompt->answered(RatePrompt::RATE_NOW);
+		const auto start = std::chrono::steady_clock::now();
+		for (int i = 0; i < 1000 && prompt->busy(); ++i)
+		{
+			prompt->update();
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		ASSERT_FALSE(prompt->busy());
+		const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		const RatePrompt::Counters c = RatePrompt::read(*defaults);
+		EXPECT_EQ(k.rated, c.ratedCurrentVersion);
+		EXPECT_EQ(k.rated ? 0.0 : T0, c.reminderRequestDate);
+		if (k.rated)
+		{
+			EXPECT_GE(waited, RatePrompt::OPENER_GRACE_SECONDS - 0.1);
+			// The browser closes later with a failure: the version stays rated.
+			std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+			prompt->update();
+			EXPECT_FALSE(prompt->busy());
+			EXPECT_TRUE(RatePrompt::read(*defaults).ratedCurrentVersion);
+		}
+		else
+			EXPECT_LT(waited, RatePrompt::OPENER_GRACE_SECONDS);
+	}
+}
+
+TEST_F(RatePromptTest, APromptEndedWhileItsOpenerRunsMarksTheVersionRatedUnlessTheOpenerFailed)
+{
+	for (const int outcome : {-1, 1, 0}) // still running, reported success, reported failure (not yet taken)
+	{
+		SCOPED_TRACE(outcome);
+		store(30, 5);
+		openerAnswersLater = true;
+		openerDone = nullptr;
+		std::unique_ptr<RatePrompt> prompt = make("1.0");
+		prompt->answered(RatePrompt::RATE_NOW);
+		ASSERT_TRUE(openerDone);
+		if (outcome >= 0)
+			openerDone(outcome == 1);
+		prompt.reset();
+		const RatePrompt::Counters c = RatePrompt::read(*defaults);
+		EXPECT_EQ(outcome != 0, c.ratedCurrentVersion);
+		EXPECT_EQ(outcome != 0 ? 0.0 : T0, c.reminderRequestDate);
+	}
+}
+
 TEST_F(RatePromptTest, AReviewPageTheLauncherRefusesCountsAsNone)
 {
 	const char* const pages[] = {

@@ -484,6 +484,74 @@ TEST_F(TallyTest, ATrimmedArchiveCountsTheNamesOfTheEventsItKeeps)
 	}
 }
 
+TEST_F(TallyTest, AnArchivesUncountedEventsGoAndItsDuplicateNamesAreCountedOnce)
+{
+	// Hand-made archives: events of a name that is not counted at all, and
+	// names given twice in the counts (their counts add up, within the limit).
+	struct Case
+	{
+		const char* what;
+		std::string counts;
+		std::vector<std::string> events; // oldest first
+		std::vector<std::string> keptEvents;
+		size_t names;
+		std::vector<std::pair<std::string, int>> counted;
+		bool complete;
+	};
+	std::string full; // MAX_EVENT_COUNTS names, then two of them again
+	for (int i = 0; i < Tally::MAX_EVENT_COUNTS; ++i)
+		full += (i > 0 ? ",\"n" : "\"n") + std::to_string(i) + "\":1";
+	full += ",\"n0\":2,\"n5\":3";
+	const Case cases[] = {
+		{"an uncounted name among few", "\"n0\":2", {"n0", "x", "n0"}, {"n0", "n0"}, 1u, {{"n0", 2}}, false},
+		{"duplicate names", full, {"n0", "n5"}, {"n0", "n5"}, size_t(Tally::MAX_EVENT_COUNTS), {{"n0", 3}, {"n5", 4}, {"n1", 1}},
+			true},
+		{"a duplicate name past the count's limit", "\"n0\":2147483000,\"n0\":2147483000", {"n0"}, {"n0"}, 1u,
+			{{"n0", INT32_MAX}}, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		TallySession::createActiveTallySession("APPKEY");
+		TallySession::setSavedSessions({});
+		lang::Ptr<TallySession> base = new TallySession("APPKEY", "1.0");
+		const std::string started = std::to_string(int64_t(fakeNow()) + 1);
+		std::string log;
+		for (size_t i = 0; i < c.events.size(); ++i)
+			log += (i > 0 ? "," : "") + std::string("{\"name\":\"") + c.events[i] + "\",\"started\":" + started +
+				",\"timed\":false,\"automaticallyEnded\":false,\"eventLogId\":" + std::to_string(i + 1) + "}";
+		std::string text = base->archive();
+		const auto replace = [&](const std::string& from, const std::string& to) {
+			const size_t at = text.find(from);
+			ASSERT_NE(at, std::string::npos) << from;
+			text.replace(at, from.size(), to);
+		};
+		replace("\"eventCounts\":{}", "\"eventCounts\":{" + c.counts + "}");
+		replace("\"eventLog\":[]", "\"eventLog\":[" + log + "]");
+		const std::string current = TallySession::currentSessionPath();
+		ASSERT_EQ(system(("mkdir -p '" + TallySession::filePathDirectory() + "'").c_str()), 0);
+		writeFile(current, text);
+		Tally::shutdown();
+		Tally::startSession("APPKEY");
+
+		std::vector<TallySession::Item> items;
+		for (const std::string& r : TallySession::savedSessions())
+			items.push_back(r);
+		const std::vector<Json> reports = decodeReports({save("uncounted.bin", TallySession::dataForSessions(items))});
+		ASSERT_EQ(reports.size(), 1u);
+		ASSERT_EQ(count(reports[0].get(), "sessions"), 1);
+		const cJSON* s = item(reports[0].get(), "sessions", 0);
+		EXPECT_EQ(size_t(cJSON_GetArraySize(at(s, "counts"))), c.names);
+		for (const auto& name : c.counted)
+			EXPECT_EQ(num(at(s, "counts"), name.first.c_str()), name.second) << name.first;
+		ASSERT_EQ(size_t(count(s, "events")), c.keptEvents.size());
+		for (size_t i = 0; i < c.keptEvents.size(); ++i)
+			EXPECT_EQ(str(item(s, "events", int(i)), "name"), c.keptEvents[i]);
+		EXPECT_EQ(c.complete, bool(cJSON_IsTrue(at(s, "complete"))));
+		Tally::shutdown();
+	}
+}
+
 TEST_F(TallyTest, TheDeviceFactsCarryTheDrawablesSize)
 {
 	TallySession::createActiveTallySession("APPKEY");

@@ -162,6 +162,31 @@ TEST(WebViewProcesses, ADestroyedViewsPageProcessEndsWhetherItsPageIsIdleOrSpinn
 	}
 }
 
+TEST(WebViewProcesses, AViewWhosePageProcessAlreadyEndedIsLetGoWithoutEndingItAgain)
+{
+	if (!pf::WebView::isEngineAvailable())
+		GTEST_SKIP() << "the browser engine (WPE WebKit with its fdo back-end) cannot be loaded here";
+	Session::writeFile("bundle/pages/page.html", "<html><head><title>Page</title></head><body>page</body></html>");
+	io::detail::setBundlePath(Session::scratchDir() + "/bundle");
+	const double bound = pf::WebView::CLOSE_TIMEOUT_MS / 1000.0;
+
+	LoadListener listener;
+	int pid = 0;
+	lang::Ptr<pf::WebView> view = loadedView(&listener, false, &pid);
+	ASSERT_NE(0, pid);
+	// The page's process dies while the view lives; the view has seen it by the time it goes.
+	ASSERT_EQ(0, kill(pid, SIGKILL));
+	EXPECT_TRUE(framesUntil([&] { return !alive(pid); }, 10.0));
+	framesUntil([] { return false; }, 0.5);
+	Warnings warnings;
+	view = nullptr;
+	// The probe of the closing page fails at once: that is an answer, not a page that does not answer.
+	framesUntil([] { return false; }, bound + 1.0);
+	EXPECT_EQ(0u, warnings.count());
+	for (const std::string& line : warnings.lines)
+		ADD_FAILURE() << line;
+}
+
 TEST(WebViewProcesses, NoPageProcessOutlivesTheProgram)
 {
 	if (!pf::WebView::isEngineAvailable())

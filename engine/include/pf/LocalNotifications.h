@@ -42,6 +42,13 @@ public:
 	static bool isSupported();
 
 	/**
+	 * True when the player switched notifications off: the user default
+	 * "notifications" is present and its boolean reading is false (see
+	 * UserDefaults::getBoolean). Absent means on. Read afresh at each call.
+	 */
+	static bool switchedOff();
+
+	/**
 	 * Schedules a notification with the message after the seconds, replacing
 	 * a pending one of the same event name. False when nothing was
 	 * scheduled: the user default "notifications" is present and false, the

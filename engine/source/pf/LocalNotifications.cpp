@@ -59,6 +59,13 @@ void LocalNotifications::addListener(LocalNotificationsListener* listener)
 		list.push_back(listener);
 }
 
+bool LocalNotifications::switchedOff()
+{
+	// Each read of the user defaults picks up a change of their file by itself.
+	UserDefaults& defaults = UserDefaults::standard();
+	return defaults.contains("notifications") && !defaults.getBoolean("notifications");
+}
+
 void LocalNotifications::removeListener(LocalNotificationsListener* listener)
 {
 	std::vector<LocalNotificationsListener*>& list = LocalNotificationsImpl::sm_listeners;
@@ -79,8 +86,7 @@ void LocalNotifications::LocalNotificationsImpl::notifyListeners(const std::stri
 {
 	// Every delivery passes here, those due at launch before the game exists
 	// included: a player who switched notifications off hears none.
-	UserDefaults& defaults = UserDefaults::standard();
-	if (defaults.contains("notifications") && !defaults.getBoolean("notifications"))
+	if (switchedOff())
 	{
 		LANG_LOG_INFO(TAG, "Notifications are switched off: \"%s\" is not delivered", eventName.c_str());
 		return;

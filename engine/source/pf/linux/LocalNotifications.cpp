@@ -74,11 +74,10 @@ LocalNotifications::LocalNotificationsImpl::~LocalNotificationsImpl()
 bool LocalNotifications::LocalNotificationsImpl::addNotificationAfter(const std::string& eventName, float seconds,
 	const std::string& message)
 {
-	// Each read of the user defaults picks up a change of their file by itself.
-	UserDefaults& defaults = UserDefaults::standard();
-	if (defaults.contains("notifications") && !defaults.getBoolean("notifications"))
+	if (LocalNotifications::switchedOff())
 		return false;
-	const bool sound = defaults.getBoolean("notificationsSound");
+	// Each read of the user defaults picks up a change of their file by itself.
+	const bool sound = UserDefaults::standard().getBoolean("notificationsSound");
 	lang::Ptr<detail::NotificationScheduler> scheduler = currentScheduler();
 	return scheduler && scheduler->add(eventName, double(seconds), message, sound);
 }

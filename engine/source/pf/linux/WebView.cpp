@@ -59,7 +59,7 @@ struct ClosingView
 	WebKitWebView* view;
 	/** When its process is ended (monotonic microseconds). */
 	gint64 deadline;
-	/** The page's process ran the script: it works and ends by itself. */
+	/** The probe completed (a value, or an error when the process is gone): the process is not stuck. */
 	bool answered;
 	/** The process is gone already. */
 	bool ended;
@@ -104,8 +104,10 @@ void closingViewProbed(GObject* source, GAsyncResult* result, gpointer)
 		webkit_javascript_result_unref(value);
 	if (error)
 		g_error_free(error);
+	// A value or an error, either is an answer: a page busy for good gives neither. An error comes at
+	// once when the page's process is gone already (the view saw it end before it was closed).
 	if (ClosingView* closing = findClosing(view))
-		closing->answered = value != nullptr;
+		closing->answered = true;
 }
 
 void closingViewTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -200,28 +201,30 @@ size_t dropOldest(std::vector<T>& items, size_t max)
  * Cuts the counted names to at most max while every kept event stays
  * counted: the names the events use come first, then the newest others. When
  * the events use more names than that, the names of the newest events are
- * kept and the events of the other names go too. The counts keep their
- * order. How many names went; *droppedEvents tells the events that went.
+ * kept and the events of the other names go too. An event whose name is not
+ * counted at all goes whatever the number of names. The counts keep their
+ * order. How many names went; *droppedEvents tells the events of dropped
+ * names that went, *uncountedEvents those whose name was never counted.
  */
 size_t dropNamesKeepingThoseInUse(std::vector<std::pair<std::string, int>>& counts, std::vector<TallyEvent>& log, size_t max,
-	size_t* droppedEvents)
+	size_t* droppedEvents, size_t* uncountedEvents)
 {
 	*droppedEvents = 0;
-	if (counts.size() <= max)
-		return 0;
 	std::set<std::string> counted;
 	for (const auto& count : counts)
 		counted.insert(count.first);
+	const size_t logged = log.size();
+	log.erase(std::remove_if(log.begin(), log.end(), [&](const TallyEvent& event) { return !counted.count(event.name()); }),
+		log.end());
+	*uncountedEvents = logged - log.size();
+	if (counts.size() <= max)
+		return 0;
 	// The names in use, newest event first; each once.
 	std::set<std::string> keep;
 	for (auto event = log.rbegin(); event != log.rend() && keep.size() < max; ++event)
-	{
-		if (counted.count(event->name()))
-			keep.insert(event->name());
-	}
+		keep.insert(event->name());
 	const size_t before = log.size();
-	log.erase(std::remove_if(log.begin(), log.end(),
-				  [&](const TallyEvent& event) { return counted.count(event.name()) && !keep.count(event.name()); }),
+	log.erase(std::remove_if(log.begin(), log.end(), [&](const TallyEvent& event) { return !keep.count(event.name()); }),
 		log.end());
 	*droppedEvents = before - log.size();
 	for (auto count = counts.rbegin(); count != counts.rend() && keep.size() < max; ++count)
@@ -616,12 +619,24 @@ lang::Ptr<TallySession> TallySession::unarchive(const std::string& text, bool* n
 	const cJSON* counts = r.member(o, "eventCounts");
 	if (!counts || !cJSON_IsObject(counts))
 		return nullptr;
+	// A name given twice (not written by this library) is one name: its counts add up, at its first place.
+	std::map<std::string, size_t> countAt;
 	for (const cJSON* c = counts->child; c && r.ok; c = c->next)
 	{
 		if (!c->string || !cJSON_IsNumber(c) || c->valuedouble != std::floor(c->valuedouble) || c->valuedouble < 0 ||
 			c->valuedouble > INT32_MAX)
 			return nullptr;
-		s->m_eventCounts.emplace_back(c->string, int(c->valuedouble));
+		const auto known = countAt.find(c->string);
+		if (known == countAt.end())
+		{
+			countAt.emplace(c->string, s->m_eventCounts.size());
+			s->m_eventCounts.emplace_back(c->string, int(c->valuedouble));
+		}
+		else
+		{
+			int& count = s->m_eventCounts[known->second].second;
+			count = int(std::min<double>(double(count) + c->valuedouble, INT32_MAX));
+		}
 	}
 	const cJSON* log = r.member(o, "eventLog");
 	if (!log || !cJSON_IsArray(log))
@@ -704,19 +719,20 @@ lang::Ptr<TallySession> TallySession::unarchive(const std::string& text, bool* n
 	const size_t events = dropOldest(s->m_eventLog, size_t(Tally::MAX_EVENT_LOG_COUNT));
 	// A kept event stays counted: the report must not list events of names it does not count.
 	size_t eventsOfDroppedNames = 0;
-	const size_t names =
-		dropNamesKeepingThoseInUse(s->m_eventCounts, s->m_eventLog, size_t(Tally::MAX_EVENT_COUNTS), &eventsOfDroppedNames);
+	size_t uncounted = 0;
+	const size_t names = dropNamesKeepingThoseInUse(
+		s->m_eventCounts, s->m_eventLog, size_t(Tally::MAX_EVENT_COUNTS), &eventsOfDroppedNames, &uncounted);
 	const size_t droppedErrors = dropOldest(s->m_errors, size_t(Tally::MAX_ERRORS));
-	if (overloaded + events + names > 0)
+	if (overloaded + events + names + uncounted > 0)
 		s->m_eventLogComplete = false;
-	if (trimmed && overloaded + events + names + droppedErrors > 0)
+	if (trimmed && overloaded + events + names + uncounted + droppedErrors > 0)
 	{
-		char text[320];
+		char text[384];
 		std::snprintf(text, sizeof(text),
-			"%zu events beyond %d, %zu with more than %d parameters, %zu event names beyond %d (with %zu events of theirs) and "
-			"%zu errors beyond %d dropped",
+			"%zu events beyond %d, %zu with more than %d parameters, %zu event names beyond %d (with %zu events of theirs), "
+			"%zu events of names not counted and %zu errors beyond %d dropped",
 			events, Tally::MAX_EVENT_LOG_COUNT, overloaded, Tally::MAX_EVENT_PARAMETERS, names, Tally::MAX_EVENT_COUNTS,
-			eventsOfDroppedNames, droppedErrors, Tally::MAX_ERRORS);
+			eventsOfDroppedNames, uncounted, droppedErrors, Tally::MAX_ERRORS);
 		*trimmed = text;
 	}
 	return s;
