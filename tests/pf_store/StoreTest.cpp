@@ -767,6 +767,8 @@ TEST_F(StoreTest, ADamagedLedgerKeepsEveryRecordThatStillReads)
 			{"net.test.sword,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
 		{"zero bytes over the file's head",
 			std::string(36, '\0') + clean.substr(36), {"net.test.sword,3,0", "net.test.shield,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+		{"the file's first byte overwritten by a digit (a valid value, then more)", "7" + clean.substr(1),
+			{"net.test.sword,3,0", "net.test.shield,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
 		{"a file cut short", clean.substr(0, clean.find("\"transaction\":\"3\"") + 10), {"net.test.sword,3,0", "net.test.shield,3,0", ",1,0"}, 0},
 		{"a file over 16 MiB",
 			clean.substr(0, clean.rfind(']')) + "],\"padding\":\"" + std::string(17 << 20, 'x') + "\"}\n",

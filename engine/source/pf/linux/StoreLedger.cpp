@@ -479,9 +479,12 @@ StoreLedger StoreLedger::parse(const std::string& text, const std::string& fileN
 	}
 	else
 	{
-		// Valid JSON that is no object is no ledger; otherwise the records that still read are kept.
-		JSONPtr whole(cJSON_Parse(text.c_str()));
-		if (whole && !cJSON_IsObject(whole.get()))
+		// A text that is one JSON value as a whole, but no object, is no ledger;
+		// otherwise (a value followed by more, such as a ledger whose first byte
+		// was overwritten) the records that still read are kept.
+		const char* end = nullptr;
+		JSONPtr whole(cJSON_ParseWithOpts(text.c_str(), &end, 1));
+		if (whole && end == text.c_str() + text.size() && !cJSON_IsObject(whole.get()))
 			lang::throwError(lang::Exception(damage));
 		problems.add(damage + ": the records that still read are kept");
 		recover(text, fields, ledger, reading, problems);
