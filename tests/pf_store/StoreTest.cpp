@@ -803,6 +803,34 @@ TEST_F(StoreTest, ADamagedLedgerKeepsEveryRecordThatStillReads)
 	}
 }
 
+TEST(StoreLedger, AStringWithoutAnEndInsideManyObjectsKeepsTheRecordBehindIt)
+{
+	// Each of the 999 objects opened here runs into the same string without
+	// an end (its quotes, if any, escaped), which the JSON reader scans up to
+	// the NUL byte: the walk over the damaged text pays for every such scan,
+	// so it stays linear (about half a second here, not several), and it
+	// still finds the record behind the NUL.
+	for (const std::string& filler : {std::string("x"), std::string("\\\"")})
+	{
+		std::string text;
+		for (int i = 0; i < 999; ++i)
+			text += "{\"a\":";
+		text += '"';
+		while (text.size() < (16 << 20) - 4096)
+			text += filler;
+		text += '\0';
+		text += R"({"transaction":"7","product":"net.test.sword","quantity":1,"consumable":false})";
+		std::vector<std::string> dropped;
+		const pf::detail::StoreLedger ledger = pf::detail::StoreLedger::parse(text, "l", &dropped);
+		ASSERT_EQ(1u, ledger.purchases.size()) << filler;
+		EXPECT_EQ("7", ledger.purchases[0].transaction) << filler;
+		EXPECT_EQ(pf::detail::StoreLedger::KIND_NON_CONSUMABLE, ledger.purchases[0].kind) << filler;
+		EXPECT_TRUE(ledger.pending.empty()) << filler;
+		EXPECT_EQ(8u, ledger.nextTransaction) << filler;
+		EXPECT_FALSE(dropped.empty()) << filler;
+	}
+}
+
 TEST_F(StoreTest, APurchasePastTheLedgersRecordLimitFailsAndEveryRecordStaysReadable)
 {
 	writeCatalogue(LASTING);

@@ -9,6 +9,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,11 @@ const size_t MAX_PROBLEMS = 20;
  * While the reader looks for the records of a damaged text, it may parse
  * this many bytes per byte of text over again (inside damaged records and
  * objects that are not records); past that it moves on behind each failure,
- * so that no text takes more than linear time.
+ * so that no text takes more than linear time. A failed parse is charged up
+ * to the first unescaped quote at or behind the place the JSON reader names
+ * (or the end of the text): a string it could not read was scanned that far,
+ * although the failure is named near the string's start, so the charge
+ * covers every byte the reader looked at.
  */
 const size_t RECOVERY_WORK_PER_BYTE = 32;
 
@@ -194,6 +199,31 @@ void readList(const JSONFields& fields, const cJSON* root, const char* name, std
 		reading.take(entry, out, std::string(name) + "[" + std::to_string(index) + "]: ");
 }
 
+/**
+ * Where the JSON reader stops looking for the end of a string read from
+ * `at`: the first quote at or after it that no backslash escapes, else limit.
+ */
+size_t stringScanEnd(const std::string& text, size_t at, size_t limit)
+{
+	const char* const base = text.data();
+	size_t from = at;
+	while (from < limit)
+	{
+		const void* found = std::memchr(base + from, '"', limit - from);
+		if (!found)
+			break;
+		// Escaped when an odd run of backslashes stands before it.
+		const size_t quote = size_t(static_cast<const char*>(found) - base);
+		size_t backslashes = 0;
+		while (quote - backslashes > at && base[quote - backslashes - 1] == '\\')
+			++backslashes;
+		if (backslashes % 2 == 0)
+			return quote;
+		from = quote + 1;
+	}
+	return limit;
+}
+
 /** Skips white space from at. */
 size_t skipSpace(const std::string& text, size_t at)
 {
@@ -243,6 +273,9 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 	int index = 0;
 	int unlisted = 0;
 	size_t nul = text.find('\0');
+	size_t scanFrom = std::string::npos;
+	size_t scanLimit = 0;
+	size_t scanEnd = 0;
 	size_t at = 0;
 	while (at < size)
 	{
@@ -291,7 +324,26 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 		const size_t limit = nul == std::string::npos ? size : nul;
 		const char* end = nullptr;
 		JSONPtr object(cJSON_ParseWithLengthOpts(base + at, limit - at, &end, 0));
-		const size_t work = end && end > base + at ? size_t(end - (base + at)) : 1;
+		const size_t reported = end && end > base + at ? size_t(end - (base + at)) : 1;
+		// A failure inside a string is reported near the string's start, but
+		// the reader scanned on to the string's end (or the limit): that is
+		// charged, and skipped when the budget is spent. No record begins
+		// inside that stretch, but one may begin with its "{" just before the
+		// quote that ends it.
+		size_t work = reported;
+		size_t skip = reported;
+		if (!object)
+		{
+			// Objects nested around one string all fail at it: it is scanned once.
+			if (at + reported != scanFrom || limit != scanLimit)
+			{
+				scanFrom = at + reported;
+				scanLimit = limit;
+				scanEnd = stringScanEnd(text, scanFrom, limit);
+			}
+			work = std::max(reported, scanEnd - at);
+			skip = work > reported && text[at + work - 1] == '{' ? work - 1 : work;
+		}
 		const bool record = object && (cJSON_GetObjectItemCaseSensitive(object.get(), "transaction") || cJSON_GetObjectItemCaseSensitive(object.get(), "product"));
 		if (record)
 		{
@@ -308,7 +360,7 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 			++at;
 		}
 		else
-			at += work;
+			at += skip;
 	}
 	if (unlisted > 0)
 		problems.add(fields.fileName() + ": " + std::to_string(unlisted) + " records before any list are read as purchases");
