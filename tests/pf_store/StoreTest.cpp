@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -829,6 +830,60 @@ TEST(StoreLedger, AStringWithoutAnEndInsideManyObjectsKeepsTheRecordBehindIt)
 		EXPECT_EQ(8u, ledger.nextTransaction) << filler;
 		EXPECT_FALSE(dropped.empty()) << filler;
 	}
+}
+
+TEST(StoreLedger, APendingRecordIsAcceptedOnlyWhenFinishingItKeepsTheFileWithinTheLimit)
+{
+	using pf::detail::StoreLedger;
+	// Purchases of the longest products and six-digit transactions, then two
+	// whose product lengths set the file's size to the byte.
+	StoreLedger ledger;
+	StoreLedger::Transaction t;
+	t.product = std::string(255, 'p');
+	t.kind = StoreLedger::KIND_CONSUMABLE;
+	t.transaction = "100000";
+	ledger.purchases.push_back(t);
+	const size_t one = ledger.toText().size();
+	ledger.purchases.push_back(t);
+	const size_t line = ledger.toText().size() - one;
+	const size_t count = (StoreLedger::MAX_FILE_SIZE - one) / line;
+	ledger.purchases.clear();
+	for (size_t i = 0; i < count + 2; ++i)
+	{
+		t.transaction = std::to_string(100000 + i);
+		t.product = i < count ? std::string(255, 'p') : "p";
+		ledger.purchases.push_back(t);
+	}
+	ledger.nextTransaction = 100000 + count + 2;
+
+	// A pending record of unknown kind, finished as not consumable behind the
+	// purchases, gains its kind (19 bytes) and a list separator (1 byte):
+	// leave it 19 bytes of room, then 20.
+	StoreLedger grown = ledger;
+	StoreLedger::Transaction pending;
+	pending.transaction = std::to_string(grown.nextTransaction++);
+	pending.product = "net.test.sword";
+	grown.pending.push_back(pending);
+	const size_t room = StoreLedger::MAX_FILE_SIZE - grown.toText().size();
+	ASSERT_GE(room, 19u);
+	const size_t pad = room - 19;
+	ASSERT_LE(pad, 2 * 254u);
+	ledger.purchases[count].product += std::string(std::min<size_t>(pad, 254), 'p');
+	ledger.purchases[count + 1].product += std::string(pad - std::min<size_t>(pad, 254), 'p');
+
+	StoreLedger::Transaction added;
+	std::string why;
+	StoreLedger tight = ledger;
+	EXPECT_EQ(StoreLedger::REFUSED_FULL, tight.addPending("net.test.sword", 1, StoreLedger::KIND_UNKNOWN, &added, &why))
+		<< "finishing it would write one byte past the limit";
+
+	ledger.purchases[count].product.pop_back();
+	ASSERT_EQ(StoreLedger::ACCEPTED, ledger.addPending("net.test.sword", 1, StoreLedger::KIND_UNKNOWN, &added, &why))
+		<< why;
+	added.kind = StoreLedger::KIND_NON_CONSUMABLE;
+	ledger.pending.clear();
+	ledger.purchases.push_back(added);
+	EXPECT_EQ(StoreLedger::MAX_FILE_SIZE, ledger.toText().size());
 }
 
 TEST_F(StoreTest, APurchasePastTheLedgersRecordLimitFailsAndEveryRecordStaysReadable)

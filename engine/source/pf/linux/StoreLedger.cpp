@@ -37,8 +37,13 @@ const int MAX_QUANTITY = 1000000;
 // reader refuses what nests deeper than its limit.
 static_assert(CJSON_NESTING_LIMIT >= 3, "the JSON reader must read a ledger's three levels");
 
-/** What finishing a pending record may add to it: the kind it lacks, or "true" becoming "false". */
-const size_t KIND_GROWTH = sizeof(",\"consumable\":false") - 1;
+/**
+ * What finishing a pending record may add to the file: the kind it lacks (or
+ * "true" becoming "false"), and one list separator, since a record moved from
+ * the end of "pending" behind other purchases is written ",\n{...}" where it
+ * was "\n{...}".
+ */
+const size_t FINISHING_GROWTH = sizeof(",\"consumable\":false") - 1 + 1;
 
 /** The problems a reading describes at most; the rest are counted. */
 const size_t MAX_PROBLEMS = 20;
@@ -477,8 +482,8 @@ StoreLedger::Refusal StoreLedger::addPending(const std::string& product, int qua
 	StoreLedger grown = *this;
 	++grown.nextTransaction;
 	grown.pending.push_back(t);
-	// Finishing the pending records may give each its kind.
-	if (grown.toText().size() + KIND_GROWTH * grown.pending.size() > MAX_FILE_SIZE)
+	// Finishing the pending records may give each its kind and a separator.
+	if (grown.toText().size() + FINISHING_GROWTH * grown.pending.size() > MAX_FILE_SIZE)
 	{
 		*why = "the ledger would grow past " + std::to_string(MAX_FILE_SIZE) + " bytes";
 		return REFUSED_FULL;
