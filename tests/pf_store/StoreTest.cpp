@@ -182,6 +182,7 @@ TEST(Store, CatalogueFaultsNameTheEntryAndMember)
 		{"products", R"({"id": "a", "title": "t", "price": "p", "consumable": 1})", "products[1]: \"consumable\" must be a boolean"},
 		{"storeItems", R"({"id": "123", "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a number"},
 		{"storeItems", R"({"id": -4, "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a whole number"},
+		{"storeItems", R"({"id": 77.5, "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a whole number"},
 		{"storeItems", R"({"id": 8, "title": 8, "price": "p"})", "storeItems[1]: \"title\" must be a text"},
 	};
 	for (const auto& c : entries)
