@@ -668,6 +668,44 @@ TEST_F(StoreTest, ARestoreGoesByTheKindRecordedWithThePurchaseWhateverTheCatalog
 	}
 }
 
+TEST_F(StoreTest, APurchaseFinishedAfterTheCatalogueChangedKeepsTheKindItWasBoughtAs)
+{
+	// Bought as a consumable while deferred; approved later, when the
+	// catalogue sells it as lasting and the sword as a consumable.
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1", "outcome": "deferred"},
+		{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true, "outcome": "deferred"}]})");
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		for (const char* id : {"net.test.potion", "net.test.sword"})
+			commerce->buyItemId(id, &listener);
+		drain();
+		EXPECT_TRUE(listener.heard.empty());
+	}
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1", "consumable": true},
+		{"id": "net.test.potion", "title": "Potion", "price": "1"}]})");
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{"net.test.potion,1,0", "net.test.sword,1,0", ",1,0"}), listener.heard);
+	}
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(2u, saved.purchases.size());
+	EXPECT_EQ(pf::detail::StoreLedger::KIND_CONSUMABLE, saved.purchases[0].kind);
+	EXPECT_EQ(pf::detail::StoreLedger::KIND_NON_CONSUMABLE, saved.purchases[1].kind);
+
+	// The start after restores the sword only.
+	listener.heard.clear();
+	lang::Ptr<Commerce> commerce = newCommerce();
+	commerce->restoreItems(&listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", ",1,0"}), listener.heard);
+}
+
 TEST_F(StoreTest, APurchaseOfAnOlderLedgerWithoutItsKindIsRestoredOnlyWhenTheCatalogueSaysItIsNotConsumable)
 {
 	// Written before the kinds were recorded.
