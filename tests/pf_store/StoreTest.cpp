@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using pf::Commerce;
@@ -552,6 +553,37 @@ TEST_F(StoreTest, APartlyBadLedgerKeepsItsValidRecords)
 	ASSERT_EQ(3u, saved.purchases.size());
 	EXPECT_EQ("4", saved.purchases[2].transaction);
 	EXPECT_EQ(2, saved.purchases[1].quantity);
+}
+
+TEST_F(StoreTest, ALedgerReadInPartIsNotReplacedBeforeItIsCopiedAside)
+{
+	writeCatalogue(CATALOGUE);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	const std::string damaged = R"({"nextTransaction": 3, "purchases": [
+		{"transaction": "1", "product": "net.test.sword"},
+		{"transaction": "2", "product": "net.test.\u0001shield"}], "pending": []})";
+	write(ledger, damaged);
+	// A folder where the copy would go: it cannot be made.
+	ASSERT_EQ(0, mkdir((ledger + ".bad").c_str(), 0700));
+	Recorder listener;
+	lang::Ptr<Commerce> commerce = newCommerce();
+	commerce->buyItemId("net.test.sword", &listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{",2,6"}), listener.heard) << "not recorded, so not purchased";
+	EXPECT_EQ((std::vector<std::string>{"The purchase could not be recorded.|"}), alertTitles());
+	EXPECT_EQ(damaged, read(ledger)) << "the only copy of the record left out stays";
+
+	// Once the copy can be made, the saves go on.
+	ASSERT_EQ(0, rmdir((ledger + ".bad").c_str()));
+	listener.heard.clear();
+	commerce->buyItemId("net.test.sword", &listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0"}), listener.heard);
+	EXPECT_EQ(damaged, read(ledger + ".bad"));
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(2u, saved.purchases.size());
+	EXPECT_EQ("1", saved.purchases[0].transaction);
+	EXPECT_EQ("net.test.sword", saved.purchases[1].product);
 }
 
 TEST_F(StoreTest, APurchaseCountsOnlyOnceItsRecordIsSaved)

@@ -576,11 +576,11 @@ StoreLedger StoreLedger::load()
 		{
 			for (const std::string& problem : dropped)
 				LANG_LOG_ERROR(TAG, "The store ledger is not usable in full, its valid records are kept: %s", problem.c_str());
-			// The next save leaves the bad records out: a copy keeps them.
-			if (larger)
-				copyAside(path, TAG);
-			else
-				saveDocumentsFile(std::string(FILE_NAME) + ".bad", text, TAG);
+			// The next save leaves the bad records out: a copy keeps them. Until
+			// it is made, no save replaces the file.
+			const bool copied =
+				larger ? copyAside(path, TAG) : saveDocumentsFile(std::string(FILE_NAME) + ".bad", text, TAG);
+			ledger.copyAsideOwed = !copied;
 		}
 		return ledger;
 	}
@@ -592,7 +592,7 @@ StoreLedger StoreLedger::load()
 	return StoreLedger();
 }
 
-bool StoreLedger::save() const
+bool StoreLedger::save()
 {
 	const std::string text = toText();
 	if (text.size() > MAX_FILE_SIZE || purchases.size() + pending.size() > MAX_RECORDS)
@@ -600,6 +600,20 @@ bool StoreLedger::save() const
 		LANG_LOG_ERROR(TAG, "Cannot save %s: the ledger would break its limits (%d records, %d bytes)", FILE_NAME,
 			int(purchases.size() + pending.size()), int(text.size()));
 		return false;
+	}
+	if (copyAsideOwed)
+	{
+		// The file still holds records this ledger left out: kept aside first.
+		const std::string path = documentsFilePath(FILE_NAME);
+		struct stat st;
+		const bool gone = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+		if (!gone && !copyAside(path, TAG))
+		{
+			LANG_LOG_ERROR(TAG, "Cannot save %s: the records it holds that were not read are not yet copied aside",
+				FILE_NAME);
+			return false;
+		}
+		copyAsideOwed = false;
 	}
 	return saveDocumentsFile(FILE_NAME, text, TAG);
 }
