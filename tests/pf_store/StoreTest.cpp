@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using pf::Commerce;
@@ -181,6 +183,7 @@ TEST(Store, CatalogueFaultsNameTheEntryAndMember)
 		{"products", R"({"id": "a", "title": "t", "price": "p", "consumable": 1})", "products[1]: \"consumable\" must be a boolean"},
 		{"storeItems", R"({"id": "123", "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a number"},
 		{"storeItems", R"({"id": -4, "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a whole number"},
+		{"storeItems", R"({"id": 77.5, "title": "t", "price": "p"})", "storeItems[1]: \"id\" must be a whole number"},
 		{"storeItems", R"({"id": 8, "title": 8, "price": "p"})", "storeItems[1]: \"title\" must be a text"},
 	};
 	for (const auto& c : entries)
@@ -552,6 +555,37 @@ TEST_F(StoreTest, APartlyBadLedgerKeepsItsValidRecords)
 	EXPECT_EQ(2, saved.purchases[1].quantity);
 }
 
+TEST_F(StoreTest, ALedgerReadInPartIsNotReplacedBeforeItIsCopiedAside)
+{
+	writeCatalogue(CATALOGUE);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	const std::string damaged = R"({"nextTransaction": 3, "purchases": [
+		{"transaction": "1", "product": "net.test.sword"},
+		{"transaction": "2", "product": "net.test.\u0001shield"}], "pending": []})";
+	write(ledger, damaged);
+	// A folder where the copy would go: it cannot be made.
+	ASSERT_EQ(0, mkdir((ledger + ".bad").c_str(), 0700));
+	Recorder listener;
+	lang::Ptr<Commerce> commerce = newCommerce();
+	commerce->buyItemId("net.test.sword", &listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{",2,6"}), listener.heard) << "not recorded, so not purchased";
+	EXPECT_EQ((std::vector<std::string>{"The purchase could not be recorded.|"}), alertTitles());
+	EXPECT_EQ(damaged, read(ledger)) << "the only copy of the record left out stays";
+
+	// Once the copy can be made, the saves go on.
+	ASSERT_EQ(0, rmdir((ledger + ".bad").c_str()));
+	listener.heard.clear();
+	commerce->buyItemId("net.test.sword", &listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0"}), listener.heard);
+	EXPECT_EQ(damaged, read(ledger + ".bad"));
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(2u, saved.purchases.size());
+	EXPECT_EQ("1", saved.purchases[0].transaction);
+	EXPECT_EQ("net.test.sword", saved.purchases[1].product);
+}
+
 TEST_F(StoreTest, APurchaseCountsOnlyOnceItsRecordIsSaved)
 {
 	// The catalogue in the bundle: the documents folder is unreachable for a while.
@@ -666,6 +700,44 @@ TEST_F(StoreTest, ARestoreGoesByTheKindRecordedWithThePurchaseWhateverTheCatalog
 	}
 }
 
+TEST_F(StoreTest, APurchaseFinishedAfterTheCatalogueChangedKeepsTheKindItWasBoughtAs)
+{
+	// Bought as a consumable while deferred; approved later, when the
+	// catalogue sells it as lasting and the sword as a consumable.
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1", "outcome": "deferred"},
+		{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true, "outcome": "deferred"}]})");
+	Recorder listener;
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		for (const char* id : {"net.test.potion", "net.test.sword"})
+			commerce->buyItemId(id, &listener);
+		drain();
+		EXPECT_TRUE(listener.heard.empty());
+	}
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1", "consumable": true},
+		{"id": "net.test.potion", "title": "Potion", "price": "1"}]})");
+	{
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{"net.test.potion,1,0", "net.test.sword,1,0", ",1,0"}), listener.heard);
+	}
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+	ASSERT_EQ(2u, saved.purchases.size());
+	EXPECT_EQ(pf::detail::StoreLedger::KIND_CONSUMABLE, saved.purchases[0].kind);
+	EXPECT_EQ(pf::detail::StoreLedger::KIND_NON_CONSUMABLE, saved.purchases[1].kind);
+
+	// The start after restores the sword only.
+	listener.heard.clear();
+	lang::Ptr<Commerce> commerce = newCommerce();
+	commerce->restoreItems(&listener);
+	drain();
+	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", ",1,0"}), listener.heard);
+}
+
 TEST_F(StoreTest, APurchaseOfAnOlderLedgerWithoutItsKindIsRestoredOnlyWhenTheCatalogueSaysItIsNotConsumable)
 {
 	// Written before the kinds were recorded.
@@ -767,6 +839,8 @@ TEST_F(StoreTest, ADamagedLedgerKeepsEveryRecordThatStillReads)
 			{"net.test.sword,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
 		{"zero bytes over the file's head",
 			std::string(36, '\0') + clean.substr(36), {"net.test.sword,3,0", "net.test.shield,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
+		{"the file's first byte overwritten by a digit (a valid value, then more)", "7" + clean.substr(1),
+			{"net.test.sword,3,0", "net.test.shield,3,0", "net.test.helmet,3,0", ",1,0"}, 1},
 		{"a file cut short", clean.substr(0, clean.find("\"transaction\":\"3\"") + 10), {"net.test.sword,3,0", "net.test.shield,3,0", ",1,0"}, 0},
 		{"a file over 16 MiB",
 			clean.substr(0, clean.rfind(']')) + "],\"padding\":\"" + std::string(17 << 20, 'x') + "\"}\n",
@@ -799,6 +873,88 @@ TEST_F(StoreTest, ADamagedLedgerKeepsEveryRecordThatStillReads)
 		EXPECT_EQ(c.pending, saved.pending.size()) << c.name;
 		EXPECT_EQ("5", saved.purchases.back().transaction) << c.name << ": no transaction number is handed out twice";
 	}
+}
+
+TEST(StoreLedger, AStringWithoutAnEndInsideManyObjectsKeepsTheRecordBehindIt)
+{
+	// Each of the 999 objects opened here runs into the same string without
+	// an end (its quotes, if any, escaped), which the JSON reader scans up to
+	// the NUL byte: the walk over the damaged text pays for every such scan,
+	// so it stays linear (about half a second here, not several), and it
+	// still finds the record behind the NUL.
+	for (const std::string& filler : {std::string("x"), std::string("\\\"")})
+	{
+		std::string text;
+		for (int i = 0; i < 999; ++i)
+			text += "{\"a\":";
+		text += '"';
+		while (text.size() < (16 << 20) - 4096)
+			text += filler;
+		text += '\0';
+		text += R"({"transaction":"7","product":"net.test.sword","quantity":1,"consumable":false})";
+		std::vector<std::string> dropped;
+		const pf::detail::StoreLedger ledger = pf::detail::StoreLedger::parse(text, "l", &dropped);
+		ASSERT_EQ(1u, ledger.purchases.size()) << filler;
+		EXPECT_EQ("7", ledger.purchases[0].transaction) << filler;
+		EXPECT_EQ(pf::detail::StoreLedger::KIND_NON_CONSUMABLE, ledger.purchases[0].kind) << filler;
+		EXPECT_TRUE(ledger.pending.empty()) << filler;
+		EXPECT_EQ(8u, ledger.nextTransaction) << filler;
+		EXPECT_FALSE(dropped.empty()) << filler;
+	}
+}
+
+TEST(StoreLedger, APendingRecordIsAcceptedOnlyWhenFinishingItKeepsTheFileWithinTheLimit)
+{
+	using pf::detail::StoreLedger;
+	// Purchases of the longest products and six-digit transactions, then two
+	// whose product lengths set the file's size to the byte.
+	StoreLedger ledger;
+	StoreLedger::Transaction t;
+	t.product = std::string(255, 'p');
+	t.kind = StoreLedger::KIND_CONSUMABLE;
+	t.transaction = "100000";
+	ledger.purchases.push_back(t);
+	const size_t one = ledger.toText().size();
+	ledger.purchases.push_back(t);
+	const size_t line = ledger.toText().size() - one;
+	const size_t count = (StoreLedger::MAX_FILE_SIZE - one) / line;
+	ledger.purchases.clear();
+	for (size_t i = 0; i < count + 2; ++i)
+	{
+		t.transaction = std::to_string(100000 + i);
+		t.product = i < count ? std::string(255, 'p') : "p";
+		ledger.purchases.push_back(t);
+	}
+	ledger.nextTransaction = 100000 + count + 2;
+
+	// A pending record of unknown kind, finished as not consumable behind the
+	// purchases, gains its kind (19 bytes) and a list separator (1 byte):
+	// leave it 19 bytes of room, then 20.
+	StoreLedger grown = ledger;
+	StoreLedger::Transaction pending;
+	pending.transaction = std::to_string(grown.nextTransaction++);
+	pending.product = "net.test.sword";
+	grown.pending.push_back(pending);
+	const size_t room = StoreLedger::MAX_FILE_SIZE - grown.toText().size();
+	ASSERT_GE(room, 19u);
+	const size_t pad = room - 19;
+	ASSERT_LE(pad, 2 * 254u);
+	ledger.purchases[count].product += std::string(std::min<size_t>(pad, 254), 'p');
+	ledger.purchases[count + 1].product += std::string(pad - std::min<size_t>(pad, 254), 'p');
+
+	StoreLedger::Transaction added;
+	std::string why;
+	StoreLedger tight = ledger;
+	EXPECT_EQ(StoreLedger::REFUSED_FULL, tight.addPending("net.test.sword", 1, StoreLedger::KIND_UNKNOWN, &added, &why))
+		<< "finishing it would write one byte past the limit";
+
+	ledger.purchases[count].product.pop_back();
+	ASSERT_EQ(StoreLedger::ACCEPTED, ledger.addPending("net.test.sword", 1, StoreLedger::KIND_UNKNOWN, &added, &why))
+		<< why;
+	added.kind = StoreLedger::KIND_NON_CONSUMABLE;
+	ledger.pending.clear();
+	ledger.purchases.push_back(added);
+	EXPECT_EQ(StoreLedger::MAX_FILE_SIZE, ledger.toText().size());
 }
 
 TEST_F(StoreTest, APurchasePastTheLedgersRecordLimitFailsAndEveryRecordStaysReadable)

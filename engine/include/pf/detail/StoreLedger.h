@@ -84,6 +84,13 @@ public:
 	std::vector<Transaction> purchases;
 	std::vector<Transaction> pending;
 
+	/**
+	 * Set by load() when the file was read only in part and could not be
+	 * copied aside: the next save() copies it aside first, since the save
+	 * would destroy the only copy of the records left out.
+	 */
+	bool copyAsideOwed = false;
+
 	/** The pending transaction of that identifier, or null. */
 	const Transaction* findPending(const std::string& transaction) const;
 
@@ -127,16 +134,19 @@ public:
 	 * save destroys it, and read as empty; one that is read only in part is
 	 * logged, copied aside (".bad", whole) and read with the records that
 	 * still read (of a file larger than MAX_FILE_SIZE, those of its first
-	 * MAX_FILE_SIZE bytes).
+	 * MAX_FILE_SIZE bytes); when that copy fails, copyAsideOwed is set.
 	 */
 	static StoreLedger load();
 
 	/**
 	 * Saves the ledger atomically; false (logged) when the file does not
 	 * hold it afterwards, or when its text would break the reader's limits
-	 * (then nothing is written).
+	 * (then nothing is written). When copyAsideOwed, the file is copied
+	 * aside (".bad", whole) first, clearing it; while that copy fails,
+	 * nothing is written and the result is false. A file that is gone
+	 * needs no copy.
 	 */
-	bool save() const;
+	bool save();
 };
 
 } // detail

@@ -264,8 +264,11 @@ private:
 
 	void completeTransaction(detail::StoreLedger::Transaction t, const detail::StoreCatalogue::Product& product)
 	{
-		// Granted as the catalogue sells it now: that is the kind a restore goes by.
-		t.kind = product.consumable ? detail::StoreLedger::KIND_CONSUMABLE : detail::StoreLedger::KIND_NON_CONSUMABLE;
+		// A restore goes by the kind recorded when the purchase began, whatever
+		// the catalogue says now; only a record without one (written before the
+		// kinds were) takes the catalogue's.
+		if (t.kind == detail::StoreLedger::KIND_UNKNOWN)
+			t.kind = product.consumable ? detail::StoreLedger::KIND_CONSUMABLE : detail::StoreLedger::KIND_NON_CONSUMABLE;
 		const std::string receiptText = "transaction=" + t.transaction + ";product=" + t.product;
 		const std::vector<unsigned char> receipt(receiptText.begin(), receiptText.end());
 		// The purchase counts only once its record is saved. Otherwise it is

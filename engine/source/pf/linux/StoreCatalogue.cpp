@@ -4,6 +4,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <cmath>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -168,7 +169,9 @@ StoreCatalogue StoreCatalogue::parse(const std::string& text, const std::string&
 		for (const cJSON* entry = list->child; entry; entry = entry->next)
 		{
 			const cJSON* id = cJSON_IsObject(entry) ? cJSON_GetObjectItemCaseSensitive(entry, "id") : nullptr;
-			if (cJSON_IsNumber(id) && id->valuedouble >= 1 && id->valuedouble <= double(int64_t(1) << 53))
+			// Only an id that reads as a page's id counts: 1.5 is no second 1.
+			if (cJSON_IsNumber(id) && id->valuedouble >= 1 && id->valuedouble <= double(int64_t(1) << 53) &&
+				id->valuedouble == std::floor(id->valuedouble))
 				++listed[int64_t(id->valuedouble)];
 		}
 		int index = 0;

@@ -9,6 +9,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +37,13 @@ const int MAX_QUANTITY = 1000000;
 // reader refuses what nests deeper than its limit.
 static_assert(CJSON_NESTING_LIMIT >= 3, "the JSON reader must read a ledger's three levels");
 
-/** What finishing a pending record may add to it: the kind it lacks, or "true" becoming "false". */
-const size_t KIND_GROWTH = sizeof(",\"consumable\":false") - 1;
+/**
+ * What finishing a pending record may add to the file: the kind it lacks (or
+ * "true" becoming "false"), and one list separator, since a record moved from
+ * the end of "pending" behind other purchases is written ",\n{...}" where it
+ * was "\n{...}".
+ */
+const size_t FINISHING_GROWTH = sizeof(",\"consumable\":false") - 1 + 1;
 
 /** The problems a reading describes at most; the rest are counted. */
 const size_t MAX_PROBLEMS = 20;
@@ -46,7 +52,11 @@ const size_t MAX_PROBLEMS = 20;
  * While the reader looks for the records of a damaged text, it may parse
  * this many bytes per byte of text over again (inside damaged records and
  * objects that are not records); past that it moves on behind each failure,
- * so that no text takes more than linear time.
+ * so that no text takes more than linear time. A failed parse is charged up
+ * to the first unescaped quote at or behind the place the JSON reader names
+ * (or the end of the text): a string it could not read was scanned that far,
+ * although the failure is named near the string's start, so the charge
+ * covers every byte the reader looked at.
  */
 const size_t RECOVERY_WORK_PER_BYTE = 32;
 
@@ -194,6 +204,31 @@ void readList(const JSONFields& fields, const cJSON* root, const char* name, std
 		reading.take(entry, out, std::string(name) + "[" + std::to_string(index) + "]: ");
 }
 
+/**
+ * Where the JSON reader stops looking for the end of a string read from
+ * `at`: the first quote at or after it that no backslash escapes, else limit.
+ */
+size_t stringScanEnd(const std::string& text, size_t at, size_t limit)
+{
+	const char* const base = text.data();
+	size_t from = at;
+	while (from < limit)
+	{
+		const void* found = std::memchr(base + from, '"', limit - from);
+		if (!found)
+			break;
+		// Escaped when an odd run of backslashes stands before it.
+		const size_t quote = size_t(static_cast<const char*>(found) - base);
+		size_t backslashes = 0;
+		while (quote - backslashes > at && base[quote - backslashes - 1] == '\\')
+			++backslashes;
+		if (backslashes % 2 == 0)
+			return quote;
+		from = quote + 1;
+	}
+	return limit;
+}
+
 /** Skips white space from at. */
 size_t skipSpace(const std::string& text, size_t at)
 {
@@ -243,6 +278,9 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 	int index = 0;
 	int unlisted = 0;
 	size_t nul = text.find('\0');
+	size_t scanFrom = std::string::npos;
+	size_t scanLimit = 0;
+	size_t scanEnd = 0;
 	size_t at = 0;
 	while (at < size)
 	{
@@ -291,7 +329,26 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 		const size_t limit = nul == std::string::npos ? size : nul;
 		const char* end = nullptr;
 		JSONPtr object(cJSON_ParseWithLengthOpts(base + at, limit - at, &end, 0));
-		const size_t work = end && end > base + at ? size_t(end - (base + at)) : 1;
+		const size_t reported = end && end > base + at ? size_t(end - (base + at)) : 1;
+		// A failure inside a string is reported near the string's start, but
+		// the reader scanned on to the string's end (or the limit): that is
+		// charged, and skipped when the budget is spent. No record begins
+		// inside that stretch, but one may begin with its "{" just before the
+		// quote that ends it.
+		size_t work = reported;
+		size_t skip = reported;
+		if (!object)
+		{
+			// Objects nested around one string all fail at it: it is scanned once.
+			if (at + reported != scanFrom || limit != scanLimit)
+			{
+				scanFrom = at + reported;
+				scanLimit = limit;
+				scanEnd = stringScanEnd(text, scanFrom, limit);
+			}
+			work = std::max(reported, scanEnd - at);
+			skip = work > reported && text[at + work - 1] == '{' ? work - 1 : work;
+		}
 		const bool record = object && (cJSON_GetObjectItemCaseSensitive(object.get(), "transaction") || cJSON_GetObjectItemCaseSensitive(object.get(), "product"));
 		if (record)
 		{
@@ -308,7 +365,7 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 			++at;
 		}
 		else
-			at += work;
+			at += skip;
 	}
 	if (unlisted > 0)
 		problems.add(fields.fileName() + ": " + std::to_string(unlisted) + " records before any list are read as purchases");
@@ -425,8 +482,8 @@ StoreLedger::Refusal StoreLedger::addPending(const std::string& product, int qua
 	StoreLedger grown = *this;
 	++grown.nextTransaction;
 	grown.pending.push_back(t);
-	// Finishing the pending records may give each its kind.
-	if (grown.toText().size() + KIND_GROWTH * grown.pending.size() > MAX_FILE_SIZE)
+	// Finishing the pending records may give each its kind and a separator.
+	if (grown.toText().size() + FINISHING_GROWTH * grown.pending.size() > MAX_FILE_SIZE)
 	{
 		*why = "the ledger would grow past " + std::to_string(MAX_FILE_SIZE) + " bytes";
 		return REFUSED_FULL;
@@ -479,9 +536,12 @@ StoreLedger StoreLedger::parse(const std::string& text, const std::string& fileN
 	}
 	else
 	{
-		// Valid JSON that is no object is no ledger; otherwise the records that still read are kept.
-		JSONPtr whole(cJSON_Parse(text.c_str()));
-		if (whole && !cJSON_IsObject(whole.get()))
+		// A text that is one JSON value as a whole, but no object, is no ledger;
+		// otherwise (a value followed by more, such as a ledger whose first byte
+		// was overwritten) the records that still read are kept.
+		const char* end = nullptr;
+		JSONPtr whole(cJSON_ParseWithOpts(text.c_str(), &end, 1));
+		if (whole && end == text.c_str() + text.size() && !cJSON_IsObject(whole.get()))
 			lang::throwError(lang::Exception(damage));
 		problems.add(damage + ": the records that still read are kept");
 		recover(text, fields, ledger, reading, problems);
@@ -516,11 +576,11 @@ StoreLedger StoreLedger::load()
 		{
 			for (const std::string& problem : dropped)
 				LANG_LOG_ERROR(TAG, "The store ledger is not usable in full, its valid records are kept: %s", problem.c_str());
-			// The next save leaves the bad records out: a copy keeps them.
-			if (larger)
-				copyAside(path, TAG);
-			else
-				saveDocumentsFile(std::string(FILE_NAME) + ".bad", text, TAG);
+			// The next save leaves the bad records out: a copy keeps them. Until
+			// it is made, no save replaces the file.
+			const bool copied =
+				larger ? copyAside(path, TAG) : saveDocumentsFile(std::string(FILE_NAME) + ".bad", text, TAG);
+			ledger.copyAsideOwed = !copied;
 		}
 		return ledger;
 	}
@@ -532,7 +592,7 @@ StoreLedger StoreLedger::load()
 	return StoreLedger();
 }
 
-bool StoreLedger::save() const
+bool StoreLedger::save()
 {
 	const std::string text = toText();
 	if (text.size() > MAX_FILE_SIZE || purchases.size() + pending.size() > MAX_RECORDS)
@@ -540,6 +600,20 @@ bool StoreLedger::save() const
 		LANG_LOG_ERROR(TAG, "Cannot save %s: the ledger would break its limits (%d records, %d bytes)", FILE_NAME,
 			int(purchases.size() + pending.size()), int(text.size()));
 		return false;
+	}
+	if (copyAsideOwed)
+	{
+		// The file still holds records this ledger left out: kept aside first.
+		const std::string path = documentsFilePath(FILE_NAME);
+		struct stat st;
+		const bool gone = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+		if (!gone && !copyAside(path, TAG))
+		{
+			LANG_LOG_ERROR(TAG, "Cannot save %s: the records it holds that were not read are not yet copied aside",
+				FILE_NAME);
+			return false;
+		}
+		copyAsideOwed = false;
 	}
 	return saveDocumentsFile(FILE_NAME, text, TAG);
 }
