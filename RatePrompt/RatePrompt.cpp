@@ -42,6 +42,14 @@ struct RatePrompt::Opening
 	bool done = false;
 	bool opened = false;
 	std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+	/** What the opener reported so far (the reaper thread writes it). */
+	void outcome(bool* isDone, bool* isOpened)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		*isDone = done;
+		*isOpened = opened;
+	}
 };
 
 const double RatePrompt::DAYS_UNTIL_PROMPT_SECONDS = 259200.0;
@@ -159,11 +167,7 @@ RatePrompt::~RatePrompt()
 		// An opener still running has not failed so far: the page counts as opened.
 		bool done;
 		bool opened;
-		{
-			std::lock_guard<std::mutex> lock(m_opening->mutex);
-			done = m_opening->done;
-			opened = m_opening->opened;
-		}
+		m_opening->outcome(&done, &opened);
 		try
 		{
 			recordOpening(!done || opened);
@@ -232,11 +236,7 @@ void RatePrompt::update()
 	{
 		bool done;
 		bool opened;
-		{
-			std::lock_guard<std::mutex> lock(m_opening->mutex);
-			done = m_opening->done;
-			opened = m_opening->opened;
-		}
+		m_opening->outcome(&done, &opened);
 		// xdg-open may run the browser in the foreground and end only when it closes: an opener that
 		// has not failed within the grace period has shown the page, whatever it reports later.
 		if (!done && std::chrono::duration<double>(std::chrono::steady_clock::now() - m_opening->started).count() >= OPENER_GRACE_SECONDS)
