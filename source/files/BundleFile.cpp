@@ -1,6 +1,7 @@
 #include "files/BundleFile.h"
 
 #include "files/Cipher.h"
+#include "files/TableText.h"
 
 #include <io/BundleInputStream.h>
 #include <io/ByteArrayOutputStream.h>
@@ -31,7 +32,11 @@ std::vector<unsigned char> tableTextOf(const lua::LuaTable& table, size_t maxByt
 	{
 		throw io::IOException(lang::Format("Cannot save {0}: {1}, more than the game reads back", path, std::string(e.what())));
 	}
-	return std::vector<unsigned char>(text->data().begin(), text->data().end());
+	std::vector<unsigned char> bytes(text->data().begin(), text->data().end());
+	text = nullptr;
+	// Size is not the reader's only limit: what it would refuse is not saved.
+	checkTableTextReadsBack(bytes, path);
+	return bytes;
 }
 
 namespace

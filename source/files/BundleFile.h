@@ -48,8 +48,11 @@ extern const size_t MAX_PLAIN_TABLE_TEXT_SIZE;
 
 /**
  * The table text of a save to path, for a reader that takes at most
- * maxBytes; the limit holds while the text is made.
- * @exception io::IOException "Cannot save {path}: ..., more than the game reads back" past the limit.
+ * maxBytes; the limit holds while the text is made. The text is checked to
+ * read back as table text (files::checkTableTextReadsBack) before it is
+ * returned.
+ * @exception io::IOException "Cannot save {path}: ..., more than the game reads back" past the limit,
+ * "Cannot save {path}: its table text would not read back ({reason})" for text the reader would refuse.
  */
 std::vector<unsigned char> tableTextOf(const lua::LuaTable& table, size_t maxBytes, const std::string& path);
 

@@ -3,6 +3,7 @@
 #include "Cipher.h"
 #include "FileNames.h"
 #include "GameSettings.h"
+#include "TableText.h"
 
 #include <framework/App.h>
 #include <io/AppDataInputStream.h>
@@ -16,18 +17,10 @@
 #include <lang/log.h>
 #include <lua/JSONExporter.h>
 #include <lua/JSONImporter.h>
-#include <lua/LuaException.h>
-#include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
-#include <lua/ScriptError.h>
 #include <util/JSONVisitor.h>
 
-#include <lauxlib.h>
-#include <lua.h>
-
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -96,183 +89,6 @@ std::string utcStamp()
 	return text;
 }
 
-/**
- * Runs table text under an instruction budget and a time limit: text that
- * runs for ever (or nearly) fails like any other broken file instead of
- * hanging the game. Both are far above what any real save, level or
- * definition table needs. The time limit catches the instructions whose
- * cost grows with their operands (comparing or joining long strings), which
- * the count alone cannot see. The failure cannot be caught by the text itself.
- */
-class InstructionBudget
-{
-public:
-	InstructionBudget(lua_State* L, const std::string& name) :
-		m_L(L),
-		m_name(name),
-		m_used(0),
-		m_deadline(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s_seconds.load()))),
-		m_outer(s_current),
-		m_previousHook(lua_gethook(L)),
-		m_previousMask(lua_gethookmask(L)),
-		m_previousCount(lua_gethookcount(L))
-	{
-		s_current = this;
-		lua_sethook(L, &InstructionBudget::hook, LUA_MASKCOUNT, STEP);
-	}
-
-	~InstructionBudget()
-	{
-		lua_sethook(m_L, m_previousHook, m_previousMask, m_previousCount);
-		s_current = m_outer;
-	}
-
-	InstructionBudget(const InstructionBudget&) = delete;
-	InstructionBudget& operator=(const InstructionBudget&) = delete;
-
-	static std::atomic<double> s_seconds;
-
-private:
-	static const int STEP = 1000;
-
-	lua_State* m_L;
-	std::string m_name;
-	long m_used;
-	std::chrono::steady_clock::time_point m_deadline;
-	InstructionBudget* m_outer;
-	lua_Hook m_previousHook;
-	int m_previousMask;
-	int m_previousCount;
-
-	static InstructionBudget* s_current;
-
-	static void hook(lua_State* L, lua_Debug*)
-	{
-		InstructionBudget* budget = s_current;
-		if (!budget)
-			return;
-		budget->m_used += STEP;
-		if (budget->m_used > GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)
-		{
-			lua::LuaState::raiseFailure(L, std::make_exception_ptr(lua::scriptException(L, lang::Format("{0}: the table text runs more than {1} instructions", budget->m_name, std::to_string(GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)))));
-		}
-		if (std::chrono::steady_clock::now() > budget->m_deadline)
-		{
-			lua::LuaState::raiseFailure(L, std::make_exception_ptr(lua::scriptException(L, lang::Format("{0}: the table text runs longer than {1} seconds", budget->m_name, s_seconds.load()))));
-		}
-	}
-};
-
-InstructionBudget* InstructionBudget::s_current = nullptr;
-std::atomic<double> InstructionBudget::s_seconds(GameFiles::MAX_TABLE_TEXT_SECONDS);
-
-/**
- * Takes the string library out of reach while table text runs: strings
- * lose their metatable, so ("a"):rep(n) or s:find(pattern) in a file fail
- * like any broken text. Those functions run as single instructions however
- * long they take, so the instruction budget alone cannot stop them. The
- * metatable comes back when the scope ends, also when the text fails.
- */
-class StringMethodsHidden
-{
-public:
-	explicit StringMethodsHidden(lua_State* L) :
-		m_L(L),
-		m_ref(LUA_NOREF)
-	{
-		lua::LuaStackRestore restore(L);
-		lua_pushliteral(L, "");
-		if (!lua_getmetatable(L, -1))
-			return;
-		m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-		lua_pushnil(L);
-		lua_setmetatable(L, -2);
-	}
-
-	~StringMethodsHidden()
-	{
-		if (m_ref == LUA_NOREF)
-			return;
-		// Nothing here allocates: "" is interned and the reference's slot exists.
-		lua::LuaStackRestore restore(m_L);
-		lua_pushliteral(m_L, "");
-		lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_ref);
-		lua_setmetatable(m_L, -2);
-		luaL_unref(m_L, LUA_REGISTRYINDEX, m_ref);
-	}
-
-	StringMethodsHidden(const StringMethodsHidden&) = delete;
-	StringMethodsHidden& operator=(const StringMethodsHidden&) = delete;
-
-private:
-	lua_State* m_L;
-	int m_ref;
-};
-
-/**
- * Caps what table text may add to the interpreter's memory: joining long
- * strings is one instruction, so a few lines of text could ask for
- * gigabytes before the instruction budget looks. Past the cap an allocation
- * fails, which fails the text like any broken file ("not enough memory").
- * The interpreter's own allocator does the work throughout and is put back
- * when the scope ends.
- */
-class MemoryCap
-{
-public:
-	MemoryCap(lua_State* L, size_t textSize) :
-		m_L(L),
-		m_limit(GameFiles::TABLE_TEXT_MEMORY_BASE + GameFiles::TABLE_TEXT_MEMORY_PER_BYTE * textSize),
-		m_grown(0)
-	{
-		m_previous = lua_getallocf(L, &m_previousData);
-		lua_setallocf(L, &MemoryCap::allocate, this);
-	}
-
-	~MemoryCap() { lua_setallocf(m_L, m_previous, m_previousData); }
-
-	MemoryCap(const MemoryCap&) = delete;
-	MemoryCap& operator=(const MemoryCap&) = delete;
-
-private:
-	lua_State* m_L;
-	lua_Alloc m_previous;
-	void* m_previousData;
-	/** Bytes the text may add to what the interpreter held when it started. */
-	size_t m_limit;
-	/** Bytes added since then (negative when the collector freed more). */
-	long long m_grown;
-
-	static void* allocate(void* data, void* block, size_t oldSize, size_t newSize)
-	{
-		MemoryCap* cap = static_cast<MemoryCap*>(data);
-		const long long change = (long long)newSize - (long long)oldSize;
-		// Freeing and shrinking always succeed, as the interpreter requires.
-		if (newSize > oldSize && cap->m_grown + change > (long long)cap->m_limit)
-			return nullptr;
-		void* result = cap->m_previous(cap->m_previousData, block, oldSize, newSize);
-		if (result || newSize == 0)
-			cap->m_grown += change;
-		return result;
-	}
-};
-
-/** Everything table text runs under: data only, in bounded memory, for a bounded number of instructions. */
-class TableTextScope
-{
-public:
-	TableTextScope(lua_State* L, const std::string& name, size_t textSize) :
-		m_strings(L),
-		m_memory(L, textSize),
-		m_budget(L, name)
-	{}
-
-private:
-	StringMethodsHidden m_strings;
-	MemoryCap m_memory;
-	InstructionBudget m_budget;
-};
-
 } // namespace
 
 const int GameFiles::MAX_PERSISTENT_FILE_SIZE = 64 << 20;
@@ -284,7 +100,7 @@ const size_t GameFiles::TABLE_TEXT_MEMORY_PER_BYTE = 32;
 
 void GameFiles::setTableTextTimeLimit(double seconds)
 {
-	InstructionBudget::s_seconds.store(seconds);
+	files::setTableTextTimeLimit(seconds);
 }
 
 GameFiles::GameFiles(framework::App* app, lua::LuaState* state, const GameSettings& settings, const std::string& uniqueID) :
@@ -315,15 +131,13 @@ BundleEntry GameFiles::open(const std::string& file) const
 void GameFiles::readInto(const std::string& file, lua::LuaTable& target) const
 {
 	BundleEntry entry = open(file);
-	TableTextScope scope(m_state->getLuaState(), entry.path, size_t(std::max(0, entry.stream->available())));
-	target.read(*entry.stream);
+	readTableText(target, *entry.stream, entry.path);
 }
 
 void GameFiles::runInto(const std::string& file, lua::LuaTable& target) const
 {
 	BundleEntry entry = open(file);
-	InstructionBudget budget(m_state->getLuaState(), entry.path);
-	target.read(*entry.stream);
+	readCode(target, *entry.stream, entry.path);
 }
 
 void GameFiles::compile(const std::string& file, lua::LuaTable& environment) const
@@ -335,8 +149,7 @@ void GameFiles::compile(const std::string& file, lua::LuaTable& environment) con
 void GameFiles::readText(const std::vector<unsigned char>& text, const std::string& name, lua::LuaTable& target) const
 {
 	lang::Ptr<io::ByteArrayInputStream> in = new io::ByteArrayInputStream(text.data(), int(text.size()));
-	TableTextScope scope(m_state->getLuaState(), name, text.size());
-	target.read(*in);
+	readTableText(target, *in, name);
 }
 
 lua::LuaTable GameFiles::loadPersistent(const std::string& file, std::string* failure)

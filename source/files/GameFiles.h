@@ -37,20 +37,23 @@ class GameSettings;
  *
  * File names are checked (files::refuseFileName): a name that would leave its
  * folder raises io::IOException. Table text (saves, levels, definition
- * tables read into a table of their own) runs under an instruction budget
- * (MAX_TABLE_TEXT_INSTRUCTIONS) and a time limit (MAX_TABLE_TEXT_SECONDS),
+ * tables read into a table of their own) runs as files::readTableText runs
+ * it: under an instruction budget (MAX_TABLE_TEXT_INSTRUCTIONS) and a time
+ * limit (MAX_TABLE_TEXT_SECONDS of the reading thread's processor time),
  * within a memory cap (TABLE_TEXT_MEMORY_BASE plus TABLE_TEXT_MEMORY_PER_BYTE
- * for each byte of text) and without the string library (strings have no
- * methods while it runs): text that runs longer, asks for more memory or
- * calls a string method fails like any broken file. The game's own code
- * that runs in the game table or in a native object's table (runInto) keeps
- * the string library and runs under the instruction budget and time limit.
+ * for each byte of text), without the string library (strings have no
+ * methods while it runs) and with the collector at rest (no finaliser runs
+ * in its middle): text that runs longer, asks for more memory or calls a
+ * string method fails like any broken file. The game's own code that runs
+ * in the game table or in a native object's table (runInto) keeps the
+ * string library and runs under the instruction budget and time limit.
  * Every save goes through io::AtomicFile.
  *
- * Writers and readers agree: a save whose text its reader would refuse as
- * too large raises io::IOException and leaves the old file as it was; the
- * limit holds while the text is made, so a table whose text would grow
- * without bound fails early instead of exhausting memory.
+ * Writers and readers agree: a save whose text its reader would refuse (too
+ * large, or past any other limit of the reader, the parser's own included)
+ * raises io::IOException and leaves the old file as it was; the size limit
+ * holds while the text is made, so a table whose text would grow without
+ * bound fails early instead of exhausting memory.
  */
 class GameFiles
 {
@@ -136,18 +139,18 @@ public:
 	/** Instructions that one table text may run before it fails. */
 	static const long MAX_TABLE_TEXT_INSTRUCTIONS;
 
-	/** Seconds that one table text may run before it fails. */
+	/** Processor seconds of the reading thread that one table text may use before it fails. */
 	static const double MAX_TABLE_TEXT_SECONDS;
 
 	/** Memory that table text may add, as a base and bytes for each byte of its text. */
 	static const size_t TABLE_TEXT_MEMORY_BASE;
 	static const size_t TABLE_TEXT_MEMORY_PER_BYTE;
 
-	/** Sets the time limit of the table text read from now on (MAX_TABLE_TEXT_SECONDS unless a test changes it). */
+	/** Sets the time limit of the table text read from now on (MAX_TABLE_TEXT_SECONDS unless a test changes it; processor seconds). */
 	static void setTableTextTimeLimit(double seconds);
 
 private:
-	/** Runs plain table text (of the file name) into target, under the instruction budget. */
+	/** Runs plain table text (of the file name) into target, as table text. */
 	void readText(const std::vector<unsigned char>& text, const std::string& name, lua::LuaTable& target) const;
 
 	void markUnreadable(const std::string& path, const std::string& reason);

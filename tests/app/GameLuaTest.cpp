@@ -821,6 +821,64 @@ TEST_F(GameLuaTest, ASaveOfSharedSubtablesStopsAtTheLimitAndTheGameGoesOn)
 	EXPECT_NE(std::string::npos, readPersistent("highscores.lua", keyBytes(PERSISTENT_KEY_HEX)).find("best = 4"));
 }
 
+TEST_F(GameLuaTest, ASaveItsReaderCouldNotCompileIsRefusedAndTheOldFileStays)
+{
+	makeGame();
+	run("highscores.best = 3; saveLuaFile('highscores.lua', 'highscores', true)"
+		"; plain = {best = 3}; saveLuaFile('plain.lua', 'plain', false)");
+	const std::string oldSave = testbundle::readFile(documents + "/highscores.lua");
+	const std::string oldPlain = testbundle::readFile(bundle + "/data_ipad/plain.lua");
+	// Each is far below the size limit, but past one of the parser's own.
+	const struct
+	{
+		const char* what;
+		const char* table;
+		const char* reason;
+	} cases[] = {
+		{"distinct numbers", "big = {} for i = 1, 270000 do big[i] = i + 0.5 end", "constant table overflow"},
+		{"distinct strings", "big = {} for i = 1, 265000 do big[i] = 's' .. i end", "constant table overflow"},
+		// Items of a list wait in registers until fifty are stored.
+		{"deep lists",
+			"local function list(depth) local t = {} for i = 1, 49 do t[i] = i end"
+			" if depth > 1 then t[50] = list(depth - 1) end return t end; big = list(6)",
+			"function or expression too complex"},
+	};
+	const char* const saves[] = {
+		"saveLuaFile('highscores.lua', 'highscores', true)",
+		"saveLuaFile('plain.lua', 'plain', false)",
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		run(std::string(c.table) + "; highscores.big = big; plain.big = big");
+		for (const char* save : saves)
+		{
+			try
+			{
+				run(save);
+				ADD_FAILURE() << save << " returned";
+			}
+			catch (const io::IOException& e)
+			{
+				const std::string message = e.what();
+				EXPECT_NE(std::string::npos, message.find("would not read back")) << save << ": " << message;
+				EXPECT_NE(std::string::npos, message.find(c.reason)) << save << ": " << message;
+			}
+		}
+		// Compared whole, not printed: the text of a written save is megabytes.
+		EXPECT_TRUE(oldSave == testbundle::readFile(documents + "/highscores.lua")) << "the persistent save was replaced";
+		EXPECT_TRUE(oldPlain == testbundle::readFile(bundle + "/data_ipad/plain.lua")) << "the plain save was replaced";
+	}
+
+	// What reads back is saved, and the next start reads it.
+	run("highscores.big = nil; highscores.list = {} for i = 1, 20000 do highscores.list[i] = i + 0.5 end"
+		"; saveLuaFile('highscores.lua', 'highscores', true)");
+	game = nullptr;
+	LogCatcher log;
+	makeGame();
+	EXPECT_FLOAT_EQ(20000.5f, game->getTable("highscores").getTable("list").getNumber(20000)) << log.text();
+}
+
 TEST_F(GameLuaTest, TableTextReachesNoStringMethods)
 {
 	writePersistent("settings.lua", "volume = 0.5\nname = (\"ab\"):upper()\n", keyBytes(PERSISTENT_KEY_HEX));

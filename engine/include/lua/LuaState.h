@@ -169,6 +169,9 @@ public:
 	 * runs it at once; with an environment the chunk's globals are that table.
 	 * Precompiled chunks are refused.
 	 * @exception LuaException "Error while compiling Lua: {0}", or a script error while it runs.
+	 * A script finaliser that fails while the chunk is parsed fails the
+	 * chunk with its own failure (with its own type), and leaves nothing
+	 * pending for later calls.
 	 */
 	void compile(io::InputStream& stream, const std::string& name, LuaTable* environment);
 

@@ -510,10 +510,20 @@ void LuaState::compile(io::InputStream& stream, const std::string& name, LuaTabl
 		throw LuaException(lang::Format("Error while compiling Lua: {0}", name + ": precompiled chunks are not accepted"));
 	if (status != 0)
 	{
-		if (status == LUA_ERRMEM)
+		// A finaliser that the parser's allocations set off can fail too: its
+		// failure is this chunk's, and is taken here so that nothing of it is
+		// left for the next call into the interpreter.
+		std::exception_ptr failure;
+		failure.swap(m_pending);
+		const bool marker = isFailureMarker(L, -1);
+		const std::string text = marker ? std::string() : valueText(L, -1);
+		if (status == LUA_ERRMEM || isOutOfMemory(failure))
 			recoverMemory(L);
-		checkType(-1, STRING);
-		throw LuaException(lang::Format("Error while compiling Lua: {0}", valueText(L, -1)));
+		if (failure)
+			std::rethrow_exception(failure);
+		if (marker)
+			throw LuaException(lang::Format("Error while compiling Lua: {0}", name + ": a failure that was not kept"));
+		throw LuaException(lang::Format("Error while compiling Lua: {0}", text));
 	}
 	if (environment)
 	{
