@@ -241,15 +241,17 @@ class TableTextScope
 {
 public:
 	TableTextScope(lua_State* L, const std::string& name, size_t memory) :
-		m_strings(L),
 		m_collector(L),
+		m_strings(L),
 		m_memory(L, memory),
 		m_budget(L, name)
 	{}
 
 private:
-	StringMethodsHidden m_strings;
+	// The collector rests before the string methods go and until they are
+	// back: putting them back calls the interpreter, which may collect.
 	CollectorRests m_collector;
+	StringMethodsHidden m_strings;
 	MemoryCap m_memory;
 	InstructionBudget m_budget;
 };

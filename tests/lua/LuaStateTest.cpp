@@ -210,6 +210,32 @@ TEST(LuaState, ScriptErrorInAFinaliserOutsideAnyCallKeepsItsMessage)
 	EXPECT_TRUE(state.globals().getBoolean("ok"));
 }
 
+TEST(LuaState, AFinaliserThatFailsWhileAChunkIsParsedFailsThatChunkAlone)
+{
+	LuaState state;
+	// Garbage with a finaliser that fails once, then a collector that works
+	// hard from the next allocation on: the parser's own allocations run it.
+	run(state,
+		"collectgarbage('stop')\n"
+		"for i = 1, 200 do\n"
+		"  local p = newproxy(true)\n"
+		"  getmetatable(p).__gc = function() if not failed then failed = true error('finaliser failed once') end end\n"
+		"end\n"
+		"collectgarbage('setpause', 50) collectgarbage('setstepmul', 1000) collectgarbage('restart')\n",
+		"gc.lua");
+	std::string chunk = "list = {";
+	for (int i = 0; i < 20000; ++i)
+		chunk += "'entry " + std::to_string(i) + "',";
+	chunk += "}\n";
+	const std::string message = luaError([&] { run(state, chunk, "materials.lua"); });
+	EXPECT_TRUE(startsWith(message, "finaliser failed once\nCall stack:\ngc.lua(4)\n")) << message;
+	EXPECT_TRUE(state.globals().isNil("list"));
+	// Nothing of it is left for the next file.
+	EXPECT_EQ("", luaError([&] { run(state, "second = 2", "scoreobjects.lua"); }));
+	EXPECT_FLOAT_EQ(2.0f, state.globals().getNumber("second"));
+	run(state, "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
+}
+
 TEST(LuaState, CallStackStopsAtTenLevels)
 {
 	LuaState state;
