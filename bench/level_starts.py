@@ -9,10 +9,14 @@ Runs flindor headless with a fixed step and scripted input: the menu's play
 button, level 1, then every EVERY frames the pause button and "retry", so the
 level starts STARTS times in one run (STARTS x EVERY frames, about 8 minutes
 for 300 on llvmpipe). The process's resident size (VmRSS, and its high-water
-mark VmHWM) is sampled every second; the figures are printed at every 50th
-level start and at the end. A report rather than a timed test: the exit
-status is 1 when the level did not start STARTS times or the high-water mark
-passed LIMIT_MB (0: no limit), else 0.
+mark VmHWM) is sampled every second, and its high-water mark once more when
+it ends: the kernel's figure for the reaped process, which also covers a run
+shorter than a sample and the time since the last one (it counts the size of
+this script, which the process shared until its exec, so it never reads below
+some 10 MB). The figures are printed at every 50th level start and at the
+end. A report rather than a timed test: the exit status is 1 when the level
+did not start STARTS times, no memory figure was had at all, or the
+high-water mark passed LIMIT_MB (0: no limit), else 0.
 
 Where to tap comes from the sample's own layout functions, run by the float
 Lua interpreter of the build (LUA, by default lua_float beside the program's
@@ -84,6 +88,16 @@ def status_kb(pid):
         return None
 
 
+def ended(pid):
+    """None while the child pid runs; once it has ended, reaps it and returns its
+    exit status (negative: the signal that ended it) and the kernel's high-water
+    mark of its resident size in kB (0 when not known)."""
+    done, status, usage = os.wait4(pid, os.WNOHANG)
+    if done == 0:
+        return None
+    return os.waitstatus_to_exitcode(status), usage.ru_maxrss
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default="build/release/source/flindor")
@@ -123,34 +137,45 @@ def main():
         start = time.time()
         with open(log_file, "w") as log:
             process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, env=env)
-            last = (0, 0)
+            last = None
             reported = 0
-            while process.poll() is None:
+            while True:
+                end = ended(process.pid)
+                if end:
+                    break
                 sample = status_kb(process.pid)
                 if sample:
                     last = sample
                 with open(log_file, errors="replace") as f:
                     started = len(STARTED.findall(f.read()))
-                while reported + 50 <= started:
+                while last and reported + 50 <= started:
                     reported += 50
                     print("level-starts: %4d starts  %7.1f MB resident  %7.1f MB peak  %5.0f s" %
                           (reported, last[0] / 1024.0, last[1] / 1024.0, time.time() - start), flush=True)
                 time.sleep(1.0)
-            status = process.wait()
+            status, end_peak = end
+            process.returncode = status  # reaped above
         with open(log_file, errors="replace") as f:
             output = f.read()
         started = len(STARTED.findall(output))
-        print("level-starts: end (%s): %d starts, %.1f MB resident at the last sample, %.1f MB peak, %.0f s, exit %d" %
-              (args.renderer, started, last[0] / 1024.0, last[1] / 1024.0, time.time() - start, status), flush=True)
+        # The larger of the last sample's high-water mark and the one at the end; None: no figure at all.
+        peak = max(last[1] if last else 0, end_peak) or None
+        resident = "%.1f MB resident at the last sample" % (last[0] / 1024.0) if last else "no sample while it ran"
+        print("level-starts: end (%s): %d starts, %s, %s, %.0f s, exit %d" %
+              (args.renderer, started, resident, "%.1f MB peak" % (peak / 1024.0) if peak else "no peak figure",
+               time.time() - start, status), flush=True)
         failed = False
+        if peak is None:
+            print("level-starts: no memory figure of flindor: neither a sample while it ran nor its high-water mark at the end")
+            failed = True
         if status != 0:
             print("level-starts: flindor exited with %d; its last lines:\n%s" % (status, "\n".join(output.splitlines()[-20:])))
             failed = True
         if started < args.starts:
             print("level-starts: the level started %d times, not %d" % (started, args.starts))
             failed = True
-        if args.limit_mb > 0 and last[1] / 1024.0 > args.limit_mb:
-            print("level-starts: peak resident size %.1f MB is above %.0f MB" % (last[1] / 1024.0, args.limit_mb))
+        if peak and args.limit_mb > 0 and peak / 1024.0 > args.limit_mb:
+            print("level-starts: peak resident size %.1f MB is above %.0f MB" % (peak / 1024.0, args.limit_mb))
             failed = True
         return 1 if failed else 0
 

@@ -8,12 +8,16 @@
 #include <audio/AudioReader.h>
 #include <io/BundleInputStream.h>
 #include <io/FileFormat.h>
+#include <io/PathName.h>
 #include <game/BitmapFont.h>
 #include <game/CompoSprite.h>
 #include <game/CompoSpriteSet.h>
 #include <game/Resources.h>
 #include <game/SpriteSheet.h>
 #include <game/TextGroupSet.h>
+
+#include <filesystem>
+#include <fstream>
 
 using game::Anchor;
 using gametest::Bytes;
@@ -113,6 +117,99 @@ TEST_F(ResourcesTest, FailedLoadChangesNothing)
 	EXPECT_THROW(res.createSpriteSheet(path, true), io::IOException);
 	EXPECT_EQ(sheet, res.getSpriteSheet("sheet"));
 	EXPECT_EQ(sheet->getSprite("box"), res.getSprite("box"));
+}
+
+TEST_F(ResourcesTest, ImagesNamedInDataFilesStayInsideTheRoot)
+{
+	// A root in the scratch folder with an image, a link to it, and links
+	// leading out of the root: to an image beside it and to the folder above.
+	namespace fs = std::filesystem;
+	const std::string scratch = gametest::fixtureDir() + "/" + gametest::scratchName();
+	const std::string root = scratch + "/root";
+	fs::create_directories(root + "/images");
+	fs::create_directories(root + "/sub");
+	const std::string png = gametest::fixtureDir() + "/images/sheet.png";
+	fs::copy_file(png, root + "/images/in.png", fs::copy_options::overwrite_existing);
+	fs::copy_file(png, scratch + "/outside.png", fs::copy_options::overwrite_existing);
+	const struct
+	{
+		const char* link;
+		const char* target;
+	} links[] = {{"images/alias.png", "in.png"}, {"images/out.png", "../../outside.png"}, {"up", ".."}};
+	for (const auto& l : links)
+	{
+		fs::remove(root + "/" + l.link);
+		fs::create_symlink(l.target, root + "/" + l.link);
+	}
+	res.setPath(gametest::scratchName() + "/root");
+
+	enum Reader
+	{
+		SHEET,
+		SHEET_OLD,
+		FONT,
+		FONT_OLD
+	};
+	const struct
+	{
+		Reader reader;
+		const char* file;
+		const char* image;
+		bool refused;
+	} cases[] = {
+		{SHEET, "in.qx4f", "images/in.png", false},
+		{SHEET, "alias.qx4f", "images/alias.png", false},
+		{SHEET, "sub/back.qx4f", "../images/in.png", false},
+		{SHEET, "out.qx4f", "images/out.png", true},
+		{SHEET, "up.qx4f", "up/outside.png", true},
+		{SHEET, "above.qx4f", "../outside.png", true},
+		{SHEET, "sub/far.qx4f", "../../outside.png", true},
+		{SHEET_OLD, "old.dat", "images/out.png", true},
+		{FONT, "font.qx4f", "images/alias.png", false},
+		{FONT, "fontout.qx4f", "images/out.png", true},
+		{FONT, "fontup.qx4f", "up/outside.png", true},
+		{FONT_OLD, "fontold.dat", "../outside.png", true},
+	};
+	for (const auto& c : cases)
+	{
+		const bool font = c.reader == FONT || c.reader == FONT_OLD;
+		const bool old = c.reader == SHEET_OLD || c.reader == FONT_OLD;
+		Bytes records;
+		records.utf(c.image);
+		if (font)
+			records.i16(0).i16(0).i16(1).i16('A').i16(0).i16(0).i16(4).i16(4).i16(4);
+		else
+			records.i16(1).utf("s").i16(0).i16(0).i16(4).i16(4).i16(0).i16(0);
+		const std::string bytes = old ? records.str() : Bytes::file(font ? "FONT" : "SPRT", Bytes().i16(1).raw(records.str()));
+		std::ofstream(root + "/" + c.file, std::ios::binary) << bytes;
+
+		const std::string key = io::PathName(c.file).basename();
+		const int images = context.log.count("createImage ");
+		std::string message;
+		try
+		{
+			if (font)
+				res.createBitmapFont(c.file, false);
+			else
+				res.createSpriteSheet(c.file, false);
+		}
+		catch (const io::IOException& e)
+		{
+			message = e.what();
+		}
+		const bool held = font ? res.getFont(key) != nullptr : res.getSpriteSheet(key) != nullptr;
+		if (!c.refused)
+		{
+			EXPECT_EQ("", message) << c.file;
+			EXPECT_TRUE(held) << c.file;
+			continue;
+		}
+		EXPECT_NE(std::string::npos, message.find("lies outside")) << c.file << ": " << message;
+		EXPECT_NE(std::string::npos, message.find(std::string("\"") + c.image + "\"")) << c.file << ": " << message;
+		EXPECT_NE(std::string::npos, message.find(gametest::scratchName() + "/root/" + c.file)) << c.file << ": " << message;
+		EXPECT_FALSE(held) << c.file;
+		EXPECT_EQ(images, context.log.count("createImage ")) << c.file << ": the image was read";
+	}
 }
 
 TEST_F(ResourcesTest, AddedSheetIsShared)

@@ -24,10 +24,11 @@ class BitmapFont : public IFont
 {
 public:
 	/**
-	 * Reads the bundle file fileName and its glyph image.
+	 * Reads the bundle file fileName and its glyph image, which must lie
+	 * inside folder as a sprite sheet's image does.
 	 * @exception io::IOException as the sprite sheet reader.
 	 */
-	BitmapFont(gr::Context* context, const std::string& fileName);
+	BitmapFont(gr::Context* context, const std::string& fileName, const std::string& folder = std::string());
 	~BitmapFont() override;
 
 	void drawString(gr::Context* context, const std::string& text, float x, float y, Anchor anchor) override;
@@ -54,7 +55,7 @@ private:
 	int m_maxDescending;
 	int m_leading;
 
-	void readFont(gr::Context* context, io::DataInputStream& in, const std::string& fileName);
+	void readFont(gr::Context* context, io::DataInputStream& in, const std::string& fileName, const std::string& folder);
 	void clampRange(int length, int& first, int& count) const;
 	int rangeWidth(const std::u32string& text, int first, int count) const;
 

@@ -31,8 +31,12 @@ public:
 	explicit FontRegistry(gr::Context* context);
 	~FontRegistry();
 
-	/** The font under key when there is one and reload is false; else reads the bitmap font file path and stores it under key. */
-	IFont* loadBitmapFont(const std::string& key, const std::string& path, bool reload);
+	/**
+	 * The font under key when there is one and reload is false; else reads
+	 * the bitmap font file path, whose image must lie inside the bundle
+	 * folder folder, and stores it under key.
+	 */
+	IFont* loadBitmapFont(const std::string& key, const std::string& path, const std::string& folder, bool reload);
 
 	/**
 	 * The font under name when there is one and reload is false; else a

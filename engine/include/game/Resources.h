@@ -80,7 +80,8 @@ public:
 	/**
 	 * The resource root: every file name given to a create operation is
 	 * joined to it, and must stay inside it (no absolute name, no "..", no
-	 * symbolic link leading out).
+	 * symbolic link leading out). The images that sprite sheets and bitmap
+	 * fonts name stay inside it as well, once symbolic links are resolved.
 	 */
 	void setPath(const std::string& path);
 	const io::PathName& getPath() const { return m_path; }

@@ -64,8 +64,12 @@ public:
 	/** Drops the registry, then the composite sets, then the sheets. */
 	~SpriteRegistry();
 
-	/** The sheet under key when there is one and reload is false; else reads the sheet file path and stores it under key. */
-	SpriteSheet* loadSpriteSheet(const std::string& key, const std::string& path, bool reload);
+	/**
+	 * The sheet under key when there is one and reload is false; else reads
+	 * the sheet file path, whose image must lie inside the bundle folder
+	 * folder, and stores it under key.
+	 */
+	SpriteSheet* loadSpriteSheet(const std::string& key, const std::string& path, const std::string& folder, bool reload);
 
 	/**
 	 * The set under key when there is one and reload is false; else reads the

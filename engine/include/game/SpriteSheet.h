@@ -27,11 +27,14 @@ public:
 	/**
 	 * Reads the bundle file fileName and loads the image it names (relative
 	 * to the data file's folder) with gr::Context::createImagefromBundle.
+	 * The image must lie inside folder (a bundle path, the bundle root when
+	 * empty) once symbolic links are resolved.
 	 * @exception io::IOException for a missing file, "Malformed QX4F file: {0}",
-	 * "Invalid UTF-8 data in {0}." and "Unexpected end of file in {0}.";
-	 * failures of image loading pass through.
+	 * "Invalid UTF-8 data in {0}.", "Unexpected end of file in {0}." and an
+	 * image outside folder (naming the image and the file); failures of
+	 * image loading pass through.
 	 */
-	SpriteSheet(gr::Context* context, const std::string& fileName);
+	SpriteSheet(gr::Context* context, const std::string& fileName, const std::string& folder = std::string());
 
 	/** An empty sheet around image (a counted reference is taken). */
 	explicit SpriteSheet(gr::Image* image);

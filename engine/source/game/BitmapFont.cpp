@@ -1,7 +1,6 @@
 #include <game/BitmapFont.h>
 #include "QX4F.h"
 #include <gr/Context.h>
-#include <io/PathName.h>
 #include <lang/String.h>
 #include <algorithm>
 #include <climits>
@@ -9,7 +8,7 @@
 namespace game
 {
 
-BitmapFont::BitmapFont(gr::Context* context, const std::string& fileName) :
+BitmapFont::BitmapFont(gr::Context* context, const std::string& fileName, const std::string& folder) :
 	m_tracking(0),
 	m_maxAscending(0),
 	m_maxDescending(0),
@@ -19,14 +18,14 @@ BitmapFont::BitmapFont(gr::Context* context, const std::string& fileName) :
 	io::DataInputStream in(*data);
 	if (!qx4f::readHeader(in, fileName))
 	{
-		readFont(context, in, fileName);
+		readFont(context, in, fileName, folder);
 		return;
 	}
 	qx4f::forEachChunk(
 		in, fileName, qx4f::TAG_FONT,
 		[](int version) { return version == 1; },
 		[&](int) {
-			readFont(context, in, fileName);
+			readFont(context, in, fileName, folder);
 			return true;
 		});
 }
@@ -35,11 +34,10 @@ BitmapFont::~BitmapFont()
 {
 }
 
-void BitmapFont::readFont(gr::Context* context, io::DataInputStream& in, const std::string& fileName)
+void BitmapFont::readFont(gr::Context* context, io::DataInputStream& in, const std::string& fileName, const std::string& folder)
 {
 	const std::string imageName = in.readUTF();
-	lang::Ptr<gr::Image> image = context->createImagefromBundle(
-		io::PathName(io::PathName(fileName).parent().fullPath(), imageName).fullPath());
+	lang::Ptr<gr::Image> image = context->createImagefromBundle(qx4f::imagePath(fileName, imageName, folder));
 
 	// a further chunk starts a new glyph set: the old glyphs point into the sheet being replaced
 	m_glyphs.clear();

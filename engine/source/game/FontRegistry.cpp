@@ -36,13 +36,13 @@ void FontRegistry::storeFont(const std::string& key, IFont* font)
 	m_fonts[key] = keep;
 }
 
-IFont* FontRegistry::loadBitmapFont(const std::string& key, const std::string& path, bool reload)
+IFont* FontRegistry::loadBitmapFont(const std::string& key, const std::string& path, const std::string& folder, bool reload)
 {
 	auto it = m_fonts.find(key);
 	if (!reload && it != m_fonts.end())
 		return it->second.get();
 
-	lang::Ptr<IFont> font = new BitmapFont(m_context, path);
+	lang::Ptr<IFont> font = new BitmapFont(m_context, path, folder);
 	storeFont(key, font.get());
 	return font.get();
 }

@@ -1,6 +1,9 @@
 #include "QX4F.h"
 #include <io/BundleInputStream.h>
+#include <io/FileNames.h>
 #include <io/IOException.h>
+#include <io/PathName.h>
+#include <io/detail/detail.h>
 #include <lang/Format.h>
 
 namespace game
@@ -17,6 +20,17 @@ lang::Ptr<io::ByteArrayInputStream> readBundleFile(const std::string& path)
 {
 	io::BundleInputStream file(path);
 	return new io::ByteArrayInputStream(file);
+}
+
+std::string imagePath(const std::string& fileName, const std::string& name, const std::string& folder)
+{
+	const std::string path = io::PathName(io::PathName(fileName).parent().fullPath(), name).fullPath();
+	// checked where the bundle stream will open it
+	const std::string bundle = io::detail::bundlePath();
+	const std::string outside = io::refuseOutsideFolder(io::PathName(bundle, path).fullPath(), io::PathName(bundle, folder).fullPath());
+	if (!outside.empty())
+		throw io::IOException(lang::Format("Refused image \"{0}\" named in {1}: {2}", name, fileName, outside));
+	return path;
 }
 
 bool readHeader(io::DataInputStream& in, const std::string& name)

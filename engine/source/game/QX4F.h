@@ -40,6 +40,17 @@ const int32_t TAG_TXGP = makeTag("TXGP");
 lang::Ptr<io::ByteArrayInputStream> readBundleFile(const std::string& path);
 
 /**
+ * The bundle path of an image that the data file fileName names: the data
+ * file's folder joined with name. Like the data file itself, the image must
+ * lie inside folder (a bundle path; "" is the bundle root) once symbolic
+ * links are resolved (io::refuseOutsideFolder), so neither ".." in the name
+ * nor a link leads out of it. A name that names nothing is not refused here
+ * (loading it fails on its own).
+ * @exception io::IOException naming the image and the data file when it is refused.
+ */
+std::string imagePath(const std::string& fileName, const std::string& name, const std::string& folder);
+
+/**
  * Reads the magic. With it, reads and checks the length (negative or more
  * than what follows: malformed) and returns true. Without it, seeks back to
  * the start and returns false.

@@ -70,7 +70,8 @@ void Resources::setClipRect(const gr::Rect& rect)
 
 SpriteSheet* Resources::createSpriteSheet(const std::string& file, bool reload)
 {
-	return m_sprites.loadSpriteSheet(baseName(file), resourcePath(file), reload);
+	// the image the sheet names stays inside the root as well
+	return m_sprites.loadSpriteSheet(baseName(file), resourcePath(file), m_path.fullPath(), reload);
 }
 
 CompoSpriteSet* Resources::createCompoSpriteSet(const std::string& file, bool reload)
@@ -80,7 +81,7 @@ CompoSpriteSet* Resources::createCompoSpriteSet(const std::string& file, bool re
 
 IFont* Resources::createBitmapFont(const std::string& file, bool reload)
 {
-	return m_fonts.loadBitmapFont(baseName(file), resourcePath(file), reload);
+	return m_fonts.loadBitmapFont(baseName(file), resourcePath(file), m_path.fullPath(), reload);
 }
 
 IFont* Resources::createSystemFont(const std::string& name, const std::string& fontName, int size, int colour, bool reload)

@@ -81,13 +81,13 @@ const SpriteRegistry::Entry* SpriteRegistry::getEntry(const std::string& name) c
 // Loading and releasing
 // ---------------------------------------------------------------------------
 
-SpriteSheet* SpriteRegistry::loadSpriteSheet(const std::string& key, const std::string& path, bool reload)
+SpriteSheet* SpriteRegistry::loadSpriteSheet(const std::string& key, const std::string& path, const std::string& folder, bool reload)
 {
 	auto it = m_spriteSheets.find(key);
 	if (!reload && it != m_spriteSheets.end())
 		return it->second.get();
 
-	lang::Ptr<SpriteSheet> sheet = new SpriteSheet(m_context, path);
+	lang::Ptr<SpriteSheet> sheet = new SpriteSheet(m_context, path, folder);
 	addSpriteSheet(key, sheet.get());
 	return sheet.get();
 }

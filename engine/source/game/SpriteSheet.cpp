@@ -1,7 +1,6 @@
 #include <game/SpriteSheet.h>
 #include "QX4F.h"
 #include <gr/Context.h>
-#include <io/PathName.h>
 
 namespace game
 {
@@ -11,10 +10,10 @@ namespace
 
 /** image UTF, int16 count, records: name UTF, int16 x, y, width, height, pivotX, pivotY. */
 void readSheet(SpriteSheet* sheet, lang::Ptr<gr::Image>& image, gr::Context* context, io::DataInputStream& in,
-	const std::string& fileName)
+	const std::string& fileName, const std::string& folder)
 {
 	const std::string imageName = in.readUTF();
-	image = context->createImagefromBundle(io::PathName(io::PathName(fileName).parent().fullPath(), imageName).fullPath());
+	image = context->createImagefromBundle(qx4f::imagePath(fileName, imageName, folder));
 	const int count = in.readShort();
 	for (int i = 0; i < count; ++i)
 	{
@@ -31,20 +30,20 @@ void readSheet(SpriteSheet* sheet, lang::Ptr<gr::Image>& image, gr::Context* con
 
 } // namespace
 
-SpriteSheet::SpriteSheet(gr::Context* context, const std::string& fileName)
+SpriteSheet::SpriteSheet(gr::Context* context, const std::string& fileName, const std::string& folder)
 {
 	lang::Ptr<io::ByteArrayInputStream> data = qx4f::readBundleFile(fileName);
 	io::DataInputStream in(*data);
 	if (!qx4f::readHeader(in, fileName))
 	{
-		readSheet(this, m_image, context, in, fileName);
+		readSheet(this, m_image, context, in, fileName, folder);
 		return;
 	}
 	qx4f::forEachChunk(
 		in, fileName, qx4f::TAG_SPRT,
 		[](int version) { return version == 1; },
 		[&](int) {
-			readSheet(this, m_image, context, in, fileName);
+			readSheet(this, m_image, context, in, fileName, folder);
 			return true;
 		});
 }
