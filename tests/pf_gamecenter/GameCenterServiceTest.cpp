@@ -1,3 +1,5 @@
+#include "FilesAside.h"
+
 #include <pf/GameCenterService.h>
 #include <pf/MainQueue.h>
 #include <pf/UserDefaults.h>
@@ -7,7 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using pf::GameCenterService;
 
@@ -109,4 +114,31 @@ TEST_F(GameCenterServiceTest, ReportsNeedTheSignedInPlayerAndThePlayerKeepsItsId
 	EXPECT_EQ(id, again->localPlayer().playerID);
 	EXPECT_FALSE(again->localPlayer().alias.empty());
 	EXPECT_NE("Ada", again->localPlayer().alias);
+}
+
+TEST_F(GameCenterServiceTest, EachUnusablePlayerFileIsMovedAsideUnderANameOfItsOwn)
+{
+	const std::string file = documents + "/" + GameCenterService::PLAYER_FILE;
+	const std::string texts[] = {"{\"scores\": {\"board\": 12}}", "{\"achievements\": {\"first\": 101}}"};
+	std::vector<std::string> expected;
+	for (const std::string& text : texts)
+	{
+		std::ofstream(file) << text;
+		expected.push_back(text);
+		lang::Ptr<GameCenterService> service = new GameCenterService();
+		service->authenticate(nullptr);
+		int error = -1;
+		service->reportScore("board", 7, [&](const GameCenterService::Error* e) { error = e ? e->code : 0; });
+		drain();
+		EXPECT_EQ(0, error);
+		std::vector<std::string> kept;
+		for (const std::string& aside : testsupport::filesAside(file))
+		{
+			std::ifstream in(aside);
+			std::stringstream s;
+			s << in.rdbuf();
+			kept.push_back(s.str());
+		}
+		EXPECT_EQ(expected, kept) << "no copy aside takes the place of an earlier one";
+	}
 }

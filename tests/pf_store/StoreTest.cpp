@@ -1,5 +1,7 @@
 #include "../pf/ServiceTestSupport.h"
+#include "FilesAside.h"
 #include "FolderSyncFailure.h"
+#include "RenameFailure.h"
 
 #include <pf/AlertPresenter.h>
 #include <pf/Commerce.h>
@@ -92,6 +94,21 @@ protected:
 	void writeCatalogue(const std::string& text) { write(documents + "/" + StoreCatalogue::FILE_NAME, text); }
 
 	lang::Ptr<Commerce> newCommerce() { return new Commerce(3, const_cast<const char**>(IDS), nullptr); }
+
+	/** The text of the one copy set aside beside path ("" when there is none, or more than one). */
+	std::string readAside(const std::string& path) const
+	{
+		const std::vector<std::string> aside = testsupport::filesAside(path);
+		EXPECT_EQ(1u, aside.size()) << path;
+		return aside.size() == 1 ? read(aside[0]) : std::string();
+	}
+
+	/** Removes every copy set aside beside path. */
+	static void removeAside(const std::string& path)
+	{
+		for (const std::string& aside : testsupport::filesAside(path))
+			std::remove(aside.c_str());
+	}
 
 	std::vector<std::string> alertTitles() const
 	{
@@ -393,7 +410,7 @@ TEST_F(StoreTest, ACorruptLedgerIsMovedAsideAndTheStoreGoesOn)
 	write(ledger, "{\"purchases\": [{\"transaction\": \"1\"}]}");
 	lang::Ptr<Commerce> commerce = newCommerce();
 	EXPECT_TRUE(log.has("The store ledger is not usable"));
-	EXPECT_EQ("{\"purchases\": [{\"transaction\": \"1\"}]}", read(ledger + ".bad"));
+	EXPECT_EQ("{\"purchases\": [{\"transaction\": \"1\"}]}", readAside(ledger));
 
 	Recorder listener;
 	commerce->buyItemId("net.test.sword", &listener);
@@ -517,7 +534,7 @@ TEST_F(StoreTest, APurchaseTheLedgerCouldNotReadBackFailsAndEarlierOnesStayResto
 	commerce->restoreItems(&listener);
 	drain();
 	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", "net.test.sword,3,0", ",1,0"}), listener.heard);
-	EXPECT_FALSE(std::ifstream(ledger + ".bad").good()) << "nothing was moved aside";
+	EXPECT_TRUE(testsupport::filesAside(ledger).empty()) << "nothing was moved aside";
 }
 
 TEST_F(StoreTest, APartlyBadLedgerKeepsItsValidRecords)
@@ -539,7 +556,7 @@ TEST_F(StoreTest, APartlyBadLedgerKeepsItsValidRecords)
 	EXPECT_TRUE(log.has("ERROR Store: The store ledger is not usable")) << log.lines.size();
 	EXPECT_TRUE(log.has("purchases[1]: \"product\" holds a control character"));
 	EXPECT_TRUE(log.has("purchases[3]: \"transaction\" is listed twice"));
-	EXPECT_EQ(damaged, read(ledger + ".bad")) << "the records left out are kept aside";
+	EXPECT_EQ(damaged, readAside(ledger)) << "the records left out are kept aside";
 
 	Recorder listener;
 	commerce->restoreItems(&listener);
@@ -563,23 +580,27 @@ TEST_F(StoreTest, ALedgerReadInPartIsNotReplacedBeforeItIsCopiedAside)
 		{"transaction": "1", "product": "net.test.sword"},
 		{"transaction": "2", "product": "net.test.\u0001shield"}], "pending": []})";
 	write(ledger, damaged);
-	// A folder where the copy would go: it cannot be made.
-	ASSERT_EQ(0, mkdir((ledger + ".bad").c_str(), 0700));
 	Recorder listener;
-	lang::Ptr<Commerce> commerce = newCommerce();
-	commerce->buyItemId("net.test.sword", &listener);
-	drain();
+	lang::Ptr<Commerce> commerce;
+	{
+		// The copy aside cannot be put in place; the ledger itself could be.
+		testsupport::RenameFailure failure(ledger + ".bad");
+		commerce = newCommerce();
+		commerce->buyItemId("net.test.sword", &listener);
+		drain();
+		EXPECT_EQ(2, failure.failures()) << "the copy at the start and the one before the save";
+	}
 	EXPECT_EQ((std::vector<std::string>{",2,6"}), listener.heard) << "not recorded, so not purchased";
 	EXPECT_EQ((std::vector<std::string>{"The purchase could not be recorded.|"}), alertTitles());
 	EXPECT_EQ(damaged, read(ledger)) << "the only copy of the record left out stays";
+	EXPECT_TRUE(testsupport::filesAside(ledger).empty());
 
 	// Once the copy can be made, the saves go on.
-	ASSERT_EQ(0, rmdir((ledger + ".bad").c_str()));
 	listener.heard.clear();
 	commerce->buyItemId("net.test.sword", &listener);
 	drain();
 	EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0"}), listener.heard);
-	EXPECT_EQ(damaged, read(ledger + ".bad"));
+	EXPECT_EQ(damaged, readAside(ledger));
 	const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
 	ASSERT_EQ(2u, saved.purchases.size());
 	EXPECT_EQ("1", saved.purchases[0].transaction);
@@ -848,7 +869,7 @@ TEST_F(StoreTest, ADamagedLedgerKeepsEveryRecordThatStillReads)
 	};
 	for (const auto& c : cases)
 	{
-		std::remove((ledger + ".bad").c_str());
+		removeAside(ledger);
 		write(ledger, c.text);
 		LogLines log;
 		Recorder listener;
@@ -858,7 +879,7 @@ TEST_F(StoreTest, ADamagedLedgerKeepsEveryRecordThatStillReads)
 			commerce->restoreItems(&listener);
 			drain();
 			EXPECT_EQ(c.restored, listener.heard) << c.name;
-			EXPECT_TRUE(read(ledger + ".bad") == c.text) << c.name << ": the damaged file is kept whole aside";
+			EXPECT_TRUE(readAside(ledger) == c.text) << c.name << ": the damaged file is kept whole aside";
 
 			// The next save writes what was kept, and the start after reads all of it.
 			listener.heard.clear();
@@ -872,6 +893,162 @@ TEST_F(StoreTest, ADamagedLedgerKeepsEveryRecordThatStillReads)
 		EXPECT_EQ(c.restored.size(), saved.purchases.size()) << c.name;
 		EXPECT_EQ(c.pending, saved.pending.size()) << c.name;
 		EXPECT_EQ("5", saved.purchases.back().transaction) << c.name << ": no transaction number is handed out twice";
+	}
+}
+
+namespace
+{
+
+/** The text with the first from replaced by to ("(no ...)" when it holds no from). */
+std::string replaceOnce(std::string text, const std::string& from, const std::string& to)
+{
+	const size_t at = text.find(from);
+	if (at == std::string::npos)
+		return "(no " + from + " in the ledger)";
+	return text.replace(at, from.size(), to);
+}
+
+/** How often needle occurs in text. */
+size_t occurrences(const std::string& text, const std::string& needle)
+{
+	size_t n = 0;
+	for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+		++n;
+	return n;
+}
+
+} // namespace
+
+TEST_F(StoreTest, EveryPaidTransactionOfADamagedLedgerIsGrantedExactlyOnce)
+{
+	// The sword was bought; the potion, a consumable, was paid, but the
+	// program ended before its transaction was finished: the next start
+	// grants it, once. A damaged ledger grants each record as its state
+	// says, or, when that cannot be told, holds it back: kept in the ledger
+	// and logged, never granted and never dropped.
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1"},
+		{"id": "net.test.shield", "title": "Shield", "price": "1"},
+		{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true}]})");
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	pf::detail::StoreLedger written;
+	written.nextTransaction = 3;
+	written.purchases.push_back({"1", "net.test.sword", 1, pf::detail::StoreLedger::KIND_NON_CONSUMABLE});
+	written.pending.push_back({"2", "net.test.potion", 1, pf::detail::StoreLedger::KIND_CONSUMABLE});
+	const std::string clean = written.toText();
+	// As the earlier writers wrote it: one record a line with its kind, and
+	// before that on one line, without kinds.
+	const std::string older = "{\"nextTransaction\":3,\n\"purchases\":[\n"
+							  "{\"transaction\":\"1\",\"product\":\"net.test.sword\",\"quantity\":1,\"consumable\":false}\n"
+							  "],\n\"pending\":[\n"
+							  "{\"transaction\":\"2\",\"product\":\"net.test.potion\",\"quantity\":1,\"consumable\":true}\n"
+							  "]}\n";
+	const std::string oldest = "{\"nextTransaction\":3,\"purchases\":[{\"transaction\":\"1\",\"product\":\"net.test.sword\","
+							   "\"quantity\":1}],\"pending\":[{\"transaction\":\"2\",\"product\":\"net.test.potion\",\"quantity\":1}]}\n";
+	const std::string pendingList = "\"pending\":[";
+
+	const struct
+	{
+		const char* name;
+		std::string text;
+		bool damaged; // logged and copied aside
+		bool potionGranted; // else held back
+		bool swordRestored; // else held back
+	} cases[] = {
+		{"the ledger as written", clean, false, true, true},
+		{"the pending list's name changed by one byte", replaceOnce(clean, pendingList, "\"pendinf\":["), true, true, true},
+		{"the pending list's name overwritten by zero bytes", replaceOnce(clean, pendingList, std::string(pendingList.size(), '\0')),
+			true, true, true},
+		{"the two lists run together (no pending list)", replaceOnce(clean, "\n],\n" + pendingList + "\n", ",\n"), true, true, true},
+		{"a member the reader does not know", replaceOnce(clean, ",\n\"purchases\"", ",\n\"note\":\"x\",\n\"purchases\""), true, true,
+			true},
+		{"a record whose state is not that of its list", replaceOnce(clean, "\"state\":\"pending\"", "\"state\":\"purchased\""), true,
+			false, true},
+		{"a ledger of the earlier layout", older, false, true, true},
+		{"a ledger of the first layout", oldest, false, true, true},
+		{"the earlier layout, the pending list's name changed by one byte", replaceOnce(older, pendingList, "\"pendinf\":["), true,
+			false, false},
+		{"the earlier layout, the pending list's name overwritten by zero bytes",
+			replaceOnce(older, pendingList, std::string(pendingList.size(), '\0')), true, false, false},
+		{"the earlier layout, the two lists run together", replaceOnce(older, "\n],\n" + pendingList + "\n", ",\n"), true, false,
+			false},
+	};
+	for (const auto& c : cases)
+	{
+		removeAside(ledger);
+		write(ledger, c.text);
+		// Three starts; the first buys the shield, so the ledger is saved anew.
+		for (int start = 0; start < 3; ++start)
+		{
+			LogLines log;
+			Recorder listener;
+			lang::Ptr<Commerce> commerce = newCommerce();
+			commerce->restoreItems(&listener);
+			if (start == 0)
+				commerce->buyItemId("net.test.shield", &listener);
+			drain();
+			std::vector<std::string> expected;
+			if (start == 0 && c.potionGranted)
+				expected.push_back("net.test.potion,1,0");
+			if (c.swordRestored)
+				expected.push_back("net.test.sword,3,0");
+			if (start > 0)
+				expected.push_back("net.test.shield,3,0");
+			expected.push_back(",1,0");
+			if (start == 0)
+				expected.push_back("net.test.shield,1,0");
+			EXPECT_EQ(expected, listener.heard) << c.name << ", start " << start;
+			EXPECT_EQ(c.damaged && start == 0, log.has("ERROR Store: The store ledger is not usable in full"))
+				<< c.name << ", start " << start;
+			EXPECT_EQ(!c.potionGranted || !c.swordRestored, log.has("ERROR Store: Transaction"))
+				<< c.name << ", start " << start << ": a record held back is logged at every start";
+		}
+		// The damaged file is kept whole aside; every record stays in the ledger, once.
+		const std::vector<std::string> aside = testsupport::filesAside(ledger);
+		EXPECT_EQ(c.damaged ? 1u : 0u, aside.size()) << c.name;
+		if (c.damaged && aside.size() == 1)
+		{
+			EXPECT_TRUE(read(aside[0]) == c.text) << c.name;
+		}
+		const std::string saved = read(ledger);
+		for (const char* t : {"\"transaction\":\"1\"", "\"transaction\":\"2\"", "\"transaction\":\"3\""})
+			EXPECT_EQ(1u, occurrences(saved, t)) << c.name << ": " << t << " in " << saved;
+		std::vector<std::string> dropped;
+		pf::detail::StoreLedger::parse(saved, ledger, &dropped);
+		EXPECT_TRUE(dropped.empty()) << c.name << ": " << (dropped.empty() ? "" : dropped[0]);
+	}
+}
+
+TEST_F(StoreTest, EachDamagedStartKeepsItsOwnCopyAside)
+{
+	// Damaged in part (copied aside), unusable (moved aside), damaged in part
+	// again: three copies, none in place of another.
+	writeCatalogue(CATALOGUE);
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	const std::string texts[] = {
+		R"({"nextTransaction": 3, "purchases": [
+			{"transaction": "1", "product": "net.test.sword", "state": "purchased"},
+			{"transaction": "2", "product": "net.test.\u0001shield", "state": "purchased"}], "pending": []})",
+		"[\"not a ledger\"]",
+		R"({"nextTransaction": 3, "purchases": [
+			{"transaction": "1", "product": "net.test.sword", "state": "purchased"},
+			{"transaction": "2", "product": "net.test.shield", "quantity": -1, "state": "purchased"}], "pending": []})",
+	};
+	std::vector<std::string> expected;
+	for (const std::string& text : texts)
+	{
+		write(ledger, text);
+		expected.push_back(text);
+		Recorder listener;
+		lang::Ptr<Commerce> commerce = newCommerce();
+		// A save after the copy: it writes the ledger, not the copy.
+		commerce->buyItemId("net.test.sword", &listener);
+		drain();
+		EXPECT_EQ((std::vector<std::string>{"net.test.sword,1,0"}), listener.heard);
+		std::vector<std::string> kept;
+		for (const std::string& aside : testsupport::filesAside(ledger))
+			kept.push_back(read(aside));
+		EXPECT_EQ(expected, kept);
 	}
 }
 
@@ -891,7 +1068,7 @@ TEST(StoreLedger, AStringWithoutAnEndInsideManyObjectsKeepsTheRecordBehindIt)
 		while (text.size() < (16 << 20) - 4096)
 			text += filler;
 		text += '\0';
-		text += R"({"transaction":"7","product":"net.test.sword","quantity":1,"consumable":false})";
+		text += R"({"transaction":"7","product":"net.test.sword","quantity":1,"consumable":false,"state":"purchased"})";
 		std::vector<std::string> dropped;
 		const pf::detail::StoreLedger ledger = pf::detail::StoreLedger::parse(text, "l", &dropped);
 		ASSERT_EQ(1u, ledger.purchases.size()) << filler;
@@ -928,16 +1105,16 @@ TEST(StoreLedger, APendingRecordIsAcceptedOnlyWhenFinishingItKeepsTheFileWithinT
 	ledger.nextTransaction = 100000 + count + 2;
 
 	// A pending record of unknown kind, finished as not consumable behind the
-	// purchases, gains its kind (19 bytes) and a list separator (1 byte):
-	// leave it 19 bytes of room, then 20.
+	// purchases, gains its kind (19 bytes), "purchased" for "pending" (2
+	// bytes) and a list separator (1 byte): leave it 21 bytes of room, then 22.
 	StoreLedger grown = ledger;
 	StoreLedger::Transaction pending;
 	pending.transaction = std::to_string(grown.nextTransaction++);
 	pending.product = "net.test.sword";
 	grown.pending.push_back(pending);
 	const size_t room = StoreLedger::MAX_FILE_SIZE - grown.toText().size();
-	ASSERT_GE(room, 19u);
-	const size_t pad = room - 19;
+	ASSERT_GE(room, 21u);
+	const size_t pad = room - 21;
 	ASSERT_LE(pad, 2 * 254u);
 	ledger.purchases[count].product += std::string(std::min<size_t>(pad, 254), 'p');
 	ledger.purchases[count + 1].product += std::string(pad - std::min<size_t>(pad, 254), 'p');
@@ -992,7 +1169,7 @@ TEST_F(StoreTest, APurchasePastTheLedgersRecordLimitFailsAndEveryRecordStaysRead
 	drain();
 	EXPECT_EQ((std::vector<std::string>{"net.test.sword,3,0", ",1,0"}), listener.heard);
 	EXPECT_FALSE(log.has("ERROR"));
-	EXPECT_FALSE(std::ifstream(ledger + ".bad").good());
+	EXPECT_TRUE(testsupport::filesAside(ledger).empty());
 }
 
 TEST_F(StoreTest, TheLedgerWriterKeepsTheReadersLimits)

@@ -1,3 +1,4 @@
+#include "FilesAside.h"
 #include "PlatformGlueTestSupport.h"
 #include "platform/GameCenter.h"
 
@@ -324,7 +325,9 @@ TEST_F(GameCenterGlueTest, ACorruptScoreFileIsSetAsideAndTheGameGoesOn)
 	const std::string file = documents + "/" + GameCenterService::PLAYER_FILE;
 	write(file, "{\"scores\": {\"flindor.total\": 12}}");
 	start();
-	EXPECT_EQ("{\"scores\": {\"flindor.total\": 12}}", read(file + ".bad"));
+	const std::vector<std::string> aside = testsupport::filesAside(file);
+	ASSERT_EQ(1u, aside.size());
+	EXPECT_EQ("{\"scores\": {\"flindor.total\": 12}}", read(aside[0]));
 	signIn();
 	game->run("postHighscore('flindor.total', 9)");
 	drain();

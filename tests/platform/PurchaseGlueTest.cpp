@@ -105,7 +105,7 @@ TEST_F(PurchaseGlueTest, ARestoreOfThreeReportsEachThenTheEnd)
 		{"transaction": "2", "product": ")" +
 			POTION + R"("},
 		{"transaction": "5", "product": ")" +
-			SHIELD + R"(", "quantity": 2}]})");
+			SHIELD + R"(", "quantity": 2}], "pending": []})");
 	EXPECT_EQ(SWORD + ",3,0;" + POTION + ",3,0;" + SHIELD + ",3,0;,1,0;", play("iapRestoreItems('bought')"));
 }
 

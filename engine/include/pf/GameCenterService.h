@@ -27,7 +27,8 @@ namespace pf
  *
  * A category with a score but no definition is offered under its
  * identifier. An unusable file is logged; the player file is then moved
- * aside (".bad") and started anew.
+ * aside (".bad-" and the UTC time, never over an earlier one) and started
+ * anew.
  *
  * Every request completes later, on the main thread, through
  * pf::MainQueue, as a network service would. Failures can be injected

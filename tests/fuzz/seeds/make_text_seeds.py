@@ -50,12 +50,12 @@ JSON = [
 LEDGER = b"""{"nextTransaction": 4,
  "purchases": [{"transaction": "1", "product": "org.flindor.game.growpodsmall", "quantity": 1}],
  "pending": [{"transaction": "3", "product": "org.flindor.game.aimglasssmall", "quantity": 2}]}"""
-# As the ledger's writer lays it out: one record a line, each with its kind.
+# As the ledger's writer lays it out: one record a line, each with its kind and state.
 LEDGER_LINES = (b'{"nextTransaction":4,\n"purchases":[\n'
-                b'{"transaction":"1","product":"org.flindor.game.skywarden2","quantity":1,"consumable":false},\n'
-                b'{"transaction":"2","product":"org.flindor.game.growpodsmall","quantity":1,"consumable":true}\n'
+                b'{"transaction":"1","product":"org.flindor.game.skywarden2","quantity":1,"consumable":false,"state":"purchased"},\n'
+                b'{"transaction":"2","product":"org.flindor.game.growpodsmall","quantity":1,"consumable":true,"state":"purchased"}\n'
                 b'],\n"pending":[\n'
-                b'{"transaction":"3","product":"org.flindor.game.aimglasssmall","quantity":1,"consumable":true}\n'
+                b'{"transaction":"3","product":"org.flindor.game.aimglasssmall","quantity":1,"consumable":true,"state":"pending"}\n'
                 b']}\n')
 CATALOGUE = b"""{"paymentsAllowed": true,
  "products": [

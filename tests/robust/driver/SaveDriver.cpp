@@ -95,7 +95,7 @@ void expectNothingSetAside(const std::string& folder)
 			if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0)
 				found = name;
 		}
-		if (name.find(".unreadable-") != std::string::npos)
+		if (name.find(".unreadable-") != std::string::npos || name.find(".bad-") != std::string::npos)
 			found = name;
 	}
 	closedir(dir);

@@ -35,11 +35,23 @@ bool readDataFile(const std::string& path, size_t maxSize, std::string* text);
 bool readDataFilePart(const std::string& path, size_t maxSize, std::string* text, bool* larger);
 
 /**
- * Copies the whole file, whatever its size, to path + ".bad" (replacing an
- * older copy) and leaves it in place; the copy is logged at ERROR with the
- * tag. False when it could not be copied.
+ * Copies the whole file, whatever its size, to a free name beside it and
+ * leaves it in place; the copy is logged at ERROR with the tag. False when
+ * it could not be copied.
+ *
+ * Every copy or move aside (copyAside, copyTextAside, moveAside) is named
+ * path + ".bad-" and the UTC time (YYYYMMDDTHHMMSSZ), with "-2", "-3", ...
+ * behind it while that name is taken: none ever replaces an earlier one,
+ * which may hold the only record of something.
  */
 bool copyAside(const std::string& path, const char* tag);
+
+/**
+ * Writes the text read from the file at path to a free name beside it, as
+ * copyAside does for the whole file; logged at ERROR with the tag. False
+ * when it could not be written (or the documents root takes no saves).
+ */
+bool copyTextAside(const std::string& path, const std::string& text, const char* tag);
 
 /**
  * Replaces the file of the documents root with the text, atomically: the
@@ -50,9 +62,9 @@ bool copyAside(const std::string& path, const char* tag);
 bool saveDocumentsFile(const std::string& name, const std::string& text, const char* tag);
 
 /**
- * Moves a file that could not be used aside (path + ".bad", replacing an
- * older one), so that a later save does not destroy what it held. Logs the
- * move at ERROR with the tag; false when the file could not be moved.
+ * Moves a file that could not be used aside (to a free name beside it), so
+ * that a later save does not destroy what it held. Logs the move at ERROR
+ * with the tag; false when the file could not be moved.
  */
 bool moveAside(const std::string& path, const char* tag);
 

@@ -16,11 +16,11 @@ namespace detail
  *
  *   {"nextTransaction":4,
  *   "purchases":[
- *   {"transaction":"1","product":"net.flindor.skywarden2","quantity":1,"consumable":false},
- *   {"transaction":"2","product":"net.flindor.growpodsmall","quantity":1,"consumable":true}
+ *   {"transaction":"1","product":"net.flindor.skywarden2","quantity":1,"consumable":false,"state":"purchased"},
+ *   {"transaction":"2","product":"net.flindor.growpodsmall","quantity":1,"consumable":true,"state":"purchased"}
  *   ],
  *   "pending":[
- *   {"transaction":"3","product":"net.flindor.aimglasssmall","quantity":1,"consumable":true}
+ *   {"transaction":"3","product":"net.flindor.aimglasssmall","quantity":1,"consumable":true,"state":"pending"}
  *   ]}
  *
  * "purchases" are the finished purchases, oldest first; "pending" the
@@ -30,6 +30,17 @@ namespace detail
  * it: a restore returns only the purchases recorded as not consumable
  * (records of older ledgers have no kind: see Commerce's restore). Every
  * change is saved at once and atomically.
+ *
+ * Each record carries its own state ("pending" or "purchased"), so that a
+ * damaged list name cannot change what a record is. Records of earlier
+ * ledgers have none: their list tells it, but only in a ledger whose
+ * layout is whole (valid JSON, both lists, no member the reader does not
+ * know, none given twice). A record whose state cannot be told (no state
+ * in a damaged ledger, a state that does not read, or one that is not
+ * that of its list) is held back: kept in a third list, "held", written
+ * without a state and only when not empty, neither taken up nor restored,
+ * and logged at every start, since it may be a purchase already granted
+ * or a payment never granted.
  *
  * The writer and the reader keep the same limits: at most MAX_RECORDS
  * records in all, at most MAX_FILE_SIZE bytes, records of flat members of
@@ -74,7 +85,7 @@ public:
 
 	static const char* const FILE_NAME;
 	static const size_t MAX_FILE_SIZE;
-	/** The most records a ledger holds, purchases and pending ones together. */
+	/** The most records a ledger holds, purchases, pending and held ones together. */
 	static const size_t MAX_RECORDS;
 
 	/** The largest "nextTransaction": transaction numbers run from 1 to one below it. */
@@ -83,6 +94,8 @@ public:
 	uint64_t nextTransaction = 1;
 	std::vector<Transaction> purchases;
 	std::vector<Transaction> pending;
+	/** Records whose state cannot be told: kept, neither taken up nor restored. */
+	std::vector<Transaction> held;
 
 	/**
 	 * Set by load() when the file was read only in part and could not be
@@ -121,7 +134,10 @@ public:
 	 * array, a bad "nextTransaction", the records past MAX_RECORDS and the
 	 * damaged places of a text that is not valid JSON are left out, each
 	 * described in *dropped (naming the file, the entry and the member) when
-	 * given.
+	 * given. A layout that is not whole (a list missing, a member the reader
+	 * does not know or given twice) and each record held back because of
+	 * damage are described there too; the records of an unknown member are
+	 * read, by their own state.
 	 * @exception lang::Exception naming the file when the text is valid JSON
 	 * but not an object, or not valid JSON with no record that reads.
 	 */
@@ -130,11 +146,13 @@ public:
 
 	/**
 	 * The ledger of the documents root: empty when there is none; a file
-	 * with no record that reads is logged, moved aside (".bad") so no later
-	 * save destroys it, and read as empty; one that is read only in part is
-	 * logged, copied aside (".bad", whole) and read with the records that
-	 * still read (of a file larger than MAX_FILE_SIZE, those of its first
-	 * MAX_FILE_SIZE bytes); when that copy fails, copyAsideOwed is set.
+	 * with no record that reads is logged, moved aside (".bad-" and the UTC
+	 * time, never over an earlier copy) so no later save destroys it, and
+	 * read as empty; one that is read only in part is logged, copied aside
+	 * (whole, named the same way) and read with the records that still read
+	 * (of a file larger than MAX_FILE_SIZE, those of its first MAX_FILE_SIZE
+	 * bytes); when that copy fails, copyAsideOwed is set. Each record held
+	 * back is logged at ERROR.
 	 */
 	static StoreLedger load();
 
@@ -142,9 +160,9 @@ public:
 	 * Saves the ledger atomically; false (logged) when the file does not
 	 * hold it afterwards, or when its text would break the reader's limits
 	 * (then nothing is written). When copyAsideOwed, the file is copied
-	 * aside (".bad", whole) first, clearing it; while that copy fails,
-	 * nothing is written and the result is false. A file that is gone
-	 * needs no copy.
+	 * aside (whole, to a name of its own) first, clearing it; while that
+	 * copy fails, nothing is written and the result is false. A file that
+	 * is gone needs no copy.
 	 */
 	bool save();
 };

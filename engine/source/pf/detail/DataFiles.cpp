@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,6 +108,25 @@ size_t readSome(int fd, const std::string& path, char* buffer, size_t size)
 	}
 }
 
+/**
+ * A free name beside path for a copy aside: path + ".bad-" and the UTC
+ * time, with "-2", "-3", ... behind it while that name is taken.
+ */
+std::string asidePath(const std::string& path)
+{
+	const time_t now = time(nullptr);
+	struct tm utc;
+	gmtime_r(&now, &utc);
+	char stamp[32];
+	strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &utc);
+	const std::string first = path + ".bad-" + stamp;
+	std::string aside = first;
+	struct stat st;
+	for (int n = 2; lstat(aside.c_str(), &st) == 0; ++n)
+		aside = first + "-" + std::to_string(n);
+	return aside;
+}
+
 } // namespace
 
 bool readDataFilePart(const std::string& path, size_t maxSize, std::string* text, bool* larger)
@@ -147,7 +167,7 @@ bool readDataFile(const std::string& path, size_t maxSize, std::string* text)
 
 bool copyAside(const std::string& path, const char* tag)
 {
-	const std::string aside = path + ".bad";
+	const std::string aside = asidePath(path);
 	try
 	{
 		const int fd = openDataFile(path);
@@ -159,6 +179,24 @@ bool copyAside(const std::string& path, const char* tag)
 		while (const size_t n = readSome(fd, path, buffer, sizeof(buffer)))
 			out.write(buffer, int(n));
 		out.commit();
+	}
+	catch (const std::exception& e)
+	{
+		LANG_LOG_ERROR(tag, "Cannot copy %s aside: %s", path.c_str(), e.what());
+		return false;
+	}
+	LANG_LOG_ERROR(tag, "Copied %s aside to %s", path.c_str(), aside.c_str());
+	return true;
+}
+
+bool copyTextAside(const std::string& path, const std::string& text, const char* tag)
+{
+	if (io::detail::savesRefused(path))
+		return false;
+	const std::string aside = asidePath(path);
+	try
+	{
+		io::AtomicFile::save(aside, text);
 	}
 	catch (const std::exception& e)
 	{
@@ -188,7 +226,7 @@ bool saveDocumentsFile(const std::string& name, const std::string& text, const c
 
 bool moveAside(const std::string& path, const char* tag)
 {
-	const std::string aside = path + ".bad";
+	const std::string aside = asidePath(path);
 	if (std::rename(path.c_str(), aside.c_str()) != 0)
 	{
 		LANG_LOG_ERROR(tag, "Cannot move %s aside to %s: %s", path.c_str(), aside.c_str(), std::strerror(errno));

@@ -37,13 +37,16 @@ const int MAX_QUANTITY = 1000000;
 // reader refuses what nests deeper than its limit.
 static_assert(CJSON_NESTING_LIMIT >= 3, "the JSON reader must read a ledger's three levels");
 
+const char* const STATE_PENDING = "pending";
+const char* const STATE_PURCHASED = "purchased";
+
 /**
  * What finishing a pending record may add to the file: the kind it lacks (or
- * "true" becoming "false"), and one list separator, since a record moved from
- * the end of "pending" behind other purchases is written ",\n{...}" where it
- * was "\n{...}".
+ * "true" becoming "false"), its state becoming "purchased", and one list
+ * separator, since a record moved from the end of "pending" behind other
+ * purchases is written ",\n{...}" where it was "\n{...}".
  */
-const size_t FINISHING_GROWTH = sizeof(",\"consumable\":false") - 1 + 1;
+const size_t FINISHING_GROWTH = sizeof(",\"consumable\":false") - 1 + sizeof("purchased") - sizeof("pending") + 1;
 
 /** The problems a reading describes at most; the rest are counted. */
 const size_t MAX_PROBLEMS = 20;
@@ -122,7 +125,47 @@ StoreLedger::Transaction readEntry(const JSONFields& fields, const cJSON* entry,
 	return t;
 }
 
-/** Collects the records of one reading: no transaction twice, at most MAX_RECORDS. */
+/** Where a record was found: in one of the ledger's lists, or in no list. */
+enum Place
+{
+	PLACE_PURCHASES,
+	PLACE_PENDING,
+	PLACE_HELD,
+	PLACE_NONE,
+};
+
+const char* placeName(Place place)
+{
+	switch (place)
+	{
+	case PLACE_PURCHASES:
+		return "purchases";
+	case PLACE_PENDING:
+		return "pending";
+	case PLACE_HELD:
+		return "held";
+	case PLACE_NONE:
+		break;
+	}
+	return "";
+}
+
+/** A member name as a log line shows it: at most 64 bytes, control characters as "?". */
+std::string shownName(const char* name)
+{
+	std::string shown = name ? std::string(name).substr(0, 64) : std::string();
+	for (char& c : shown)
+	{
+		if (static_cast<unsigned char>(c) < 0x20)
+			c = '?';
+	}
+	return "\"" + shown + "\"";
+}
+
+/**
+ * Collects the records of one reading: no transaction twice, at most
+ * MAX_RECORDS, each in the list its state names.
+ */
 class Reading
 {
 public:
@@ -133,20 +176,27 @@ public:
 	{
 	}
 
-	void take(const cJSON* entry, std::vector<StoreLedger::Transaction>& list, const std::string& where)
+	/**
+	 * Whether the list a record sits in tells its state: only in a ledger
+	 * whose layout is whole. Where a list's name is damaged or missing, or
+	 * a member is unknown, lists may have run together or been renamed.
+	 */
+	void setListsTell(bool tell) { m_listsTell = tell; }
+
+	void take(const cJSON* entry, Place place, const std::string& where)
 	{
 		try
 		{
 			const StoreLedger::Transaction t = readEntry(m_fields, entry, where, &m_problems);
 			if (m_transactions.count(t.transaction))
 				m_fields.fail(where, "\"transaction\" is listed twice");
-			if (m_ledger.purchases.size() + m_ledger.pending.size() >= StoreLedger::MAX_RECORDS)
+			if (m_ledger.purchases.size() + m_ledger.pending.size() + m_ledger.held.size() >= StoreLedger::MAX_RECORDS)
 			{
 				++m_overflow;
 				return;
 			}
 			m_transactions.insert(t.transaction);
-			list.push_back(t);
+			listOf(entry, place, where).push_back(t);
 		}
 		catch (const std::exception& e)
 		{
@@ -179,10 +229,46 @@ private:
 	Problems& m_problems;
 	std::set<std::string> m_transactions;
 	size_t m_overflow = 0;
+	bool m_listsTell = false;
+
+	/**
+	 * The list of a record by its state: its own "state" when it has one,
+	 * else the list it sits in when lists tell. A record whose state cannot
+	 * be told is held back, never taken for pending (granted again) nor for
+	 * a purchase (a payment never granted, or restored for nothing).
+	 */
+	std::vector<StoreLedger::Transaction>& listOf(const cJSON* entry, Place place, const std::string& where)
+	{
+		if (place == PLACE_HELD)
+			return m_ledger.held;
+		const cJSON* state = cJSON_GetObjectItemCaseSensitive(entry, "state");
+		const bool listed = m_listsTell && place != PLACE_NONE;
+		std::string problem;
+		if (!state)
+		{
+			if (listed)
+				return place == PLACE_PENDING ? m_ledger.pending : m_ledger.purchases;
+			problem = "it has no \"state\", and the ledger's lists do not tell it";
+		}
+		else if (!cJSON_IsString(state) || !state->valuestring ||
+			(std::strcmp(state->valuestring, STATE_PENDING) != 0 && std::strcmp(state->valuestring, STATE_PURCHASED) != 0))
+		{
+			problem = "\"state\" is neither \"pending\" nor \"purchased\"";
+		}
+		else
+		{
+			const Place stated = std::strcmp(state->valuestring, STATE_PENDING) == 0 ? PLACE_PENDING : PLACE_PURCHASES;
+			if (!listed || stated == place)
+				return stated == PLACE_PENDING ? m_ledger.pending : m_ledger.purchases;
+			problem = std::string("\"state\" is \"") + state->valuestring + "\" in the list \"" + placeName(place) + "\"";
+		}
+		m_problems.add(m_fields.fileName() + ": " + where + problem + ": whether it is pending or purchased cannot be told, it is held back");
+		return m_ledger.held;
+	}
 };
 
-void readList(const JSONFields& fields, const cJSON* root, const char* name, std::vector<StoreLedger::Transaction>& out,
-	Reading& reading, Problems& problems)
+void readList(const JSONFields& fields, const cJSON* root, const char* name, Place place, Reading& reading,
+	Problems& problems)
 {
 	const cJSON* list = cJSON_GetObjectItemCaseSensitive(root, name);
 	if (!list)
@@ -201,7 +287,77 @@ void readList(const JSONFields& fields, const cJSON* root, const char* name, std
 	}
 	int index = 0;
 	for (const cJSON* entry = list->child; entry; entry = entry->next, ++index)
-		reading.take(entry, out, std::string(name) + "[" + std::to_string(index) + "]: ");
+		reading.take(entry, place, std::string(name) + "[" + std::to_string(index) + "]: ");
+}
+
+/** Whether the object looks like a record: it names a transaction or a product. */
+bool isRecord(const cJSON* object)
+{
+	return cJSON_IsObject(object) && (cJSON_GetObjectItemCaseSensitive(object, "transaction") || cJSON_GetObjectItemCaseSensitive(object, "product"));
+}
+
+/**
+ * Reads the members of a ledger that is valid JSON: the counter and the
+ * lists, each at most once, and "purchases" and "pending" both present
+ * make the layout whole; anything else is a problem, and the records of a
+ * member the reader does not know (a list whose name was damaged), or of a
+ * list given twice, are read all the same, in no list.
+ */
+void readMembers(const JSONFields& fields, const cJSON* root, StoreLedger& ledger, Reading& reading,
+	Problems& problems)
+{
+	const char* const names[] = {"nextTransaction", "purchases", "pending", "held"};
+	bool seen[4] = {false, false, false, false};
+	std::vector<const cJSON*> strays;
+	for (const cJSON* member = root->child; member; member = member->next)
+	{
+		int known = -1;
+		for (int i = 0; i < 4; ++i)
+		{
+			if (member->string && std::strcmp(member->string, names[i]) == 0)
+				known = i;
+		}
+		if (known >= 0 && !seen[known])
+		{
+			seen[known] = true;
+			continue;
+		}
+		problems.add(fields.fileName() + ": " + shownName(member->string) +
+			(known >= 0 ? " is given twice" : " is a member the reader does not know"));
+		strays.push_back(member);
+	}
+	for (int i = 1; i <= 2; ++i)
+	{
+		if (!seen[i])
+			problems.add(fields.fileName() + ": the list \"" + names[i] + "\" is missing");
+	}
+	reading.setListsTell(strays.empty() && seen[1] && seen[2]);
+
+	try
+	{
+		ledger.nextTransaction =
+			uint64_t(fields.integer(root, "nextTransaction", "", 1, int64_t(StoreLedger::MAX_NEXT_TRANSACTION), false, 1));
+	}
+	catch (const std::exception& e)
+	{
+		// The records still give a counter that hands out no number twice.
+		problems.add(e.what());
+	}
+	readList(fields, root, "purchases", PLACE_PURCHASES, reading, problems);
+	readList(fields, root, "pending", PLACE_PENDING, reading, problems);
+	readList(fields, root, "held", PLACE_HELD, reading, problems);
+	for (const cJSON* member : strays)
+	{
+		const std::string name = shownName(member->string);
+		if (isRecord(member))
+			reading.take(member, PLACE_NONE, name + ": ");
+		int index = 0;
+		for (const cJSON* entry = cJSON_IsArray(member) ? member->child : nullptr; entry; entry = entry->next, ++index)
+		{
+			if (isRecord(entry))
+				reading.take(entry, PLACE_NONE, name + "[" + std::to_string(index) + "]: ");
+		}
+	}
 }
 
 /**
@@ -254,17 +410,18 @@ size_t memberValue(const std::string& text, size_t at, const char* name)
 
 /**
  * Reads the records of a text that is not valid JSON as a whole (damaged in
- * places, cut short). It walks the text in order: a list's name followed by
- * "[" makes that list the current one; each object that still parses is a
- * record of the current list when it has a "transaction" or "product"
- * member (valid or not, the walk goes on behind it); other objects (the
- * ledger itself, when only its end is damaged) are walked into. A quote
- * inside a JSON text is escaped, so every record that was not hit is found
- * again behind a damaged one. A NUL byte never belongs to a JSON text: no
- * object is parsed across one.
+ * places, cut short). It walks the text in order: each object that still
+ * parses is a record when it has a "transaction" or "product" member
+ * (valid or not, the walk goes on behind it); other objects (the ledger
+ * itself, when only its end is damaged) are walked into. A quote inside a
+ * JSON text is escaped, so every record that was not hit is found again
+ * behind a damaged one. A NUL byte never belongs to a JSON text: no object
+ * is parsed across one.
  *
- * Records found before any list's name (the file's head is damaged) count
- * as purchases: taken for pending ones, purchases would be granted again.
+ * The lists of a damaged text do not tell a record's state (a list's name
+ * may be the part that was lost): each record goes by its own, and one
+ * without is held back. The list names seen only name the records in the
+ * problems, and a record behind "held" stays held.
  */
 void recover(const std::string& text, const JSONFields& fields, StoreLedger& ledger, Reading& reading,
 	Problems& problems)
@@ -273,10 +430,8 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 	const size_t size = text.size();
 	size_t budget = RECOVERY_WORK_PER_BYTE * size + 4096;
 	bool counterRead = false;
-	std::vector<StoreLedger::Transaction>* current = nullptr;
-	const char* currentName = "";
+	Place current = PLACE_NONE;
 	int index = 0;
-	int unlisted = 0;
 	size_t nul = text.find('\0');
 	size_t scanFrom = std::string::npos;
 	size_t scanLimit = 0;
@@ -288,22 +443,20 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 		if (c == '"')
 		{
 			size_t value = std::string::npos;
-			if ((value = memberValue(text, at, "purchases")) != std::string::npos && value < size && text[value] == '[')
+			bool listed = false;
+			for (Place place : {PLACE_PURCHASES, PLACE_PENDING, PLACE_HELD})
 			{
-				current = &ledger.purchases;
-				currentName = "purchases";
-				index = 0;
-				at = value + 1;
-				continue;
+				if ((value = memberValue(text, at, placeName(place))) != std::string::npos && value < size && text[value] == '[')
+				{
+					current = place;
+					index = 0;
+					at = value + 1;
+					listed = true;
+					break;
+				}
 			}
-			if ((value = memberValue(text, at, "pending")) != std::string::npos && value < size && text[value] == '[')
-			{
-				current = &ledger.pending;
-				currentName = "pending";
-				index = 0;
-				at = value + 1;
+			if (listed)
 				continue;
-			}
 			if (!counterRead && (value = memberValue(text, at, "nextTransaction")) != std::string::npos)
 			{
 				counterRead = true;
@@ -349,13 +502,11 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 			work = std::max(reported, scanEnd - at);
 			skip = work > reported && text[at + work - 1] == '{' ? work - 1 : work;
 		}
-		const bool record = object && (cJSON_GetObjectItemCaseSensitive(object.get(), "transaction") || cJSON_GetObjectItemCaseSensitive(object.get(), "product"));
-		if (record)
+		if (object && isRecord(object.get()))
 		{
-			if (current)
-				reading.take(object.get(), *current, std::string(currentName) + "[" + std::to_string(index++) + "]: ");
-			else
-				reading.take(object.get(), ledger.purchases, "purchases?[" + std::to_string(unlisted++) + "]: ");
+			const std::string name = current == PLACE_NONE ? "records" : placeName(current);
+			reading.take(object.get(), current == PLACE_HELD ? PLACE_HELD : PLACE_NONE,
+				name + "[" + std::to_string(index++) + "]: ");
 			at += work;
 			continue;
 		}
@@ -367,11 +518,10 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 		else
 			at += skip;
 	}
-	if (unlisted > 0)
-		problems.add(fields.fileName() + ": " + std::to_string(unlisted) + " records before any list are read as purchases");
 }
 
-util::JSONValue entryValue(const StoreLedger::Transaction& t)
+/** A record as the file holds it; state null: none written (a record held back). */
+util::JSONValue entryValue(const StoreLedger::Transaction& t, const char* state)
 {
 	util::JSONValue entry = util::JSONValue::dictionary();
 	entry.set("transaction", t.transaction);
@@ -379,10 +529,12 @@ util::JSONValue entryValue(const StoreLedger::Transaction& t)
 	entry.set("quantity", t.quantity);
 	if (t.kind != StoreLedger::KIND_UNKNOWN)
 		entry.set("consumable", t.kind == StoreLedger::KIND_CONSUMABLE);
+	if (state)
+		entry.set("state", std::string(state));
 	return entry;
 }
 
-void appendList(const char* name, const std::vector<StoreLedger::Transaction>& list, std::string& out)
+void appendList(const char* name, const std::vector<StoreLedger::Transaction>& list, const char* state, std::string& out)
 {
 	out += '"';
 	out += name;
@@ -392,7 +544,7 @@ void appendList(const char* name, const std::vector<StoreLedger::Transaction>& l
 	{
 		out += first ? "\n" : ",\n";
 		first = false;
-		util::dictionaryToJSON(entryValue(t), out);
+		util::dictionaryToJSON(entryValue(t, state), out);
 	}
 	out += "\n]";
 }
@@ -434,7 +586,7 @@ std::string StoreLedger::refusal(const Transaction& t)
 	try
 	{
 		JSONFields fields(FILE_NAME);
-		const cJSON* entry = fields.parseObject(util::dictionaryToJSON(entryValue(t)));
+		const cJSON* entry = fields.parseObject(util::dictionaryToJSON(entryValue(t, STATE_PENDING)));
 		const Transaction read = readEntry(fields, entry, "", nullptr);
 		if (read.transaction != t.transaction || read.product != t.product || read.quantity != t.quantity ||
 			read.kind != t.kind)
@@ -455,7 +607,7 @@ StoreLedger::Refusal StoreLedger::addPending(const std::string& product, int qua
 		*why = "every transaction number has been used";
 		return REFUSED_FULL;
 	}
-	if (purchases.size() + pending.size() >= MAX_RECORDS)
+	if (purchases.size() + pending.size() + held.size() >= MAX_RECORDS)
 	{
 		*why = "the ledger holds " + std::to_string(MAX_RECORDS) + " records, as many as it can";
 		return REFUSED_FULL;
@@ -468,7 +620,7 @@ StoreLedger::Refusal StoreLedger::addPending(const std::string& product, int qua
 	*why = refusal(t);
 	if (!why->empty())
 		return REFUSED_RECORD;
-	for (const std::vector<Transaction>* list : {&purchases, &pending})
+	for (const std::vector<Transaction>* list : {&purchases, &pending, &held})
 	{
 		for (const Transaction& other : *list)
 		{
@@ -496,9 +648,14 @@ StoreLedger::Refusal StoreLedger::addPending(const std::string& product, int qua
 std::string StoreLedger::toText() const
 {
 	std::string out = "{\"nextTransaction\":" + std::to_string(nextTransaction) + ",\n";
-	appendList("purchases", purchases, out);
+	appendList("purchases", purchases, STATE_PURCHASED, out);
 	out += ",\n";
-	appendList("pending", pending, out);
+	appendList("pending", pending, STATE_PENDING, out);
+	if (!held.empty())
+	{
+		out += ",\n";
+		appendList("held", held, nullptr, out);
+	}
 	out += "}\n";
 	return out;
 }
@@ -520,20 +677,7 @@ StoreLedger StoreLedger::parse(const std::string& text, const std::string& fileN
 		damage = e.what();
 	}
 	if (root)
-	{
-		try
-		{
-			ledger.nextTransaction =
-				uint64_t(fields.integer(root, "nextTransaction", "", 1, int64_t(MAX_NEXT_TRANSACTION), false, 1));
-		}
-		catch (const std::exception& e)
-		{
-			// The records still give a counter that hands out no number twice.
-			problems.add(e.what());
-		}
-		readList(fields, root, "purchases", ledger.purchases, reading, problems);
-		readList(fields, root, "pending", ledger.pending, reading, problems);
-	}
+		readMembers(fields, root, ledger, reading, problems);
 	else
 	{
 		// A text that is one JSON value as a whole, but no object, is no ledger;
@@ -545,7 +689,7 @@ StoreLedger StoreLedger::parse(const std::string& text, const std::string& fileN
 			lang::throwError(lang::Exception(damage));
 		problems.add(damage + ": the records that still read are kept");
 		recover(text, fields, ledger, reading, problems);
-		if (ledger.purchases.empty() && ledger.pending.empty())
+		if (ledger.purchases.empty() && ledger.pending.empty() && ledger.held.empty())
 			lang::throwError(lang::Exception(damage));
 	}
 	reading.finish();
@@ -578,9 +722,20 @@ StoreLedger StoreLedger::load()
 				LANG_LOG_ERROR(TAG, "The store ledger is not usable in full, its valid records are kept: %s", problem.c_str());
 			// The next save leaves the bad records out: a copy keeps them. Until
 			// it is made, no save replaces the file.
-			const bool copied =
-				larger ? copyAside(path, TAG) : saveDocumentsFile(std::string(FILE_NAME) + ".bad", text, TAG);
+			const bool copied = larger ? copyAside(path, TAG) : copyTextAside(path, text, TAG);
 			ledger.copyAsideOwed = !copied;
+		}
+		// Logged at every start, until someone who can tell decides them.
+		for (size_t i = 0; i < ledger.held.size() && i < MAX_PROBLEMS; ++i)
+		{
+			const Transaction& t = ledger.held[i];
+			LANG_LOG_ERROR(TAG, "Transaction %s (%s) of %s is held back: whether it is pending or purchased cannot be told, so it is neither taken up nor restored",
+				t.transaction.c_str(), t.product.c_str(), path.c_str());
+		}
+		if (ledger.held.size() > MAX_PROBLEMS)
+		{
+			LANG_LOG_ERROR(TAG, "%d more transactions of %s are held back", int(ledger.held.size() - MAX_PROBLEMS),
+				path.c_str());
 		}
 		return ledger;
 	}
@@ -595,10 +750,10 @@ StoreLedger StoreLedger::load()
 bool StoreLedger::save()
 {
 	const std::string text = toText();
-	if (text.size() > MAX_FILE_SIZE || purchases.size() + pending.size() > MAX_RECORDS)
+	if (text.size() > MAX_FILE_SIZE || purchases.size() + pending.size() + held.size() > MAX_RECORDS)
 	{
 		LANG_LOG_ERROR(TAG, "Cannot save %s: the ledger would break its limits (%d records, %d bytes)", FILE_NAME,
-			int(purchases.size() + pending.size()), int(text.size()));
+			int(purchases.size() + pending.size() + held.size()), int(text.size()));
 		return false;
 	}
 	if (copyAsideOwed)
