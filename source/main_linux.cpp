@@ -9,7 +9,8 @@
 //
 // The documents folder is locked for the run (io::FolderLock): a second
 // game started on the same folder exits with status 1. A folder that cannot
-// be written at all is played without saving, after one warning.
+// be written at all, or that is missing and cannot be made, is played
+// without saving, after one warning.
 
 #include "Flindor.h"
 
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -94,8 +96,14 @@ std::string bundleRoot(const std::string& dataOption, std::string* problem)
 	return std::string();
 }
 
-/** Creates the folder and its missing parents. */
-void makeFolders(const std::string& path)
+/**
+ * Creates the folder and its missing parents. A folder that this process may
+ * not make (a read-only file system, no write permission above it) is left
+ * missing: the reason is returned ("Read-only file system", "Permission
+ * denied"), and the game plays without saving as on a folder that cannot be
+ * written. Empty when the folder is there.
+ */
+std::string makeFolders(const std::string& path)
 {
 	for (size_t i = 1; i <= path.size(); ++i)
 	{
@@ -103,11 +111,17 @@ void makeFolders(const std::string& path)
 			continue;
 		const std::string part = path.substr(0, i);
 		if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-			throw lang::Exception(lang::Format("Cannot create the documents folder {0}: {1}", part, std::string(std::strerror(errno))));
+		{
+			const int error = errno;
+			if (error == EROFS || error == EACCES || error == EPERM)
+				return std::strerror(error);
+			throw lang::Exception(lang::Format("Cannot create the documents folder {0}: {1}", part, std::string(std::strerror(error))));
+		}
 	}
 	struct stat st;
 	if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
 		throw lang::Exception(lang::Format("The documents root is not a folder: {0}", path));
+	return std::string();
 }
 
 /**
@@ -186,24 +200,32 @@ int main(int argc, char** argv)
 		// The root is made absolute and normalised first, so a "dir/.." step
 		// does not leave a folder "dir" behind.
 		io::detail::setAppdataPath(documents);
-		makeFolders(io::detail::appdataPath());
-		// The documents folder belongs to one running game: a second one
-		// would overwrite its saves, purchases and schedules.
-		io::FolderLock documentsLock(io::detail::appdataPath());
-		if (!documentsLock.held())
+		std::string readOnlyReason = makeFolders(io::detail::appdataPath());
+		// A folder that could not be made holds nothing, and no game can hold
+		// it: there is nothing to lock.
+		std::unique_ptr<io::FolderLock> documentsLock;
+		if (readOnlyReason.empty())
 		{
-			LANG_LOG_ERROR("main", "Another instance of the game uses the documents folder %s", io::detail::appdataPath().c_str());
-			return 1;
+			// The documents folder belongs to one running game: a second one
+			// would overwrite its saves, purchases and schedules.
+			documentsLock.reset(new io::FolderLock(io::detail::appdataPath()));
+			if (!documentsLock->held())
+			{
+				LANG_LOG_ERROR("main", "Another instance of the game uses the documents folder %s", io::detail::appdataPath().c_str());
+				return 1;
+			}
+			readOnlyReason = documentsLock->readOnlyReason();
 		}
-		if (documentsLock.readOnly())
+		if (!readOnlyReason.empty())
 		{
 			io::detail::setAppdataReadOnly(true);
-			// Nothing can change the folder, so the game plays on what it holds;
-			// every save fails, and the game says so where it saves.
+			// Nothing can change the folder, so the game plays on what it holds
+			// (nothing, when it could not be made); every save fails, and the
+			// game says so where it saves.
 			LANG_LOG_WARNING("main",
 				"The documents folder %s cannot be written (%s): the game runs without saving, progress will not be kept. Give a folder that "
 				"can be written with --documents DIR",
-				io::detail::appdataPath().c_str(), documentsLock.readOnlyReason().c_str());
+				io::detail::appdataPath().c_str(), readOnlyReason.c_str());
 		}
 		else
 		{

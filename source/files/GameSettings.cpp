@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 
 namespace files
@@ -103,6 +104,68 @@ bool isServiceMember(const std::string& name)
 	return false;
 }
 
+/** True for the members the game reads: the keys and the services' addresses. */
+bool isReadMember(const std::string& name)
+{
+	return name == BUNDLE_KEY || name == PERSISTENT_KEY || name == ANALYTICS_KEY || isServiceMember(name);
+}
+
+/** Whether one member of the root object holds a NUL in its name or in its text value. */
+struct NulsOfMember
+{
+	bool inName;
+	bool inValue;
+};
+
+/**
+ * The members of the root object of text, in their order, as the text
+ * writes them. The parser ends a name or a text at its first NUL (written
+ * "\u0000" or as the byte itself) without a word, so only the text tells.
+ * text is one that the parser read as an object.
+ */
+std::vector<NulsOfMember> nulsOfMembers(const std::string& text)
+{
+	std::vector<NulsOfMember> members;
+	int depth = 0;
+	bool nameNext = false; // the next text at depth 1 is a member's name
+	for (size_t i = 0; i < text.size(); ++i)
+	{
+		const char c = text[i];
+		if (c == '"')
+		{
+			bool nul = false;
+			for (++i; i < text.size() && text[i] != '"'; ++i)
+			{
+				if (text[i] == '\0')
+					nul = true;
+				else if (text[i] == '\\')
+				{
+					// The escaped character is passed over; the digits of a \u escape hold neither a quote nor a backslash.
+					nul = nul || text.compare(i + 1, 5, "u0000") == 0;
+					++i;
+				}
+			}
+			if (depth == 1 && nameNext)
+			{
+				members.push_back({nul, false});
+				nameNext = false;
+			}
+			else if (depth == 1 && !members.empty())
+				members.back().inValue = nul;
+		}
+		else if (c == '{' || c == '[')
+			nameNext = ++depth == 1;
+		else if (c == '}' || c == ']')
+		{
+			if (--depth == 0)
+				break;
+		}
+		else if (c == ',' && depth == 1)
+			nameNext = true;
+	}
+	return members;
+}
+
 [[noreturn]] void badMember(const std::string& path, const std::string& name, const char* what)
 {
 	throw lang::Exception(lang::Format("Settings file {0}: member \"{1}\" {2}", path, name, what));
@@ -129,16 +192,33 @@ GameSettings GameSettings::load(const std::string& path, bool required)
 		LANG_LOG_INFO(TAG, "Settings file %s not found: using the built-in settings", path.c_str());
 		return settings;
 	}
-	Document document(readText(path));
+	const std::string text = readText(path);
+	Document document(text);
 	if (!cJSON_IsObject(document.root))
 		throw lang::Exception(lang::Format("Settings file {0} is not a JSON object", path));
 
+	// A member the game reads is given once and whole: which of two values
+	// holds, or a text cut at a NUL, would otherwise be taken without a word
+	// (saves made under the real key would read as noise).
+	const std::vector<NulsOfMember> nuls = nulsOfMembers(text);
+	std::set<std::string> named;
 	bool hasBundleKey = false;
 	bool hasPersistentKey = false;
-	for (const cJSON* member = document.root->child; member; member = member->next)
+	size_t index = 0;
+	for (const cJSON* member = document.root->child; member; member = member->next, ++index)
 	{
 		const std::string name = member->string ? member->string : "";
 		const bool isText = cJSON_IsString(member) && member->valuestring;
+		if (isReadMember(name))
+		{
+			const NulsOfMember nul = index < nuls.size() ? nuls[index] : NulsOfMember{false, false};
+			if (nul.inName)
+				badMember(path, name, "holds a NUL character (\\u0000) in its name");
+			if (!named.insert(name).second)
+				badMember(path, name, "is named more than once");
+			if (nul.inValue)
+				badMember(path, name, "holds a NUL character (\\u0000)");
+		}
 		if (name == BUNDLE_KEY || name == PERSISTENT_KEY)
 		{
 			if (!isText)

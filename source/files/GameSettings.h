@@ -20,6 +20,8 @@ namespace files
  *   the services' addresses; absent or empty, the service sends nothing.
  *   "analyticsServer" is a host with an optional port or a server with its
  *   scheme.
+ * Each of these six members is named at most once, and neither its name
+ * nor its text holds a NUL character.
  * Any other member is unknown: logged at WARNING (a misspelt name would
  * otherwise go unnoticed), and kept as text for get() when it is a string.
  * Without a settings file the built-in defaults apply.
@@ -38,9 +40,10 @@ public:
 	 * (named by the user): then, as a file that cannot be read, it raises
 	 * io::IOException naming the file and the reason; a file that is not a
 	 * JSON object, lacks "bundleKey" or "persistentKey", has a member of the
-	 * wrong type, or a key that is not exactly 32 bytes (64 hexadecimal
-	 * digits) raises lang::Exception naming the file and the member, never
-	 * the value.
+	 * wrong type, a key that is not exactly 32 bytes (64 hexadecimal
+	 * digits), or a member of the six above named twice or holding a NUL
+	 * character (in its name or its text) raises lang::Exception naming the
+	 * file and the member, never the value.
 	 */
 	static GameSettings load(const std::string& path, bool required = false);
 

@@ -80,6 +80,21 @@ TEST(FlindorProgram, TheSettingsOptionNamesTheSettingsFile)
 	EXPECT_EQ(std::string::npos, output.find("abcdef")) << "a key value never reaches the log\n"
 														<< output;
 
+	// The bundle's keys, the persistent one named a second time with another
+	// value: which one holds would be taken without a word.
+	const std::string shipped = testbundle::sampleBundle() + "/flindor-settings.json";
+	const std::string keyA = testbundle::keyFromSettings(shipped, "bundleKey");
+	const std::string keyB = testbundle::keyFromSettings(shipped, "persistentKey");
+	const std::string twice = folder + "/key-twice.json";
+	testbundle::writeFile(twice, "{\"bundleKey\": \"" + keyA + "\", \"persistentKey\": \"" + keyB + "\", \"persistentKey\": \"" + keyA + "\"}\n");
+	output.clear();
+	EXPECT_EQ(1, runFlindor("--frames 2 --data " + testbundle::quote(testbundle::sampleBundle()) + " --settings " + testbundle::quote(twice), &output))
+		<< output;
+	EXPECT_NE(std::string::npos, output.find("[ERROR]")) << output;
+	EXPECT_NE(std::string::npos, output.find("Settings file " + twice + ": member \"persistentKey\" is named more than once")) << output;
+	EXPECT_EQ(std::string::npos, output.find(keyA)) << output;
+	EXPECT_EQ(std::string::npos, output.find(keyB)) << output;
+
 	output.clear();
 	EXPECT_EQ(1, runFlindor("--frames 2 --settings", &output)) << output;
 	EXPECT_NE(std::string::npos, output.find("--settings")) << output;

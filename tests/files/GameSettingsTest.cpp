@@ -244,3 +244,65 @@ TEST(GameSettings, ARequiredFileThatIsMissingIsAnErrorNamingIt)
 										  << "\", \"analyticsKey\": \"NAMED\"}";
 	EXPECT_EQ("NAMED", files::GameSettings::load(dir.file("named.json"), true).analyticsKey());
 }
+
+TEST(GameSettings, AMemberTheGameReadsIsNamedOnceAndHoldsNoNul)
+{
+	// Which of two values holds, or a text cut at a NUL, would be taken
+	// without a word: saves made under the real key would read as noise.
+	const std::string keys = "\"bundleKey\": \"" + KEY_A + "\", \"persistentKey\": \"" + KEY_B + "\"";
+	const std::string twice = "\" is named more than once";
+	const std::string nul = "\" holds a NUL character (\\u0000)";
+	const std::string nulInName = nul + " in its name";
+	struct Case
+	{
+		std::string text;
+		std::string problem; // the message after "member \""; "" when the file is read
+	};
+	const Case cases[] = {
+		{"{" + keys + ", \"persistentKey\": \"" + KEY_A + "\"}", "persistentKey" + twice},
+		{"{\"bundleKey\": \"" + KEY_A + "\", " + keys + "}", "bundleKey" + twice},
+		{"{" + keys + ", \"analyticsKey\": \"ONE\", \"analyticsKey\": \"TWO\"}", "analyticsKey" + twice},
+		{"{" + keys + ", \"reviewPage\": \"https://a.example\", \"reviewPage\": \"https://a.example\"}", "reviewPage" + twice},
+		{"{" + keys + ", \"promotionServer\": \"http://a.example\", \"promotionServer\": 8080}", "promotionServer" + twice},
+		{"{\"bundleKey\": \"" + KEY_A + "\", \"persistentKey\": \"" + KEY_B + "\\u0000" + KEY_A + "\"}", "persistentKey" + nul},
+		{"{\"bundleKey\": \"" + KEY_A + "\\u0000\", \"persistentKey\": \"" + KEY_B + "\"}", "bundleKey" + nul},
+		{"{\"bundleKey\": \"" + KEY_A + std::string(1, '\0') + "\", \"persistentKey\": \"" + KEY_B + "\"}", "bundleKey" + nul},
+		{"{" + keys + ", \"analyticsKey\": \"APP\\u0000KEY\"}", "analyticsKey" + nul},
+		{"{" + keys + ", \"analyticsServer\": \"localhost:9\\u0000\"}", "analyticsServer" + nul},
+		{"{\"bundleKey\": \"" + KEY_A + "\", \"persistentKey\\u0000\": \"" + KEY_B + "\"}", "persistentKey" + nulInName},
+		// Read as written: an escaped backslash before "u0000", and members
+		// the game does not read (each warned about).
+		{"{" + keys + ", \"analyticsKey\": \"APP\\\\u0000KEY\"}", ""},
+		{"{" + keys + ", \"port\": 1, \"port\": 2, \"extra\\u0000\": \"a\\u0000b\", \"nested\": {\"bundleKey\": \"\\u0000\"}}", ""},
+	};
+	TempDir dir;
+	const std::string path = dir.file("flindor-settings.json");
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		writeFile(path, bytesOf(c.text));
+		LogCapture log;
+		std::string message = "no exception";
+		try
+		{
+			const files::GameSettings settings = files::GameSettings::load(path);
+			EXPECT_EQ(settings.bundleKey(), keyBytes(KEY_A));
+			EXPECT_EQ(settings.persistentKey(), keyBytes(KEY_B));
+		}
+		catch (const lang::Exception& e)
+		{
+			message = e.what();
+		}
+		if (c.problem.empty())
+			EXPECT_EQ("no exception", message);
+		else
+			EXPECT_EQ("Settings file " + path + ": member \"" + c.problem, message);
+		for (const std::string& secret : {KEY_A, KEY_B, std::string("APP"), std::string("localhost:9")})
+			EXPECT_EQ(message.find(secret), std::string::npos) << message;
+		for (const std::string& key : {KEY_A, KEY_B})
+			EXPECT_EQ(log.text().find(key), std::string::npos) << log.text();
+	}
+	// The escaped backslash is text of the key.
+	writeFile(path, bytesOf("{" + keys + ", \"analyticsKey\": \"APP\\\\u0000KEY\"}"));
+	EXPECT_EQ("APP\\u0000KEY", files::GameSettings::load(path).analyticsKey());
+}

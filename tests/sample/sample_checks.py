@@ -29,6 +29,10 @@ CASE is one of:
               mount, else another user's folder): the game starts with one
               warning naming --documents, level 1 is won once, the failed
               save is noted, and the folder is left as it was
+  not-creatable
+              a documents folder that is missing and cannot be made (its
+              parent cannot be written): played like one that cannot be
+              written, and nothing is made
 """
 
 import argparse
@@ -379,15 +383,19 @@ def read_only_prefix(folder):
     return [], "Permission denied"
 
 
-def case_folder_not_writable(args):
-    documents = os.path.join(args.work, "documents-not-writable")
-    # An earlier run left its saves and its lock file.
-    status, output = flindor(args, "earlier", documents, ["--fixed-step", "--frames", "5"])
-    expect_clean("earlier run", status, output)
-    before = {name: open(os.path.join(documents, name), "rb").read() for name in sorted(os.listdir(documents))
-              if os.path.isfile(os.path.join(documents, name))}
-    check(".lock" in before and "settings.lua" in before, "the earlier run left %s" % sorted(before))
-    prefix, reason = read_only_prefix(documents)
+def files_in(folder):
+    """The files of folder by name, with their bytes."""
+    return {name: open(os.path.join(folder, name), "rb").read() for name in sorted(os.listdir(folder))
+            if os.path.isfile(os.path.join(folder, name))}
+
+
+def play_unwritable(args, name, documents, read_only):
+    """Plays level 1 on documents with read_only made read-only for the
+    game: it starts with one warning naming the documents folder, the reason
+    and --documents, wins level 1 once, notes the failed save of the win,
+    says nothing more about saves, and leaves read_only as it was."""
+    before = files_in(read_only)
+    prefix, reason = read_only_prefix(read_only)
     command = prefix + [args.program, "--headless", "--renderer", args.renderer, "--data", args.bundle, "--documents", documents,
                         "--fixed-step", "--frames", "700", "--size", "1024x768", "--input", os.path.join(args.work, "level.input")]
     with open(os.path.join(args.work, "level.input"), "w") as f:
@@ -396,31 +404,53 @@ def case_folder_not_writable(args):
     try:
         result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=120)
     finally:
-        os.chmod(documents, 0o700)
+        os.chmod(read_only, 0o700)
     output = result.stdout.decode("utf-8", "replace")
-    with open(os.path.join(args.work, "not-writable.log"), "w") as f:
+    with open(os.path.join(args.work, name + ".log"), "w") as f:
         f.write(output)
     check(result.returncode == 0, "exit status %d (%s)\n%s" % (result.returncode, " ".join(prefix[:1]), output[-3000:]))
     warnings = [l for l in output.splitlines() if "[WARNING]" in l and "cannot be written" in l]
-    check(len(warnings) == 1 and reason in warnings[0] and "--documents" in warnings[0] and documents in warnings[0],
-          "not one warning naming the folder, %s and --documents:\n%s" % (reason, "\n".join(warnings)))
+    check(len(warnings) == 1 and reason in warnings[0] and "--documents DIR" in warnings[0] and documents in warnings[0],
+          "not one warning naming the folder, %s and --documents DIR:\n%s" % (reason, "\n".join(warnings)))
     seen = game_lines(output)
     finished = [l for l in seen if re.match(r"game: level 1 (won|lost)", l)]
     check(finished == ["game: level 1 won score 21740 stars 2"], "level 1 did not end once, won with 21740: %s" % finished)
     check(seen.count("game: highscores.lua not saved") == 1, "the failed save of the win was not noted once: %s" % seen[-8:])
-    after = {name: open(os.path.join(documents, name), "rb").read() for name in sorted(os.listdir(documents))
-             if os.path.isfile(os.path.join(documents, name))}
+    after = files_in(read_only)
     check(after == before, "the folder changed: %s, was %s" % (sorted(after), sorted(before)))
     # The saves that run by themselves (user defaults, analytics, the exit saves)
     # stay quiet: the one warning said it. Only the script's own saves fail aloud.
     noise = [l for l in output.splitlines() if ("[ERROR]" in l or "[WARNING]" in l) and "cannot be written" not in l
              and "Throwable" not in l and "highscores.lua" not in l]
     check(not noise, "saves failed aloud after the warning:\n%s" % "\n".join(noise))
+    return reason
+
+
+def case_folder_not_writable(args):
+    documents = os.path.join(args.work, "documents-not-writable")
+    # An earlier run left its saves and its lock file.
+    status, output = flindor(args, "earlier", documents, ["--fixed-step", "--frames", "5"])
+    expect_clean("earlier run", status, output)
+    before = files_in(documents)
+    check(".lock" in before and "settings.lua" in before, "the earlier run left %s" % sorted(before))
+    reason = play_unwritable(args, "not-writable", documents, documents)
     print("a documents folder that cannot be written: one warning, level 1 won once, nothing changed (%s)" % reason)
 
 
+def case_folder_not_creatable(args):
+    # The documents folder is missing and its parent cannot be written.
+    parent = os.path.join(args.work, "read-only-parent")
+    documents = os.path.join(parent, "documents")
+    os.makedirs(parent)
+    with open(os.path.join(parent, "kept.txt"), "w") as f:
+        f.write("kept\n")
+    reason = play_unwritable(args, "not-creatable", documents, parent)
+    check(not os.path.exists(documents), "the documents folder was made")
+    print("a documents folder that cannot be made: one warning, level 1 won once, nothing made (%s)" % reason)
+
+
 CASES = {"sound": case_sound, "headroom": case_headroom, "glass": case_glass, "wide": case_wide, "back-key": case_back_key, "read-only": case_read_only,
-         "not-writable": case_folder_not_writable}
+         "not-writable": case_folder_not_writable, "not-creatable": case_folder_not_creatable}
 
 
 def main():
