@@ -2,7 +2,8 @@
 -- the game is built with, over a recording stand-in of the game table's
 -- native methods: what the menu, the panels, the popups and the sky draw at
 -- every screen size the game is played at, what the back key does in the
--- menu, how a level ends when its save fails, and how often a clip starts.
+-- menu, how a level ends when its save fails, how often a clip starts, and
+-- where a level shows its projectiles.
 --
 --     lua_float screens_test.lua DATA_SCRIPTS_DIR
 --
@@ -557,7 +558,64 @@ local function sameClipCase()
 	print("same clip: started once a frame, again the next frame")
 end
 
-for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase, sameClipCase }) do
+-- Each projectile of the level shows once: the one loaded in the slingshot
+-- there, the ones after it in the bar at the top; while a shot flies the
+-- slingshot is empty and the bar lists them all.
+local function projectilesCase()
+	local PROJECTILES = { projectile_basic = 1.1, projectile_heavy = 1.4, projectile_bomb = 1.2 }
+	local cases = {
+		{ queue = { "projectile_basic", "projectile_basic", "projectile_basic" }, loaded = "projectile_basic",
+			bar = { "projectile_basic", "projectile_basic" } },
+		{ queue = { "projectile_heavy", "projectile_basic", "projectile_bomb" }, loaded = "projectile_heavy",
+			bar = { "projectile_basic", "projectile_bomb" } },
+		{ queue = { "projectile_bomb" }, loaded = "projectile_bomb", bar = {} },
+		{ queue = { "projectile_basic", "projectile_bomb" }, flying = true, bar = { "projectile_basic", "projectile_bomb" } },
+		{ queue = {}, flying = true, bar = {} },
+	}
+	for _, c in ipairs(cases) do
+		local case = "projectiles " .. table.concat(c.queue, " ") .. (c.flying and " (one flying)" or "")
+		local g = newGame(1024, 768)
+		frame(g)
+		inLevel(g)
+		g.blockTable = { blocks = {} }
+		for name, radius in pairs(PROJECTILES) do
+			g.blockTable.blocks[name] = { definition = name, type = "projectile", sprite = name, radius = radius }
+			SPRITES[name] = SPRITES[name] or { 44, 44 }
+		end
+		g.queue = c.queue
+		if c.flying then
+			g.shot = { name = "projectile1", def = g.blockTable.blocks.projectile_basic, time = 0, slow = 0, trailTime = 0 }
+		end
+		g.drawn = {}
+		g.drawLevel()
+		local _, bandY = g.toScreen(g.bandPos.x, g.bandPos.y)
+		local slingshot, bar = {}, {}
+		for _, d in ipairs(g.drawn) do
+			if d.kind == "sprite" and PROJECTILES[d.name] then
+				local y = d.r.y + d.r.h / 2
+				if math.abs(y - bandY) < 60 then
+					slingshot[#slingshot + 1] = d.name
+				else
+					table.insert(bar, { x = d.r.x, name = d.name })
+				end
+			end
+		end
+		table.sort(bar, function(a, b)
+			return a.x < b.x
+		end)
+		local barNames = {}
+		for i, b in ipairs(bar) do
+			barNames[i] = b.name
+		end
+		local want, got = (c.loaded or "") .. " | " .. table.concat(c.bar, " "), table.concat(slingshot, " ") .. " | " .. table.concat(barNames, " ")
+		if want ~= got then
+			fail(case, string.format("slingshot | bar drawn %q, not %q", got, want))
+		end
+	end
+	print("projectiles: each shown once, the loaded one in the slingshot")
+end
+
+for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase, sameClipCase, projectilesCase }) do
 	local ok, err = pcall(case)
 	if not ok then
 		fail("script error", tostring(err))

@@ -749,10 +749,16 @@ local function drawAimGuide(x0, y0, vx, vy)
 	end
 end
 
+-- True when the next projectile sits in the slingshot: between shots, with
+-- projectiles left.
+local function projectileLoaded()
+	return shot == nil and #queue > 0
+end
+
 local function drawLauncher()
 	local lx = launcherPos.x
 	local backY = -75 / PIXELS
-	local waiting = shot == nil and #queue > 0
+	local waiting = projectileLoaded()
 	local dx, dy = 0, 0
 	if aiming then
 		dx, dy = pullVector()
@@ -787,11 +793,13 @@ end
 local function drawHud()
 	resetRenderState()
 	drawButtons(pauseLayout())
-	-- Projectiles still to throw.
-	for i = 1, #queue do
+	-- Projectiles still to throw, each once: the one in the slingshot is
+	-- drawn there, the bar lists the ones after it.
+	local first = projectileLoaded() and 2 or 1
+	for i = first, #queue do
 		local def = definition(queue[i])
 		if def then
-			sprite(def.sprite, 110 + i * 40, 56, 0.65)
+			sprite(def.sprite, 150 + (i - first) * 40, 56, 0.65)
 		end
 	end
 	local score = ended and ended.score or currentScore()
