@@ -2,8 +2,9 @@
 -- the game is built with, over a recording stand-in of the game table's
 -- native methods: what the menu, the panels, the popups and the sky draw at
 -- every screen size the game is played at, what the back key does in the
--- menu, how a level ends when its save fails, how often a clip starts, and
--- where a level shows its projectiles.
+-- menu, how a level ends when its save fails, how often a clip starts and
+-- how many of the world's sounds start at once, and where a level shows its
+-- projectiles.
 --
 --     lua_float screens_test.lua DATA_SCRIPTS_DIR
 --
@@ -558,6 +559,69 @@ local function sameClipCase()
 	print("same clip: started once a frame, again the next frame")
 end
 
+-- The world's sounds start a few at a time: within 6 frames at most three
+-- (an impact only while fewer than two did), since the output starts what
+-- comes that close at one sample; a clip refused for another reason takes no
+-- place, and the throw's own sound is never held back.
+local function worldSoundsCase()
+	local g = newGame(1024, 768)
+	frame(g)
+	inLevel(g)
+	g.audioReady, g.soundsLoaded = true, {}
+	for _, name in ipairs({ "impact_wood", "impact_stone", "impact_glass", "break_wood", "break_stone", "explosion", "launch" }) do
+		g.soundsLoaded[name] = true
+	end
+	g.objects, g.deadBlocks = { world = {} }, {}
+	g.removeObject = function() end
+	g.getIntersectingObjects = function()
+		return {}
+	end
+	local kinds = {
+		wood = { def = { w = 1, h = 1 }, mat = { breaks = "break_wood" } },
+		stone = { def = { w = 1, h = 1 }, mat = { breaks = "break_stone" } },
+		crate = { def = { w = 1, h = 1, explosion = { radius = 7.5, push = 22, damage = 60 } }, mat = { breaks = "explosion" } },
+	}
+	local function act(kind, name)
+		if kind == "impact" then
+			g.playImpactSound(name, 1.0)
+		elseif kind == "play" then
+			g.playSound(name, 0.9)
+		else
+			g.pieces[name] = { def = kinds[kind].def, mat = kinds[kind].mat, maxStrength = 1, state = 0 }
+			g.objects.world[name] = { x = 30, y = -2 }
+			g.deadBlocks[name] = g.objects.world[name]
+			g.removeBlocks()
+		end
+	end
+	-- frames to go on, what happens, the clips it starts
+	local steps = {
+		{ 0, "impact", "impact_wood", "impact_wood" },
+		{ 0, "impact", "impact_wood", "" },
+		{ 0, "impact", "impact_stone", "impact_stone" },
+		{ 0, "impact", "impact_glass", "" },
+		{ 0, "wood", "wood1", "break_wood" },
+		{ 0, "crate", "crate1", "" },
+		{ 0, "play", "launch", "launch" },
+		{ 5, "stone", "stone1", "" },
+		{ 1, "crate", "crate2", "explosion" },
+		{ 0, "impact", "impact_glass", "impact_glass" },
+		{ 0, "impact", "impact_wood", "" },
+		{ 0, "stone", "stone2", "break_stone" },
+	}
+	for i, step in ipairs(steps) do
+		for _ = 1, step[1] do
+			frame(g)
+		end
+		g.played = {}
+		act(step[2], step[3])
+		local got = table.concat(g.played, " ")
+		if got ~= step[4] then
+			fail("world sounds", string.format("step %d (%s %s, %d frames on): started %q, not %q", i, step[2], step[3], step[1], got, step[4]))
+		end
+	end
+	print("world sounds: three at once at most, impacts two")
+end
+
 -- Each projectile of the level shows once: the one loaded in the slingshot
 -- there, the ones after it in the bar at the top; while a shot flies the
 -- slingshot is empty and the bar lists them all.
@@ -615,7 +679,7 @@ local function projectilesCase()
 	print("projectiles: each shown once, the loaded one in the slingshot")
 end
 
-for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase, sameClipCase, projectilesCase }) do
+for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase, sameClipCase, worldSoundsCase, projectilesCase }) do
 	local ok, err = pcall(case)
 	if not ok then
 		fail("script error", tostring(err))

@@ -418,7 +418,7 @@ function explode(x, y, blast)
 	end
 	_G.particles.addParticles("smoke", 12, x * PIXELS, y * PIXELS, r * 10, r * 10, 0, 1, true)
 	_G.particles.addParticles("spark", 24, x * PIXELS, y * PIXELS, 30, 30, 0, 1, true)
-	playSound("explosion", 1.0)
+	playWorldSound("explosion", 1.0)
 end
 
 local function breakPiece(name, quietly)
@@ -439,7 +439,7 @@ local function breakPiece(name, quietly)
 	end
 	_G.particles.addParticles("smoke", 3, x * PIXELS, y * PIXELS, w, h, angle, 1, true)
 	if mat.breaks then
-		playSound(mat.breaks, 0.9)
+		playWorldSound(mat.breaks, 0.9)
 	end
 	if piece.target then
 		targetsLeft = targetsLeft - 1
