@@ -44,7 +44,6 @@ function update(dt, realDt)
 	-- A save that ended the last call is known from here on.
 	noteFailedSave()
 	frameCount = frameCount + 1
-	soundsThisFrame = 0
 	if _G.next(startedThisFrame) ~= nil then
 		startedThisFrame = {}
 	end

@@ -13,6 +13,14 @@ CASE is one of:
               blocks and win level 1) at the default volume, captured by the
               wave writer: loud, yet never flat on the output's ceiling for
               3 samples or more
+  over-the-music
+              the pull, the throw and the menu's taps, each captured on its
+              own by the wave writer, peak at least 6 dB over the music's
+              median level (captured in the menu before it)
+  loudest     level 4's explosive crate blown up by the heavy projectile
+              beside the big target and the stone ball, captured by the wave
+              writer at the default volume: the loudest moment stays 3 dB
+              under the output's ceiling
   glass       level 1 on the screen: its glass blocks show the sky through
               them (the sheets hold premultiplied colour, as the renderers
               blend it)
@@ -42,6 +50,7 @@ import re
 import resource
 import shutil
 import signal
+import statistics
 import struct
 import subprocess
 import sys
@@ -49,7 +58,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO_INPUT = os.path.join(HERE, "..", "..", "data", "demo", "level-one.input")
 sys.path.insert(0, HERE)
-from play_level_one import PLAY_BUTTON, check, Failure, level_one_input, png_pixels, tap, touch  # noqa: E402
+from play_level_one import (LEVEL_TILES, PERSIST, PLAY_BUTTON, check, Failure, level_one_input, png_pixels, tap,  # noqa: E402
+                            touch)
 
 # Points of the 1024 x 768 screen (drawable pixels): the menu's switches,
 # the level select's back button, the level tiles.
@@ -233,6 +243,112 @@ def case_headroom(args):
     check(longest < 3, "the sound is flat on the ceiling for %d samples in a row: %s" % (longest, figures))
     # and still loud: the breaks and the win come within 6 dB of the ceiling
     check(loudest > full // 2, "the demo is too quiet: %s" % figures)
+
+
+def db(level):
+    """A sample level in dB of full scale."""
+    return 20 * math.log10(max(level, 1) / 32768.0)
+
+
+def window_peaks(samples, start, end, per_second, seconds=0.05):
+    """The peak of each window of the given length (all channels) in samples[start:end]."""
+    size = int(per_second * seconds)
+    return [peak(samples, i, i + size) for i in range(start, end - size + 1, size)]
+
+
+def bursts(samples, start, per_second, gap=0.15):
+    """(first, end) of each stretch of sound after start, stretches apart by
+    at least gap seconds of silence."""
+    found, quiet, first, last = [], int(per_second * gap), None, None
+    for i in range(start, len(samples)):
+        if samples[i] != 0:
+            if first is not None and i - last > quiet:
+                found.append((first, last + 1))
+                first = None
+            if first is None:
+                first = i
+            last = i
+    if first is not None:
+        found.append((first, last + 1))
+    return found
+
+
+def pull_and_throw(frame, band, pull, hold):
+    """A press on the band, dragged to pull over 8 frames, held hold frames, released."""
+    lines = [touch(frame, "down", *band)]
+    for k in range(1, 9):
+        lines.append(touch(frame + k, "move", band[0] + (pull[0] - band[0]) * k // 8, band[1] + (pull[1] - band[1]) * k // 8))
+    lines.append(touch(frame + 8 + hold, "up", *pull))
+    return lines
+
+
+# The least margin of the pull, the throw and a tap over the music: twice the
+# music's typical short-term peak (its median 50 ms peak), which also puts
+# them some 4 dB over the loudest moments of the tune itself.
+OVER_THE_MUSIC_DB = 6.0
+
+
+def case_over_the_music(args):
+    # Paced, so the sounds come at their own time: 5 s of the menu's music,
+    # the music switched off, then (each alone) a tap on play and on level 1,
+    # a press on the band (the pull) held for a second, and the throw.
+    lines = tap(300, MUSIC_SWITCH) + tap(360, PLAY_BUTTON) + tap(420, LEVEL_ONE_TILE)
+    lines += pull_and_throw(480, (184, 579), (102, 610), 60)
+    samples, per_second, seen = captured_run(args, "over-the-music", lines, 640)
+    check("game: music off" in seen and "game: level 1 started" in seen and "game: launch" in seen,
+          "the taps, the pull or the throw did not happen: %s" % seen)
+    heard = next(i for i, s in enumerate(samples) if s != 0)
+    check(after_the_music(samples, per_second) - heard > 4 * per_second, "the music played for less than 4 s")
+    music = db(statistics.median(window_peaks(samples, heard, heard + 4 * per_second, per_second)))
+    found = bursts(samples, after_the_music(samples, per_second), per_second)
+    check(len(found) >= 4, "not four sounds after the music (the taps, the pull, the throw): %d" % len(found))
+    figures, short = ["music's median level %.2f dBFS" % music], []
+    for name, (first, end) in zip(("tap on play", "tap on level 1", "pull", "throw"), found):
+        # a sound's own peak: its first 0.3 s (the throw's flight hits later)
+        level = db(peak(samples, first, min(end, first + int(0.3 * per_second))))
+        figures.append("%s %.2f dBFS (%+.2f dB)" % (name, level, level - music))
+        if level - music < OVER_THE_MUSIC_DB:
+            short.append(name)
+    print("; ".join(figures))
+    check(not short, "%s not %.0f dB over the music: %s" % (", ".join(short), OVER_THE_MUSIC_DB, "; ".join(figures)))
+
+
+# Level 4's explosive crate blown up by its heavy projectile, lobbed onto it:
+# the blast, the hit, the big target's end and the stone ball thrown off come
+# within a few frames, over the music. Points on the 1024 x 768 screen: the
+# band of level 4's slingshot and where the pull is released.
+LEVEL_FOUR_BAND = (154, 600)
+LOB_ONTO_THE_CRATE = (128, 675)
+# The margin the loudest moment keeps under the ceiling. The output starts
+# what was queued between two of its refills at one sample, so which sounds
+# start together, and where the music stands then, change from run to run:
+# the same throw has peaked 2 dB apart in two captures.
+LOUDEST_MARGIN_DB = 3.0
+
+
+def unlocked_documents(args, folder):
+    """A documents folder where every level is open."""
+    os.makedirs(folder)
+    subprocess.run([PERSIST, "encode", "--settings", os.path.join(args.bundle, "flindor-settings.json"), "-",
+                    os.path.join(folder, "highscores.lua")], input=b"unlocked = 4\n", check=True)
+
+
+def case_loudest(args):
+    # Paced, so the sounds come at their own time, as in play. The world
+    # stands still until the throw, so the throw flies the same on any pace.
+    unlocked_documents(args, os.path.join(args.work, "documents-chain"))
+    lines = tap(10, PLAY_BUTTON) + tap(20, LEVEL_TILES[4]) + pull_and_throw(49, LEVEL_FOUR_BAND, LOB_ONTO_THE_CRATE, 2)
+    samples, per_second, seen = captured_run(args, "chain", lines, 360)
+    for expected in ("game: level 4 started", "game: block broken crate1", "game: target destroyed target4"):
+        check(expected in seen, "missing %r: %s" % (expected, seen))
+    full = int(32767 * DEFAULT_VOLUME + 0.5)
+    loudest = max(abs(s) for s in samples)
+    at, longest = ceiling_runs(samples, per_second // CAPTURE_RATE, full - 1)
+    figures = "peak %.2f dBFS, %d samples at the ceiling %d (%.2f dBFS), longest run %d" % (
+        db(loudest), at, full, db(full), longest)
+    print(figures)
+    check(db(loudest) <= db(full) - LOUDEST_MARGIN_DB, "the loudest moment comes within %.0f dB of the ceiling: %s" % (
+        LOUDEST_MARGIN_DB, figures))
 
 
 # Pictures ---------------------------------------------------------------------
@@ -449,7 +565,8 @@ def case_folder_not_creatable(args):
     print("a documents folder that cannot be made: one warning, level 1 won once, nothing made (%s)" % reason)
 
 
-CASES = {"sound": case_sound, "headroom": case_headroom, "glass": case_glass, "wide": case_wide, "back-key": case_back_key, "read-only": case_read_only,
+CASES = {"sound": case_sound, "headroom": case_headroom, "over-the-music": case_over_the_music, "loudest": case_loudest,
+         "glass": case_glass, "wide": case_wide, "back-key": case_back_key, "read-only": case_read_only,
          "not-writable": case_folder_not_writable, "not-creatable": case_folder_not_creatable}
 
 

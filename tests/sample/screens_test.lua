@@ -2,7 +2,9 @@
 -- the game is built with, over a recording stand-in of the game table's
 -- native methods: what the menu, the panels, the popups and the sky draw at
 -- every screen size the game is played at, what the back key does in the
--- menu, how a level ends when its save fails, and how often a clip starts.
+-- menu, how a level ends when its save fails, how often a clip starts and
+-- how many of the world's sounds start at once, and where a level shows its
+-- projectiles.
 --
 --     lua_float screens_test.lua DATA_SCRIPTS_DIR
 --
@@ -557,7 +559,127 @@ local function sameClipCase()
 	print("same clip: started once a frame, again the next frame")
 end
 
-for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase, sameClipCase }) do
+-- The world's sounds start a few at a time: within 6 frames at most three
+-- (an impact only while fewer than two did), since the output starts what
+-- comes that close at one sample; a clip refused for another reason takes no
+-- place, and the throw's own sound is never held back.
+local function worldSoundsCase()
+	local g = newGame(1024, 768)
+	frame(g)
+	inLevel(g)
+	g.audioReady, g.soundsLoaded = true, {}
+	for _, name in ipairs({ "impact_wood", "impact_stone", "impact_glass", "break_wood", "break_stone", "explosion", "launch" }) do
+		g.soundsLoaded[name] = true
+	end
+	g.objects, g.deadBlocks = { world = {} }, {}
+	g.removeObject = function() end
+	g.getIntersectingObjects = function()
+		return {}
+	end
+	local kinds = {
+		wood = { def = { w = 1, h = 1 }, mat = { breaks = "break_wood" } },
+		stone = { def = { w = 1, h = 1 }, mat = { breaks = "break_stone" } },
+		crate = { def = { w = 1, h = 1, explosion = { radius = 7.5, push = 22, damage = 60 } }, mat = { breaks = "explosion" } },
+	}
+	local function act(kind, name)
+		if kind == "impact" then
+			g.playImpactSound(name, 1.0)
+		elseif kind == "play" then
+			g.playSound(name, 0.9)
+		else
+			g.pieces[name] = { def = kinds[kind].def, mat = kinds[kind].mat, maxStrength = 1, state = 0 }
+			g.objects.world[name] = { x = 30, y = -2 }
+			g.deadBlocks[name] = g.objects.world[name]
+			g.removeBlocks()
+		end
+	end
+	-- frames to go on, what happens, the clips it starts
+	local steps = {
+		{ 0, "impact", "impact_wood", "impact_wood" },
+		{ 0, "impact", "impact_wood", "" },
+		{ 0, "impact", "impact_stone", "impact_stone" },
+		{ 0, "impact", "impact_glass", "" },
+		{ 0, "wood", "wood1", "break_wood" },
+		{ 0, "crate", "crate1", "" },
+		{ 0, "play", "launch", "launch" },
+		{ 5, "stone", "stone1", "" },
+		{ 1, "crate", "crate2", "explosion" },
+		{ 0, "impact", "impact_glass", "impact_glass" },
+		{ 0, "impact", "impact_wood", "" },
+		{ 0, "stone", "stone2", "break_stone" },
+	}
+	for i, step in ipairs(steps) do
+		for _ = 1, step[1] do
+			frame(g)
+		end
+		g.played = {}
+		act(step[2], step[3])
+		local got = table.concat(g.played, " ")
+		if got ~= step[4] then
+			fail("world sounds", string.format("step %d (%s %s, %d frames on): started %q, not %q", i, step[2], step[3], step[1], got, step[4]))
+		end
+	end
+	print("world sounds: three at once at most, impacts two")
+end
+
+-- Each projectile of the level shows once: the one loaded in the slingshot
+-- there, the ones after it in the bar at the top; while a shot flies the
+-- slingshot is empty and the bar lists them all.
+local function projectilesCase()
+	local PROJECTILES = { projectile_basic = 1.1, projectile_heavy = 1.4, projectile_bomb = 1.2 }
+	local cases = {
+		{ queue = { "projectile_basic", "projectile_basic", "projectile_basic" }, loaded = "projectile_basic",
+			bar = { "projectile_basic", "projectile_basic" } },
+		{ queue = { "projectile_heavy", "projectile_basic", "projectile_bomb" }, loaded = "projectile_heavy",
+			bar = { "projectile_basic", "projectile_bomb" } },
+		{ queue = { "projectile_bomb" }, loaded = "projectile_bomb", bar = {} },
+		{ queue = { "projectile_basic", "projectile_bomb" }, flying = true, bar = { "projectile_basic", "projectile_bomb" } },
+		{ queue = {}, flying = true, bar = {} },
+	}
+	for _, c in ipairs(cases) do
+		local case = "projectiles " .. table.concat(c.queue, " ") .. (c.flying and " (one flying)" or "")
+		local g = newGame(1024, 768)
+		frame(g)
+		inLevel(g)
+		g.blockTable = { blocks = {} }
+		for name, radius in pairs(PROJECTILES) do
+			g.blockTable.blocks[name] = { definition = name, type = "projectile", sprite = name, radius = radius }
+			SPRITES[name] = SPRITES[name] or { 44, 44 }
+		end
+		g.queue = c.queue
+		if c.flying then
+			g.shot = { name = "projectile1", def = g.blockTable.blocks.projectile_basic, time = 0, slow = 0, trailTime = 0 }
+		end
+		g.drawn = {}
+		g.drawLevel()
+		local _, bandY = g.toScreen(g.bandPos.x, g.bandPos.y)
+		local slingshot, bar = {}, {}
+		for _, d in ipairs(g.drawn) do
+			if d.kind == "sprite" and PROJECTILES[d.name] then
+				local y = d.r.y + d.r.h / 2
+				if math.abs(y - bandY) < 60 then
+					slingshot[#slingshot + 1] = d.name
+				else
+					table.insert(bar, { x = d.r.x, name = d.name })
+				end
+			end
+		end
+		table.sort(bar, function(a, b)
+			return a.x < b.x
+		end)
+		local barNames = {}
+		for i, b in ipairs(bar) do
+			barNames[i] = b.name
+		end
+		local want, got = (c.loaded or "") .. " | " .. table.concat(c.bar, " "), table.concat(slingshot, " ") .. " | " .. table.concat(barNames, " ")
+		if want ~= got then
+			fail(case, string.format("slingshot | bar drawn %q, not %q", got, want))
+		end
+	end
+	print("projectiles: each shown once, the loaded one in the slingshot")
+end
+
+for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase, sameClipCase, worldSoundsCase, projectilesCase }) do
 	local ok, err = pcall(case)
 	if not ok then
 		fail("script error", tostring(err))

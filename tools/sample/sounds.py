@@ -119,9 +119,14 @@ def make_loop(source, seconds, fade_seconds, path):
 
 # The mixer adds up everything that plays and saturates the sum at full scale,
 # so every effect leaves headroom: when a throw breaks several blocks, up to
-# four effects start within a few frames of each other, over the tune and the
-# rolling loops. Each recipe gives its sound's peak relative to the effects'
-# top level (0 dB); HEADROOM_DB puts that top level below full scale.
+# three effects start together (the game lets no more start within a tenth of
+# a second) and more sound on, over the tune and the rolling loops. Each
+# recipe gives its sound's peak relative to the effects' top level (0 dB);
+# HEADROOM_DB puts that top level below full scale. The player's own sounds
+# (the pull, the throw, a tap) stand at the top level, to be heard over the
+# tune; the world's (impacts, breaks, the blast, the rolling loops) a few dB
+# under it, since they come several at a time. The blast is dense all through
+# its first second, so it sounds the biggest at a lower peak.
 HEADROOM_DB = 10
 
 
@@ -139,17 +144,17 @@ def rolling_sounds(m, out):
     rumble = m.synth(1.8, "brownnoise", ["lowpass", 380, "tremolo", 6, 70])
     knock = m.synth(1.8, "pinknoise", ["bandpass", 900, 400, "tremolo", 12, 95, "gain", -6])
     hollow = m.synth(1.8, "sine 150", ["tremolo", 6, 90, "gain", -14])
-    make_loop(m.mix([(rumble, 1, 0), (knock, 0.7, 0), (hollow, 0.6, 0)], peak(-4)), 1.5, 0.25,
+    make_loop(m.mix([(rumble, 1, 0), (knock, 0.7, 0), (hollow, 0.6, 0)], peak(-7)), 1.5, 0.25,
               os.path.join(out, "roll_wood.wav"))
 
     grind = m.synth(1.8, "brownnoise", ["lowpass", 200, "tremolo", 4, 60])
     grit = m.synth(1.8, "brownnoise", ["bandpass", 500, 300, "tremolo", 8, 80, "gain", -4])
-    make_loop(m.mix([(grind, 1, 0), (grit, 0.8, 0)], ["overdrive", 6, *peak(-4)]), 1.5, 0.25,
+    make_loop(m.mix([(grind, 1, 0), (grit, 0.8, 0)], ["overdrive", 6, *peak(-7)]), 1.5, 0.25,
               os.path.join(out, "roll_stone.wav"))
 
     hiss = m.synth(1.5, "pinknoise", ["highpass", 2500, "lowpass", 7000, "tremolo", 10, 80])
     ring = m.synth(1.5, "sine 3200 sine mix 4800", ["tremolo", 10, 90, "gain", -18])
-    make_loop(m.mix([(hiss, 1, 0), (ring, 0.8, 0)], peak(-8)), 1.2, 0.2,
+    make_loop(m.mix([(hiss, 1, 0), (ring, 0.8, 0)], peak(-9)), 1.2, 0.2,
               os.path.join(out, "roll_glass.wav"))
 
 
@@ -157,15 +162,15 @@ def impact_sounds(m, out):
     body = m.synth(0.2, "sine 420-200", fade(0.2))
     overtone = m.synth(0.12, "sine 1260-900", fade(0.12) + ["gain", -10])
     tap = m.synth(0.05, "pinknoise", ["bandpass", 1500, 800] + fade(0.05, 0.001))
-    m.mix([(body, 1, 0), (overtone, 0.8, 0), (tap, 0.7, 0)], peak(-2), os.path.join(out, "impact_wood.wav"))
+    m.mix([(body, 1, 0), (overtone, 0.8, 0), (tap, 0.7, 0)], peak(-3), os.path.join(out, "impact_wood.wav"))
 
     thud = m.synth(0.35, "sine 110-50", fade(0.35))
     dirt = m.synth(0.16, "brownnoise", ["lowpass", 700] + fade(0.16, 0.001))
-    m.mix([(thud, 1, 0), (dirt, 1, 0)], peak(-2), os.path.join(out, "impact_stone.wav"))
+    m.mix([(thud, 1, 0), (dirt, 1, 0)], peak(-3), os.path.join(out, "impact_stone.wav"))
 
     clink = m.synth(0.4, "sine 2900 sine mix 4350", ["fade", "q", 0.001, 0.4, 0.39])
     tick = m.synth(0.02, "whitenoise", ["highpass", 4000] + fade(0.02, 0.001))
-    m.mix([(clink, 1, 0), (tick, 0.6, 0)], peak(-4), os.path.join(out, "impact_glass.wav"))
+    m.mix([(clink, 1, 0), (tick, 0.6, 0)], peak(-5), os.path.join(out, "impact_glass.wav"))
 
 
 def bursts(m, rng, count, spread, make):
@@ -179,33 +184,33 @@ def break_sounds(m, out):
     splinters = bursts(m, rng, 7, 0.4, lambda r: m.synth(
         round(r.uniform(0.05, 0.12), 3), "pinknoise", ["bandpass", int(r.uniform(1000, 2600)), 700, "fade", "q", 0.002,
                                                        0.12, 0.1]))
-    m.mix([(crack, 1, 0), (knock, 0.9, 0.01)] + splinters, peak(-2), os.path.join(out, "break_wood.wav"))
+    m.mix([(crack, 1, 0), (knock, 0.9, 0.01)] + splinters, peak(-3), os.path.join(out, "break_wood.wav"))
 
     rubble = m.synth(0.9, "brownnoise", ["lowpass", 700, "fade", "q", 0.005, 0.9, 0.85])
     thud = m.synth(0.4, "sine 80-40", fade(0.4))
     crunch = bursts(m, rng, 6, 0.5, lambda r: m.synth(
         round(r.uniform(0.06, 0.15), 3), "brownnoise", ["bandpass", int(r.uniform(400, 1200)), 400, "fade", "q", 0.003,
                                                         0.15, 0.12]))
-    m.mix([(rubble, 1, 0), (thud, 1, 0)] + crunch, peak(-2), os.path.join(out, "break_stone.wav"))
+    m.mix([(rubble, 1, 0), (thud, 1, 0)] + crunch, peak(-3), os.path.join(out, "break_stone.wav"))
 
     shatter = m.synth(0.7, "whitenoise", ["highpass", 3000, "fade", "q", 0.001, 0.7, 0.69, "gain", -3])
     tinkles = bursts(m, rng, 12, 0.6, lambda r: m.synth(
         round(r.uniform(0.08, 0.2), 3), "sine %d" % int(r.uniform(2500, 6500)), ["fade", "q", 0.001, 0.2, 0.19]))
-    m.mix([(shatter, 1, 0)] + tinkles, peak(-3), os.path.join(out, "break_glass.wav"))
+    m.mix([(shatter, 1, 0)] + tinkles, peak(-4), os.path.join(out, "break_glass.wav"))
 
 
 def other_sounds(m, out):
     boom = m.synth(1.6, "brownnoise", ["lowpass", 300, "fade", "q", 0.005, 1.6, 1.5])
     blast = m.synth(0.3, "whitenoise", ["lowpass", 2500, "fade", "q", 0.001, 0.3, 0.29])
     sub = m.synth(0.7, "sine 60-28", fade(0.7))
-    m.mix([(boom, 1, 0), (blast, 0.8, 0), (sub, 1, 0)], ["overdrive", 12, "pad", 0, 0.4, "reverb", 30, *peak(-1)],
+    m.mix([(boom, 1, 0), (blast, 0.8, 0), (sub, 1, 0)], ["overdrive", 12, "pad", 0, 0.4, "reverb", 30, *peak(-5)],
           os.path.join(out, "explosion.wav"))
 
     twang = m.synth(0.45, "pluck 110", ["fade", "q", 0.001, 0.45, 0.4])
     whoosh = m.synth(0.45, "pinknoise", ["bandpass", 1200, 900, "fade", "h", 0.15, 0.45, 0.25])
-    m.mix([(twang, 1, 0), (whoosh, 0.9, 0.03)], peak(-3), os.path.join(out, "launch.wav"))
+    m.mix([(twang, 1, 0), (whoosh, 0.9, 0.03)], peak(0), os.path.join(out, "launch.wav"))
 
-    m.synth(0.5, "sawtooth 80-130", ["lowpass", 900, "tremolo", 25, 40, "fade", "q", 0.05, 0.5, 0.1, *peak(-8)],
+    m.synth(0.5, "sawtooth 80-130", ["lowpass", 900, "tremolo", 25, 40, "fade", "q", 0.05, 0.5, 0.1, *peak(0)],
             os.path.join(out, "stretch.wav"))
 
     oof = m.synth(0.22, "square 520-300", ["lowpass", 1800, "tremolo", 30, 30] + fade(0.22, 0.005))
@@ -217,7 +222,7 @@ def other_sounds(m, out):
 
     click = m.synth(0.035, "sine 1800", fade(0.035, 0.001))
     tick = m.synth(0.006, "whitenoise", ["highpass", 3000])
-    m.mix([(click, 1, 0), (tick, 0.4, 0)], peak(-6), os.path.join(out, "ui_click.wav"))
+    m.mix([(click, 1, 0), (tick, 0.4, 0)], peak(0), os.path.join(out, "ui_click.wav"))
 
     def note(name, seconds, kind="triangle", extra=()):
         return m.synth(seconds, "%s %s" % (kind, name), ["fade", "q", 0.005, seconds, seconds * 0.6] + list(extra))

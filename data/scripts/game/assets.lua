@@ -103,10 +103,8 @@ function useLanguage(language)
 	currentLanguage = language
 end
 
--- Effects this frame, so a collapsing tower does not play fifty clips at once,
--- and the ones started this frame by name: a second start of the same clip in
--- the same frame would only double the first one's level (update clears both).
-soundsThisFrame = 0
+-- The clips started this frame by name: a second start of the same clip in
+-- the same frame would only double the first one's level (update clears it).
 startedThisFrame = {}
 
 -- Plays an effect unless sound is off or it already started this frame.
@@ -119,21 +117,49 @@ function playSound(name, volume, track)
 	return res.playAudio(name, volume or 1.0, false, track or TRACK_EFFECTS)
 end
 
-function playImpactSound(name, volume)
-	if soundsThisFrame >= 3 then
-		return
+-- The sounds of the world (impacts, breaks, blasts) started lately, so that a
+-- collapsing tower does not play fifty clips at once. The sound output starts
+-- whatever was queued between two of its refills (about a tenth of a second)
+-- at the same sample, so effects started that close add up in step like a
+-- clip started twice: at most WORLD_SOUNDS_AT_ONCE start within
+-- WORLD_SOUND_FRAMES frames, and an impact (the commonest and the least
+-- telling) only while fewer than IMPACTS_AT_ONCE did. A clip refused for
+-- another reason takes no place.
+WORLD_SOUND_FRAMES = 6
+WORLD_SOUNDS_AT_ONCE = 3
+IMPACTS_AT_ONCE = 2
+worldSoundFrames = {}
+
+function playWorldSound(name, volume, room)
+	local recent = {}
+	for _, frame in ipairs(worldSoundFrames) do
+		if frameCount - frame < WORLD_SOUND_FRAMES then
+			recent[#recent + 1] = frame
+		end
 	end
-	-- A clip refused as already started this frame takes no place.
-	if playSound(name, volume) ~= -1 then
-		soundsThisFrame = soundsThisFrame + 1
+	worldSoundFrames = recent
+	if #recent >= (room or WORLD_SOUNDS_AT_ONCE) then
+		return -1
 	end
+	local id = playSound(name, volume)
+	if id ~= -1 then
+		recent[#recent + 1] = frameCount
+	end
+	return id
 end
 
--- The tune's level under the effects. The mixer saturates the sum of its
--- tracks, so the tune (peaking near full scale) leaves the effects room: with
--- the effects' own headroom (tools/sample/sounds.py) a throw that breaks
--- several blocks over the tune stays below full scale.
-MUSIC_LEVEL = 0.45
+function playImpactSound(name, volume)
+	playWorldSound(name, volume, IMPACTS_AT_ONCE)
+end
+
+-- The tune's level under the effects: a bed under the game's sounds. Its
+-- typical short-term peak (the median of its 50 ms peaks) stays 8 dB or more
+-- under the pull, the throw and a tap, so that they are heard over it. The
+-- mixer saturates the sum of its tracks, so the tune (peaking near full
+-- scale) also leaves the effects room: with the effects' own headroom
+-- (tools/sample/sounds.py) a chain of blasts and breaks over the tune stays
+-- below full scale.
+MUSIC_LEVEL = 0.13
 
 -- Applies the sound and music switches and the volume to the mixer.
 function applyAudioSettings()

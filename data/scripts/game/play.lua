@@ -418,7 +418,7 @@ function explode(x, y, blast)
 	end
 	_G.particles.addParticles("smoke", 12, x * PIXELS, y * PIXELS, r * 10, r * 10, 0, 1, true)
 	_G.particles.addParticles("spark", 24, x * PIXELS, y * PIXELS, 30, 30, 0, 1, true)
-	playSound("explosion", 1.0)
+	playWorldSound("explosion", 1.0)
 end
 
 local function breakPiece(name, quietly)
@@ -439,7 +439,7 @@ local function breakPiece(name, quietly)
 	end
 	_G.particles.addParticles("smoke", 3, x * PIXELS, y * PIXELS, w, h, angle, 1, true)
 	if mat.breaks then
-		playSound(mat.breaks, 0.9)
+		playWorldSound(mat.breaks, 0.9)
 	end
 	if piece.target then
 		targetsLeft = targetsLeft - 1
@@ -749,10 +749,16 @@ local function drawAimGuide(x0, y0, vx, vy)
 	end
 end
 
+-- True when the next projectile sits in the slingshot: between shots, with
+-- projectiles left.
+local function projectileLoaded()
+	return shot == nil and #queue > 0
+end
+
 local function drawLauncher()
 	local lx = launcherPos.x
 	local backY = -75 / PIXELS
-	local waiting = shot == nil and #queue > 0
+	local waiting = projectileLoaded()
 	local dx, dy = 0, 0
 	if aiming then
 		dx, dy = pullVector()
@@ -787,11 +793,13 @@ end
 local function drawHud()
 	resetRenderState()
 	drawButtons(pauseLayout())
-	-- Projectiles still to throw.
-	for i = 1, #queue do
+	-- Projectiles still to throw, each once: the one in the slingshot is
+	-- drawn there, the bar lists the ones after it.
+	local first = projectileLoaded() and 2 or 1
+	for i = first, #queue do
 		local def = definition(queue[i])
 		if def then
-			sprite(def.sprite, 110 + i * 40, 56, 0.65)
+			sprite(def.sprite, 150 + (i - first) * 40, 56, 0.65)
 		end
 	end
 	local score = ended and ended.score or currentScore()
