@@ -241,8 +241,12 @@ def case_headroom(args):
         20 * math.log10(max(loudest, 1) / 32768.0), at, full, longest, rms_dbfs(samples))
     print(figures)
     check(longest < 3, "the sound is flat on the ceiling for %d samples in a row: %s" % (longest, figures))
-    # and still loud: the breaks and the win come within 6 dB of the ceiling
-    check(loudest > full // 2, "the demo is too quiet: %s" % figures)
+    # and still loud: the breaks and the win come within 9 dB of the ceiling.
+    # The world sounds keep room for level 4's explosion chains ("loudest"),
+    # so how near the demo comes depends on which of them start together:
+    # -4.5 to -7.9 dBFS, the ceiling being -1.94. That the pull, the throw
+    # and the taps stand over the music is checked on its own.
+    check(loudest > full * 10 ** (-9 / 20.0), "the demo is too quiet: %s" % figures)
 
 
 def db(level):
