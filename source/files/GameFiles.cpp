@@ -8,6 +8,7 @@
 #include <framework/App.h>
 #include <io/AppDataInputStream.h>
 #include <io/AtomicFile.h>
+#include <io/FileNames.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
@@ -23,7 +24,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,17 +76,6 @@ std::string firstLine(const std::string& text)
 {
 	const size_t newline = text.find('\n');
 	return newline == std::string::npos ? text : text.substr(0, newline);
-}
-
-/** The current UTC date and time as 20240518T101502Z. */
-std::string utcStamp()
-{
-	const time_t now = time(nullptr);
-	struct tm utc;
-	gmtime_r(&now, &utc);
-	char text[32];
-	strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &utc);
-	return text;
 }
 
 } // namespace
@@ -244,10 +233,7 @@ void GameFiles::moveAsideIfUnreadable(const std::string& path)
 		m_unreadable.erase(it);
 		return;
 	}
-	const std::string stamp = utcStamp();
-	std::string aside = path + ".unreadable-" + stamp;
-	for (int n = 2; lstat(aside.c_str(), &st) == 0; ++n)
-		aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+	const std::string aside = io::asideName(path, ".unreadable");
 	if (rename(path.c_str(), aside.c_str()) != 0)
 	{
 		throw io::IOException(lang::Format("Cannot save {0}: the file there could not be read ({1}) and cannot be moved aside: {2}",

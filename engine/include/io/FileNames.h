@@ -32,6 +32,14 @@ std::string realPath(const std::string& path, std::string* error = nullptr);
  */
 std::string refuseOutsideFolder(const std::string& path, const std::string& folder);
 
+/**
+ * A free name beside path for a file set aside: path, mark (".bad",
+ * ".unreadable"), "-" and the UTC time as 20240518T101502Z, with "-2",
+ * "-3", ... behind it while that name is taken, so no file set aside ever
+ * replaces an earlier one.
+ */
+std::string asideName(const std::string& path, const std::string& mark);
+
 } // io
 
 #endif // IO_FILENAMES_H

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace io
 {
@@ -62,6 +64,21 @@ std::string refuseOutsideFolder(const std::string& path, const std::string& fold
 	if (file.compare(0, inside.size(), inside) != 0)
 		return "it lies outside " + folder;
 	return "";
+}
+
+std::string asideName(const std::string& path, const std::string& mark)
+{
+	const time_t now = time(nullptr);
+	struct tm utc;
+	gmtime_r(&now, &utc);
+	char stamp[32];
+	strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &utc);
+	const std::string first = path + mark + "-" + stamp;
+	std::string aside = first;
+	struct stat st;
+	for (int n = 2; lstat(aside.c_str(), &st) == 0; ++n)
+		aside = first + "-" + std::to_string(n);
+	return aside;
 }
 
 } // io

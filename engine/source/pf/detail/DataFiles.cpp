@@ -1,5 +1,6 @@
 #include <pf/detail/DataFiles.h>
 #include <io/AtomicFile.h>
+#include <io/FileNames.h>
 #include <io/detail/detail.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,25 +108,6 @@ size_t readSome(int fd, const std::string& path, char* buffer, size_t size)
 	}
 }
 
-/**
- * A free name beside path for a copy aside: path + ".bad-" and the UTC
- * time, with "-2", "-3", ... behind it while that name is taken.
- */
-std::string asidePath(const std::string& path)
-{
-	const time_t now = time(nullptr);
-	struct tm utc;
-	gmtime_r(&now, &utc);
-	char stamp[32];
-	strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &utc);
-	const std::string first = path + ".bad-" + stamp;
-	std::string aside = first;
-	struct stat st;
-	for (int n = 2; lstat(aside.c_str(), &st) == 0; ++n)
-		aside = first + "-" + std::to_string(n);
-	return aside;
-}
-
 } // namespace
 
 bool readDataFilePart(const std::string& path, size_t maxSize, std::string* text, bool* larger)
@@ -167,7 +148,7 @@ bool readDataFile(const std::string& path, size_t maxSize, std::string* text)
 
 bool copyAside(const std::string& path, const char* tag)
 {
-	const std::string aside = asidePath(path);
+	const std::string aside = io::asideName(path, ".bad");
 	try
 	{
 		const int fd = openDataFile(path);
@@ -193,7 +174,7 @@ bool copyTextAside(const std::string& path, const std::string& text, const char*
 {
 	if (io::detail::savesRefused(path))
 		return false;
-	const std::string aside = asidePath(path);
+	const std::string aside = io::asideName(path, ".bad");
 	try
 	{
 		io::AtomicFile::save(aside, text);
@@ -226,7 +207,7 @@ bool saveDocumentsFile(const std::string& name, const std::string& text, const c
 
 bool moveAside(const std::string& path, const char* tag)
 {
-	const std::string aside = asidePath(path);
+	const std::string aside = io::asideName(path, ".bad");
 	if (std::rename(path.c_str(), aside.c_str()) != 0)
 	{
 		LANG_LOG_ERROR(tag, "Cannot move %s aside to %s: %s", path.c_str(), aside.c_str(), std::strerror(errno));
