@@ -952,26 +952,26 @@ TEST_F(StoreTest, EveryPaidTransactionOfADamagedLedgerIsGrantedExactlyOnce)
 		const char* name;
 		std::string text;
 		bool damaged; // logged and copied aside
-		bool potionGranted; // else held back
+		const char* potion; // "granted", "held" (back) or "bought" (read as a finished purchase)
 		bool swordRestored; // else held back
 	} cases[] = {
-		{"the ledger as written", clean, false, true, true},
-		{"the pending list's name changed by one byte", replaceOnce(clean, pendingList, "\"pendinf\":["), true, true, true},
+		{"the ledger as written", clean, false, "granted", true},
+		{"the pending list's name changed by one byte", replaceOnce(clean, pendingList, "\"pendinf\":["), true, "granted", true},
 		{"the pending list's name overwritten by zero bytes", replaceOnce(clean, pendingList, std::string(pendingList.size(), '\0')),
-			true, true, true},
-		{"the two lists run together (no pending list)", replaceOnce(clean, "\n],\n" + pendingList + "\n", ",\n"), true, true, true},
-		{"a member the reader does not know", replaceOnce(clean, ",\n\"purchases\"", ",\n\"note\":\"x\",\n\"purchases\""), true, true,
+			true, "granted", true},
+		{"the two lists run together (no pending list)", replaceOnce(clean, "\n],\n" + pendingList + "\n", ",\n"), true, "granted", true},
+		{"a member the reader does not know", replaceOnce(clean, ",\n\"purchases\"", ",\n\"note\":\"x\",\n\"purchases\""), true, "granted",
 			true},
 		{"a record whose state is not that of its list", replaceOnce(clean, "\"state\":\"pending\"", "\"state\":\"purchased\""), true,
-			false, true},
-		{"a ledger of the earlier layout", older, false, true, true},
-		{"a ledger of the first layout", oldest, false, true, true},
+			"held", true},
+		{"a ledger of the earlier layout", older, false, "granted", true},
+		{"a ledger of the first layout", oldest, false, "granted", true},
 		{"the earlier layout, the pending list's name changed by one byte", replaceOnce(older, pendingList, "\"pendinf\":["), true,
-			false, false},
+			"held", true},
 		{"the earlier layout, the pending list's name overwritten by zero bytes",
-			replaceOnce(older, pendingList, std::string(pendingList.size(), '\0')), true, false, false},
-		{"the earlier layout, the two lists run together", replaceOnce(older, "\n],\n" + pendingList + "\n", ",\n"), true, false,
-			false},
+			replaceOnce(older, pendingList, std::string(pendingList.size(), '\0')), true, "held", true},
+		{"the earlier layout, the two lists run together", replaceOnce(older, "\n],\n" + pendingList + "\n", ",\n"), true, "bought",
+			true},
 	};
 	for (const auto& c : cases)
 	{
@@ -988,7 +988,7 @@ TEST_F(StoreTest, EveryPaidTransactionOfADamagedLedgerIsGrantedExactlyOnce)
 				commerce->buyItemId("net.test.shield", &listener);
 			drain();
 			std::vector<std::string> expected;
-			if (start == 0 && c.potionGranted)
+			if (start == 0 && std::string(c.potion) == "granted")
 				expected.push_back("net.test.potion,1,0");
 			if (c.swordRestored)
 				expected.push_back("net.test.sword,3,0");
@@ -1000,7 +1000,7 @@ TEST_F(StoreTest, EveryPaidTransactionOfADamagedLedgerIsGrantedExactlyOnce)
 			EXPECT_EQ(expected, listener.heard) << c.name << ", start " << start;
 			EXPECT_EQ(c.damaged && start == 0, log.has("ERROR Store: The store ledger is not usable in full"))
 				<< c.name << ", start " << start;
-			EXPECT_EQ(!c.potionGranted || !c.swordRestored, log.has("ERROR Store: Transaction"))
+			EXPECT_EQ(std::string(c.potion) == "held" || !c.swordRestored, log.has("ERROR Store: Transaction"))
 				<< c.name << ", start " << start << ": a record held back is logged at every start";
 		}
 		// The damaged file is kept whole aside; every record stays in the ledger, once.
@@ -1016,6 +1016,119 @@ TEST_F(StoreTest, EveryPaidTransactionOfADamagedLedgerIsGrantedExactlyOnce)
 		std::vector<std::string> dropped;
 		pf::detail::StoreLedger::parse(saved, ledger, &dropped);
 		EXPECT_TRUE(dropped.empty()) << c.name << ": " << (dropped.empty() ? "" : dropped[0]);
+	}
+}
+
+TEST_F(StoreTest, AnEarlierLedgerKeepsWhatItsIntactListsTellThroughAnyDamage)
+{
+	// A ledger of the layout before records carried their state: the sword
+	// and the amulet kept for good, the gem used up, the potion paid but not
+	// yet granted. A record without a state takes the state of the list
+	// whose name was read intact before it, with nothing damaged between
+	// them; only the records no intact list tells are held back.
+	writeCatalogue(R"({"products": [
+		{"id": "net.test.sword", "title": "Sword", "price": "1"},
+		{"id": "net.test.shield", "title": "Shield", "price": "1"},
+		{"id": "net.test.amulet", "title": "Amulet", "price": "1"},
+		{"id": "net.test.gem", "title": "Gem", "price": "1", "consumable": true},
+		{"id": "net.test.potion", "title": "Potion", "price": "1", "consumable": true}]})");
+	const std::string ledger = documents + "/" + pf::detail::StoreLedger::FILE_NAME;
+	const std::string amulet = "{\"transaction\":\"2\",\"product\":\"net.test.amulet\",\"quantity\":1,\"consumable\":false}";
+	const std::string older = "{\"nextTransaction\":5,\n\"purchases\":[\n"
+							  "{\"transaction\":\"1\",\"product\":\"net.test.sword\",\"quantity\":1,\"consumable\":false},\n" +
+		amulet +
+		",\n"
+		"{\"transaction\":\"3\",\"product\":\"net.test.gem\",\"quantity\":1,\"consumable\":true}\n"
+		"],\n\"pending\":[\n"
+		"{\"transaction\":\"4\",\"product\":\"net.test.potion\",\"quantity\":1,\"consumable\":true}\n"
+		"]}\n";
+	std::string firstByte = older;
+	firstByte[0] = 'X';
+	const std::string deep = replaceOnce(older, amulet,
+		amulet.substr(0, amulet.size() - 1) + ",\"deep\":" + std::string(1100, '[') + std::string(1100, ']') + "}");
+
+	// What becomes of each transaction: "restored" (a purchase kept for
+	// good), "bought" (a purchase used up), "granted" (pending, granted at
+	// the first start), "held", or "unread" (damaged itself, or past the
+	// bytes the reader reads; the copy aside keeps it).
+	const struct
+	{
+		const char* name;
+		std::string text;
+		const char* sword;
+		const char* amulet;
+		const char* gem;
+		const char* potion;
+	} cases[] = {
+		{"as written", older, "restored", "restored", "bought", "granted"},
+		{"its first byte overwritten", firstByte, "restored", "restored", "bought", "granted"},
+		{"its last two bytes cut", older.substr(0, older.size() - 2), "restored", "restored", "bought", "granted"},
+		{"the pending list's name garbled", replaceOnce(older, "\"pending\"", "\"pendi#g\""), "restored", "restored", "bought",
+			"held"},
+		{"the pending list's name zero-filled", replaceOnce(older, "\"pending\"", "\"" + std::string(7, '\0') + "\""), "restored",
+			"restored", "bought", "held"},
+		{"a record in the purchases nested 1,100 deep", deep, "restored", "unread", "held", "granted"},
+		{"a record in the purchases zero-filled in a 4 KiB block", replaceOnce(older, amulet, std::string(4096, '\0')),
+			"restored", "unread", "held", "granted"},
+		{"a record in the purchases with a 17 MB product name",
+			replaceOnce(older, "net.test.amulet", std::string(17 << 20, 'a')), "restored", "unread", "unread", "unread"},
+	};
+	for (const auto& c : cases)
+	{
+		const std::string what[] = {c.sword, c.amulet, c.gem, c.potion};
+		const bool damaged = c.text != older;
+		bool held = false;
+		for (const std::string& w : what)
+			held = held || w == "held";
+		removeAside(ledger);
+		write(ledger, c.text);
+		for (int start = 0; start < 3; ++start)
+		{
+			LogLines log;
+			Recorder listener;
+			lang::Ptr<Commerce> commerce = newCommerce();
+			commerce->restoreItems(&listener);
+			if (start == 0)
+				commerce->buyItemId("net.test.shield", &listener);
+			drain();
+			std::vector<std::string> expected;
+			if (start == 0 && what[3] == "granted")
+				expected.push_back("net.test.potion,1,0");
+			if (what[0] == "restored")
+				expected.push_back("net.test.sword,3,0");
+			if (what[1] == "restored")
+				expected.push_back("net.test.amulet,3,0");
+			if (start > 0)
+				expected.push_back("net.test.shield,3,0");
+			expected.push_back(",1,0");
+			if (start == 0)
+				expected.push_back("net.test.shield,1,0");
+			EXPECT_EQ(expected, listener.heard) << c.name << ", start " << start;
+			EXPECT_EQ(damaged && start == 0, log.has("ERROR Store: The store ledger is not usable in full"))
+				<< c.name << ", start " << start;
+			EXPECT_EQ(held, log.has("ERROR Store: Transaction")) << c.name << ", start " << start;
+		}
+		// The damaged file is kept whole aside; what was read stays in the
+		// ledger once, each in the list its fate names.
+		const std::vector<std::string> aside = testsupport::filesAside(ledger);
+		EXPECT_EQ(damaged ? 1u : 0u, aside.size()) << c.name;
+		if (damaged && aside.size() == 1)
+		{
+			EXPECT_TRUE(read(aside[0]) == c.text) << c.name;
+		}
+		const pf::detail::StoreLedger saved = pf::detail::StoreLedger::parse(read(ledger), ledger);
+		EXPECT_TRUE(saved.pending.empty()) << c.name;
+		for (int i = 0; i < 4; ++i)
+		{
+			const std::string id = std::to_string(i + 1);
+			const auto has = [&id](const std::vector<pf::detail::StoreLedger::Transaction>& list) {
+				return std::count_if(list.begin(), list.end(),
+					[&id](const pf::detail::StoreLedger::Transaction& t) { return t.transaction == id; });
+			};
+			const bool unread = what[i] == "unread";
+			EXPECT_EQ(!unread && what[i] != "held" ? 1 : 0, has(saved.purchases)) << c.name << ": transaction " << id;
+			EXPECT_EQ(what[i] == "held" ? 1 : 0, has(saved.held)) << c.name << ": transaction " << id;
+		}
 	}
 }
 

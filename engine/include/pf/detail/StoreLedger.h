@@ -33,14 +33,16 @@ namespace detail
  *
  * Each record carries its own state ("pending" or "purchased"), so that a
  * damaged list name cannot change what a record is. Records of earlier
- * ledgers have none: their list tells it, but only in a ledger whose
- * layout is whole (valid JSON, both lists, no member the reader does not
- * know, none given twice). A record whose state cannot be told (no state
- * in a damaged ledger, a state that does not read, or one that is not
- * that of its list) is held back: kept in a third list, "held", written
- * without a state and only when not empty, neither taken up nor restored,
- * and logged at every start, since it may be a purchase already granted
- * or a payment never granted.
+ * ledgers have none: the list they sit in tells it wherever that list's
+ * name was read intact (in valid JSON, the array named "purchases" or
+ * "pending", given once; in a damaged text, the list whose name comes
+ * before the record with nothing damaged between them). A record whose
+ * state cannot be told (no state and no intact list name telling it, a
+ * state that does not read, or, in a ledger whose layout is whole, one
+ * that is not that of its list) is held back: kept in a third list,
+ * "held", written without a state and only when not empty, neither taken
+ * up nor restored, and logged at every start, since it may be a purchase
+ * already granted or a payment never granted.
  *
  * The writer and the reader keep the same limits: at most MAX_RECORDS
  * records in all, at most MAX_FILE_SIZE bytes, records of flat members of

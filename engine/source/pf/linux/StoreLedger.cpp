@@ -177,13 +177,20 @@ public:
 	}
 
 	/**
-	 * Whether the list a record sits in tells its state: only in a ledger
-	 * whose layout is whole. Where a list's name is damaged or missing, or
-	 * a member is unknown, lists may have run together or been renamed.
+	 * Whether a record's own state must agree with the list it sits in:
+	 * only in a ledger whose layout is whole. Where a list's name is damaged
+	 * or missing, or a member is unknown, lists may have run together or
+	 * been renamed, and a record goes by its own state.
 	 */
 	void setListsTell(bool tell) { m_listsTell = tell; }
 
-	void take(const cJSON* entry, Place place, const std::string& where)
+	/**
+	 * Takes a record found at place. listTells: the list's name was read
+	 * intact with nothing damaged between it and the record, so a record
+	 * without a state of its own takes the list's. False when the record
+	 * does not read.
+	 */
+	bool take(const cJSON* entry, Place place, const std::string& where, bool listTells)
 	{
 		try
 		{
@@ -193,14 +200,16 @@ public:
 			if (m_ledger.purchases.size() + m_ledger.pending.size() + m_ledger.held.size() >= StoreLedger::MAX_RECORDS)
 			{
 				++m_overflow;
-				return;
+				return true;
 			}
 			m_transactions.insert(t.transaction);
-			listOf(entry, place, where).push_back(t);
+			listOf(entry, place, listTells, where).push_back(t);
+			return true;
 		}
 		catch (const std::exception& e)
 		{
 			m_problems.add(e.what());
+			return false;
 		}
 	}
 
@@ -233,11 +242,11 @@ private:
 
 	/**
 	 * The list of a record by its state: its own "state" when it has one,
-	 * else the list it sits in when lists tell. A record whose state cannot
-	 * be told is held back, never taken for pending (granted again) nor for
-	 * a purchase (a payment never granted, or restored for nothing).
+	 * else the list it sits in when that list tells. A record whose state
+	 * cannot be told is held back, never taken for pending (granted again)
+	 * nor for a purchase (a payment never granted, or restored for nothing).
 	 */
-	std::vector<StoreLedger::Transaction>& listOf(const cJSON* entry, Place place, const std::string& where)
+	std::vector<StoreLedger::Transaction>& listOf(const cJSON* entry, Place place, bool listTells, const std::string& where)
 	{
 		if (place == PLACE_HELD)
 			return m_ledger.held;
@@ -246,7 +255,7 @@ private:
 		std::string problem;
 		if (!state)
 		{
-			if (listed)
+			if (listTells && (place == PLACE_PURCHASES || place == PLACE_PENDING))
 				return place == PLACE_PENDING ? m_ledger.pending : m_ledger.purchases;
 			problem = "it has no \"state\", and the ledger's lists do not tell it";
 		}
@@ -267,8 +276,9 @@ private:
 	}
 };
 
-void readList(const JSONFields& fields, const cJSON* root, const char* name, Place place, Reading& reading,
-	Problems& problems)
+/** tells: the list's name is given once, so its records without a state take the list's. */
+void readList(const JSONFields& fields, const cJSON* root, const char* name, Place place, bool tells,
+	Reading& reading, Problems& problems)
 {
 	const cJSON* list = cJSON_GetObjectItemCaseSensitive(root, name);
 	if (!list)
@@ -287,7 +297,7 @@ void readList(const JSONFields& fields, const cJSON* root, const char* name, Pla
 	}
 	int index = 0;
 	for (const cJSON* entry = list->child; entry; entry = entry->next, ++index)
-		reading.take(entry, place, std::string(name) + "[" + std::to_string(index) + "]: ");
+		reading.take(entry, place, std::string(name) + "[" + std::to_string(index) + "]: ", tells);
 }
 
 /** Whether the object looks like a record: it names a transaction or a product. */
@@ -301,13 +311,15 @@ bool isRecord(const cJSON* object)
  * lists, each at most once, and "purchases" and "pending" both present
  * make the layout whole; anything else is a problem, and the records of a
  * member the reader does not know (a list whose name was damaged), or of a
- * list given twice, are read all the same, in no list.
+ * list given twice, are read all the same, in no list. A list whose name
+ * is given once tells its records without a state, whole layout or not.
  */
 void readMembers(const JSONFields& fields, const cJSON* root, StoreLedger& ledger, Reading& reading,
 	Problems& problems)
 {
 	const char* const names[] = {"nextTransaction", "purchases", "pending", "held"};
 	bool seen[4] = {false, false, false, false};
+	bool twice[4] = {false, false, false, false};
 	std::vector<const cJSON*> strays;
 	for (const cJSON* member = root->child; member; member = member->next)
 	{
@@ -322,6 +334,8 @@ void readMembers(const JSONFields& fields, const cJSON* root, StoreLedger& ledge
 			seen[known] = true;
 			continue;
 		}
+		if (known >= 0)
+			twice[known] = true;
 		problems.add(fields.fileName() + ": " + shownName(member->string) +
 			(known >= 0 ? " is given twice" : " is a member the reader does not know"));
 		strays.push_back(member);
@@ -343,19 +357,19 @@ void readMembers(const JSONFields& fields, const cJSON* root, StoreLedger& ledge
 		// The records still give a counter that hands out no number twice.
 		problems.add(e.what());
 	}
-	readList(fields, root, "purchases", PLACE_PURCHASES, reading, problems);
-	readList(fields, root, "pending", PLACE_PENDING, reading, problems);
-	readList(fields, root, "held", PLACE_HELD, reading, problems);
+	readList(fields, root, "purchases", PLACE_PURCHASES, !twice[1], reading, problems);
+	readList(fields, root, "pending", PLACE_PENDING, !twice[2], reading, problems);
+	readList(fields, root, "held", PLACE_HELD, false, reading, problems);
 	for (const cJSON* member : strays)
 	{
 		const std::string name = shownName(member->string);
 		if (isRecord(member))
-			reading.take(member, PLACE_NONE, name + ": ");
+			reading.take(member, PLACE_NONE, name + ": ", false);
 		int index = 0;
 		for (const cJSON* entry = cJSON_IsArray(member) ? member->child : nullptr; entry; entry = entry->next, ++index)
 		{
 			if (isRecord(entry))
-				reading.take(entry, PLACE_NONE, name + "[" + std::to_string(index) + "]: ");
+				reading.take(entry, PLACE_NONE, name + "[" + std::to_string(index) + "]: ", false);
 		}
 	}
 }
@@ -418,10 +432,12 @@ size_t memberValue(const std::string& text, size_t at, const char* name)
  * behind a damaged one. A NUL byte never belongs to a JSON text: no object
  * is parsed across one.
  *
- * The lists of a damaged text do not tell a record's state (a list's name
- * may be the part that was lost): each record goes by its own, and one
- * without is held back. The list names seen only name the records in the
- * problems, and a record behind "held" stays held.
+ * A record with a state goes by its own. One without takes the state of
+ * the list whose name was read intact before it, when nothing but records
+ * that read, commas and white space lies between them: damage in between
+ * (bytes that are no record, a record that does not read) may have cost
+ * the name of a list that began there, so a record behind it that no
+ * intact name tells is held back. A record behind "held" stays held.
  */
 void recover(const std::string& text, const JSONFields& fields, StoreLedger& ledger, Reading& reading,
 	Problems& problems)
@@ -431,6 +447,8 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 	size_t budget = RECOVERY_WORK_PER_BYTE * size + 4096;
 	bool counterRead = false;
 	Place current = PLACE_NONE;
+	// Whether the current list's name still tells the records that follow.
+	bool told = false;
 	int index = 0;
 	size_t nul = text.find('\0');
 	size_t scanFrom = std::string::npos;
@@ -449,6 +467,7 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 				if ((value = memberValue(text, at, placeName(place))) != std::string::npos && value < size && text[value] == '[')
 				{
 					current = place;
+					told = true;
 					index = 0;
 					at = value + 1;
 					listed = true;
@@ -457,6 +476,7 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 			}
 			if (listed)
 				continue;
+			told = false;
 			if (!counterRead && (value = memberValue(text, at, "nextTransaction")) != std::string::npos)
 			{
 				counterRead = true;
@@ -472,8 +492,14 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 			++at;
 			continue;
 		}
+		if (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+		{
+			++at;
+			continue;
+		}
 		if (c != '{' || at + 1 >= size || text[at + 1] != '"')
 		{
+			told = false;
 			++at;
 			continue;
 		}
@@ -505,11 +531,12 @@ void recover(const std::string& text, const JSONFields& fields, StoreLedger& led
 		if (object && isRecord(object.get()))
 		{
 			const std::string name = current == PLACE_NONE ? "records" : placeName(current);
-			reading.take(object.get(), current == PLACE_HELD ? PLACE_HELD : PLACE_NONE,
-				name + "[" + std::to_string(index++) + "]: ");
+			if (!reading.take(object.get(), current, name + "[" + std::to_string(index++) + "]: ", told))
+				told = false;
 			at += work;
 			continue;
 		}
+		told = false;
 		if (budget >= work)
 		{
 			budget -= work;
