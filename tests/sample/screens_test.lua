@@ -3,8 +3,8 @@
 -- native methods: what the menu, the panels, the popups and the sky draw at
 -- every screen size the game is played at, what the back key does in the
 -- menu, how a level ends when its save fails, how often a clip starts and
--- how many of the world's sounds start at once, and where a level shows its
--- projectiles.
+-- how many of the world's sounds start at once, where a level shows its
+-- projectiles, and what the throws' trails lie over and under.
 --
 --     lua_float screens_test.lua DATA_SCRIPTS_DIR
 --
@@ -679,7 +679,62 @@ local function projectilesCase()
 	print("projectiles: each shown once, the loaded one in the slingshot")
 end
 
-for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase, sameClipCase, worldSoundsCase, projectilesCase }) do
+-- The dotted trails of the earlier throws lie over the scenery (the sky,
+-- the background and foreground layers, or the plain ground) and under the
+-- slingshot and the projectile loaded in it, wherever their dots fall.
+local function trailsCase()
+	for _, themed in ipairs({ true, false }) do
+		local case = "trails" .. (themed and "" or " (no theme)")
+		local g = newGame(1024, 768)
+		frame(g)
+		inLevel(g)
+		g.themeReady = themed
+		g.blockTable = { themes = { meadow = { sky = "bg_sky" } },
+			blocks = { projectile_basic = { definition = "projectile_basic", type = "projectile", sprite = "projectile_basic", radius = 1.1 } } }
+		g.queue = { "projectile_basic", "projectile_basic" }
+		-- Dots across the slingshot and its band, of the last throw and the one before.
+		local band = g.bandPos
+		g.lastTrail = { { x = band.x - 1, y = band.y }, { x = band.x, y = band.y }, { x = band.x + 1, y = band.y - 1 } }
+		g.trail = { { x = band.x, y = band.y + 2 }, { x = band.x + 0.5, y = band.y - 0.5 } }
+		g.drawn = {}
+		for _, layer in ipairs({ "drawBackgroundNative", "drawForegroundNative" }) do
+			g[layer] = function()
+				table.insert(g.drawn, { kind = "layer", name = layer })
+			end
+		end
+		g.drawLevel()
+		local firstOver, sceneryDrawn, dots, wrong = nil, false, 0, nil
+		for _, d in ipairs(g.drawn) do
+			if d.name == "aim_dot" then
+				dots = dots + 1
+				if firstOver then
+					wrong = wrong or ("a trail dot is drawn over " .. firstOver)
+				elseif not sceneryDrawn then
+					wrong = wrong or "a trail dot is drawn under the scenery"
+				end
+			elseif (d.kind == "layer" or d.kind == "rect" or d.name == "bg_sky") and not firstOver then
+				sceneryDrawn = true
+				if dots > 0 then
+					wrong = wrong or "the scenery is drawn over a trail dot"
+				end
+			elseif d.name == "launcher_back" or d.name == "launcher_front" or d.name == "projectile_basic" then
+				firstOver = firstOver or d.name
+			end
+		end
+		if wrong then
+			fail(case, wrong)
+		end
+		if dots ~= 5 then
+			fail(case, string.format("%d trail dots drawn, not 5", dots))
+		end
+		if not firstOver then
+			fail(case, "no slingshot or loaded projectile drawn")
+		end
+	end
+	print("trails: over the scenery, under the slingshot and its projectile")
+end
+
+for _, case in ipairs({ menuCase, panelsCase, popupsCase, skyCase, backKeyCase, failingSaveCase, audioCase, sameClipCase, worldSoundsCase, projectilesCase, trailsCase }) do
 	local ok, err = pcall(case)
 	if not ok then
 		fail("script error", tostring(err))

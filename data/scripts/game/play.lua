@@ -862,9 +862,10 @@ function drawLevel()
 		drawRect(96 / 255, 66 / 255, 40 / 255, 1, 0, gy, screenWidth, screenHeight, false)
 	end
 	resetRenderState()
-	drawLauncher()
+	-- The trails lie under the slingshot and the projectile waiting in it.
 	drawTrail(lastTrail, 0.35)
 	drawTrail(trail, 0.8)
+	drawLauncher()
 	worldRenderState()
 	drawGameNative()
 	resetRenderState()
