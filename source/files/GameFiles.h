@@ -42,9 +42,10 @@ class GameSettings;
  * limit (MAX_TABLE_TEXT_SECONDS of the reading thread's processor time),
  * within a memory cap (TABLE_TEXT_MEMORY_BASE plus TABLE_TEXT_MEMORY_PER_BYTE
  * for each byte of text), without the string library (strings have no
- * methods while it runs) and with the collector at rest (no finaliser runs
- * in its middle): text that runs longer, asks for more memory or calls a
- * string method fails like any broken file. The game's own code that runs
+ * methods while it runs) and with the scripts' finalisers held (the
+ * collector frees garbage, no finaliser runs in its middle): text that
+ * runs longer, holds more memory or calls a string method fails like any
+ * broken file. The game's own code that runs
  * in the game table or in a native object's table (runInto) keeps the
  * string library and runs under the instruction budget and time limit.
  * Every save goes through io::AtomicFile.

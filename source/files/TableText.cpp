@@ -35,6 +35,11 @@ double threadSeconds()
 	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+class MemoryCap;
+
+/** The memory cap's turn between instructions (below). */
+void memoryCapTurn(MemoryCap* cap, lua_State* L);
+
 /**
  * Runs text under an instruction budget and a time limit: text that runs for
  * ever (or nearly) fails like any other broken file instead of hanging the
@@ -48,9 +53,11 @@ double threadSeconds()
 class InstructionBudget
 {
 public:
-	InstructionBudget(lua_State* L, const std::string& name) :
+	/** memory: the cap the text runs within, given its turn between instructions; or null. */
+	InstructionBudget(lua_State* L, const std::string& name, MemoryCap* memory = nullptr) :
 		m_L(L),
 		m_name(name),
+		m_memory(memory),
 		m_used(0),
 		m_deadline(threadSeconds() + s_seconds.load()),
 		m_outer(s_current),
@@ -78,6 +85,7 @@ private:
 
 	lua_State* m_L;
 	std::string m_name;
+	MemoryCap* m_memory;
 	long m_used;
 	double m_deadline;
 	InstructionBudget* m_outer;
@@ -92,6 +100,8 @@ private:
 		InstructionBudget* budget = s_current;
 		if (!budget)
 			return;
+		if (budget->m_memory)
+			memoryCapTurn(budget->m_memory, L);
 		budget->m_used += STEP;
 		if (budget->m_used > GameFiles::MAX_TABLE_TEXT_INSTRUCTIONS)
 		{
@@ -151,36 +161,38 @@ private:
 };
 
 /**
- * Rests the collector while table text runs, so no finaliser of the scripts
- * runs in its middle: a finaliser would find strings without their methods,
- * and its failure would become the text's. The text's memory is capped, so
- * what it leaves for the collector is bounded; the collector goes on when
- * the scope ends (unless a script had stopped it before).
+ * Holds the scripts' finalisers while table text runs, so none runs in its
+ * middle: a finaliser would find strings without their methods, and its
+ * failure would become the text's. The collector goes on freeing garbage
+ * meanwhile; the finalisers it finds wait (in the interpreter's own list)
+ * and run in a later cycle, after the text, however the text ended.
  */
-class CollectorRests
+class FinalisersHeld
 {
 public:
-	explicit CollectorRests(lua_State* L) :
-		m_L(L),
-		m_wasRunning(G(L)->GCthreshold != MAX_LUMEM)
+	explicit FinalisersHeld(lua_State* L) :
+		m_L(L)
 	{
-		if (m_wasRunning)
-			lua_gc(L, LUA_GCSTOP, 0);
+		++G(L)->tmheld;
 	}
 
-	~CollectorRests()
-	{
-		if (m_wasRunning)
-			lua_gc(m_L, LUA_GCRESTART, 0);
-	}
+	~FinalisersHeld() { --G(m_L)->tmheld; }
 
-	CollectorRests(const CollectorRests&) = delete;
-	CollectorRests& operator=(const CollectorRests&) = delete;
+	FinalisersHeld(const FinalisersHeld&) = delete;
+	FinalisersHeld& operator=(const FinalisersHeld&) = delete;
 
 private:
 	lua_State* m_L;
-	bool m_wasRunning;
 };
+
+/** A full collection; a collector a script had stopped stays stopped. */
+void collect(lua_State* L)
+{
+	const bool stopped = G(L)->GCthreshold == MAX_LUMEM;
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	if (stopped)
+		lua_gc(L, LUA_GCSTOP, 0);
+}
 
 /** Bytes that table text of textSize bytes may add to the interpreter's memory. */
 size_t memoryLimit(size_t textSize)
@@ -192,7 +204,11 @@ size_t memoryLimit(size_t textSize)
  * Caps what table text may add to the interpreter's memory: joining long
  * strings is one instruction, so a few lines of text could ask for
  * gigabytes before the instruction budget looks. Past the cap an allocation
- * fails, which fails the text like any broken file ("not enough memory").
+ * fails, which fails the text like any broken file (failure() says so).
+ * What the cap bounds is what the text holds, not all it ever allocated:
+ * while the collector runs, a full collection frees the text's garbage
+ * whenever what was added has gone halfway from what was held after the
+ * last one to the cap (between instructions, where collecting is safe).
  * The interpreter's own allocator does the work throughout and is put back
  * when the scope ends.
  */
@@ -202,7 +218,9 @@ public:
 	MemoryCap(lua_State* L, size_t limit) :
 		m_L(L),
 		m_limit(limit),
-		m_grown(0)
+		m_grown(0),
+		m_collectAt((long long)limit / 2),
+		m_refused(false)
 	{
 		m_previous = lua_getallocf(L, &m_previousData);
 		lua_setallocf(L, &MemoryCap::allocate, this);
@@ -213,6 +231,27 @@ public:
 	MemoryCap(const MemoryCap&) = delete;
 	MemoryCap& operator=(const MemoryCap&) = delete;
 
+	/** Between instructions: collects the text's garbage when it is due (see above). */
+	void turn(lua_State* L)
+	{
+		if (m_grown <= m_collectAt || G(L)->GCthreshold == MAX_LUMEM)
+			return;
+		collect(L);
+		// Halfway to the cap again, but not so near that it collects at every turn.
+		const long long room = (long long)m_limit - m_grown;
+		m_collectAt = m_grown + std::max(room / 2, (long long)m_limit / 32);
+	}
+
+	/** When the cap refused memory: the failure that says so, for the text of that name. */
+	std::string failure(const std::string& name) const
+	{
+		if (!m_refused)
+			return std::string();
+		return lang::Format("{0}: not enough memory: the table text may hold at most {1} bytes", name,
+			std::to_string(m_limit))
+			.format();
+	}
+
 private:
 	lua_State* m_L;
 	lua_Alloc m_previous;
@@ -221,6 +260,10 @@ private:
 	size_t m_limit;
 	/** Bytes added since then (negative when more was freed). */
 	long long m_grown;
+	/** Bytes added past which the next turn collects. */
+	long long m_collectAt;
+	/** Whether an allocation was refused. */
+	bool m_refused;
 
 	static void* allocate(void* data, void* block, size_t oldSize, size_t newSize)
 	{
@@ -228,7 +271,10 @@ private:
 		const long long change = (long long)newSize - (long long)oldSize;
 		// Freeing and shrinking always succeed, as the interpreter requires.
 		if (newSize > oldSize && cap->m_grown + change > (long long)cap->m_limit)
+		{
+			cap->m_refused = true;
 			return nullptr;
+		}
 		void* result = cap->m_previous(cap->m_previousData, block, oldSize, newSize);
 		if (result || newSize == 0)
 			cap->m_grown += change;
@@ -236,21 +282,29 @@ private:
 	}
 };
 
+void memoryCapTurn(MemoryCap* cap, lua_State* L)
+{
+	cap->turn(L);
+}
+
 /** Everything table text runs under: data only, alone, in bounded memory, for bounded work. */
 class TableTextScope
 {
 public:
 	TableTextScope(lua_State* L, const std::string& name, size_t memory) :
-		m_collector(L),
+		m_finalisers(L),
 		m_strings(L),
 		m_memory(L, memory),
-		m_budget(L, name)
+		m_budget(L, name, &m_memory)
 	{}
 
+	/** When the memory cap stopped the text: the failure that says so (else ""). */
+	std::string memoryFailure(const std::string& name) const { return m_memory.failure(name); }
+
 private:
-	// The collector rests before the string methods go and until they are
+	// The finalisers wait before the string methods go and until they are
 	// back: putting them back calls the interpreter, which may collect.
-	CollectorRests m_collector;
+	FinalisersHeld m_finalisers;
 	StringMethodsHidden m_strings;
 	MemoryCap m_memory;
 	InstructionBudget m_budget;
@@ -289,7 +343,17 @@ void readTableText(lua::LuaTable& target, io::InputStream& in, const std::string
 {
 	lua_State* L = stateOf(target);
 	TableTextScope scope(L, name, memoryLimit(size_t(std::max(0, in.available()))));
-	target.read(in);
+	try
+	{
+		target.read(in);
+	}
+	catch (const lua::LuaException&)
+	{
+		const std::string capped = scope.memoryFailure(name);
+		if (capped.empty())
+			throw;
+		throw lua::LuaException(lang::Format("{0}", capped));
+	}
 }
 
 void readCode(lua::LuaTable& target, io::InputStream& in, const std::string& name)
@@ -314,7 +378,9 @@ void checkTableTextReadsBack(const std::vector<unsigned char>& text, const std::
 		if (lua_cpcall(L, &ReadBack::run, &check) != 0)
 		{
 			const char* message = lua_tostring(L, -1);
-			failure = message ? message : "the text failed without a message";
+			failure = scope.memoryFailure(path);
+			if (failure.empty())
+				failure = message ? message : "the text failed without a message";
 		}
 	}
 	lua_close(L);

@@ -25,10 +25,13 @@ namespace files
  * time limit (the reading thread's processor time, so a good file is never
  * refused because the process was stopped or the machine was busy), with
  * strings that have no methods, and nothing else runs while it does: the
- * collector rests, so no finaliser of the scripts sees the hidden string
- * methods or runs in the middle of the text. Text that runs longer or asks
- * for more fails like any broken text (lua::LuaException, with what it
- * assigned before staying in target).
+ * collector frees garbage, but the scripts' finalisers wait until the text
+ * has ended, however it ends, so none sees the hidden string methods or
+ * runs in the middle of the text (a collector a script stopped stays
+ * stopped). The memory cap bounds what the text holds. Text that runs
+ * longer or holds more fails like any broken text (lua::LuaException, with
+ * what it assigned before staying in target; past the memory cap the
+ * message names the file and the cap).
  */
 void readTableText(lua::LuaTable& target, io::InputStream& in, const std::string& name);
 

@@ -113,39 +113,144 @@ TEST(TableText, TheTimeLimitCountsTheTextsOwnWorkNotTheClock)
 
 TEST(TableText, NoScriptFinaliserRunsInTheMiddleOfTableText)
 {
-	lang::Ptr<lua::LuaState> state = new lua::LuaState();
-	// Garbage whose finalisers use string methods, and one that fails, with a
-	// collector that works hard: reading the list sets it off.
-	runCode(*state,
-		"runs, failures = 0, 0\n"
-		"for i = 1, 3000 do\n"
-		"  local p = newproxy(true)\n"
-		"  getmetatable(p).__gc = function()\n"
-		"    runs = runs + 1\n"
-		"    if not pcall(function() return ('x %d'):format(1) end) then failures = failures + 1 end\n"
-		"  end\n"
-		"end\n"
-		"local p = newproxy(true)\n"
-		"getmetatable(p).__gc = function() error('finaliser failed') end\n"
-		"p = nil\n"
-		"collectgarbage('setpause', 50) collectgarbage('setstepmul', 1000)\n");
-	lua::LuaTable target(state.get());
-	EXPECT_EQ("", readText(target, longList(40000)));
-	EXPECT_EQ(40000, target.getTable("list").size()) << "the text is read whole";
-	EXPECT_FLOAT_EQ(0.0f, state->globals().getNumber("failures"));
+	// However the text ends: read whole, stopped by the memory cap, the
+	// instruction budget or the time limit, or by a syntax error.
+	const double whole = files::GameFiles::MAX_TABLE_TEXT_SECONDS;
+	std::string unfinished = longList(40000);
+	unfinished.resize(unfinished.size() - 3);
+	const struct
+	{
+		const char* what;
+		std::string text;
+		const char* failure; // null: read whole
+		bool stopped; // the script stopped the collector before
+		double seconds; // the time limit
+	} cases[] = {
+		{"read whole", longList(40000), nullptr, false, whole},
+		{"read whole, the collector stopped", longList(40000), nullptr, true, whole},
+		{"past the memory cap", longList(20000) + "s = \"a\" for i = 1, 33 do s = s .. s end\n",
+			"scores.lua: not enough memory: the table text may hold at most", false, whole},
+		{"past the memory cap, the collector stopped", longList(20000) + "s = \"a\" for i = 1, 33 do s = s .. s end\n",
+			"scores.lua: not enough memory: the table text may hold at most", true, whole},
+		{"past the instruction budget", longList(20000) + "for i = 1, 1e9 do end\n", "instructions", false, whole},
+		{"past the time limit",
+			longList(20000) + "s = \"a\" for i = 1, 22 do s = s .. s end\nlocal u = s .. \"b\"\nfor i = 1, 10000000 do local _ = s < u end\n",
+			"runs longer than", false, 0.3},
+		{"a syntax error", unfinished, "expected", false, whole},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		TimeLimit limit(c.seconds);
+		lang::Ptr<lua::LuaState> state = new lua::LuaState();
+		// Garbage whose finalisers use string methods, and one that fails, with a
+		// collector that works hard: reading the text sets it off.
+		runCode(*state, std::string("runs, failures = 0, 0\n"
+									"for i = 1, 3000 do\n"
+									"  local p = newproxy(true)\n"
+									"  getmetatable(p).__gc = function()\n"
+									"    runs = runs + 1\n"
+									"    if not pcall(function() return ('x %d'):format(1) end) then failures = failures + 1 end\n"
+									"  end\n"
+									"end\n"
+									"local p = newproxy(true)\n"
+									"getmetatable(p).__gc = function() error('finaliser failed') end\n"
+									"p = nil\n"
+									"collectgarbage('setpause', 50) collectgarbage('setstepmul', 1000)\n") +
+				(c.stopped ? "collectgarbage('stop')\n" : ""));
+		// With the collector stopped nothing can run a finaliser before the text.
+		const float before = c.stopped ? state->globals().getNumber("runs") : 0.0f;
+		lua::LuaTable target(state.get());
+		const std::string message = readText(target, c.text);
 
-	// The finalisers run afterwards, with their string methods; the failing one fails outside the text.
-	try
-	{
-		runCode(*state, "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) collectgarbage()");
+		// The finalisers run afterwards, with their string methods; the failing
+		// one fails outside the text. Nothing but a protected call touches the
+		// interpreter until then: any step of the collector may run them.
+		std::string failed;
+		try
+		{
+			if (c.stopped)
+			{
+				// Garbage enough for many cycles: a collector still stopped runs none.
+				runCode(*state, "for i = 1, 200000 do local t = {i} end\nstoppedRuns = runs\ncollectgarbage('restart')");
+			}
+			runCode(*state, "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) collectgarbage()");
+		}
+		catch (const lua::LuaException& e)
+		{
+			failed = e.what();
+		}
+		EXPECT_NE(std::string::npos, failed.find("finaliser failed")) << "the failing finaliser fails afterwards: " << failed;
+		runCode(*state, "collectgarbage()");
+		EXPECT_FLOAT_EQ(3000.0f, state->globals().getNumber("runs"));
+		EXPECT_FLOAT_EQ(0.0f, state->globals().getNumber("failures")) << "no finaliser ran inside the text";
+		if (c.stopped)
+		{
+			EXPECT_FALSE(state->globals().isNil("stoppedRuns")) << "the collector stays stopped";
+			if (!state->globals().isNil("stoppedRuns"))
+			{
+				EXPECT_FLOAT_EQ(before, state->globals().getNumber("stoppedRuns")) << "the collector stays stopped";
+			}
+		}
+		EXPECT_EQ(std::string::npos, message.find("finaliser")) << message;
+		if (c.failure)
+		{
+			EXPECT_NE(std::string::npos, message.find(c.failure)) << message;
+		}
+		else
+		{
+			EXPECT_EQ("", message);
+			EXPECT_EQ(40000, target.getTable("list").size()) << "the text is read whole";
+		}
 	}
-	catch (const lua::LuaException& e)
+}
+
+TEST(TableText, TheMemoryCapBoundsWhatTheTextHoldsNotWhatItEverAllocated)
+{
+	// A definition file of 80 bytes that keeps 100 small tables of the
+	// million it makes: the collector frees the others while it runs.
+	const std::string pairs = "t = {} for i = 1, 1000000 do local pair = { i, i * 2 } t[i % 100 + 1] = pair end\n";
+	const struct
 	{
-		EXPECT_NE(std::string::npos, std::string(e.what()).find("finaliser failed")) << e.what();
+		const char* what;
+		const char* setup;
+		const char* failure; // null: read whole
+	} cases[] = {
+		{"the collector at its pace", "", nullptr},
+		// The interpreter's own pace would collect only once its memory grew tenfold.
+		{"the collector paced to wait long", "collectgarbage('setpause', 1000) big = {} for i = 1, 100000 do big[i] = {i} end collectgarbage()",
+			nullptr},
+		// A collector the script stopped frees nothing, so the text runs into the cap.
+		{"the collector stopped", "collectgarbage('stop')", "pairs.lua: not enough memory: the table text may hold at most "},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		lang::Ptr<lua::LuaState> state = new lua::LuaState();
+		runCode(*state, c.setup);
+		lua::LuaTable target(state.get());
+		io::ByteArrayInputStream in(pairs.data(), int(pairs.size()));
+		std::string message;
+		try
+		{
+			files::readTableText(target, in, "pairs.lua");
+		}
+		catch (const lua::LuaException& e)
+		{
+			message = e.what();
+		}
+		if (c.failure)
+		{
+			EXPECT_EQ(0u, message.find(c.failure)) << message;
+			const size_t cap = files::GameFiles::TABLE_TEXT_MEMORY_BASE + files::GameFiles::TABLE_TEXT_MEMORY_PER_BYTE * pairs.size();
+			EXPECT_NE(std::string::npos, message.find(std::to_string(cap) + " bytes")) << message;
+		}
+		else
+		{
+			EXPECT_EQ("", message);
+			EXPECT_EQ(100, target.getTable("t").size());
+		}
 	}
-	runCode(*state, "collectgarbage()");
-	EXPECT_FLOAT_EQ(3000.0f, state->globals().getNumber("runs"));
-	EXPECT_FLOAT_EQ(0.0f, state->globals().getNumber("failures"));
 }
 
 TEST(TableText, AWritersTextIsCheckedAgainstEveryLimitOfItsReader)

@@ -236,6 +236,57 @@ TEST(LuaState, AFinaliserThatFailsWhileAChunkIsParsedFailsThatChunkAlone)
 	run(state, "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
 }
 
+TEST(LuaState, LoadstringAndLoadfilePassOnAFinaliserThatFailsWhileTheyParse)
+{
+	// The script's own loaders report such a failure as the game's loaders
+	// do: the finaliser's error ends the script call, and nothing of it is
+	// left for the next one. Their ordinary errors stay results.
+	char folder[] = "/tmp/loaders-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(folder));
+	const std::string path = std::string(folder) + "/materials.lua";
+	std::string chunk = "list = {";
+	for (int i = 0; i < 20000; ++i)
+		chunk += "'entry " + std::to_string(i) + "',";
+	chunk += "}\n";
+	FILE* file = fopen(path.c_str(), "w");
+	ASSERT_NE(nullptr, file);
+	fputs(chunk.c_str(), file);
+	fclose(file);
+	const std::string loaders[] = {"loadstring(chunk)", "loadfile('" + path + "')"};
+	for (const std::string& loader : loaders)
+	{
+		SCOPED_TRACE(loader);
+		LuaState state;
+		lua_pushlstring(state.getLuaState(), chunk.data(), chunk.size());
+		lua_setglobal(state.getLuaState(), "chunk");
+		run(state,
+			"collectgarbage('stop')\n"
+			"for i = 1, 200 do\n"
+			"  local p = newproxy(true)\n"
+			"  getmetatable(p).__gc = function() if not failed then failed = true error('finaliser failed once') end end\n"
+			"end\n"
+			"collectgarbage('setpause', 50) collectgarbage('setstepmul', 1000) collectgarbage('restart')\n",
+			"gc.lua");
+		const std::string message = luaError([&] { run(state, "local f, e = " + loader + "\nreached = true", "load.lua"); });
+		EXPECT_TRUE(startsWith(message, "finaliser failed once\nCall stack:\ngc.lua(4)\n")) << message;
+		EXPECT_TRUE(state.globals().isNil("reached"));
+		EXPECT_EQ("", luaError([&] { run(state, "second = 2", "scoreobjects.lua"); }));
+		EXPECT_FLOAT_EQ(2.0f, state.globals().getNumber("second"));
+		const std::string missing = std::string(folder) + "/missing.lua";
+		run(state, "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
+		run(state, "f, e = loadstring('x = ')\nfnil, etype = f == nil, type(e)");
+		run(state, "g, m = loadfile('" + missing + "')\ngnil, mtype = g == nil, type(m)");
+		run(state, "h = loadfile('" + path + "')\nhtype = type(h)");
+		EXPECT_TRUE(state.globals().getBoolean("fnil"));
+		EXPECT_EQ("string", state.globals().getString("etype"));
+		EXPECT_TRUE(state.globals().getBoolean("gnil"));
+		EXPECT_EQ("string", state.globals().getString("mtype"));
+		EXPECT_EQ("function", state.globals().getString("htype"));
+	}
+	std::remove(path.c_str());
+	rmdir(folder);
+}
+
 TEST(LuaState, CallStackStopsAtTenLevels)
 {
 	LuaState state;

@@ -7,6 +7,7 @@
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lauxlib.h>
+#include <lstate.h>
 #include <lualib.h>
 #include <algorithm>
 #include <cstdio>
@@ -110,7 +111,12 @@ bool isOutOfMemory(const std::exception_ptr& failure)
 
 int fullCollection(lua_State* L)
 {
+	// A full collection sets the collector going again: one a script had
+	// stopped stays stopped.
+	const bool stopped = G(L)->GCthreshold == MAX_LUMEM;
 	lua_gc(L, LUA_GCCOLLECT, 0);
+	if (stopped)
+		lua_gc(L, LUA_GCSTOP, 0);
 	return 0;
 }
 
@@ -263,10 +269,13 @@ int LuaState::openLibraries(lua_State* L)
 	lua_pushcclosure(L, &LuaState::handleError, 1);
 	lua_setfield(L, LUA_GLOBALSINDEX, "error");
 
-	// pcall, xpcall, coroutine.resume and load pass that failure on.
-	lua_getfield(L, LUA_GLOBALSINDEX, "load");
-	lua_pushcclosure(L, &LuaState::scriptLoad, 1);
-	lua_setfield(L, LUA_GLOBALSINDEX, "load");
+	// pcall, xpcall, coroutine.resume, load, loadstring and loadfile pass that failure on.
+	for (const char* loader : {"load", "loadstring", "loadfile"})
+	{
+		lua_getfield(L, LUA_GLOBALSINDEX, loader);
+		lua_pushcclosure(L, &LuaState::scriptLoad, 1);
+		lua_setfield(L, LUA_GLOBALSINDEX, loader);
+	}
 	lua_pushcfunction(L, &LuaState::scriptPcall);
 	lua_setfield(L, LUA_GLOBALSINDEX, "pcall");
 	lua_pushcfunction(L, &LuaState::scriptXpcall);
@@ -743,9 +752,10 @@ int LuaState::panic(lua_State* L)
 
 int LuaState::scriptLoad(lua_State* L)
 {
-	// load runs its reader function protected and returns nil and the error
-	// instead of raising it: a failure that must reach the native caller is
-	// raised again.
+	// load runs its reader function protected, and every loader returns nil
+	// and the error instead of raising it (a finaliser that fails while the
+	// parser allocates included): a failure that must reach the native
+	// caller is raised again.
 	int arguments = lua_gettop(L);
 	lua_pushvalue(L, lua_upvalueindex(1));
 	lua_insert(L, 1);
