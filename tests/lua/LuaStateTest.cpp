@@ -73,6 +73,27 @@ public:
 	std::string toString() const override { return "failing"; }
 };
 
+/**
+ * Garbage with a finaliser that fails once, then a collector that works
+ * hard from the next allocation on: a parser's own allocations run it.
+ */
+const char* const FAILS_ONCE_WHILE_PARSING =
+	"collectgarbage('stop')\n"
+	"for i = 1, 200 do\n"
+	"  local p = newproxy(true)\n"
+	"  getmetatable(p).__gc = function() if not failed then failed = true error('finaliser failed once') end end\n"
+	"end\n"
+	"collectgarbage('setpause', 50) collectgarbage('setstepmul', 1000) collectgarbage('restart')\n";
+
+/** A chunk long enough for the parser to allocate a good deal. */
+std::string longChunk()
+{
+	std::string chunk = "list = {";
+	for (int i = 0; i < 20000; ++i)
+		chunk += "'entry " + std::to_string(i) + "',";
+	return chunk + "}\n";
+}
+
 } // namespace
 
 TEST(LuaState, TypeNamesFollowTheInterpreterNumbering)
@@ -213,20 +234,8 @@ TEST(LuaState, ScriptErrorInAFinaliserOutsideAnyCallKeepsItsMessage)
 TEST(LuaState, AFinaliserThatFailsWhileAChunkIsParsedFailsThatChunkAlone)
 {
 	LuaState state;
-	// Garbage with a finaliser that fails once, then a collector that works
-	// hard from the next allocation on: the parser's own allocations run it.
-	run(state,
-		"collectgarbage('stop')\n"
-		"for i = 1, 200 do\n"
-		"  local p = newproxy(true)\n"
-		"  getmetatable(p).__gc = function() if not failed then failed = true error('finaliser failed once') end end\n"
-		"end\n"
-		"collectgarbage('setpause', 50) collectgarbage('setstepmul', 1000) collectgarbage('restart')\n",
-		"gc.lua");
-	std::string chunk = "list = {";
-	for (int i = 0; i < 20000; ++i)
-		chunk += "'entry " + std::to_string(i) + "',";
-	chunk += "}\n";
+	run(state, FAILS_ONCE_WHILE_PARSING, "gc.lua");
+	const std::string chunk = longChunk();
 	const std::string message = luaError([&] { run(state, chunk, "materials.lua"); });
 	EXPECT_TRUE(startsWith(message, "finaliser failed once\nCall stack:\ngc.lua(4)\n")) << message;
 	EXPECT_TRUE(state.globals().isNil("list"));
@@ -244,10 +253,7 @@ TEST(LuaState, LoadstringAndLoadfilePassOnAFinaliserThatFailsWhileTheyParse)
 	char folder[] = "/tmp/loaders-XXXXXX";
 	ASSERT_NE(nullptr, mkdtemp(folder));
 	const std::string path = std::string(folder) + "/materials.lua";
-	std::string chunk = "list = {";
-	for (int i = 0; i < 20000; ++i)
-		chunk += "'entry " + std::to_string(i) + "',";
-	chunk += "}\n";
+	const std::string chunk = longChunk();
 	FILE* file = fopen(path.c_str(), "w");
 	ASSERT_NE(nullptr, file);
 	fputs(chunk.c_str(), file);
@@ -259,14 +265,7 @@ TEST(LuaState, LoadstringAndLoadfilePassOnAFinaliserThatFailsWhileTheyParse)
 		LuaState state;
 		lua_pushlstring(state.getLuaState(), chunk.data(), chunk.size());
 		lua_setglobal(state.getLuaState(), "chunk");
-		run(state,
-			"collectgarbage('stop')\n"
-			"for i = 1, 200 do\n"
-			"  local p = newproxy(true)\n"
-			"  getmetatable(p).__gc = function() if not failed then failed = true error('finaliser failed once') end end\n"
-			"end\n"
-			"collectgarbage('setpause', 50) collectgarbage('setstepmul', 1000) collectgarbage('restart')\n",
-			"gc.lua");
+		run(state, FAILS_ONCE_WHILE_PARSING, "gc.lua");
 		const std::string message = luaError([&] { run(state, "local f, e = " + loader + "\nreached = true", "load.lua"); });
 		EXPECT_TRUE(startsWith(message, "finaliser failed once\nCall stack:\ngc.lua(4)\n")) << message;
 		EXPECT_TRUE(state.globals().isNil("reached"));

@@ -103,6 +103,34 @@ protected:
 		return aside.size() == 1 ? read(aside[0]) : std::string();
 	}
 
+	/**
+	 * One start of the game over the ledger: a restore and, at the first
+	 * start, a purchase of the shield (so the ledger is saved anew). Heard in
+	 * order: the pending potion granted (first start), each product restored,
+	 * the shield restored (later starts), the restore's end, the shield
+	 * bought (first start).
+	 */
+	void expectStart(int start, bool potionGranted, const std::vector<std::string>& restored, const std::string& what)
+	{
+		Recorder listener;
+		lang::Ptr<Commerce> commerce = newCommerce();
+		commerce->restoreItems(&listener);
+		if (start == 0)
+			commerce->buyItemId("net.test.shield", &listener);
+		drain();
+		std::vector<std::string> expected;
+		if (start == 0 && potionGranted)
+			expected.push_back("net.test.potion,1,0");
+		for (const std::string& product : restored)
+			expected.push_back(product + ",3,0");
+		if (start > 0)
+			expected.push_back("net.test.shield,3,0");
+		expected.push_back(",1,0");
+		if (start == 0)
+			expected.push_back("net.test.shield,1,0");
+		EXPECT_EQ(expected, listener.heard) << what << ", start " << start;
+	}
+
 	/** Removes every copy set aside beside path. */
 	static void removeAside(const std::string& path)
 	{
@@ -981,23 +1009,8 @@ TEST_F(StoreTest, EveryPaidTransactionOfADamagedLedgerIsGrantedExactlyOnce)
 		for (int start = 0; start < 3; ++start)
 		{
 			LogLines log;
-			Recorder listener;
-			lang::Ptr<Commerce> commerce = newCommerce();
-			commerce->restoreItems(&listener);
-			if (start == 0)
-				commerce->buyItemId("net.test.shield", &listener);
-			drain();
-			std::vector<std::string> expected;
-			if (start == 0 && std::string(c.potion) == "granted")
-				expected.push_back("net.test.potion,1,0");
-			if (c.swordRestored)
-				expected.push_back("net.test.sword,3,0");
-			if (start > 0)
-				expected.push_back("net.test.shield,3,0");
-			expected.push_back(",1,0");
-			if (start == 0)
-				expected.push_back("net.test.shield,1,0");
-			EXPECT_EQ(expected, listener.heard) << c.name << ", start " << start;
+			expectStart(start, std::string(c.potion) == "granted",
+				c.swordRestored ? std::vector<std::string>{"net.test.sword"} : std::vector<std::string>{}, c.name);
 			EXPECT_EQ(c.damaged && start == 0, log.has("ERROR Store: The store ledger is not usable in full"))
 				<< c.name << ", start " << start;
 			EXPECT_EQ(std::string(c.potion) == "held" || !c.swordRestored, log.has("ERROR Store: Transaction"))
@@ -1085,25 +1098,12 @@ TEST_F(StoreTest, AnEarlierLedgerKeepsWhatItsIntactListsTellThroughAnyDamage)
 		for (int start = 0; start < 3; ++start)
 		{
 			LogLines log;
-			Recorder listener;
-			lang::Ptr<Commerce> commerce = newCommerce();
-			commerce->restoreItems(&listener);
-			if (start == 0)
-				commerce->buyItemId("net.test.shield", &listener);
-			drain();
-			std::vector<std::string> expected;
-			if (start == 0 && what[3] == "granted")
-				expected.push_back("net.test.potion,1,0");
+			std::vector<std::string> restored;
 			if (what[0] == "restored")
-				expected.push_back("net.test.sword,3,0");
+				restored.push_back("net.test.sword");
 			if (what[1] == "restored")
-				expected.push_back("net.test.amulet,3,0");
-			if (start > 0)
-				expected.push_back("net.test.shield,3,0");
-			expected.push_back(",1,0");
-			if (start == 0)
-				expected.push_back("net.test.shield,1,0");
-			EXPECT_EQ(expected, listener.heard) << c.name << ", start " << start;
+				restored.push_back("net.test.amulet");
+			expectStart(start, what[3] == "granted", restored, c.name);
 			EXPECT_EQ(damaged && start == 0, log.has("ERROR Store: The store ledger is not usable in full"))
 				<< c.name << ", start " << start;
 			EXPECT_EQ(held, log.has("ERROR Store: Transaction")) << c.name << ", start " << start;
