@@ -6,11 +6,13 @@
 #include <io/IOException.h>
 
 #include "IoTestSupport.h"
+#include "Waits.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <sched.h>
@@ -91,7 +93,13 @@ TEST_F(FolderLockTest, AProgramStartedByTheHolderDoesNotKeepTheLock)
 			_exit(127);
 		}
 	}
-	usleep(100000);
+	// Once the child runs the program, what it had of ours that closes on exec is closed.
+	const auto runsTheProgram = [child] {
+		std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+		std::string name;
+		return std::getline(comm, name) && name == "sleep";
+	};
+	ASSERT_TRUE(testwait::until(runsTheProgram)) << "the child did not start the program";
 	FolderLock lock(dir);
 	EXPECT_TRUE(lock.held()) << "the started program inherited the lock";
 	kill(child, SIGKILL);

@@ -5,6 +5,8 @@
 // /proc shows them, frames of the views until a condition holds, and a
 // listener that counts loaded pages.
 
+#include "Waits.h"
+
 #include <pf/WebView.h>
 
 #include <dirent.h>
