@@ -93,13 +93,19 @@ TEST_F(FolderLockTest, AProgramStartedByTheHolderDoesNotKeepTheLock)
 			_exit(127);
 		}
 	}
-	// Once the child runs the program, what it had of ours that closes on exec is closed.
-	const auto runsTheProgram = [child] {
-		std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-		std::string name;
-		return std::getline(comm, name) && name == "sleep";
+	// Once the program sleeps (its own sleep: the start's waits are uninterruptible), its start is
+	// over and what the child had of ours that closes on exec is closed.
+	const auto programSleeps = [child] {
+		const std::string proc = "/proc/" + std::to_string(child);
+		std::ifstream comm(proc + "/comm");
+		std::ifstream stat(proc + "/stat");
+		std::string name, line;
+		if (!std::getline(comm, name) || name != "sleep" || !std::getline(stat, line))
+			return false;
+		const size_t close = line.rfind(')');
+		return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
 	};
-	ASSERT_TRUE(testwait::until(runsTheProgram)) << "the child did not start the program";
+	ASSERT_TRUE(testwait::until(programSleeps)) << "the started program did not begin its sleep";
 	FolderLock lock(dir);
 	EXPECT_TRUE(lock.held()) << "the started program inherited the lock";
 	kill(child, SIGKILL);
