@@ -25,6 +25,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,7 +46,12 @@ using namespace gltest;
 namespace
 {
 
-/** Answers every request on a loopback port with one small page. */
+/**
+ * Answers every request on a loopback port with one small page. Connections
+ * are served as their requests come, in any order: the engine may open one
+ * ahead of a navigation (to the address a link click may go to) and send
+ * nothing on it.
+ */
 class LoopbackServer
 {
 public:
@@ -71,8 +77,6 @@ public:
 	~LoopbackServer()
 	{
 		m_stop = true;
-		if (m_socket >= 0)
-			shutdown(m_socket, SHUT_RDWR);
 		if (m_thread.joinable())
 			m_thread.join();
 		if (m_socket >= 0)
@@ -98,32 +102,58 @@ private:
 
 	void serve()
 	{
+		// The connections whose requests are still coming, with what came so far.
+		std::vector<std::pair<int, std::string>> open;
 		while (!m_stop)
 		{
-			const int client = accept(m_socket, nullptr, nullptr);
-			if (client < 0)
-				return;
-			char buffer[4096];
-			std::string request;
-			while (request.find("\r\n\r\n") == std::string::npos)
-			{
-				const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
-				if (n <= 0)
-					break;
-				request.append(buffer, size_t(n));
-			}
-			if (request.compare(0, 10, "GET /slow ") == 0)
-			{
-				m_held.push_back(client);
-				++m_slowRequests;
+			std::vector<pollfd> waiting = {{m_socket, POLLIN, 0}};
+			for (const auto& connection : open)
+				waiting.push_back({connection.first, POLLIN, 0});
+			if (poll(waiting.data(), waiting.size(), 50) <= 0)
 				continue;
+			if (waiting[0].revents & POLLIN)
+			{
+				const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+				if (client >= 0)
+					open.emplace_back(client, std::string());
 			}
-			const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-				std::to_string(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page;
-			if (send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0)
-				std::perror("send");
-			close(client);
+			for (size_t i = waiting.size() - 1; i >= 1; --i)
+			{
+				if (!waiting[i].revents)
+					continue;
+				auto& connection = open[i - 1];
+				char buffer[4096];
+				const ssize_t n = recv(connection.first, buffer, sizeof(buffer), 0);
+				if (n > 0)
+					connection.second.append(buffer, size_t(n));
+				if (n > 0 && connection.second.find("\r\n\r\n") == std::string::npos)
+					continue;
+				const int client = connection.first;
+				const std::string request = connection.second;
+				open.erase(open.begin() + long(i - 1));
+				if (n <= 0)
+					close(client);
+				else
+					answer(client, request);
+			}
 		}
+		for (const auto& connection : open)
+			close(connection.first);
+	}
+
+	void answer(int client, const std::string& request)
+	{
+		if (request.compare(0, 10, "GET /slow ") == 0)
+		{
+			m_held.push_back(client);
+			++m_slowRequests;
+			return;
+		}
+		const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+			std::to_string(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page;
+		if (send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0)
+			std::perror("send");
+		close(client);
 	}
 };
 
@@ -299,7 +329,7 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	click();
 	ASSERT_TRUE(pumpUntil(
 		overlay, [&] { return global("#loads") == "2"; }, testwait::LIMIT_SECONDS))
-		<< "the link did not load";
+		<< "the link did not load; links " << global("table.concat(links, ' | ')") << "; loads " << global("table.concat(loads, ' | ')");
 	EXPECT_EQ("true:Second", global("loads[2]"));
 	EXPECT_EQ("3", global("#links"));
 	EXPECT_EQ(1u, spawner.spawned.size());
