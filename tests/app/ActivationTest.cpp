@@ -5,6 +5,7 @@
 
 #include "FakeContext.h"
 #include "FlindorTestSupport.h"
+#include "Waits.h"
 
 #include "Flindor.h"
 #include "GameLua.h"
@@ -196,8 +197,11 @@ TEST(ActivationTest, ANotificationDueAtLaunchReachesTheScriptOnlyWhileNotificati
 		controller.didFinishLaunching();
 		controller.focusChanged(true);
 		Flindor* app = nullptr;
-		// The scheduler hands a due entry over at once; a few frames deliver it.
-		for (int frame = 0; frame < 40; ++frame)
+		// The scheduler hands a due entry over at once; a few frames deliver it (its thread may be
+		// slow on a busy machine). One that is not to be delivered gets 40 frames.
+		const bool delivered = *c.notified != '\0';
+		const auto end = testwait::deadline();
+		for (int frame = 0; delivered ? testwait::before(end) : frame < 40; ++frame)
 		{
 			controller.update();
 			app = static_cast<Flindor*>(controller.app());

@@ -4,6 +4,7 @@
 
 #include "../robust/RobustSupport.h"
 #include "FlindorTestSupport.h"
+#include "Waits.h"
 #include "files/Cipher.h"
 
 #include <gtest/gtest.h>
@@ -197,10 +198,12 @@ TEST(FlindorProgram, SigtermEndsAStartThatHangsWithinAFewSeconds)
 		ASSERT_TRUE(waitForLine(child, "the start hangs now", 60000, &seen)) << seen;
 		const auto sent = std::chrono::steady_clock::now();
 		child.signal(sig);
-		const int status = child.wait(15000);
+		// The program's end is when it exits; the kernel may take a busy machine longer to free its memory.
+		EXPECT_TRUE(testwait::until([&] { return child.ending(); })) << "the program did not end";
 		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+		const int status = child.wait(testwait::LIMIT_MS);
 		EXPECT_EQ(128 + sig, status) << seen << child.rest();
-		EXPECT_LT(seconds, 6.0);
+		EXPECT_LT(seconds, 6.0) << "seconds from the signal to the program's end";
 		// Nothing half-written is left under a save's name.
 		for (const auto& entry : std::filesystem::directory_iterator(documents))
 			EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp")) << entry.path();

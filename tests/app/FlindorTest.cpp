@@ -6,6 +6,7 @@
 #include "FakeContext.h"
 #include "FlindorTestSupport.h"
 #include "TestClip.h"
+#include "Waits.h"
 
 #include "Flindor.h"
 #include "GameLua.h"
@@ -621,7 +622,7 @@ TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
 	player.setSource(std::vector<pf::VideoPlayerPlayListItem>{{testclip::longClip(), 0}});
 	player.play();
 	player.show();
-	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); }, 10.0)) << "the movie did not start";
+	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); }, testwait::LIMIT_SECONDS)) << "the movie did not start";
 	context.log.clear();
 	frame();
 	EXPECT_EQ(0, context.log.count(bar)) << context.log.text();
@@ -633,7 +634,7 @@ TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
 
 	// "playVideo" gives the movie the controls: a bar along the bottom.
 	runIn(game.luaState(), game, "playVideo('video/long.ogg')");
-	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); }, 10.0)) << "the movie did not start";
+	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); }, testwait::LIMIT_SECONDS)) << "the movie did not start";
 	context.log.clear();
 	frame();
 	EXPECT_EQ(1, context.log.count(bar)) << context.log.text();
@@ -656,8 +657,8 @@ TEST_F(FlindorTest, TheVideoPlayersOwnControlsPauseMoveAndLeaveTheMovieByTouch)
 	flindor.touchMoved(touchAt(4, track.left + length / 2, y - 10));
 	flindor.touchMoved(touchAt(4, track.left + length * 3 / 4, y + 10));
 	flindor.touchEnded(touchAt(4, track.left + length * 3 / 4, y + 10));
-	EXPECT_TRUE(framesUntil([&] { return std::fabs(player.position() - 0.75f * player.duration()) < 0.25f; }, 5.0))
-		<< "the movie is at " << player.position() << " s of " << player.duration();
+	EXPECT_TRUE(framesUntil([&] { return std::fabs(player.position() - 0.75f * player.duration()) < 0.25f; }, testwait::LIMIT_SECONDS))
+		<< "the movie did not move three quarters in: it is at " << player.position() << " s of " << player.duration();
 	EXPECT_TRUE(player.isPaused());
 	EXPECT_TRUE(events.seen == std::vector<std::string>{"started"}) << testing::PrintToString(events.seen);
 
@@ -682,13 +683,13 @@ TEST_F(FlindorTest, TheVideoControlsHideWhileTheMoviePlaysAndATouchBringsThemBac
 	VideoEvents events;
 	player.addListener(&events);
 	video.playVideo(testclip::longClip());
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while (events.seen.empty() && std::chrono::steady_clock::now() < end)
+	const auto end = testwait::deadline();
+	while (events.seen.empty() && testwait::before(end))
 	{
 		app->update(0.0f, &context, 3);
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
-	ASSERT_EQ((std::vector<std::string>{"started"}), events.seen);
+	ASSERT_EQ((std::vector<std::string>{"started"}), events.seen) << "the movie did not start";
 	EXPECT_TRUE(video.controlsVisible());
 	const gr::Rect button = platform::VideoGlue::playPauseButton(context.width(), context.height());
 	const framework::TouchEvent onButton = touchAt(1, (button.left + button.right) / 2, (button.top + button.bottom) / 2);

@@ -6,6 +6,7 @@
 #include "FakeContext.h"
 #include "FlindorTestSupport.h"
 #include "GameLuaFixture.h"
+#include "Waits.h"
 
 #include "GameLua.h"
 #include "files/DeviceIdentity.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -75,14 +77,14 @@ private:
 				m_pid = 0;
 			pclose(p);
 		}
-		for (int i = 0; i < 500 && m_port == 0; ++i)
-		{
-			std::ifstream in(portFile);
-			if (!(in >> m_port))
-				m_port = 0;
-			if (m_port == 0)
-				std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
+		testwait::until(
+			[&] {
+				std::ifstream in(portFile);
+				if (!(in >> m_port))
+					m_port = 0;
+				return m_port != 0;
+			},
+			std::chrono::milliseconds(10));
 	}
 };
 
@@ -116,7 +118,8 @@ class MainMenuFetchesTest : public GameLuaFixture
 protected:
 	void SetUp() override
 	{
-		ASSERT_GT(PromoServer::get().port(), 0) << "the local server did not start";
+		ASSERT_GT(PromoServer::get().port(), 0)
+			<< "the local server (tests/app/promo_server.py) wrote no port within " << testwait::LIMIT_SECONDS << " s";
 		GameLuaFixture::SetUp();
 		spawner.installed = {"alphagame", "gammagame"};
 		pf::Launcher::setSpawner(&spawner);
@@ -146,18 +149,35 @@ protected:
 		return out;
 	}
 
-	/** Frames until the script has n calls or the time is up; false then. */
-	bool framesUntil(size_t n, int milliseconds = 5000)
+	/** Frames until done() or the time is up; false then. */
+	bool framesUntil(const std::function<bool()>& done, int milliseconds = testwait::LIMIT_MS)
 	{
 		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
 		while (std::chrono::steady_clock::now() < end)
 		{
 			game->update(0.016f);
-			if (calls().size() >= n)
+			if (done())
 				return true;
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 		return false;
+	}
+
+	/** Frames until the script has n calls or the time is up; false then. */
+	bool framesUntil(size_t n, int milliseconds = testwait::LIMIT_MS)
+	{
+		return framesUntil([&] { return calls().size() >= n; }, milliseconds);
+	}
+
+	/** Frames until the log has n warnings of the fetches (each fetch that fails ends in one) or the time is up; false then. */
+	bool framesUntilWarned(LogCatcher& log, size_t n)
+	{
+		return framesUntil([&] {
+			size_t count = 0;
+			for (const lang::log::Event& e : log.events())
+				count += e.priority == lang::log::WARNING && e.tag == "MainMenu";
+			return count >= n;
+		});
 	}
 
 	FakeSpawner spawner;
@@ -186,7 +206,10 @@ TEST_F(MainMenuFetchesTest, APromotionBecomesTheSpriteAndReachesTheScript)
 	// No item: the timestamp is kept, nothing reaches the script.
 	run("checkMainMenuAd('ad-zero.json')");
 	EXPECT_FALSE(framesUntil(3, 600));
+	EXPECT_TRUE(framesUntil([&] { return game->mainMenuFetches().mainMenuAdTimestamp() == "T0"; }))
+		<< "the promotion without items did not arrive";
 	EXPECT_EQ("T0", game->mainMenuFetches().mainMenuAdTimestamp());
+	EXPECT_EQ(2u, calls().size());
 }
 
 TEST_F(MainMenuFetchesTest, InstalledGamesAreThoseWhoseSchemeAProgramOpens)
@@ -236,12 +259,16 @@ TEST_F(MainMenuFetchesTest, GarbageAStallAHugeBodyOrNoServerLeaveTheGameRunning)
 
 	run("checkInstalledAppsOnline('/garbage')");
 	EXPECT_FALSE(framesUntil(1, 500));
+	// The fetch ends (in a warning) before the next one replaces it.
+	size_t warned = 1;
+	EXPECT_TRUE(framesUntilWarned(log, warned)) << "the fetch of /garbage did not end\n" << log.text();
 	EXPECT_TRUE(log.has(lang::log::WARNING, "Received an invalid game list JSON from the server")) << log.text();
 
 	for (const char* url : {"/garbage", "/ad-badimage.json", "/stall", "/huge", "/missing"})
 	{
 		run(std::string("checkMainMenuAd('") + url + "')");
 		EXPECT_FALSE(framesUntil(1, 500)) << url;
+		EXPECT_TRUE(framesUntilWarned(log, ++warned)) << "the fetch of " << url << " did not end\n" << log.text();
 	}
 	EXPECT_TRUE(log.has(lang::log::WARNING, "does not decode")) << log.text();
 	EXPECT_TRUE(log.has(lang::log::WARNING, "larger than")) << log.text();

@@ -6,6 +6,7 @@
 #include "FlindorTestSupport.h"
 #include "GameLuaFixture.h"
 #include "TestClip.h"
+#include "Waits.h"
 
 #include "GameLua.h"
 #include "platform/VideoGlue.h"
@@ -68,7 +69,7 @@ protected:
 	template<class Done>
 	bool framesUntil(Done done)
 	{
-		for (int i = 0; i < 800; ++i)
+		for (const auto end = testwait::deadline(); testwait::before(end);)
 		{
 			frame();
 			if (done())
@@ -88,7 +89,7 @@ TEST_F(VideoGlueTest, TheVideoCoversTheGameUntilItEndsThenTheGameGoesOn)
 {
 	runIn(state.get(), *game, "playVideo('video/intro.ogg')");
 	EXPECT_TRUE(game->video().isShowing());
-	ASSERT_TRUE(framesUntil([&] { return game->video().player().frame().serial > 0; }));
+	ASSERT_TRUE(framesUntil([&] { return game->video().player().frame().serial > 0; })) << "the movie showed no picture";
 	EXPECT_EQ(0.0f, number("updates"));
 	EXPECT_EQ(0.0f, number("draws"));
 
@@ -100,7 +101,7 @@ TEST_F(VideoGlueTest, TheVideoCoversTheGameUntilItEndsThenTheGameGoesOn)
 		<< context.log.text();
 	EXPECT_EQ(2, context.log.count("drawLine2D 0xffffffff")) << "the close button's x";
 
-	ASSERT_TRUE(framesUntil([&] { return !game->video().isShowing(); }));
+	ASSERT_TRUE(framesUntil([&] { return !game->video().isShowing(); })) << "the movie did not end";
 	EXPECT_EQ((std::vector<std::string>{"started", "ended 0", "over"}), events.seen);
 	const float updates = number("updates");
 	frame();
@@ -114,7 +115,7 @@ TEST_F(VideoGlueTest, TheVideoCoversTheGameUntilItEndsThenTheGameGoesOn)
 TEST_F(VideoGlueTest, TheCloseButtonCancelsAndAMissingFileLetsTheGameGoOn)
 {
 	runIn(state.get(), *game, "playVideo('video/intro.ogg')");
-	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); }));
+	ASSERT_TRUE(framesUntil([&] { return !events.seen.empty(); })) << "the movie did not start";
 	platform::VideoGlue& video = game->video();
 	video.touchBegan(1, 200, 200);
 	video.touchEnded(1, 10, 10);
@@ -130,7 +131,7 @@ TEST_F(VideoGlueTest, TheCloseButtonCancelsAndAMissingFileLetsTheGameGoOn)
 
 	events.seen.clear();
 	runIn(state.get(), *game, "playVideo('video/missing.ogg')");
-	ASSERT_TRUE(framesUntil([&] { return !game->video().isShowing(); }));
+	ASSERT_TRUE(framesUntil([&] { return !game->video().isShowing(); })) << "the missing movie was not given up";
 	EXPECT_EQ((std::vector<std::string>{"ended 6", "over"}), events.seen);
 	const float updates = number("updates");
 	frame();

@@ -607,7 +607,7 @@ public:
 	bool waitUntilEntered()
 	{
 		std::unique_lock<std::mutex> lock(m_mutex);
-		return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_entered; });
+		return m_changed.wait_for(lock, testwait::LIMIT, [this] { return m_entered; });
 	}
 	void open()
 	{
@@ -633,7 +633,7 @@ TEST(AudioMixer, MainThreadNeverWaitsBehindAClipRead)
 	lang::Ptr<GateClip> slow = new GateClip;
 	ASSERT_GE(mixer.playClip(slow.get(), 1.f, true, 0), 0);
 	std::thread feeder([&] { mix16(mixer, STEREO16, 64); });
-	ASSERT_TRUE(slow->waitUntilEntered());
+	ASSERT_TRUE(slow->waitUntilEntered()) << "the feeder did not reach the clip's read";
 
 	// the feeder stands inside the slow clip's read; a watchdog opens the gate
 	// if the calls below wait for it (which fails the test)
@@ -705,7 +705,7 @@ TEST(AudioMixer, InstanceFlushedAwayDuringAMixIsReleasedOnTheMainThread)
 	lang::Ptr<GateClip> slow = new GateClip(&trace);
 	mixer.playClip(slow.get(), 1.f, true, 0);
 	std::thread feeder([&] { mix16(mixer, STEREO16, 64); });
-	ASSERT_TRUE(slow->waitUntilEntered());
+	ASSERT_TRUE(slow->waitUntilEntered()) << "the feeder did not reach the clip's read";
 
 	// while the mix reads it, the instance is stopped and flushed out of the list on this thread
 	mixer.stopClip(slow.get());

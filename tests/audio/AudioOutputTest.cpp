@@ -211,7 +211,7 @@ TEST(AudioSession, InterruptionStopsAndRestartsOutput)
 	EXPECT_TRUE(out->impl()->isStarted());
 	EXPECT_TRUE(AudioSession::isActive());
 	// the restarted output plays the rest of the sound
-	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id); }, 5000));
+	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id); }, testwait::LIMIT_MS)) << "the clip did not play to its end";
 	out->stopOutput();
 }
 
@@ -227,7 +227,7 @@ TEST(AudioOutputDummy, ConsumesSoundInRealTime)
 	auto t0 = std::chrono::steady_clock::now();
 	int id = out->mixer().playClip(clip.get(), 1.f, false, 0);
 	ASSERT_GE(id, 0);
-	ASSERT_TRUE(waitFor([&] { return !out->mixer().isClipPlaying(id); }, 3000));
+	ASSERT_TRUE(waitFor([&] { return !out->mixer().isClipPlaying(id); }, testwait::LIMIT_MS)) << "the clip did not play to its end";
 	const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
 	// mixed only as buffers play out: it cannot finish before most of its length has passed
 	EXPECT_GE(ms, 120);
@@ -247,7 +247,7 @@ TEST(AudioOutputChild, FallsBackToSilentOutput)
 	lang::Ptr<AudioClip> clip = clip16(noise(400, 1000), 2);
 	int id = out->playClip(clip.get(), 1.f, false, 0);
 	ASSERT_GE(id, 0);
-	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id); }, 3000));
+	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id); }, testwait::LIMIT_MS)) << "the clip did not play to its end";
 	out->stopOutput();
 }
 
@@ -282,7 +282,7 @@ TEST(AudioOutputChild, PlaysIntoTheWaveWriter)
 	lang::Ptr<AudioClip> clip = clip16(waveClipSamples(), 2);
 	int id = out->playClip(clip.get(), 1.f, false, 0);
 	ASSERT_GE(id, 0);
-	ASSERT_TRUE(waitFor([&] { return !out->isClipPlaying(id); }, 3000));
+	ASSERT_TRUE(waitFor([&] { return !out->isClipPlaying(id); }, testwait::LIMIT_MS)) << "the clip did not play to its end";
 	// let the queued buffers (6 x 32 ms) play out
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	out->stopOutput();
@@ -326,7 +326,7 @@ TEST(AudioOutput, ClipLetGoOfOnTheFeederThreadIsDestroyedOnTheMainThread)
 	const int id = out->playClip(new TracedClip(noise(64, 1000), 2, trace), 1.f, false, 0);
 	ASSERT_GE(id, 0);
 	// the feeder thread plays the clip to its end and drops the output's reference; main-thread calls release it
-	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id) && trace.destroyed() == 1; }, 5000));
+	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id) && trace.destroyed() == 1; }, testwait::LIMIT_MS)) << "the clip did not play to its end and go";
 	EXPECT_EQ(std::this_thread::get_id(), trace.lastThread());
 	out->stopOutput();
 }
@@ -374,6 +374,6 @@ TEST(AudioOutput, ClosingAllOutputsStopsThemAndLeavesThemUsable)
 	lang::Ptr<AudioClip> clip = clip16(noise(400, 1000), 2);
 	const int id = out->playClip(clip.get(), 1.f, false, 0);
 	ASSERT_GE(id, 0);
-	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id); }, 3000));
+	EXPECT_TRUE(waitFor([&] { return !out->isClipPlaying(id); }, testwait::LIMIT_MS)) << "the clip did not play to its end";
 	out->stopOutput();
 }

@@ -5,6 +5,7 @@
 #include <audio/AudioConfiguration.h>
 #include <lang/Ptr.h>
 #include <lang/log.h>
+#include "Waits.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -247,7 +248,7 @@ inline bool wavData(const Bytes& file, Bytes& data, int& channels)
 	return false;
 }
 
-/** Waits until pred holds or the timeout passes; returns pred's last value. */
+/** Waits until pred holds or the timeout passes (testwait::LIMIT_MS for an event of another thread); returns pred's last value. */
 inline bool waitFor(const std::function<bool()>& pred, int timeoutMs)
 {
 	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

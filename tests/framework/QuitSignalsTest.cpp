@@ -4,6 +4,8 @@
 
 #include <framework/linux/QuitSignals.h>
 
+#include "Waits.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,7 +35,7 @@ Outcome inChild(const std::function<int()>& body)
 	const pid_t pid = fork();
 	if (pid == 0)
 	{
-		alarm(30); // whatever happens, the child ends
+		alarm(3 * testwait::LIMIT_MS / 1000); // whatever happens, the child ends
 		_exit(body());
 	}
 	Outcome outcome;
@@ -58,18 +60,18 @@ TEST(QuitSignals, TheFirstSignalAsksToQuitAndWakesTheLoop)
 	{
 		const Outcome outcome = inChild([sig] {
 			std::atomic<int> woken(0);
-			QuitSignals signals([&woken] { ++woken; }, 2000);
+			// A grace time longer than the wait for the wake-up, which a busy machine may make slow.
+			QuitSignals signals([&woken] { ++woken; }, 2 * testwait::LIMIT_MS);
 			if (QuitSignals::requested())
 				return 2;
 			raise(sig);
 			if (!QuitSignals::requested())
 				return 3;
-			for (int i = 0; i < 200 && woken.load() == 0; ++i)
-				sleepSeconds(0.005);
+			testwait::until([&woken] { return woken.load() != 0; });
 			// The program quits in time: the process is not ended.
 			return woken.load() == 1 ? 0 : 4;
 		});
-		EXPECT_EQ(0, outcome.status) << "signal " << sig;
+		EXPECT_EQ(0, outcome.status) << "signal " << sig << (outcome.status == 4 ? ": the loop was not woken" : "");
 	}
 }
 

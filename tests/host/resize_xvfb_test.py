@@ -34,6 +34,11 @@ PLAY_BUTTON = (512, 384)
 LEVEL_ONE_TILE = (257, 346)
 PAUSE_BUTTON = (56, 56)
 
+# How long the test waits for the X server, the game's window, a line of its
+# output or a redraw: long enough for a machine busy with other work; each
+# wait ends as soon as what it waits for is there.
+WAIT_SECONDS = 30
+
 
 def fail(message):
     print("FAIL: " + message)
@@ -50,7 +55,7 @@ class Display:
                 continue
             server = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + WAIT_SECONDS
             while server.poll() is None and time.monotonic() < deadline and not os.path.exists("/tmp/.X11-unix/X%d" % number):
                 time.sleep(0.1)
             if server.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % number):
@@ -89,7 +94,7 @@ class Game:
             self.lines.put(line.rstrip("\n"))
         self.lines.put(None)
 
-    def wait_for(self, pattern, seconds=60):
+    def wait_for(self, pattern, seconds=2 * WAIT_SECONDS):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             try:
@@ -106,12 +111,13 @@ class Game:
         fail("no line matching %r; the output:\n%s" % (pattern, "\n".join(self.output)))
 
     def window(self):
-        for _ in range(100):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
             found = self.display.run("xdotool", "search", "--pid", str(self.process.pid)).stdout.split()
             if found:
                 return found[-1]
             time.sleep(0.1)
-        fail("the game's window was not found")
+        fail("the game's window was not found within %d s" % WAIT_SECONDS)
 
     def capture(self, window, path):
         result = self.display.run("import", "-window", window, path)
@@ -180,15 +186,25 @@ def resized_window_shows_the_whole_picture_and_takes_clicks(program, bundle, wor
         if result.returncode != 0:
             game.stop()
             fail("xdotool windowsize failed: " + result.stdout)
+        # Until the window has the new size and the game has drawn its picture there (or the time is up).
+        box = (100, 0, 700, 450)
+        deadline = time.monotonic() + WAIT_SECONDS
         time.sleep(1.5)
-        after = game.capture(window, os.path.join(work, "after.png"))
+        while True:
+            after = game.capture(window, os.path.join(work, "after.png"))
+            difference = None
+            if after.size == (800, 450):
+                shown = after.crop(box)
+                expected = before.resize(shown.size, Image.BILINEAR)
+                difference = mean_difference(shown, expected)
+                if difference <= 20:
+                    break
+            if time.monotonic() >= deadline:
+                break
+            time.sleep(0.2)
         if after.size != (800, 450):
             game.stop()
             fail("the window was not resized: %s" % (after.size,))
-        box = (100, 0, 700, 450)
-        shown = after.crop(box)
-        expected = before.resize(shown.size, Image.BILINEAR)
-        difference = mean_difference(shown, expected)
         print("resized: mean difference from the picture before the resize %.1f" % difference)
         if difference > 20:
             game.stop()
@@ -212,7 +228,7 @@ def resized_window_shows_the_whole_picture_and_takes_clicks(program, bundle, wor
         if result.returncode != 0:
             game.stop()
             fail("xdotool click failed: " + result.stdout)
-        game.wait_for(r"game: paused", 20)
+        game.wait_for(r"game: paused", WAIT_SECONDS)
         status = game.stop()
         if status != 0:
             fail("exit status %s" % status)

@@ -6,11 +6,13 @@
 #include <io/IOException.h>
 
 #include "IoTestSupport.h"
+#include "Waits.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <sched.h>
@@ -91,7 +93,19 @@ TEST_F(FolderLockTest, AProgramStartedByTheHolderDoesNotKeepTheLock)
 			_exit(127);
 		}
 	}
-	usleep(100000);
+	// Once the program sleeps (its own sleep: the start's waits are uninterruptible), its start is
+	// over and what the child had of ours that closes on exec is closed.
+	const auto programSleeps = [child] {
+		const std::string proc = "/proc/" + std::to_string(child);
+		std::ifstream comm(proc + "/comm");
+		std::ifstream stat(proc + "/stat");
+		std::string name, line;
+		if (!std::getline(comm, name) || name != "sleep" || !std::getline(stat, line))
+			return false;
+		const size_t close = line.rfind(')');
+		return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+	};
+	ASSERT_TRUE(testwait::until(programSleeps)) << "the started program did not begin its sleep";
 	FolderLock lock(dir);
 	EXPECT_TRUE(lock.held()) << "the started program inherited the lock";
 	kill(child, SIGKILL);

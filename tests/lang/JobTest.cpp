@@ -4,6 +4,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Job.h>
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -23,11 +24,11 @@ namespace
 using namespace std::chrono_literals;
 typedef std::chrono::steady_clock Clock;
 
-/** Polls until the job is done or ten seconds have passed. */
+/** Polls until the job is done or the time is up. */
 template<class T>
 bool pollUntilDone(Job<T>& job)
 {
-	const auto end = Clock::now() + 10s;
+	const auto end = testwait::deadline();
 	while (!job.poll())
 	{
 		if (Clock::now() > end)
@@ -47,7 +48,7 @@ SharedFlag flag()
 
 bool waitFor(const SharedFlag& f)
 {
-	const auto end = Clock::now() + 10s;
+	const auto end = testwait::deadline();
 	while (!*f && Clock::now() < end)
 		std::this_thread::sleep_for(1ms);
 	return *f;
@@ -77,13 +78,13 @@ TEST(Job, ResultArrivesOnlyThroughPoll)
 		return input + input;
 	});
 	ASSERT_TRUE(job.valid());
-	ASSERT_TRUE(waitFor(returned));
+	ASSERT_TRUE(waitFor(returned)) << "the job did not return";
 	// The work has returned, but nothing is seen until the owner polls.
 	EXPECT_EQ(messageOf([&] { job.value(); }), "The job's result has not arrived");
 	EXPECT_FALSE(job.failed());
 
 	const std::thread::id owner = std::this_thread::get_id();
-	ASSERT_TRUE(pollUntilDone(job));
+	ASSERT_TRUE(pollUntilDone(job)) << "the job did not end";
 	EXPECT_EQ(std::this_thread::get_id(), owner);
 	EXPECT_FALSE(job.failed());
 	EXPECT_EQ(job.error(), "");
@@ -131,14 +132,14 @@ TEST(Job, ExceptionArrivesAsAFailure)
 			raise();
 			return 1;
 		});
-		ASSERT_TRUE(pollUntilDone(job));
+		ASSERT_TRUE(pollUntilDone(job)) << "the job did not end";
 		EXPECT_TRUE(job.failed());
 		EXPECT_EQ(job.error(), c.error);
 	}
 
 	// value() rethrows the work's own exception, with its type.
 	Job<int> job = Job<int>::start([](const CancelToken&) -> int { throw std::out_of_range("index 7"); });
-	ASSERT_TRUE(pollUntilDone(job));
+	ASSERT_TRUE(pollUntilDone(job)) << "the job did not end";
 	EXPECT_THROW(job.value(), std::out_of_range);
 }
 
@@ -168,7 +169,7 @@ TEST(Job, DroppingTheBoxCancelsAndWaitsForTheThread)
 			*ended = true;
 			return token.cancelled() ? 1 : 0;
 		});
-		ASSERT_TRUE(waitFor(started));
+		ASSERT_TRUE(waitFor(started)) << "the job did not start";
 		const auto t0 = Clock::now();
 		c.drop(job);
 		// The thread has ended by the time the box is gone.
@@ -184,7 +185,7 @@ TEST(Job, MovedBoxKeepsTheJob)
 	b = std::move(a);
 	EXPECT_FALSE(a.valid());
 	EXPECT_FALSE(a.poll());
-	ASSERT_TRUE(pollUntilDone(b));
+	ASSERT_TRUE(pollUntilDone(b)) << "the job did not end";
 	EXPECT_EQ(b.value(), (std::vector<int>{1, 2, 3}));
 
 	// A move after the result arrived carries it along.
@@ -209,7 +210,7 @@ TEST(Job, ManyJobsPolledAndDropped)
 		jobs[i].cancel();
 	for (size_t i = 1; i < jobs.size(); i += 2)
 	{
-		ASSERT_TRUE(pollUntilDone(jobs[i]));
+		ASSERT_TRUE(pollUntilDone(jobs[i])) << "the job did not end";
 		int expected = 0;
 		for (size_t k = 0; k <= i * 1000; ++k)
 			expected += static_cast<int>(k % 7);
@@ -231,7 +232,7 @@ TEST(Job, WorkIsDestroyedOnTheOwnersThread)
 		Input input;
 		destroyedOn = input.destroyedOn;
 		Job<std::thread::id> job = Job<std::thread::id>::start([input](const CancelToken&) { return std::this_thread::get_id(); });
-		ASSERT_TRUE(pollUntilDone(job));
+		ASSERT_TRUE(pollUntilDone(job)) << "the job did not end";
 		worker = job.value();
 		EXPECT_NE(*destroyedOn, worker);
 	}

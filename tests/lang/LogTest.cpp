@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "Waits.h"
 #include <lang/Debug.h>
 #include <lang/System.h>
 #include <lang/log.h>
@@ -206,7 +207,7 @@ TEST(Log, ListenersComeAndGoWhileOtherThreadsLog)
 		std::this_thread::yield();
 
 	// At least 300 rounds, and on a busy machine more until some event got through.
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	const auto deadline = testwait::deadline();
 	int late = 0;
 	int delivered = 0;
 	for (int round = 0; round < 300 || (delivered == 0 && std::chrono::steady_clock::now() < deadline); ++round)
@@ -224,6 +225,6 @@ TEST(Log, ListenersComeAndGoWhileOtherThreadsLog)
 	for (std::thread& t : loggers)
 		t.join();
 	EXPECT_EQ(0, late);
-	EXPECT_GT(delivered, 0);
+	EXPECT_GT(delivered, 0) << "no event reached a listener";
 	EXPECT_EQ(0u, lg::detail::formatBufferSize());
 }

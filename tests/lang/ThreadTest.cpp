@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "Waits.h"
 #include <lang/Exception.h>
 #include <lang/Functor.h>
 #include <lang/Mutex.h>
@@ -117,9 +118,8 @@ TEST(Thread, DetachOnDestroyDoesNotWait)
 	t = nullptr; // would block forever if it joined
 	EXPECT_FALSE(w.finished);
 	release.set_value();
-	for (int i = 0; i < 2000 && !w.finished; ++i)
-		std::this_thread::sleep_for(1ms);
-	EXPECT_TRUE(w.finished);
+	testwait::until([&w] { return bool(w.finished); }, 1ms);
+	EXPECT_TRUE(w.finished) << "the detached thread did not finish";
 	std::this_thread::sleep_for(5ms); // let the detached thread leave run()
 }
 
@@ -163,7 +163,7 @@ TEST(Thread, DestroyedOnItsOwnThreadDetaches)
 	std::future<void> done = s.done.get_future();
 	s.self = new Thread(Functor(&SelfRelease::run, &s), true);
 	s.handedOver.set_value();
-	ASSERT_EQ(std::future_status::ready, done.wait_for(5s)) << "thread deadlocked joining itself";
+	ASSERT_EQ(std::future_status::ready, done.wait_for(testwait::LIMIT)) << "thread deadlocked joining itself";
 	std::this_thread::sleep_for(5ms); // let the detached thread leave run()
 }
 
@@ -297,7 +297,7 @@ TEST(Mutex, IsRecursive)
 		finish.get_future().wait();
 		m.unlock();
 	});
-	if (heldOnce.get_future().wait_for(5s) != std::future_status::ready)
+	if (heldOnce.get_future().wait_for(testwait::LIMIT) != std::future_status::ready)
 	{
 		owner.detach();
 		FAIL() << "second lock on the owning thread blocked";

@@ -1,6 +1,8 @@
 // net::HttpRequest and net::HttpFileInputStream against a local server
 // (tests/net/http_test_server.py on 127.0.0.1).
 
+#include "Waits.h"
+
 #include <net/HttpFileInputStream.h>
 #include <net/HttpRequest.h>
 #include <net/HttpRequestException.h>
@@ -461,10 +463,10 @@ TEST_F(Http, ResultOfAFetchJobArrivesThroughPoll)
 	lang::Job<std::string> ok = fetch(url("/text"));
 	lang::Job<std::string> bad = fetch("http://127.0.0.1:" + std::to_string(closedPort()) + "/x");
 	const Clock::time_point start = Clock::now();
-	while (!(ok.poll() && bad.poll()) && secondsSince(start) < 20)
+	while (!(ok.poll() && bad.poll()) && secondsSince(start) < testwait::LIMIT_SECONDS)
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	ASSERT_TRUE(ok.poll());
-	ASSERT_TRUE(bad.poll());
+	ASSERT_TRUE(ok.poll()) << "the fetch of /text did not end";
+	ASSERT_TRUE(bad.poll()) << "the fetch from a closed port did not end";
 	EXPECT_FALSE(ok.failed()) << ok.error();
 	EXPECT_EQ(ok.value(), "hello");
 	EXPECT_TRUE(bad.failed());

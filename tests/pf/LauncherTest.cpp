@@ -1,6 +1,8 @@
 #include <pf/EmailerSender.h>
 #include <pf/Launcher.h>
 
+#include "Waits.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -190,19 +192,18 @@ public:
 			std::perror("rm");
 	}
 
-	/** What the fake xdg-open was given, once it has run. */
+	/** What the fake xdg-open was given, once it has run ("" when it has not run in time). */
 	std::string opened() const
 	{
-		for (int i = 0; i < 200; ++i)
-		{
-			std::ifstream in(m_dir + "/opened");
-			std::string text;
-			std::getline(in, text);
-			if (!text.empty())
-				return text;
-			usleep(10000);
-		}
-		return "";
+		std::string text;
+		testwait::until(
+			[&] {
+				std::ifstream in(m_dir + "/opened");
+				std::getline(in, text);
+				return !text.empty();
+			},
+			std::chrono::milliseconds(10));
+		return text;
 	}
 
 private:
@@ -224,7 +225,7 @@ TEST(LauncherSystem, StartsTheDesktopToolsWithoutAShell)
 	FakeTools tools;
 	Launcher launcher;
 	EXPECT_TRUE(launcher.openURL("https://example.org/a b?x=1;touch /tmp/x&y=$(id)"));
-	EXPECT_EQ("[https://example.org/a b?x=1;touch /tmp/x&y=$(id)]", tools.opened());
+	EXPECT_EQ("[https://example.org/a b?x=1;touch /tmp/x&y=$(id)]", tools.opened()) << "what the fake xdg-open was given (\"\": it did not run)";
 	EXPECT_TRUE(launcher.canOpenProgram("gametwo://x"));
 	EXPECT_FALSE(launcher.canOpenProgram("other://x"));
 }
@@ -264,11 +265,11 @@ struct Outcomes : std::enable_shared_from_this<Outcomes>
 		};
 	}
 
-	/** The outcomes once n arrived, or what there is after five seconds. */
+	/** The outcomes once n arrived, or what there is when the time is up. */
 	std::vector<bool> waitFor(size_t n)
 	{
 		std::unique_lock<std::mutex> lock(mutex);
-		changed.wait_for(lock, std::chrono::seconds(5), [&] { return reported.size() >= n; });
+		changed.wait_for(lock, testwait::LIMIT, [&] { return reported.size() >= n; });
 		return reported;
 	}
 };
@@ -298,7 +299,7 @@ TEST(LauncherSystem, TheOpenersExitStatusIsReportedWhenItEndsWithoutWaitingForIt
 		EXPECT_TRUE(launcher.openURL(c.url, outcomes->callback())) << c.url;
 		EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5)
 			<< c.url << ": the caller waited for the opener";
-		EXPECT_EQ(std::vector<bool>{c.opened}, outcomes->waitFor(1)) << c.url;
+		EXPECT_EQ(std::vector<bool>{c.opened}, outcomes->waitFor(1)) << c.url << ": the opener's outcome (none: it was not reported in time)";
 	}
 	// Refused or not started: false, and nothing is reported.
 	const std::shared_ptr<Outcomes> none = std::make_shared<Outcomes>();

@@ -3,6 +3,7 @@
 // thread, and an entry replaced or cancelled before its delivery is not delivered.
 
 #include "TempFolder.h"
+#include "Waits.h"
 
 #include <pf/LocalNotifications.h>
 #include <pf/LocalNotificationsListener.h>
@@ -67,10 +68,10 @@ public:
 		return p;
 	}
 
-	/** Waits up to two seconds for n deliveries queued in all. */
-	bool waitFor(size_t n)
+	/** Waits up to limit for n deliveries queued in all. */
+	bool waitFor(size_t n, std::chrono::milliseconds limit = testwait::LIMIT)
 	{
-		for (int i = 0; i < 200; ++i)
+		for (const auto end = testwait::deadline(limit); testwait::before(end);)
 		{
 			{
 				std::lock_guard<std::mutex> lock(m_mutex);
@@ -190,7 +191,7 @@ TEST(NotificationSchedulerTest, TheScheduleSurvivesARestartAndAPastDueEntryIsDel
 		ASSERT_EQ(2u, s->pending().size());
 		EXPECT_EQ("Later reward", s->pending()[0].message);
 		EXPECT_DOUBLE_EQ(1.0e9 + 120, s->pending()[0].fireTime);
-		ASSERT_TRUE(f.queue.waitFor(1));
+		ASSERT_TRUE(f.queue.waitFor(1)) << "the due entry was not handed over";
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 		EXPECT_EQ(1u, f.queue.queued()) << "handed over once";
 		// The program ends before the main thread ran the delivery: it is not lost.
@@ -199,7 +200,7 @@ TEST(NotificationSchedulerTest, TheScheduleSurvivesARestartAndAPastDueEntryIsDel
 	EXPECT_TRUE(f.delivered.empty()) << "a delivery of a stopped scheduler is dropped";
 	{
 		lang::Ptr<NotificationScheduler> s = f.start();
-		ASSERT_TRUE(f.queue.waitFor(1));
+		ASSERT_TRUE(f.queue.waitFor(1)) << "the due entry was not handed over";
 		f.queue.run();
 		EXPECT_EQ((std::vector<std::string>{"reward"}), f.delivered);
 		EXPECT_EQ((std::vector<std::string>{"daily"}), names(s->pending()));
@@ -223,7 +224,7 @@ TEST(NotificationSchedulerTest, AnEntryFallsDueWhileRunningAndOneCancelledBefore
 	std::this_thread::sleep_for(std::chrono::milliseconds(30));
 	EXPECT_EQ(0u, f.queue.queued());
 	g_now += 5;
-	ASSERT_TRUE(f.queue.waitFor(2)) << "the thread notices the time within a second";
+	ASSERT_TRUE(f.queue.waitFor(2, std::chrono::seconds(2))) << "the thread notices the time within a second";
 	EXPECT_TRUE(s->remove("cancelled"));
 	f.queue.run();
 	EXPECT_EQ((std::vector<std::string>{"soon"}), f.delivered);
@@ -432,8 +433,8 @@ TEST(NotificationSchedulerTest, AChangeNoFrameAsksForIsWrittenSoonAndTheEndWrite
 	{
 		lang::Ptr<NotificationScheduler> s = f.start();
 		s->add("paused", 600, "written without a frame", false);
-		for (int i = 0; i < 300 && !std::ifstream(file).good(); ++i)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		EXPECT_TRUE(testwait::until([&] { return std::ifstream(file).good(); }, std::chrono::milliseconds(10)))
+			<< "the change was not written";
 		s->sync();
 		EXPECT_NE(std::string::npos, readFile(file).find("written without a frame"));
 		EXPECT_EQ(1u, s->writeCount());
@@ -518,8 +519,7 @@ TEST(LocalNotificationsTest, SchedulingWritesNothingOnTheCallersThreadAndTheEndW
 		EXPECT_FALSE(std::ifstream(file).good()) << "the schedule was written by the caller";
 		// The frame's poll hands the schedule to the writer thread.
 		notifications->checkForNotifications();
-		for (int i = 0; i < 300 && countOf(readFile(file), "\"eventName\"") < 1000; ++i)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		testwait::until([&] { return countOf(readFile(file), "\"eventName\"") >= 1000; }, std::chrono::milliseconds(10));
 		EXPECT_EQ(1000u, countOf(readFile(file), "\"eventName\""));
 		EXPECT_TRUE(notifications->addNotificationAfter("last", 10, "the newest"));
 		EXPECT_TRUE(notifications->removeNotification("event0"));

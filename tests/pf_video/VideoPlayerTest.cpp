@@ -3,6 +3,7 @@
 // during their own call. The clip is made at test time with gst-launch-1.0.
 
 #include "TestClip.h"
+#include "Waits.h"
 
 #include <pf/VideoPlayer.h>
 
@@ -60,12 +61,12 @@ private:
 	}
 };
 
-/** Calls update() as a frame loop would until done() or five seconds pass. */
+/** Calls update() as a frame loop would until done() or the time is up. */
 template<class Done>
 bool runUntil(pf::VideoPlayer& player, Done done)
 {
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (std::chrono::steady_clock::now() < end)
+	const auto end = testwait::deadline();
+	while (testwait::before(end))
 	{
 		player.update();
 		if (done())
@@ -134,7 +135,7 @@ TEST_F(VideoPlayerTest, TheCloseButtonCancelsWithoutEndingAndAMissingFileFails)
 	player->setSource(clip());
 	player->play();
 	player->show();
-	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() == 2; }));
+	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() == 2; })) << "the player's events so far: " << testing::PrintToString(recorder.events);
 	player->closeButtonClicked();
 	EXPECT_FALSE(player->isShown());
 	for (int i = 0; i < 20; ++i)
@@ -155,7 +156,7 @@ TEST_F(VideoPlayerTest, TheCloseButtonCancelsWithoutEndingAndAMissingFileFails)
 	recorder.events.clear();
 	player->setSource("http://127.0.0.1:9/remote.ogg");
 	player->play();
-	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() == 3; }));
+	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() == 3; })) << "the player's events so far: " << testing::PrintToString(recorder.events);
 	EXPECT_EQ("ended remote.ogg 6", recorder.events[1]) << "only local files are played";
 }
 
@@ -169,7 +170,7 @@ TEST_F(VideoPlayerTest, AListenerRemovedDuringItsOwnCallIsNotCalledAgain)
 	player->addListener(&staying);
 	player->setSource("/nonexistent/movie.ogg");
 	player->play();
-	ASSERT_TRUE(runUntil(*player, [&] { return staying.events.size() == 3; }));
+	ASSERT_TRUE(runUntil(*player, [&] { return staying.events.size() == 3; })) << "the player's events so far: " << testing::PrintToString(staying.events);
 	EXPECT_EQ((std::vector<std::string>{"preparing movie.ogg"}), leaving.events);
 	EXPECT_EQ(3u, staying.events.size());
 }
@@ -198,7 +199,7 @@ TEST_F(VideoPlayerTest, AFifoAtTheMoviePathFailsWithoutHoldingTheCaller)
 		}
 		outcome.set_value(seen);
 	});
-	const bool finished = events.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+	const bool finished = events.wait_for(testwait::LIMIT) == std::future_status::ready;
 	// A writer that comes and goes lets a reader held in open() go on to the end of the stream.
 	for (int i = 0; !finished && i < 100 && events.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i)
 	{
@@ -237,6 +238,6 @@ TEST_F(VideoPlayerTest, AMovieThatDoesNotStartInTimeFailsAndIsLeftWithoutWaiting
 	// With the time-out back the same movie plays.
 	recorder.events.clear();
 	player->play();
-	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() >= 2; }));
+	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() >= 2; })) << "the player's events so far: " << testing::PrintToString(recorder.events);
 	EXPECT_EQ("started video-test-clip.ogg", recorder.events[1]);
 }

@@ -3,6 +3,7 @@
 // methods kept for other platforms.
 
 #include "../app/FlindorTestSupport.h"
+#include "Waits.h"
 
 #include "platform/LocalTime.h"
 #include "platform/NotificationGlue.h"
@@ -224,10 +225,11 @@ protected:
 	/** Runs Lua text with the game table as its globals. */
 	void run(const std::string& text) { runIn(state.get(), *game, text); }
 
-	/** Frames (the host's queue, then the notifications) until the script's "heard" list has n names or two seconds pass. */
-	bool heardWithin(size_t n)
+	/** Frames (the host's queue, then the notifications) until the script's "heard" list has n names or the time is up. */
+	bool heardWithin(size_t n, std::chrono::milliseconds limit = testwait::LIMIT)
 	{
-		for (int i = 0; i < 200; ++i)
+		const auto end = testwait::deadline(limit);
+		while (testwait::before(end))
 		{
 			pf::MainQueue::poll();
 			notifications->poll();
@@ -329,14 +331,14 @@ TEST_F(PlatformGlueTest, NotificationsReachTheScriptsCallbackByEventName)
 	run("setNotificationCallback('onNotification'); a = addNotificationAfter('reward', 0, 'Ready'); b = removeNotification('none')");
 	EXPECT_TRUE(game->getBoolean("a"));
 	EXPECT_TRUE(game->isBoolean("b") && !game->getBoolean("b"));
-	ASSERT_TRUE(heardWithin(1));
+	ASSERT_TRUE(heardWithin(1)) << "the notification due at once did not reach the script";
 	EXPECT_EQ("reward", game->getTable("heard").getString(1));
 
 	// Replaced before it fell due: only the later one; cancelled: none.
 	run("addNotificationAfter('x', 3600, 'first'); addNotificationAfter('x', 0, 'second'); addNotificationAfter('y', 0, 'z')"
 		"; removeNotification('y')");
-	ASSERT_TRUE(heardWithin(2));
-	EXPECT_FALSE(heardWithin(3));
+	ASSERT_TRUE(heardWithin(2)) << "the replacing notification did not reach the script";
+	EXPECT_FALSE(heardWithin(3, std::chrono::seconds(2)));
 	EXPECT_EQ("x", game->getTable("heard").getString(2));
 	run("addNotificationAfter('later', 3600, 'text'); removeAllNotifications(); left = removeNotification('later')");
 	EXPECT_FALSE(game->getBoolean("left"));

@@ -9,6 +9,7 @@
 #include "Flindor.h"
 #include "RatePrompt.h"
 #include "RecordingSpawner.h"
+#include "Waits.h"
 #include "files/GameSettings.h"
 #include "platform/GameRatePrompt.h"
 
@@ -160,12 +161,12 @@ protected:
 	/** Frames until the prompt's decisions are taken. */
 	void settle(RatePrompt& prompt)
 	{
-		for (int i = 0; i < 400 && prompt.busy(); ++i)
+		for (const auto end = testwait::deadline(); prompt.busy() && testwait::before(end);)
 		{
 			prompt.update();
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
-		ASSERT_FALSE(prompt.busy());
+		ASSERT_FALSE(prompt.busy()) << "the prompt's decisions were not taken within " << testwait::LIMIT_SECONDS << " s";
 	}
 
 	/** Stored counters of version 1.0 used the number of times, first used days ago. */
@@ -485,12 +486,12 @@ TEST_F(RatePromptTest, AnOpenerStillRunningAfterTheGracePeriodHasOpenedThePage)
 		std::unique_ptr<RatePrompt> prompt(new RatePrompt(*defaults, "1.0", k.page, &fakeClock, &online, nullptr, nullptr));
 		prompt->answered(RatePrompt::RATE_NOW);
 		const auto start = std::chrono::steady_clock::now();
-		for (int i = 0; i < 1000 && prompt->busy(); ++i)
+		for (const auto end = testwait::deadline(); prompt->busy() && testwait::before(end);)
 		{
 			prompt->update();
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
-		ASSERT_FALSE(prompt->busy());
+		ASSERT_FALSE(prompt->busy()) << "the opener's outcome was not taken within " << testwait::LIMIT_SECONDS << " s";
 		const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		const RatePrompt::Counters c = RatePrompt::read(*defaults);
 		EXPECT_EQ(k.rated, c.ratedCurrentVersion);
@@ -649,7 +650,8 @@ TEST_F(RatePromptTest, RateNowInTheGameOpensTheSettingsFilesReviewPage)
 			const auto done = [&] {
 				return spawner.spawned.size() == 1 && RatePrompt::read(pf::UserDefaults::standard()).ratedCurrentVersion;
 			};
-			for (int i = 0; i < (k.asked ? 400 : 60) && !done(); ++i)
+			const auto end = testwait::deadline();
+			for (int i = 0; (k.asked ? testwait::before(end) : i < 60) && !done(); ++i)
 			{
 				app.update(1.0f / 60.0f, context.get(), 3);
 				std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -5,6 +5,7 @@
 
 #include "GlBuild.h"
 #include "TestClip.h"
+#include "Waits.h"
 
 #include "platform/VideoGlue.h"
 
@@ -46,8 +47,8 @@ TEST(VideoControlsPixels, TheDoneButtonDrawsAlikeOnBothBuilds)
 		platform::VideoGlue video;
 		video.playVideo(testclip::longClip());
 		// Once the movie plays there is no busy indicator over the button.
-		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-		while (video.player().isBusy() && std::chrono::steady_clock::now() < end)
+		const auto end = testwait::deadline();
+		while (video.player().isBusy() && testwait::before(end))
 		{
 			video.update(0.0f);
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -7,6 +7,7 @@
 
 #include "FakeContext.h"
 #include "HostileServer.h"
+#include "Waits.h"
 
 #include "platform/MainMenuFetches.h"
 
@@ -149,9 +150,11 @@ TEST_P(HostileHttp, TheAnalyticsTransportFailsInTime)
 	lang::Ptr<TallyHttpAsyncTask> task = TallyHttpAsyncTask::sendMethod("POST", server.url(path), std::string(2000, 'r'),
 		{{"Content-Type", "application/octet-stream"}}, TIMEOUT_MS / 1000.0);
 	ASSERT_TRUE(task);
-	while (!task->poll() && elapsedMs(start) < TIMEOUT_MS + SLACK_MS)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	EXPECT_NE(TallyHttpAsyncTask::RUNNING, task->outcome()) << "still running after " << elapsedMs(start) << " ms";
+	// Waited for as long as a busy machine may need; the time it took is checked on its own.
+	testwait::until([&] { return task->poll(); });
+	const long took = elapsedMs(start);
+	EXPECT_NE(TallyHttpAsyncTask::RUNNING, task->outcome()) << "still running after " << took << " ms";
+	EXPECT_LT(took, TIMEOUT_MS + SLACK_MS) << "ms to end the transfer";
 	if (!MAY_ANSWER.count(path))
 	{
 		EXPECT_EQ(TallyHttpAsyncTask::FAILED, task->outcome());
@@ -184,22 +187,26 @@ TEST_P(HostileHttp, TheMainMenuFetchesFailInTimeAndCallNoScript)
 		// The document at the path, then a good document whose image is at the path.
 		fetches.checkInstalledAppsOnline(path);
 		fetches.checkMainMenuAd(path);
-		while (warnings.messages().size() < 2 && elapsedMs(start) < TIMEOUT_MS + SLACK_MS)
+		for (const auto end = testwait::deadline(); warnings.messages().size() < 2 && testwait::before(end);)
 		{
 			fetches.finishPromotion();
 			fetches.finishInstalledApps();
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
+		const long took = elapsedMs(start);
 		EXPECT_EQ(2u, warnings.messages().size()) << "both fetches end with a warning";
+		EXPECT_LT(took, TIMEOUT_MS + SLACK_MS) << "ms until both fetches ended";
 
 		const auto imageStart = std::chrono::steady_clock::now();
 		fetches.checkMainMenuAd("/promo" + path);
-		while (warnings.messages().size() < 3 && elapsedMs(imageStart) < 2 * TIMEOUT_MS + SLACK_MS)
+		for (const auto end = testwait::deadline(); warnings.messages().size() < 3 && testwait::before(end);)
 		{
 			fetches.finishPromotion();
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
+		const long imageTook = elapsedMs(imageStart);
 		EXPECT_EQ(3u, warnings.messages().size()) << "the promotion with a bad image ends with a warning";
+		EXPECT_LT(imageTook, 2 * TIMEOUT_MS + SLACK_MS) << "ms until the promotion ended";
 
 		// A stalled fetch still running ends with the object at once.
 		fetches.checkMainMenuAd("/stall");

@@ -6,6 +6,8 @@
 #ifndef TESTS_ROBUST_HOSTILESERVER_H
 #define TESTS_ROBUST_HOSTILESERVER_H
 
+#include "Waits.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -153,9 +155,8 @@ private:
 	std::string readRequest(int fd)
 	{
 		std::string head;
-		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && !m_stop &&
-			std::chrono::steady_clock::now() < end)
+		const auto end = testwait::deadline();
+		while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && !m_stop && testwait::before(end))
 		{
 			struct pollfd p = {fd, POLLIN, 0};
 			if (poll(&p, 1, 20) <= 0)

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -131,6 +133,33 @@ public:
 			waitpid(m_pid, &status, 0);
 			m_pid = -1;
 		}
+	}
+
+	/**
+	 * Whether the program has ended or is ending: its main thread exits (the
+	 * kernel's PF_EXITING). Freeing its memory may then take a busy machine a
+	 * second or more before wait() sees the end.
+	 */
+	bool ending() const
+	{
+		if (m_pid <= 0)
+			return true;
+		std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+		std::string line;
+		std::getline(stat, line);
+		const size_t close = line.rfind(')');
+		if (close == std::string::npos || close + 2 >= line.size())
+			return true;
+		// state ppid pgrp session tty_nr tpgid flags
+		std::istringstream fields(line.substr(close + 2));
+		std::string state, skipped;
+		unsigned long flags = 0;
+		fields >> state;
+		for (int i = 0; i < 5; ++i)
+			fields >> skipped;
+		fields >> flags;
+		const unsigned long PF_EXITING = 0x4;
+		return state == "Z" || state == "X" || (flags & PF_EXITING) != 0;
 	}
 
 	/** Waits up to timeoutMs for the end; its exit status, or -1 (killed at the timeout), or 128 + the signal. */

@@ -6,6 +6,7 @@
 // (10 by default; the long run asks for 200).
 
 #include "RobustSupport.h"
+#include "Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,8 @@ Outcome killRepeatedly(const std::string& kind, int kills, unsigned seed)
 		SCOPED_TRACE(kind + " round " + std::to_string(round));
 		robusttest::Child child = robusttest::Child::start({FLINDOR_ROBUST_SAVE_DRIVER, kind, folder, "save"});
 		// The driver reads what is there first: "start N".
-		std::string line = child.readLine(10000);
-		EXPECT_EQ("start " + std::to_string(previous), line);
+		std::string line = child.readLine(testwait::LIMIT_MS);
+		EXPECT_EQ("start " + std::to_string(previous), line) << "the driver's first line (\"\": none came)";
 		if (line.empty())
 			break;
 		long told = previous;

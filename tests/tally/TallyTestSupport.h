@@ -9,6 +9,8 @@
 #include <tally/agent/TallySession.h>
 #include <tally/agent/TallyUtil.h>
 
+#include "Waits.h"
+
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
@@ -228,10 +230,17 @@ public:
 	}
 
 	/** Waits until n requests arrived (at most timeoutMs); true when they did. */
-	bool waitForRequests(size_t n, int timeoutMs = 5000)
+	bool waitForRequests(size_t n, int timeoutMs = testwait::LIMIT_MS)
 	{
 		std::unique_lock<std::mutex> lock(m_mutex);
 		return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= n; });
+	}
+
+	/** Waits until n answers were sent (at most timeoutMs); true when they were. */
+	bool waitForAnswers(size_t n, int timeoutMs = testwait::LIMIT_MS)
+	{
+		std::unique_lock<std::mutex> lock(m_mutex);
+		return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_answers >= n; });
 	}
 
 private:
@@ -243,6 +252,7 @@ private:
 	std::condition_variable m_changed;
 	std::vector<Request> m_requests;
 	bool m_stop = false;
+	size_t m_answers = 0;
 	int m_status = 200;
 	int m_delayMs = 0;
 
@@ -275,7 +285,7 @@ private:
 
 	void handle(int c)
 	{
-		timeval tv = {5, 0};
+		timeval tv = {testwait::LIMIT_MS / 1000, 0};
 		setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
 		std::string data;
 		char buffer[65536];
@@ -332,6 +342,11 @@ private:
 		const std::string reply = "HTTP/1.1 " + std::to_string(status) + " Answer\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
 		send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
 		close(c);
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			++m_answers;
+		}
+		m_changed.notify_all();
 	}
 };
 
@@ -381,7 +396,7 @@ protected:
 	}
 
 	/** Takes the outcomes of the reports until none is in flight (at most timeoutMs); true when none is. */
-	static bool settle(int timeoutMs = 5000)
+	static bool settle(int timeoutMs = testwait::LIMIT_MS)
 	{
 		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
 		for (;;)

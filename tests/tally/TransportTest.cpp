@@ -222,10 +222,8 @@ TEST_F(TallyTransport, TheHeartBeatTakesTheOutcomeByItself)
 	saveSessions({"1"});
 	Tally::setServerURL(server.base() + "/aas.do");
 	Tally::startSession("KEY");
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (!TallySession::savedSessions().empty() && std::chrono::steady_clock::now() < end)
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	EXPECT_TRUE(TallySession::savedSessions().empty());
+	EXPECT_TRUE(testwait::until([] { return TallySession::savedSessions().empty(); }, std::chrono::milliseconds(50)))
+		<< "the beat did not take the accepted report's outcome";
 }
 
 TEST_F(TallyTransport, AReportThatArrivedCountsWhenTheLibraryStopsBeforeTheNextBeat)
@@ -234,7 +232,7 @@ TEST_F(TallyTransport, AReportThatArrivedCountsWhenTheLibraryStopsBeforeTheNextB
 	saveSessions({"1"});
 	Tally::setServerURL(server.base() + "/aas.do");
 	Tally::startSession("KEY");
-	ASSERT_TRUE(server.waitForRequests(1));
+	ASSERT_TRUE(server.waitForAnswers(1)) << "the server did not answer the report";
 	// The answer is in well before the first beat, a second after the start.
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	Tally::shutdown();

@@ -25,6 +25,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,7 +46,12 @@ using namespace gltest;
 namespace
 {
 
-/** Answers every request on a loopback port with one small page. */
+/**
+ * Answers every request on a loopback port with one small page. Connections
+ * are served as their requests come, in any order: the engine may open one
+ * ahead of a navigation (to the address a link click may go to) and send
+ * nothing on it.
+ */
 class LoopbackServer
 {
 public:
@@ -71,8 +77,6 @@ public:
 	~LoopbackServer()
 	{
 		m_stop = true;
-		if (m_socket >= 0)
-			shutdown(m_socket, SHUT_RDWR);
 		if (m_thread.joinable())
 			m_thread.join();
 		if (m_socket >= 0)
@@ -83,42 +87,73 @@ public:
 
 	int port() const { return m_port; }
 
+	/** How many requests for "/slow" arrived. */
+	int slowRequests() const { return m_slowRequests; }
+
 private:
 	std::string m_page;
 	std::atomic<bool> m_stop;
 	/** Requests for "/slow" are never answered (until the server goes). */
 	std::vector<int> m_held;
+	std::atomic<int> m_slowRequests{0};
 	int m_socket;
 	int m_port;
 	std::thread m_thread;
 
 	void serve()
 	{
+		// The connections whose requests are still coming, with what came so far.
+		std::vector<std::pair<int, std::string>> open;
 		while (!m_stop)
 		{
-			const int client = accept(m_socket, nullptr, nullptr);
-			if (client < 0)
-				return;
-			char buffer[4096];
-			std::string request;
-			while (request.find("\r\n\r\n") == std::string::npos)
-			{
-				const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
-				if (n <= 0)
-					break;
-				request.append(buffer, size_t(n));
-			}
-			if (request.compare(0, 10, "GET /slow ") == 0)
-			{
-				m_held.push_back(client);
+			std::vector<pollfd> waiting = {{m_socket, POLLIN, 0}};
+			for (const auto& connection : open)
+				waiting.push_back({connection.first, POLLIN, 0});
+			if (poll(waiting.data(), waiting.size(), 50) <= 0)
 				continue;
+			if (waiting[0].revents & POLLIN)
+			{
+				const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+				if (client >= 0)
+					open.emplace_back(client, std::string());
 			}
-			const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-				std::to_string(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page;
-			if (send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0)
-				std::perror("send");
-			close(client);
+			for (size_t i = waiting.size() - 1; i >= 1; --i)
+			{
+				if (!waiting[i].revents)
+					continue;
+				auto& connection = open[i - 1];
+				char buffer[4096];
+				const ssize_t n = recv(connection.first, buffer, sizeof(buffer), 0);
+				if (n > 0)
+					connection.second.append(buffer, size_t(n));
+				if (n > 0 && connection.second.find("\r\n\r\n") == std::string::npos)
+					continue;
+				const int client = connection.first;
+				const std::string request = connection.second;
+				open.erase(open.begin() + long(i - 1));
+				if (n <= 0)
+					close(client);
+				else
+					answer(client, request);
+			}
 		}
+		for (const auto& connection : open)
+			close(connection.first);
+	}
+
+	void answer(int client, const std::string& request)
+	{
+		if (request.compare(0, 10, "GET /slow ") == 0)
+		{
+			m_held.push_back(client);
+			++m_slowRequests;
+			return;
+		}
+		const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+			std::to_string(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page;
+		if (send(client, response.data(), response.size(), MSG_NOSIGNAL) < 0)
+			std::perror("send");
+		close(client);
 	}
 };
 
@@ -196,7 +231,7 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 
 	// The bundle page's title arrives with its load.
 	ASSERT_TRUE(pumpUntil(
-		overlay, [&] { return global("#loads") == "1"; }, 30.0))
+		overlay, [&] { return global("#loads") == "1"; }, testwait::LIMIT_SECONDS))
 		<< "the bundle page did not load";
 	EXPECT_EQ("true:Bundle page", global("loads[1]"));
 	EXPECT_EQ(top, lua_gettop(L));
@@ -208,7 +243,7 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	// A bridge call from the page reaches the allowed namespace, decoded.
 	run("view:asyncExecuteJavaScript(\"callNativeFunction(\\\"hello('w x', 7)\\\")\")");
 	ASSERT_TRUE(pumpUntil(
-		overlay, [&] { return global("#calls") == "1"; }, 10.0))
+		overlay, [&] { return global("#calls") == "1"; }, testwait::LIMIT_SECONDS))
 		<< "the bridge call did not arrive";
 	EXPECT_EQ("w x/7", global("calls[1]"));
 	EXPECT_EQ(top, lua_gettop(L));
@@ -228,7 +263,7 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 		return at(24, 10) == 0xFF0000FFu && at(4, 42) == 0x00FF00FFu;
 	};
 	ASSERT_TRUE(pumpUntil(
-		overlay, [&] { return view->alpha() == 1.0f && painted(); }, 10.0))
+		overlay, [&] { return view->alpha() == 1.0f && painted(); }, testwait::LIMIT_SECONDS))
 		<< "alpha " << view->alpha() << ", frame " << view->frame().serial;
 	// The shaders are found from the root.
 	Session::useRootAsBundle();
@@ -268,7 +303,7 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	// 0: the page stays.
 	click();
 	ASSERT_TRUE(pumpUntil(
-		overlay, [&] { return global("#links") == "1"; }, 10.0))
+		overlay, [&] { return global("#links") == "1"; }, testwait::LIMIT_SECONDS))
 		<< "the link click was not reported";
 	EXPECT_EQ(linkUrl, global("links[1]"));
 	pumpUntil(
@@ -280,7 +315,8 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	run("policy = WebView.LOAD_PAGE_INTO_EXTERNAL_BROWSER");
 	click();
 	ASSERT_TRUE(pumpUntil(
-		overlay, [&] { return global("#links") == "2"; }, 10.0));
+		overlay, [&] { return global("#links") == "2"; }, testwait::LIMIT_SECONDS))
+		<< "the second link click was not reported";
 	ASSERT_EQ(1u, spawner.spawned.size());
 	EXPECT_EQ((std::vector<std::string>{"xdg-open", linkUrl}), spawner.spawned[0]);
 	pumpUntil(
@@ -292,8 +328,8 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	run("policy = WebView.LOAD_PAGE_INTO_WEBVIEW");
 	click();
 	ASSERT_TRUE(pumpUntil(
-		overlay, [&] { return global("#loads") == "2"; }, 15.0))
-		<< "the link did not load";
+		overlay, [&] { return global("#loads") == "2"; }, testwait::LIMIT_SECONDS))
+		<< "the link did not load; links " << global("table.concat(links, ' | ')") << "; loads " << global("table.concat(loads, ' | ')");
 	EXPECT_EQ("true:Second", global("loads[2]"));
 	EXPECT_EQ("3", global("#links"));
 	EXPECT_EQ(1u, spawner.spawned.size());
@@ -301,12 +337,14 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 
 	// A load replaced by a newer one before it finished counts as loaded, not as failed.
 	run("view:loadPage('http://127.0.0.1:" + std::to_string(server.port()) + "/slow')");
-	pumpUntil(
-		overlay, [] { return false; }, 0.5);
+	ASSERT_TRUE(pumpUntil(
+		overlay, [&] { return server.slowRequests() == 1; }, testwait::LIMIT_SECONDS))
+		<< "the slow page was not asked for";
 	io::detail::setBundlePath(Session::scratchDir() + "/bundle");
 	run("view:loadLocalPage('pages/index.html')");
 	ASSERT_TRUE(pumpUntil(
-		overlay, [&] { return global("loads[#loads]") == "true:Bundle page"; }, 15.0));
+		overlay, [&] { return global("loads[#loads]") == "true:Bundle page"; }, testwait::LIMIT_SECONDS))
+		<< "the bundle page did not load again";
 	EXPECT_EQ("4", global("#loads")) << global("table.concat(loads, ' | ')");
 	EXPECT_EQ("true:", global("loads[3]").substr(0, 5)) << "the cancelled load";
 
@@ -315,7 +353,7 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	EXPECT_TRUE(overlay.touchEnded(4, 8 + 38, 8 + 10));
 	ASSERT_TRUE(overlay.hasKeyboardFocus());
 	pumpUntil(
-		overlay, [&] { return global("view:executeJavaScript('document.activeElement.tagName')") == "INPUT"; }, 5.0);
+		overlay, [&] { return global("view:executeJavaScript('document.activeElement.tagName')") == "INPUT"; }, testwait::LIMIT_SECONDS);
 	EXPECT_TRUE(overlay.text("ab"));
 	EXPECT_TRUE(overlay.text("x"));
 	const uint32_t backSpace = 0xff08;
@@ -324,7 +362,7 @@ TEST(WebViewEndToEnd, ABundlePageLoadsRunsScriptsCallsTheScriptIsDrawnAndFollows
 	EXPECT_TRUE(overlay.text("\xc3\xa9\xe2\x82\xac"));
 	const std::string value = "view:executeJavaScript('document.querySelector(\"input\").value')";
 	EXPECT_TRUE(pumpUntil(
-		overlay, [&] { return global(value) == "ab\xc3\xa9\xe2\x82\xac"; }, 10.0))
+		overlay, [&] { return global(value) == "ab\xc3\xa9\xe2\x82\xac"; }, testwait::LIMIT_SECONDS))
 		<< "the field holds \"" << global(value) << "\"";
 
 	library.reset();
@@ -366,7 +404,7 @@ TEST(WebViewEndToEnd, APageStuckInAScriptCostsOneTimeOutAndItsProcessEndsWithIts
 	lang::Ptr<pf::WebView> view = new pf::WebView(0, 0, 32, 32);
 	view->setListener(&listener);
 	ASSERT_TRUE(view->loadLocalUrl("pages/loop.html"));
-	ASSERT_TRUE(framesUntil([&] { return listener.loads == 1; }, 30.0)) << "the page did not load";
+	ASSERT_TRUE(framesUntil([&] { return listener.loads == 1; }, testwait::LIMIT_SECONDS)) << "the page did not load";
 	auto run = [&](const std::string& code) {
 		std::unique_ptr<std::string> result(view->executeJavaScript(code));
 		return result ? *result : std::string("(none)");
@@ -380,7 +418,7 @@ TEST(WebViewEndToEnd, APageStuckInAScriptCostsOneTimeOutAndItsProcessEndsWithIts
 	EXPECT_LT(secondsOf([&] { result = run("1+2"); }), 0.2) << "the second call waited again";
 	EXPECT_EQ("(none)", result);
 	// Once the page answers again, so do the calls.
-	EXPECT_TRUE(framesUntil([&] { return run("1+2") == "3"; }, 10.0)) << "the page did not come back";
+	EXPECT_TRUE(framesUntil([&] { return run("1+2") == "3"; }, testwait::LIMIT_SECONDS)) << "the page did not come back";
 
 	// A page that never answers: its process goes with its view.
 	EXPECT_EQ("(none)", run("while (true) {}"));
@@ -405,7 +443,7 @@ TEST(WebViewEndToEnd, APageStuckInAScriptCostsOneTimeOutAndItsProcessEndsWithIts
 		[&] {
 			return webProcesses(false).count(*spinning.begin()) == 0;
 		},
-		10.0))
+		testwait::LIMIT_SECONDS))
 		<< "the stuck page's process still runs";
 	pf::WebView::setScriptTimeout(0);
 }

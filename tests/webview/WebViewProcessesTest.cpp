@@ -41,20 +41,39 @@ using webviewtest::pageProcesses;
 namespace
 {
 
-/** The state letter of a process ('?' when it is gone). */
-char processState(int pid)
+/** The state letter of a process ('?' when it is gone), and its flags in *flags when asked. */
+char processState(int pid, unsigned long* flags = nullptr)
 {
 	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
 	std::string line;
 	std::getline(stat, line);
 	const size_t close = line.rfind(')');
-	return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+	if (close == std::string::npos || close + 2 >= line.size())
+		return '?';
+	if (flags)
+	{
+		// state ppid pgrp session tty_nr tpgid flags
+		std::istringstream fields(line.substr(close + 2));
+		std::string skipped;
+		for (int i = 0; i < 6; ++i)
+			fields >> skipped;
+		if (!(fields >> *flags))
+			*flags = 0;
+	}
+	return line[close + 2];
 }
 
+/**
+ * Not ended, nor on its way out: a killed process is ended once its main
+ * thread exits (the kernel's PF_EXITING), though on a busy machine its last
+ * thread may take a second or more to free its memory.
+ */
 bool alive(int pid)
 {
-	const char state = processState(pid);
-	return state != '?' && state != 'Z' && state != 'X';
+	const unsigned long PF_EXITING = 0x4;
+	unsigned long flags = 0;
+	const char state = processState(pid, &flags);
+	return state != '?' && state != 'Z' && state != 'X' && !(flags & PF_EXITING);
 }
 
 /** Keeps the warnings logged while it lives. */
@@ -94,8 +113,15 @@ lang::Ptr<pf::WebView> loadedView(LoadListener* listener, bool spin, int* pid)
 	EXPECT_TRUE(framesUntil([&] { return listener->loads > loads; }, 30.0)) << "the page did not load";
 	const std::set<int> busyBefore = pageProcesses(self, true);
 	view->asyncExecuteJavaScript(spin ? "while (true) {}" : "var end = Date.now() + 1500; while (Date.now() < end) {}");
-	framesUntil([] { return false; }, 0.3);
-	std::set<int> busy = pageProcesses(self, true);
+	std::set<int> busy;
+	framesUntil(
+		[&] {
+			busy = pageProcesses(self, true);
+			for (int pid : busyBefore)
+				busy.erase(pid);
+			return !busy.empty();
+		},
+		testwait::LIMIT_SECONDS);
 	for (int i = 0; i < 5; ++i)
 	{
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -109,7 +135,7 @@ lang::Ptr<pf::WebView> loadedView(LoadListener* listener, bool spin, int* pid)
 	*pid = *busy.begin();
 	if (!spin)
 	{
-		EXPECT_TRUE(framesUntil([&] { return processState(*pid) != 'R'; }, 10.0)) << "the page stays busy";
+		EXPECT_TRUE(framesUntil([&] { return processState(*pid) != 'R'; }, testwait::LIMIT_SECONDS)) << "the page stays busy";
 	}
 	return view;
 }
@@ -155,7 +181,8 @@ TEST(WebViewProcesses, ADestroyedViewsPageProcessEndsWhetherItsPageIsIdleOrSpinn
 		Warnings warnings;
 		const auto gone = std::chrono::steady_clock::now();
 		view = nullptr;
-		EXPECT_TRUE(framesUntil([&] { return !alive(pid); }, bound + 3.0)) << "the page's process still runs";
+		EXPECT_TRUE(framesUntil([&] { return !alive(pid); }, testwait::LIMIT_SECONDS)) << "the page's process still runs";
+		// Ended by the closing, not left to the engine.
 		EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count(), bound + 3.0);
 		EXPECT_EQ(c.warnings, warnings.count());
 		EXPECT_TRUE(pf::WebView::views().empty());
@@ -174,10 +201,14 @@ TEST(WebViewProcesses, AViewWhosePageProcessAlreadyEndedIsLetGoWithoutEndingItAg
 	int pid = 0;
 	lang::Ptr<pf::WebView> view = loadedView(&listener, false, &pid);
 	ASSERT_NE(0, pid);
-	// The page's process dies while the view lives; the view has seen it by the time it goes.
+	// The page's process dies while the view lives; the view has seen it by the time it goes. (The
+	// engine sees the end when the process's last thread has freed its memory, which takes a busy
+	// machine a second or more after the kill.)
+	const int failures = listener.failures;
 	ASSERT_EQ(0, kill(pid, SIGKILL));
-	EXPECT_TRUE(framesUntil([&] { return !alive(pid); }, 10.0));
-	framesUntil([] { return false; }, 0.5);
+	EXPECT_TRUE(framesUntil([&] { return !alive(pid); }, testwait::LIMIT_SECONDS)) << "the killed page's process still runs";
+	ASSERT_TRUE(framesUntil([&] { return listener.failures > failures; }, testwait::LIMIT_SECONDS))
+		<< "the view did not see its page's process end";
 	Warnings warnings;
 	view = nullptr;
 	// The probe of the closing page fails at once: that is an answer, not a page that does not answer.
@@ -263,8 +294,7 @@ TEST(WebViewProcesses, NoPageProcessOutlivesTheProgram)
 	{
 		if (alive(p))
 			kill(p, SIGKILL);
-		for (int i = 0; i < 100 && waitpid(p, nullptr, WNOHANG) == 0; ++i)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		testwait::until([p] { return waitpid(p, nullptr, WNOHANG) != 0; }, std::chrono::milliseconds(10));
 	}
 	prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

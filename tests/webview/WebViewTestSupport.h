@@ -5,6 +5,8 @@
 // /proc shows them, frames of the views until a condition holds, and a
 // listener that counts loaded pages.
 
+#include "Waits.h"
+
 #include <pf/WebView.h>
 
 #include <dirent.h>
@@ -64,12 +66,13 @@ inline bool framesUntil(const std::function<bool()>& done, double seconds)
 	return false;
 }
 
-/** Counts the pages loaded. */
+/** Counts the pages loaded, and the failures (a view reports its page's process ending as one). */
 class LoadListener : public pf::WebViewListener
 {
 public:
 	int loads = 0;
-	void onWebViewPageLoaded(bool ok, const std::string&, pf::WebView&) override { loads += ok ? 1 : 0; }
+	int failures = 0;
+	void onWebViewPageLoaded(bool ok, const std::string&, pf::WebView&) override { (ok ? loads : failures) += 1; }
 };
 
 } // namespace webviewtest
