@@ -261,14 +261,16 @@ TEST_F(MainMenuFetchesTest, GarbageAStallAHugeBodyOrNoServerLeaveTheGameRunning)
 	EXPECT_FALSE(framesUntil(1, 500));
 	// The fetch ends (in a warning) before the next one replaces it.
 	size_t warned = 1;
-	EXPECT_TRUE(framesUntilWarned(log, warned)) << "the fetch of /garbage did not end\n" << log.text();
+	EXPECT_TRUE(framesUntilWarned(log, warned)) << "the fetch of /garbage did not end\n"
+												<< log.text();
 	EXPECT_TRUE(log.has(lang::log::WARNING, "Received an invalid game list JSON from the server")) << log.text();
 
 	for (const char* url : {"/garbage", "/ad-badimage.json", "/stall", "/huge", "/missing"})
 	{
 		run(std::string("checkMainMenuAd('") + url + "')");
 		EXPECT_FALSE(framesUntil(1, 500)) << url;
-		EXPECT_TRUE(framesUntilWarned(log, ++warned)) << "the fetch of " << url << " did not end\n" << log.text();
+		EXPECT_TRUE(framesUntilWarned(log, ++warned)) << "the fetch of " << url << " did not end\n"
+													  << log.text();
 	}
 	EXPECT_TRUE(log.has(lang::log::WARNING, "does not decode")) << log.text();
 	EXPECT_TRUE(log.has(lang::log::WARNING, "larger than")) << log.text();
