@@ -185,15 +185,6 @@ private:
 	lua_State* m_L;
 };
 
-/** A full collection; a collector a script had stopped stays stopped. */
-void collect(lua_State* L)
-{
-	const bool stopped = G(L)->GCthreshold == MAX_LUMEM;
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	if (stopped)
-		lua_gc(L, LUA_GCSTOP, 0);
-}
-
 /** Bytes that table text of textSize bytes may add to the interpreter's memory. */
 size_t memoryLimit(size_t textSize)
 {
@@ -236,7 +227,7 @@ public:
 	{
 		if (m_grown <= m_collectAt || G(L)->GCthreshold == MAX_LUMEM)
 			return;
-		collect(L);
+		lua::LuaState::collectAll(L);
 		// Halfway to the cap again, but not so near that it collects at every turn.
 		const long long room = (long long)m_limit - m_grown;
 		m_collectAt = m_grown + std::max(room / 2, (long long)m_limit / 32);

@@ -224,6 +224,12 @@ public:
 	/** Keeps failure for the native caller and ends the script call (does not return). */
 	static int raiseFailure(lua_State* L, const std::exception_ptr& failure);
 
+	/**
+	 * Collects all garbage now. A collector a script had stopped stays
+	 * stopped (the interpreter's own full collection sets it going again).
+	 */
+	static void collectAll(lua_State* L);
+
 private:
 	friend class LuaTable;
 

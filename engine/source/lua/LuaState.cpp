@@ -111,12 +111,7 @@ bool isOutOfMemory(const std::exception_ptr& failure)
 
 int fullCollection(lua_State* L)
 {
-	// A full collection sets the collector going again: one a script had
-	// stopped stays stopped.
-	const bool stopped = G(L)->GCthreshold == MAX_LUMEM;
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	if (stopped)
-		lua_gc(L, LUA_GCSTOP, 0);
+	LuaState::collectAll(L);
 	return 0;
 }
 
@@ -602,6 +597,14 @@ void LuaState::recoverMemory(lua_State* L)
 	lua_settop(L, top);
 	// A finaliser that failed during the collection has nobody to report to.
 	m_pending = nullptr;
+}
+
+void LuaState::collectAll(lua_State* L)
+{
+	const bool stopped = G(L)->GCthreshold == MAX_LUMEM;
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	if (stopped)
+		lua_gc(L, LUA_GCSTOP, 0);
 }
 
 std::string LuaState::getStackTrace(lua_State* L)
