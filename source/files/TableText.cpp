@@ -165,7 +165,7 @@ private:
  * middle: a finaliser would find strings without their methods, and its
  * failure would become the text's. The collector goes on freeing garbage
  * meanwhile; the finalisers it finds wait (in the interpreter's own list)
- * and run in a later cycle, after the text, however the text ended.
+ * and run at its first step after the text, however the text ended.
  */
 class FinalisersHeld
 {

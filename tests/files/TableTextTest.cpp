@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <lauxlib.h>
 #include <lua.h>
 
 #include <ctime>
@@ -203,6 +204,100 @@ TEST(TableText, NoScriptFinaliserRunsInTheMiddleOfTableText)
 			EXPECT_EQ(40000, target.getTable("list").size()) << "the text is read whole";
 		}
 	}
+}
+
+namespace
+{
+
+/** A definition table of about 70 KB, as a level's blocks or materials. */
+std::string definitionText()
+{
+	std::string text = "blocks = {\n";
+	for (int i = 0; i < 800; ++i)
+	{
+		const std::string n = std::to_string(i);
+		text += "  {name = \"block " + n + "\", sprite = \"BLOCK_WOOD_" + n +
+			"\", width = 1.5, height = 0.5, density = 2, friction = 0.6},\n";
+	}
+	return text + "}\n";
+}
+
+/** The text readDefinition() reads. */
+std::string s_definition;
+
+/** readDefinition(): the script reads s_definition as table text into a table of its own, as loadLuaFile does. */
+int readDefinition(lua_State* L)
+{
+	std::string message;
+	{
+		lua::LuaTable target(lua::LuaState::fromLuaState(L));
+		message = readText(target, s_definition);
+	}
+	if (!message.empty())
+		return luaL_error(L, "the definition did not read: %s", message.c_str());
+	return 0;
+}
+
+/** A state whose scripts can call readDefinition() to read text. */
+lang::Ptr<lua::LuaState> definitionReader(const std::string& text)
+{
+	s_definition = text;
+	lang::Ptr<lua::LuaState> state = new lua::LuaState();
+	lua_register(state->getLuaState(), "readDefinition", &readDefinition);
+	return state;
+}
+
+} // namespace
+
+TEST(TableText, FinalisersHeldByTableTextRunAtTheFirstCollectorStepAfterIt)
+{
+	// A game that drops 40 objects with finalisers every frame and reads a
+	// definition every few frames, which does most of the allocating: what
+	// falls due while a definition is read waits for that read alone, so
+	// the finalisers due and not yet run stay within a few frames' drops.
+	const struct
+	{
+		const char* what;
+		int every; // frames between two reads
+	} cases[] = {
+		{"a definition every 5 frames", 5},
+		{"a definition every frame", 1},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		lang::Ptr<lua::LuaState> state = definitionReader(definitionText());
+		runCode(*state, "dropped, finalised, backlog = 0, 0, 0\n"
+						"local function finalise() finalised = finalised + 1 end\n"
+						"function frame(read)\n"
+						"  for i = 1, 40 do getmetatable(newproxy(true)).__gc = finalise end\n"
+						"  dropped = dropped + 40\n"
+						"  if read then readDefinition() end\n"
+						"  backlog = math.max(backlog, dropped - finalised)\n"
+						"end\n");
+		for (int frame = 1; frame <= 1000; ++frame)
+			runCode(*state, frame % c.every == 0 ? "frame(true)" : "frame(false)");
+		const float backlog = state->globals().getNumber("backlog");
+		// A few frames: the collector finds garbage some way into its cycle after it was dropped.
+		EXPECT_LE(backlog, 40.0f * 15) << "finalisers due and not yet run at once, of " << state->globals().getNumber("dropped");
+		runCode(*state, "collectgarbage()");
+		EXPECT_EQ(state->globals().getNumber("dropped"), state->globals().getNumber("finalised"));
+	}
+}
+
+TEST(TableText, AFullCollectionReturnsOnlyWhenEveryDueFinaliserHasRun)
+{
+	// One finaliser among 3,000 reads a definition that makes garbage enough
+	// for the memory cap to collect in its middle, while the others wait:
+	// the script's full collection still runs them all before it returns.
+	lang::Ptr<lua::LuaState> state =
+		definitionReader("t = {} for i = 1, 1000000 do local pair = { i, i * 2 } t[i % 100 + 1] = pair end\n");
+	runCode(*state, "runs = 0\n"
+					"for i = 1, 3000 do getmetatable(newproxy(true)).__gc = function() runs = runs + 1 end end\n"
+					"getmetatable(newproxy(true)).__gc = function() readDefinition() runs = runs + 1 end\n"
+					"collectgarbage()\n"
+					"afterCollection = runs\n");
+	EXPECT_FLOAT_EQ(3001.0f, state->globals().getNumber("afterCollection"));
 }
 
 TEST(TableText, TheMemoryCapBoundsWhatTheTextHoldsNotWhatItEverAllocated)

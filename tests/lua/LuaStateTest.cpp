@@ -286,6 +286,89 @@ TEST(LuaState, LoadstringAndLoadfilePassOnAFinaliserThatFailsWhileTheyParse)
 	rmdir(folder);
 }
 
+TEST(LuaState, TheLoadersArgumentErrorsNameTheLoaderAndTheScriptLine)
+{
+	const struct
+	{
+		const char* call;
+		const char* error;
+	} cases[] = {
+		{"loadstring({})", "bad argument #1 to 'loadstring' (string expected, got table)"},
+		{"loadstring(nil)", "bad argument #1 to 'loadstring' (string expected, got nil)"},
+		{"loadfile({})", "bad argument #1 to 'loadfile' (string expected, got table)"},
+		{"load(nil)", "bad argument #1 to 'load' (function expected, got nil)"},
+	};
+	for (const auto& c : cases)
+	{
+		LuaState state;
+		const std::string message = luaError([&] { run(state, std::string("x = 1\nlocal f = ") + c.call, "args.lua"); });
+		EXPECT_TRUE(startsWith(message, std::string("[string \"args.lua\"]:2: ") + c.error + "\nCall stack:\n")) << message;
+	}
+}
+
+namespace
+{
+
+/** Refuses every allocation that would take the interpreter more than a few megabytes past where it stood. */
+class TightMemory
+{
+public:
+	explicit TightMemory(lua_State* L) :
+		m_L(L),
+		m_grown(0)
+	{
+		m_previous = lua_getallocf(L, &m_previousData);
+		lua_setallocf(L, &TightMemory::allocate, this);
+	}
+	~TightMemory() { lua_setallocf(m_L, m_previous, m_previousData); }
+
+private:
+	static const long long ROOM = 16 << 20;
+
+	lua_State* m_L;
+	lua_Alloc m_previous;
+	void* m_previousData;
+	long long m_grown;
+
+	static void* allocate(void* data, void* block, size_t oldSize, size_t newSize)
+	{
+		TightMemory* memory = static_cast<TightMemory*>(data);
+		const long long change = (long long)newSize - (long long)oldSize;
+		if (newSize > oldSize && memory->m_grown + change > ROOM)
+			return nullptr;
+		void* result = memory->m_previous(memory->m_previousData, block, oldSize, newSize);
+		if (result || newSize == 0)
+			memory->m_grown += change;
+		return result;
+	}
+};
+
+} // namespace
+
+TEST(LuaState, ACollectorTheScriptStoppedStaysStoppedWhenItsPcallRanOutOfMemory)
+{
+	const char* calls[] = {"pcall(grow)", "xpcall(grow, function(m) return m end)"};
+	for (const char* call : calls)
+	{
+		SCOPED_TRACE(call);
+		LuaState state;
+		TightMemory memory(state.getLuaState());
+		// After the call, garbage with finalisers, and enough more for many cycles of a collector that runs.
+		const std::string script = std::string("runs = 0\n"
+											   "function grow() local t = nil while true do t = {t, 2, 3, 4, 5, 6, 7, 8} end end\n"
+											   "collectgarbage('stop')\n"
+											   "ok, message = ") +
+			call +
+			"\n"
+			"for i = 1, 100 do getmetatable(newproxy(true)).__gc = function() runs = runs + 1 end end\n"
+			"for i = 1, 40000 do local t = {i} end\n";
+		run(state, script);
+		EXPECT_FALSE(state.globals().getBoolean("ok"));
+		EXPECT_EQ("not enough memory", state.globals().getString("message"));
+		EXPECT_FLOAT_EQ(0.0f, state.globals().getNumber("runs")) << "the collector ran again";
+	}
+}
+
 TEST(LuaState, CallStackStopsAtTenLevels)
 {
 	LuaState state;

@@ -758,14 +758,12 @@ int LuaState::scriptLoad(lua_State* L)
 	// load runs its reader function protected, and every loader returns nil
 	// and the error instead of raising it (a finaliser that fails while the
 	// parser allocates included): a failure that must reach the native
-	// caller is raised again.
-	int arguments = lua_gettop(L);
-	lua_pushvalue(L, lua_upvalueindex(1));
-	lua_insert(L, 1);
-	lua_call(L, arguments, LUA_MULTRET);
-	if (lua_gettop(L) == 2 && lua_isnil(L, 1) && isFailureMarker(L, 2))
+	// caller is raised again. The library's loader runs in this call's own
+	// frame, so its argument errors name it and the script's line.
+	const int results = lua_tocfunction(L, lua_upvalueindex(1))(L);
+	if (results == 2 && lua_isnil(L, -2) && isFailureMarker(L, -1))
 		return lua_error(L);
-	return lua_gettop(L);
+	return results;
 }
 
 int LuaState::scriptExit(lua_State* L)
@@ -799,7 +797,7 @@ int LuaState::scriptPcall(lua_State* L)
 	if (status != 0 && isFailureMarker(L, -1))
 		return lua_error(L);
 	if (status == LUA_ERRMEM)
-		lua_gc(L, LUA_GCCOLLECT, 0);
+		collectAll(L);
 	lua_pushboolean(L, status == 0);
 	lua_insert(L, 1);
 	return lua_gettop(L);
@@ -836,7 +834,7 @@ int LuaState::scriptXpcall(lua_State* L)
 	if (status != 0 && isFailureMarker(L, -1))
 		return lua_error(L);
 	if (status == LUA_ERRMEM)
-		lua_gc(L, LUA_GCCOLLECT, 0);
+		collectAll(L);
 	lua_pushboolean(L, status == 0);
 	lua_replace(L, 1);
 	return lua_gettop(L);
