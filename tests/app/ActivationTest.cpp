@@ -197,19 +197,26 @@ TEST(ActivationTest, ANotificationDueAtLaunchReachesTheScriptOnlyWhileNotificati
 		controller.didFinishLaunching();
 		controller.focusChanged(true);
 		Flindor* app = nullptr;
-		// The scheduler hands a due entry over at once; a few frames deliver it (its thread may be
-		// slow on a busy machine). One that is not to be delivered gets 40 frames.
+		// The scheduler hands a due entry over at once; a few frames deliver it, or drop it where
+		// notifications are off (its thread may be slow on a busy machine): either ends the wait.
 		const bool delivered = *c.notified != '\0';
+		const char* const dropped = "Notifications are switched off: \"reward\" is not delivered";
+		bool handled = false;
 		const auto end = testwait::deadline();
-		for (int frame = 0; delivered ? testwait::before(end) : frame < 40; ++frame)
+		while (!handled && testwait::before(end))
 		{
 			controller.update();
 			app = static_cast<Flindor*>(controller.app());
-			if (app && app->game() && !app->game()->getString("notified").empty())
-				break;
+			handled = (app && app->game() && !app->game()->getString("notified").empty()) ||
+				(!delivered && log.has(lang::log::INFO, dropped));
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		}
+		// A few frames more, in which a notification the drop let through would reach the script.
+		for (int frame = 0; frame < 5; ++frame)
+			controller.update();
 		ASSERT_TRUE(app && app->game() && app->game()->files().isScriptLoaded()) << c.setting;
+		EXPECT_TRUE(handled) << "the due notification was neither delivered nor dropped\n"
+							 << log.text();
 		EXPECT_EQ(c.notified, app->game()->getString("notified")) << "notifications " << c.setting << "\n"
 																  << log.text();
 		controller.willTerminate();

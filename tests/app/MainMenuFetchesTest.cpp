@@ -208,7 +208,6 @@ TEST_F(MainMenuFetchesTest, APromotionBecomesTheSpriteAndReachesTheScript)
 	EXPECT_FALSE(framesUntil(3, 600));
 	EXPECT_TRUE(framesUntil([&] { return game->mainMenuFetches().mainMenuAdTimestamp() == "T0"; }))
 		<< "the promotion without items did not arrive";
-	EXPECT_EQ("T0", game->mainMenuFetches().mainMenuAdTimestamp());
 	EXPECT_EQ(2u, calls().size());
 }
 

@@ -229,8 +229,10 @@ TEST(AudioOutputDummy, ConsumesSoundInRealTime)
 	ASSERT_GE(id, 0);
 	ASSERT_TRUE(waitFor([&] { return !out->mixer().isClipPlaying(id); }, testwait::LIMIT_MS)) << "the clip did not play to its end";
 	const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-	// mixed only as buffers play out: it cannot finish before most of its length has passed
+	// mixed only as buffers play out: it cannot finish before most of its length has passed,
+	// nor take much longer than that (a busy machine delays the feeder, but it keeps pace with the clock)
 	EXPECT_GE(ms, 120);
+	EXPECT_LE(ms, 1000);
 	out->stopOutput();
 	EXPECT_FALSE(out->isStarted());
 }
