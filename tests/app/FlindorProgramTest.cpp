@@ -330,15 +330,16 @@ TEST(FlindorProgram, WithoutGameDataOneLineNamesTheDataOption)
 
 TEST(FlindorProgram, AFirstStartLogsTheGameNotTheNoise)
 {
-	// A new player's first start: no saves yet, the sound libraries left to find a device (this
-	// machine may have no sound card), level 1 opened and a throw.
+	// A new player's first start: no saves yet, the sound library left to find a device where
+	// there is none (ALSA alone, with an empty configuration: no sound card or server is asked),
+	// level 1 opened and a throw.
 	const std::string documents = testbundle::scratchFolder("documents-first-start");
 	// The demo's events up to its first throw: the run ends after them.
 	const std::string demo = testbundle::readFile(std::string(FLINDOR_SOURCE_DIR) + "/data/demo/level-one.input");
 	const std::string input = testbundle::scratchFolder("first-start") + "/input.txt";
 	testbundle::writeFile(input, demo.substr(0, demo.find("\n419 ") + 1));
 	std::string output;
-	const int status = testbundle::run("env -u ALSOFT_DRIVERS " + testbundle::quote(PROGRAM) +
+	const int status = testbundle::run("ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=/dev/null " + testbundle::quote(PROGRAM) +
 			" --headless --fixed-step --frames 120 --data " + testbundle::quote(testbundle::sampleBundle()) +
 			" --documents " + testbundle::quote(documents) + " --input " + testbundle::quote(input),
 		&output);

@@ -7,6 +7,7 @@
 
 #include <pf/VideoPlayer.h>
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -240,4 +241,38 @@ TEST_F(VideoPlayerTest, AMovieThatDoesNotStartInTimeFailsAndIsLeftWithoutWaiting
 	player->play();
 	ASSERT_TRUE(runUntil(*player, [&] { return recorder.events.size() >= 2; })) << "the player's events so far: " << testing::PrintToString(recorder.events);
 	EXPECT_EQ("started video-test-clip.ogg", recorder.events[1]);
+}
+
+TEST_F(VideoPlayerTest, TheTestsPlayNoSoundIntoTheMachinesSoundServers)
+{
+	// The tests' environment (tests/CMakeLists.txt) ranks every audio sink out of GStreamer's
+	// automatic choice, which the player takes for a movie's sound: that choice then plays into
+	// a silent sink of its own, and no test waits on, or leaves anything in, a sound server.
+	GList* sinks = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO,
+		GST_RANK_MARGINAL);
+	std::string names;
+	for (GList* item = sinks; item; item = item->next)
+		names += std::string(names.empty() ? "" : ", ") + gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(item->data));
+	gst_plugin_feature_list_free(sinks);
+	ASSERT_EQ("", names) << "audio sinks the automatic choice may take: rank them out in FLINDOR_TEST_AUDIO_SINKS";
+
+	GstElement* automatic = gst_element_factory_make("autoaudiosink", nullptr);
+	ASSERT_NE(nullptr, automatic);
+	gst_object_ref_sink(automatic);
+	std::string chosen;
+	if (gst_element_set_state(automatic, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE)
+	{
+		GstIterator* children = gst_bin_iterate_elements(GST_BIN(automatic));
+		GValue child = G_VALUE_INIT;
+		while (gst_iterator_next(children, &child) == GST_ITERATOR_OK)
+		{
+			chosen += GST_OBJECT_NAME(gst_element_get_factory(GST_ELEMENT(g_value_get_object(&child))));
+			g_value_reset(&child);
+		}
+		g_value_unset(&child);
+		gst_iterator_free(children);
+	}
+	gst_element_set_state(automatic, GST_STATE_NULL);
+	gst_object_unref(automatic);
+	EXPECT_EQ("fakesink", chosen);
 }
