@@ -270,7 +270,7 @@ TEST(TableText, FinalisersHeldByTableTextRunAtTheFirstCollectorStepAfterIt)
 		runCode(*state, "dropped, finalised, backlog = 0, 0, 0\n"
 						"local function finalise() finalised = finalised + 1 end\n"
 						"function frame(read)\n"
-						"  for i = 1, 40 do getmetatable(newproxy(true)).__gc = finalise end\n"
+						"  for i = 1, 40 do local p = newproxy(true) getmetatable(p).__gc = finalise end\n"
 						"  dropped = dropped + 40\n"
 						"  if read then readDefinition() end\n"
 						"  backlog = math.max(backlog, dropped - finalised)\n"
@@ -293,8 +293,10 @@ TEST(TableText, AFullCollectionReturnsOnlyWhenEveryDueFinaliserHasRun)
 	lang::Ptr<lua::LuaState> state =
 		definitionReader("t = {} for i = 1, 1000000 do local pair = { i, i * 2 } t[i % 100 + 1] = pair end\n");
 	runCode(*state, "runs = 0\n"
-					"for i = 1, 3000 do getmetatable(newproxy(true)).__gc = function() runs = runs + 1 end end\n"
-					"getmetatable(newproxy(true)).__gc = function() readDefinition() runs = runs + 1 end\n"
+					"for i = 1, 3000 do local p = newproxy(true) getmetatable(p).__gc = function() runs = runs + 1 end end\n"
+					"local last = newproxy(true)\n"
+					"getmetatable(last).__gc = function() readDefinition() runs = runs + 1 end\n"
+					"last = nil\n"
 					"collectgarbage()\n"
 					"afterCollection = runs\n");
 	EXPECT_FLOAT_EQ(3001.0f, state->globals().getNumber("afterCollection"));

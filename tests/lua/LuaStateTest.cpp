@@ -360,7 +360,7 @@ TEST(LuaState, ACollectorTheScriptStoppedStaysStoppedWhenItsPcallRanOutOfMemory)
 											   "ok, message = ") +
 			call +
 			"\n"
-			"for i = 1, 100 do getmetatable(newproxy(true)).__gc = function() runs = runs + 1 end end\n"
+			"for i = 1, 100 do local p = newproxy(true) getmetatable(p).__gc = function() runs = runs + 1 end end\n"
 			"for i = 1, 40000 do local t = {i} end\n";
 		run(state, script);
 		EXPECT_FALSE(state.globals().getBoolean("ok"));
